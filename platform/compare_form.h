@@ -1,0 +1,15 @@
+// The comparison form of texts, shared by the kernel and the key index.
+//
+// Mode 2 folds letters to upper case and accented letters to their base
+// letter. Mode 3 folds case but keeps the national letters in their own order
+// after Z. Both map the byte 255 to itself, so that a high-value key stays
+// above every real key. Other modes leave the text unchanged.
+#pragma once
+
+#include <string>
+
+namespace vko {
+
+void ApplyCompareForm(std::string& text, int mode);
+
+}  // namespace vko

@@ -1,0 +1,37 @@
+// One-byte key codes returned by the kernel's key services.
+//
+// Printable keys arrive as their PC character set byte. Special keys arrive
+// as control codes that no typed character produces. The browse module reads
+// the editing keys from the shared area (offsets 151h-15Fh), in the order of
+// kEditKeys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vko::keys {
+
+inline constexpr char kEnter = 13;
+inline constexpr char kEsc = 27;
+inline constexpr char kBackspace = 8;
+inline constexpr char kTab = 9;
+inline constexpr char kUp = 5;
+inline constexpr char kDown = 24;
+inline constexpr char kLeft = 19;
+inline constexpr char kRight = 4;
+inline constexpr char kHome = 1;
+inline constexpr char kEnd = 6;
+inline constexpr char kIns = 22;
+inline constexpr char kDel = 7;
+inline constexpr char kPageUp = 18;
+inline constexpr char kPageDown = 3;
+inline constexpr char kBackTab = 15;
+inline constexpr char kCtrlLeft = 26;
+inline constexpr char kCtrlRight = 2;
+
+// The 15 special editing keys, in shared-area order (151h..15Fh).
+inline constexpr std::array<char, 15> kEditKeys = {
+    kUp, kDown, kLeft, kRight, kHome, kEnd, kIns, kDel,
+    kPageUp, kPageDown, kBackspace, kTab, kBackTab, kCtrlLeft, kCtrlRight};
+
+}  // namespace vko::keys

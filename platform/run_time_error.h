@@ -1,0 +1,46 @@
+// Run-time errors of the system, numbered as the classic BASIC run-time did.
+//
+// A failure of the operating system (or a damaged file found by the engine)
+// travels as one exception type carrying the error number, the place it was
+// raised and, for device errors, the drive. Each module program catches it in
+// exactly one place and runs its error handler. Ordinary results and statuses
+// are return values, never exceptions.
+#pragma once
+
+#include <string>
+
+namespace vko {
+
+enum ErrorNumber : int {
+  kBadFileNumber = 52,    // bad file name or number: a name that could leave its drive
+  kFileNotFound = 53,
+  kDeviceIo = 57,         // I/O error on a printer or pipe
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kBadFileName = 64,      // a malformed DOS name
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,     // a drive mapped to a missing directory
+  kDeviceError = 72,      // disk-media error; also an unmapped drive letter
+  kPathFileAccess = 75,
+  kPathNotFound = 76,
+};
+
+struct RunTimeError {
+  int number = 0;
+  int place = 0;        // location number shown by the error handler
+  int drive = -1;       // 0 = A:, for device errors; -1 when none applies
+  std::string detail;   // plain words for logs and tests; never shown as is
+};
+
+// Raises a run-time error. `place` is any stable location number.
+[[noreturn]] inline void Raise(int number, int place, std::string detail = {},
+                               int drive = -1) {
+  throw RunTimeError{number, place, drive, std::move(detail)};
+}
+
+// Thrown by the scripted keyboard when its key script has run out. Every key
+// wait is a safe point, so the program closes what it has open and ends with
+// status 3 without chaining.
+struct KeysExhausted {};
+
+}  // namespace vko

@@ -1,0 +1,31 @@
+// The session: what survives the change from one program to the next.
+//
+// A session file holds the kernel's shared area (its bytes at their offsets)
+// followed by the serialized common block. Its path reaches each program
+// through the environment variable VKO_SESSION, the stand-in for the kernel
+// location word of the program prefix.
+//
+// File layout: "VKOS" magic, a 16-bit version, the 0x160 shared-area bytes,
+// a 32-bit length and that many bytes of common block.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/shared_area.h"
+
+namespace vko {
+
+struct SessionData {
+  SharedArea shared;
+  std::string commonBlock;  // serialized by the frame; opaque here
+};
+
+inline constexpr const char* kSessionVariable = "VKO_SESSION";
+
+// Reads the session file; nullopt when it is missing or unreadable.
+std::optional<SessionData> LoadSession(const std::string& path);
+// Writes it atomically (temporary file + rename). Returns false on failure.
+bool SaveSession(const std::string& path, const SessionData& data);
+
+}  // namespace vko
