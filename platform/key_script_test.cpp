@@ -1,0 +1,70 @@
+#include "platform/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/keys.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+std::string Codes(std::string_view script) {
+  ScriptKeys keys = ScriptKeys::FromText(script);
+  std::string out;
+  while (keys.remaining() > 0) out += keys.WaitKey();
+  return out;
+}
+
+TEST(KeyScript, ParsesCharactersNamedKeysAndBraces) {
+  struct Case { std::string_view script; std::string codes; };
+  const Case cases[] = {
+      {"AB{Enter}{Esc}", std::string("AB\r\x1b")},
+      {"{Up}{Down}{Left}{Right}",
+       std::string{keys::kUp, keys::kDown, keys::kLeft, keys::kRight}},
+      {"{Home}{End}{Ins}{Del}{Backspace}{Tab}",
+       std::string{keys::kHome, keys::kEnd, keys::kIns, keys::kDel, keys::kBackspace, keys::kTab}},
+      {"{PgUp}{PgDn}{Space}", std::string{keys::kPageUp, keys::kPageDown, ' '}},
+      {"{{x}", "{x}"},
+      {"a\nb\r\nc", "abc"},
+      {"\xC3\x84\xC3\xB6\xC2\xBD", "\x8E\x94\xAB"},  // Ä ö ½
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Codes(c.script), c.codes) << c.script;
+}
+
+TEST(KeyScript, ErrorsNameTheProblem) {
+  struct Case { std::string_view script; std::string_view words; };
+  const Case cases[] = {
+      {"A{Enterr}", "unknown key {Enterr} at byte 2"},
+      {"A{Enter", "unclosed key name at byte 2"},
+      {"\xE2\x82\xAC", "printable PC code"},   // the euro sign
+      {"\xC3", "printable PC code"},           // cut-off UTF-8
+      {"\xE2\x98\xBA", "printable PC code"},   // a smiley: byte 1 is a key code
+      {"\t", "printable PC code"},
+      {"A{Poll}", "{Poll}"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(c.script, error).has_value()) << c.script;
+    EXPECT_NE(error.find(c.words), std::string::npos) << error;
+  }
+}
+
+TEST(KeyScript, ExhaustedScriptThrowsAtTheNextWait) {
+  ScriptKeys keys = ScriptKeys::FromText("x");
+  EXPECT_EQ(keys.WaitKey(), 'x');
+  EXPECT_THROW(keys.WaitKey(), KeysExhausted);
+  EXPECT_FALSE(keys.PollKey().has_value());
+}
+
+TEST(KeyScript, OnlyMarkedKeysAnswerAPoll) {
+  ScriptKeys keys = ScriptKeys::FromText("A{Poll}{Esc}B");
+  EXPECT_FALSE(keys.PollKey().has_value());  // A waits for a prompt
+  EXPECT_EQ(keys.WaitKey(), 'A');
+  EXPECT_EQ(keys.PollKey(), std::optional<char>(keys::kEsc));
+  EXPECT_FALSE(keys.PollKey().has_value());
+  EXPECT_EQ(keys.WaitKey(), 'B');
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,79 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+
+namespace vko {
+
+Screen::Screen(int rows, int columns)
+    : rows_(std::max(rows, 1)),
+      columns_(std::max(columns, 1)),
+      cells_(static_cast<size_t>(rows_) * columns_),
+      rowGeneration_(rows_, 0) {}
+
+void Screen::SetCursor(int row, int column) {
+  row_ = std::clamp(row, 0, rows_ - 1);
+  column_ = std::clamp(column, 0, columns_ - 1);
+  pendingWrap_ = false;
+}
+
+void Screen::Put(unsigned char ch, bool highlight) {
+  if (pendingWrap_) NewLine();
+  cells_[Index(row_, column_)] = Cell{ch, highlight};
+  Touch(row_);
+  if (column_ + 1 < columns_) {
+    ++column_;
+  } else {
+    pendingWrap_ = true;
+  }
+}
+
+void Screen::NewLine() {
+  pendingWrap_ = false;
+  column_ = 0;
+  if (row_ + 1 < rows_) {
+    ++row_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void Screen::ScrollUp() {
+  std::move(cells_.begin() + columns_, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - columns_, cells_.end(), Cell{});
+  for (int r = 0; r < rows_; ++r) Touch(r);
+  ++scrollCount_;
+}
+
+void Screen::Clear() {
+  std::fill(cells_.begin(), cells_.end(), Cell{});
+  for (int r = 0; r < rows_; ++r) Touch(r);
+  row_ = 0;
+  column_ = 0;
+  pendingWrap_ = false;
+}
+
+void Screen::ClearToEndOfLine() {
+  // With a wrap pending the cursor still stands on the last column.
+  std::fill(cells_.begin() + Index(row_, column_), cells_.begin() + Index(row_, 0) + columns_,
+            Cell{});
+  Touch(row_);
+}
+
+std::string Screen::RowText(int row) const {
+  std::string text(columns_, ' ');
+  for (int c = 0; c < columns_; ++c) text[c] = static_cast<char>(cell(row, c).ch);
+  return text;
+}
+
+std::string Screen::Text() const {
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    std::string line = RowText(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace vko

@@ -1,0 +1,74 @@
+// The virtual screen: rows x columns cells, each a PC character byte with a
+// highlight flag, and a cursor.
+//
+// Invariants: the cursor always lies on the screen. Writing a character into
+// the last column leaves the cursor there with a pending wrap; the next
+// character goes to column 0 of the next row, and a wrap or new line from the
+// last row scrolls the screen up by one row. Every change bumps the
+// generation number of the rows it touches, so displays redraw only what
+// changed; a scroll is counted so that they can scroll too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vko {
+
+struct Cell {
+  unsigned char ch = ' ';
+  bool highlight = false;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  Screen(int rows, int columns);
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+
+  // Moves the cursor; positions off the screen are clamped onto it.
+  void SetCursor(int row, int column);
+  // Writes one character at the cursor and advances it.
+  void Put(unsigned char ch, bool highlight);
+  // Cursor to column 0 of the next row, scrolling at the bottom.
+  void NewLine();
+  void Clear();
+  // Blanks the cursor's row from the cursor on; the cursor stays.
+  void ClearToEndOfLine();
+
+  const Cell& cell(int row, int column) const { return cells_[Index(row, column)]; }
+  // The characters of one row, all columns.
+  std::string RowText(int row) const;
+  // The whole screen, one line per row with trailing blanks removed, each
+  // line ended by '\n'. PC character bytes.
+  std::string Text() const;
+
+  // Changes with every modification of the row.
+  uint64_t rowGeneration(int row) const { return rowGeneration_[row]; }
+  // How many rows the screen has scrolled up since it was made; lets a
+  // display scroll its own copy instead of redrawing every row.
+  uint64_t scrollCount() const { return scrollCount_; }
+
+ private:
+  size_t Index(int row, int column) const {
+    return static_cast<size_t>(row) * columns_ + column;
+  }
+  void Touch(int row) { rowGeneration_[row] = ++generation_; }
+  void ScrollUp();
+
+  int rows_;
+  int columns_;
+  int row_ = 0;
+  int column_ = 0;
+  bool pendingWrap_ = false;
+  std::vector<Cell> cells_;
+  std::vector<uint64_t> rowGeneration_;
+  uint64_t generation_ = 0;
+  uint64_t scrollCount_ = 0;
+};
+
+}  // namespace vko

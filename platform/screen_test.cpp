@@ -1,0 +1,89 @@
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+namespace vko {
+namespace {
+
+void Write(Screen& s, std::string_view text) {
+  for (char c : text) s.Put(static_cast<unsigned char>(c), false);
+}
+
+TEST(Screen, WrapsPastLastColumnAndScrollsPastLastRow) {
+  Screen s(3, 4);
+  Write(s, "ABCD");
+  // The wrap waits for the next character, so a full row does not leave an
+  // empty one behind.
+  EXPECT_EQ(s.cursorRow(), 0);
+  EXPECT_EQ(s.cursorColumn(), 3);
+  Write(s, "EFGHIJKLMN");
+  EXPECT_EQ(s.Text(), "EFGH\nIJKL\nMN\n");
+  EXPECT_EQ(s.scrollCount(), 1u);
+  EXPECT_EQ(s.cursorRow(), 2);
+  EXPECT_EQ(s.cursorColumn(), 2);
+}
+
+TEST(Screen, NewLineAfterFullRowMovesOneRow) {
+  Screen s(3, 4);
+  Write(s, "ABCD");
+  s.NewLine();
+  Write(s, "E");
+  EXPECT_EQ(s.Text(), "ABCD\nE\n\n");
+}
+
+TEST(Screen, NewLineOnLastRowScrolls) {
+  Screen s(2, 5);
+  Write(s, "one");
+  s.NewLine();
+  Write(s, "two");
+  s.NewLine();
+  EXPECT_EQ(s.Text(), "two\n\n");
+  EXPECT_EQ(s.cursorRow(), 1);
+  EXPECT_EQ(s.cursorColumn(), 0);
+}
+
+TEST(Screen, CursorIsClampedOntoTheScreen) {
+  Screen s(25, 80);
+  struct Case { int row, column, wantRow, wantColumn; };
+  for (const Case& c : {Case{-1, -5, 0, 0}, Case{30, 100, 24, 79}, Case{24, 79, 24, 79},
+                        Case{3, 7, 3, 7}}) {
+    s.SetCursor(c.row, c.column);
+    EXPECT_EQ(s.cursorRow(), c.wantRow);
+    EXPECT_EQ(s.cursorColumn(), c.wantColumn);
+  }
+}
+
+TEST(Screen, ClearToEndOfLineKeepsCursorAndLeftPart) {
+  Screen s(2, 6);
+  Write(s, "ABCDEF");
+  s.SetCursor(0, 2);
+  s.ClearToEndOfLine();
+  EXPECT_EQ(s.RowText(0), "AB    ");
+  EXPECT_EQ(s.cursorColumn(), 2);
+}
+
+TEST(Screen, HighlightIsKeptPerCellAndClearResets) {
+  Screen s(2, 4);
+  s.Put('A', true);
+  s.Put('B', false);
+  EXPECT_TRUE(s.cell(0, 0).highlight);
+  EXPECT_FALSE(s.cell(0, 1).highlight);
+  s.SetCursor(1, 3);
+  s.Clear();
+  EXPECT_EQ(s.Text(), "\n\n");
+  EXPECT_FALSE(s.cell(0, 0).highlight);
+  EXPECT_EQ(s.cursorRow(), 0);
+  EXPECT_EQ(s.cursorColumn(), 0);
+}
+
+TEST(Screen, RowGenerationChangesOnlyForTouchedRows) {
+  Screen s(3, 4);
+  uint64_t g0 = s.rowGeneration(0), g1 = s.rowGeneration(1);
+  s.SetCursor(1, 0);
+  s.Put('x', false);
+  EXPECT_EQ(s.rowGeneration(0), g0);
+  EXPECT_NE(s.rowGeneration(1), g1);
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,280 @@
+#include "platform/virtual_kernel.h"
+
+#include <algorithm>
+
+#include "platform/compare_form.h"
+#include "platform/keys.h"
+
+namespace vko {
+namespace {
+
+constexpr unsigned char kBellByte = 7;
+constexpr int kListColumnWidth = 13;
+
+bool IsAsciiLetter(unsigned char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+bool IsDigit(unsigned char ch) { return ch >= '0' && ch <= '9'; }
+// Printable PC characters; 255 is kept out of typed text because it is the
+// high value that sorts above every real key.
+bool IsPrintable(unsigned char ch) { return ch >= 32 && ch != 255; }
+
+unsigned char UpperAscii(unsigned char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 32) : ch;
+}
+
+}  // namespace
+
+bool EditModeAccepts(char mode, unsigned char ch) {
+  switch (mode) {
+    case 'F':
+      // The characters of a DOS name, without the wildcards, the separators
+      // and the blank.
+      return IsAsciiLetter(ch) || IsDigit(ch) ||
+             std::string_view("$%'-@{}~!#()&_^").find(static_cast<char>(ch)) !=
+                 std::string_view::npos;
+    case 'N':
+      return IsDigit(ch) || std::string_view(" -+.Ee").find(static_cast<char>(ch)) !=
+                                std::string_view::npos;
+    case 'D':
+      return IsDigit(ch) || IsAsciiLetter(ch) || ch == '-' || ch == ' ' || ch == '*';
+    case 'L':
+    case 'C':
+    default:
+      return IsPrintable(ch);
+  }
+}
+
+VirtualKernel::VirtualKernel(Dos& dos, int rows, int columns, KeySource& keys,
+                             std::vector<Display*> displays, PrinterSink& printer)
+    : dos_(dos),
+      screen_(rows, columns),
+      keys_(keys),
+      displays_(std::move(displays)),
+      printer_(printer) {
+  // The special editing keys, in the order the browse module reads them.
+  for (size_t i = 0; i < keys::kEditKeys.size(); ++i) {
+    shared_.bytes[SharedArea::kEditKeys + i] = static_cast<uint8_t>(keys::kEditKeys[i]);
+  }
+}
+
+void VirtualKernel::Refresh(bool atKeyWait) {
+  for (Display* display : displays_) {
+    if (frozen_ && display->honoursFreeze()) continue;
+    display->Show(screen_, atKeyWait);
+  }
+}
+
+void VirtualKernel::Bell() {
+  ++bells_;
+  for (Display* display : displays_) display->Bell();
+}
+
+char VirtualKernel::WaitKey() {
+  Refresh(true);
+  return keys_.WaitKey();
+}
+
+void VirtualKernel::UnfreezeScreen() {
+  frozen_ = false;
+  Refresh(false);
+}
+
+void VirtualKernel::ShowText(std::string_view text) {
+  if (printerOn_) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+      if (static_cast<unsigned char>(c) == kBellByte) {
+        Bell();
+      } else {
+        out += c;
+      }
+    }
+    if (!out.empty()) printer_.Write(out);
+    return;
+  }
+  for (char c : text) {
+    unsigned char ch = static_cast<unsigned char>(c);
+    if (ch == kBellByte) {
+      Bell();
+    } else {
+      Put(ch);
+    }
+  }
+  Refresh(false);
+}
+
+void VirtualKernel::NewLine() {
+  if (printerOn_) {
+    printer_.Write("\r\n");
+    return;
+  }
+  screen_.NewLine();
+  Refresh(false);
+}
+
+void VirtualKernel::ClearScreen() {
+  screen_.Clear();
+  Refresh(false);
+}
+
+void VirtualKernel::ClearToEndOfLine() {
+  screen_.ClearToEndOfLine();
+  Refresh(false);
+}
+
+void VirtualKernel::SetCursor(int row, int column) {
+  screen_.SetCursor(row, column);
+}
+
+std::string VirtualKernel::ReadKey() { return std::string(1, WaitKey()); }
+
+void VirtualKernel::PollKey(std::string& key) {
+  Refresh(false);
+  if (auto k = keys_.PollKey()) key.assign(1, *k);
+}
+
+int VirtualKernel::ChooseKey(std::string_view keys) {
+  if (keys.empty()) return -1;  // nothing could ever be chosen
+  for (;;) {
+    unsigned char key = static_cast<unsigned char>(WaitKey());
+    for (size_t i = 0; i < keys.size(); ++i) {
+      unsigned char listed = static_cast<unsigned char>(keys[i]);
+      if (listed == key || (IsAsciiLetter(key) && UpperAscii(listed) == UpperAscii(key))) {
+        return static_cast<int>(i);
+      }
+    }
+    Bell();
+  }
+}
+
+void VirtualKernel::DrawField(const std::string& value, int row, int column, int visible,
+                              int offset) {
+  screen_.SetCursor(row, column);
+  for (int i = 0; i < visible; ++i) {
+    screen_.Put(static_cast<unsigned char>(value[offset + i]), highlight_);
+  }
+}
+
+void VirtualKernel::EditField(std::string& text, char mode) {
+  const int width = static_cast<int>(text.size());
+  const int row = screen_.cursorRow();
+  const int column = screen_.cursorColumn();
+  // A field wider than the rest of the row scrolls sideways inside it.
+  const int visible = std::min(width, screen_.columns() - column);
+  std::string value = text;
+  int pos = 0;
+  int offset = 0;
+  bool insert = false;
+  for (;;) {
+    if (pos < offset) offset = pos;
+    if (visible > 0 && pos >= offset + visible) offset = std::min(pos - visible + 1, width - visible);
+    DrawField(value, row, column, visible, offset);
+    screen_.SetCursor(row, column + pos - offset);
+    unsigned char key = static_cast<unsigned char>(WaitKey());
+    switch (key) {
+      case keys::kEnter: {
+        value.erase(value.find_last_not_of(' ') + 1);
+        text = value + '\r';
+        screen_.SetCursor(row, column + visible);
+        return;
+      }
+      case keys::kEsc:
+        text = "\x1b";
+        screen_.SetCursor(row, column + visible);
+        return;
+      case keys::kLeft:
+        if (pos > 0) --pos; else Bell();
+        break;
+      case keys::kRight:
+        if (pos < width) ++pos; else Bell();
+        break;
+      case keys::kHome:
+        pos = 0;
+        break;
+      case keys::kEnd: {
+        size_t last = value.find_last_not_of(' ');
+        pos = last == std::string::npos ? 0 : std::min(static_cast<int>(last) + 1, width);
+        break;
+      }
+      case keys::kIns:
+        insert = !insert;
+        break;
+      case keys::kBackspace:
+        if (pos == 0) {
+          Bell();
+          break;
+        }
+        --pos;
+        [[fallthrough]];
+      case keys::kDel:
+        if (pos < width) {
+          value.erase(pos, 1);
+          value += ' ';
+        } else {
+          Bell();
+        }
+        break;
+      default: {
+        if (key < 32 || !EditModeAccepts(mode, key) || pos >= width) {
+          Bell();
+          break;
+        }
+        if (mode == 'N' && key == 'e') key = 'E';
+        if (insert) {
+          if (value.back() != ' ') {  // the field is full
+            Bell();
+            break;
+          }
+          value.pop_back();
+          value.insert(value.begin() + pos, static_cast<char>(key));
+        } else {
+          value[pos] = static_cast<char>(key);
+        }
+        ++pos;
+        break;
+      }
+    }
+  }
+}
+
+int VirtualKernel::TrimmedLength(std::string_view text) {
+  size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? 0 : static_cast<int>(last) + 1;
+}
+
+int VirtualKernel::ListFiles(std::string_view pattern) {
+  std::vector<std::string> names = dos_.List(pattern);
+  const int startColumn = screen_.cursorColumn();
+  const int perRow = std::max(1, (screen_.columns() - startColumn) / kListColumnWidth);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      if (i % perRow == 0) {
+        screen_.NewLine();
+        screen_.SetCursor(screen_.cursorRow(), startColumn);
+      } else {
+        screen_.SetCursor(screen_.cursorRow(),
+                          startColumn + static_cast<int>(i % perRow) * kListColumnWidth);
+      }
+    }
+    for (char c : names[i]) Put(static_cast<unsigned char>(c));
+  }
+  Refresh(false);
+  return static_cast<int>(names.size());
+}
+
+void VirtualKernel::CompareForm(std::string& text, int mode) { ApplyCompareForm(text, mode); }
+
+void VirtualKernel::PrintScreen() {
+  std::string out;
+  for (int r = 0; r < screen_.rows(); ++r) {
+    std::string line = screen_.RowText(r);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line;
+    out += "\r\n";
+  }
+  printer_.Write(out);
+}
+
+}  // namespace vko
