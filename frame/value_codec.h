@@ -1,0 +1,51 @@
+// Field encodings shared by every engine file, read from and written into a
+// record held as a byte string:
+//
+//   byte count   1 byte   unsigned 0..255
+//   integer      2 bytes  signed 16-bit, little-endian, two's complement
+//   number       8 bytes  Microsoft Binary Format (frame/mbf.h)
+//   stored date  3 bytes  year - 1900, month, day; three zero bytes = no date
+//   text         n bytes  left-justified, padded on the right with blanks
+//   letter       1 byte   one character
+//
+// Offsets count from 0. Reading bytes beyond the end of the record gives
+// zero bytes (as reading past the end of a record file does); writing beyond
+// the end first extends the record with zero bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vko {
+
+inline constexpr int kStoredDateSize = 3;
+
+int GetByteCount(std::string_view record, size_t offset);
+// `value` must lie in 0..255; anything else is refused (returns false, record unchanged).
+bool PutByteCount(std::string& record, size_t offset, int value);
+
+int16_t GetInt16(std::string_view record, size_t offset);
+void PutInt16(std::string& record, size_t offset, int16_t value);
+
+// The `width` bytes at `offset`, as stored (padding included).
+std::string GetText(std::string_view record, size_t offset, size_t width);
+// `text` padded with blanks to `width`; a longer text is cut to `width`.
+std::string PadText(std::string_view text, size_t width);
+// Writes `text` blank-padded into `width` bytes. A text longer than `width`
+// is not written at all: returns false and leaves the record unchanged, so
+// that nothing is cut without the caller knowing.
+bool PutText(std::string& record, size_t offset, size_t width, std::string_view text);
+// `text` without its trailing blanks.
+std::string_view TrimRight(std::string_view text);
+
+// Number field: false (record unchanged) when the value is too large for the format.
+double GetNumber(std::string_view record, size_t offset);
+bool PutNumber(std::string& record, size_t offset, double value);
+
+// Stored date field (3 bytes, see frame/dates.h for its meaning).
+std::string GetStoredDate(std::string_view record, size_t offset);
+void PutStoredDate(std::string& record, size_t offset, std::string_view date);
+
+}  // namespace vko
