@@ -1,0 +1,51 @@
+// The real printer destinations: a file that every job is appended to, or a
+// print command that each job is piped into.
+//
+// Jobs arrive in PC character bytes and leave in UTF-8; control bytes (CR LF,
+// form feed) pass unchanged. A file is opened at the first byte of a job and
+// closed at its end; a command is started at the first byte of a job and
+// waited for at its end. Failures are run-time error 57 (device I/O error).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/printer.h"
+
+namespace vko {
+
+class FilePrinter : public PrinterSink {
+ public:
+  explicit FilePrinter(std::string path) : path_(std::move(path)) {}
+  ~FilePrinter() override;
+  FilePrinter(const FilePrinter&) = delete;
+  FilePrinter& operator=(const FilePrinter&) = delete;
+  void Write(std::string_view pcBytes) override;
+  void EndJob() override;
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+class PipePrinter : public PrinterSink {
+ public:
+  explicit PipePrinter(std::string command) : command_(std::move(command)) {}
+  ~PipePrinter() override;
+  PipePrinter(const PipePrinter&) = delete;
+  PipePrinter& operator=(const PipePrinter&) = delete;
+  void Write(std::string_view pcBytes) override;
+  void EndJob() override;
+
+ private:
+  std::string command_;
+  std::FILE* pipe_ = nullptr;
+};
+
+// A destination written as a file path, or as "|command" for a print
+// command. Null for an empty destination.
+std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view destination);
+
+}  // namespace vko

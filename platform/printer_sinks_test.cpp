@@ -1,0 +1,122 @@
+#include "platform/printer_sinks.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/run_time_error.h"
+#include "platform/screen.h"
+#include "platform/screen_file.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vko_printer_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+};
+
+using PrinterSinks = TempDir;
+using ScreenFile = TempDir;
+
+TEST_F(PrinterSinks, FileGetsJobsAppendedInUtf8) {
+  std::string path = Path("print.txt");
+  {
+    std::ofstream(path) << "earlier\n";
+    auto printer = MakePrinterSink(path);
+    ASSERT_NE(printer, nullptr);
+    printer->Write("\x8E\x94 \xAB\r\n");
+    printer->EndJob();
+    printer->Write("\x0C" "two");
+    printer->EndJob();
+  }
+  EXPECT_EQ(Read(path), "earlier\nÄö ½\r\n\x0Ctwo");
+}
+
+TEST_F(PrinterSinks, UnwritableFileIsDeviceError) {
+  auto printer = MakePrinterSink(Path("missing/dir/print.txt"));
+  try {
+    printer->Write("x");
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kDeviceIo);
+  }
+}
+
+TEST_F(PrinterSinks, CommandGetsEachJobThroughAPipe) {
+  std::string out = Path("piped.txt");
+  auto printer = MakePrinterSink("|cat >> '" + out + "'");
+  printer->Write("one \x9A");
+  printer->EndJob();
+  printer->Write("two");
+  printer->EndJob();
+  EXPECT_EQ(Read(out), "one Ütwo");
+}
+
+TEST_F(PrinterSinks, FailingCommandIsDeviceError) {
+  // A command that ends at once with a failure; a large job meets a closed
+  // pipe on the way or the failure at its end.
+  auto printer = MakePrinterSink("|exit 3");
+  try {
+    printer->Write(std::string(1 << 20, 'x'));
+    printer->EndJob();
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kDeviceIo);
+  }
+}
+
+TEST(PrinterSinksDestination, EmptyMeansNone) {
+  EXPECT_EQ(MakePrinterSink(""), nullptr);
+  EXPECT_EQ(MakePrinterSink("|  "), nullptr);
+}
+
+TEST_F(ScreenFile, AppendsTheScreenAtEveryKeyWait) {
+  std::string path = Path("screens.txt");
+  Screen screen(3, 10);
+  ScreenFileDisplay display(path);
+  for (char c : std::string("\x8E\x01 x")) screen.Put(static_cast<unsigned char>(c), false);
+  display.Show(screen, false);  // output between waits is not recorded
+  display.Show(screen, true);
+  screen.SetCursor(2, 0);
+  screen.Put('z', true);
+  display.Show(screen, true);
+  EXPECT_TRUE(display.healthy());
+  EXPECT_EQ(Read(path),
+            "Ä☺ x\n\n\n--- key wait 1 ---\n"
+            "Ä☺ x\n\nz\n--- key wait 2 ---\n");
+}
+
+TEST_F(ScreenFile, UnwritableFileIsReportedAndTheRunGoesOn) {
+  Screen screen(2, 4);
+  ScreenFileDisplay display(Path("no/such/dir/screens.txt"));
+  testing::internal::CaptureStderr();
+  display.Show(screen, true);
+  display.Show(screen, true);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(display.healthy());
+  EXPECT_NE(err.find("cannot write the screen file"), std::string::npos);
+  EXPECT_EQ(err.find("cannot", 10), std::string::npos);  // said once
+}
+
+}  // namespace
+}  // namespace vko
