@@ -1,0 +1,81 @@
+// Fixed-decimal number text.
+#include "frame/format_number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace vko {
+
+std::string NumberText(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 4);
+  // Shortest digits that read back as the same double, then placed by the
+  // decimal exponent into integer and fraction digits.
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                       std::chars_format::scientific);
+  std::string significand = "0";
+  int exponent = 0;
+  if (ec == std::errc{}) {
+    const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+    const size_t e = text.find('e');
+    for (char c : text.substr(0, e)) {
+      if (c != '.') significand += c;
+    }
+    significand.erase(0, 1);
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+  }
+  // significand d1 d2 d3 ... stands for d1.d2d3... x 10^exponent.
+  std::string whole;
+  std::string fraction;
+  const long integerDigits = static_cast<long>(exponent) + 1;
+  if (integerDigits <= 0) {
+    whole = "0";
+    fraction = std::string(static_cast<size_t>(-integerDigits), '0') + significand;
+  } else if (static_cast<size_t>(integerDigits) >= significand.size()) {
+    whole = significand + std::string(static_cast<size_t>(integerDigits) - significand.size(), '0');
+  } else {
+    whole = significand.substr(0, static_cast<size_t>(integerDigits));
+    fraction = significand.substr(static_cast<size_t>(integerDigits));
+  }
+  const bool roundUp = fraction.size() > static_cast<size_t>(decimals) &&
+                       fraction[static_cast<size_t>(decimals)] >= '5';
+  fraction.resize(static_cast<size_t>(decimals), '0');
+  if (roundUp) {
+    // Add one unit in the last kept place, carrying into the integer digits.
+    std::string all = whole + fraction;
+    size_t i = all.size();
+    while (i > 0 && all[i - 1] == '9') all[--i] = '0';
+    if (i == 0) {
+      all.insert(all.begin(), '1');
+    } else {
+      ++all[i - 1];
+    }
+    whole = all.substr(0, all.size() - fraction.size());
+    fraction = all.substr(all.size() - fraction.size());
+  }
+  const bool zero = whole.find_first_not_of('0') == std::string::npos &&
+                    fraction.find_first_not_of('0') == std::string::npos;
+  std::string text(1, value < 0 && !zero ? '-' : ' ');
+  text += whole;
+  if (decimals > 0) text += "." + fraction;
+  return text;
+}
+
+bool FormatNumber(double value, int decimals, std::string& out) {
+  const size_t width = out.size();
+  if (!std::isfinite(value)) {
+    out.assign(width, '*');
+    return true;
+  }
+  const std::string text = NumberText(value, decimals);
+  if (text.size() > width) {
+    out = text.substr(text.size() - width);
+    return true;
+  }
+  out.assign(width - text.size(), ' ');
+  out += text;
+  return false;
+}
+
+}  // namespace vko

@@ -1,0 +1,32 @@
+// Numbers as they are shown, printed and exported: fixed width, a fixed
+// number of decimals, right-aligned.
+//
+// The text is a sign position (a blank, or "-" for a negative value), the
+// integer digits, and for decimals > 0 a point and exactly that many
+// fraction digits; it is right-aligned in the output, blanks on the left.
+// When the text is longer than the width only its last `width` characters
+// are kept and the overflow flag is set; the caller decides how to show it.
+//
+// Rounding: the value is rounded to the given decimals from its shortest
+// decimal form (the digits that read back as the same double, i.e. what was
+// typed or imported), exact halves away from zero: 2.675 with 2 decimals
+// gives 2.68, -0.125 gives -0.13.
+//
+// The sign is decided on the rounded value: a negative value that rounds to
+// zero (-0.001 with 2 decimals) is shown as " 0.00", without a minus sign.
+#pragma once
+
+#include <string>
+
+namespace vko {
+
+// Fills `out` (its length is the width) with `value` to `decimals` (0..4;
+// others are taken as the nearest of those). Returns true on overflow. A
+// value that is not a finite number fills `out` with "*" and overflows.
+bool FormatNumber(double value, int decimals, std::string& out);
+
+// The full text before it is fitted into a width: sign position, digits,
+// point and fraction digits.
+std::string NumberText(double value, int decimals);
+
+}  // namespace vko

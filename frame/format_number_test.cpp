@@ -1,0 +1,76 @@
+#include "frame/format_number.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vko {
+namespace {
+
+TEST(FormatNumber, FixedWidthDecimalsAndOverflow) {
+  struct Case {
+    double value;
+    int decimals;
+    int width;
+    const char* out;
+    bool overflow;
+  };
+  const Case cases[] = {
+      {12.5, 2, 8, "   12.50", false},
+      {-0.25, 2, 8, "   -0.25", false},
+      {-0.25, 2, 5, "-0.25", false},
+      {-0.25, 2, 4, "0.25", true},  // the minus sign is lost: overflow
+      {123, 0, 3, "123", true},
+      {123, 0, 4, " 123", false},
+      {-123, 0, 4, "-123", false},
+      {-123, 0, 3, "123", true},
+      {12.5, 2, 5, "12.50", true},  // the sign position counts
+      {12.5, 2, 6, " 12.50", false},
+      {0, 0, 3, "  0", false},
+      {0, 4, 8, "  0.0000", false},
+      {-0.0, 1, 5, "  0.0", false},
+      {7, 3, 8, "   7.000", false},
+      {1234.5678, 4, 12, "   1234.5678", false},
+      {-1234.5678, 1, 8, " -1234.6", false},
+      {0.05, 1, 4, " 0.1", false},
+      {99.995, 2, 7, " 100.00", false},   // carry into a new digit
+      {-99.5, 0, 5, " -100", false},
+      {9.5, 0, 3, " 10", false},
+      {0.5, 0, 2, " 1", false},
+      {-0.5, 0, 2, "-1", false},
+      {2.5, 0, 2, " 3", false},           // halves away from zero, not to even
+      {2.675, 2, 5, " 2.68", false},      // as typed, though the double is just below
+      {1.005, 2, 5, " 1.01", false},
+      {-0.125, 2, 6, " -0.13", false},
+      {0.004999, 2, 5, " 0.00", false},
+      {-0.001, 2, 6, "  0.00", false},    // rounds to zero: no minus sign
+      {-0.004, 2, 5, " 0.00", false},
+      {-0.005, 2, 6, " -0.01", false},
+      {1e15, 0, 17, " 1000000000000000", false},
+      {1.7e38, 0, 8, "00000000", true},
+      {0.1 + 0.2, 4, 7, " 0.3000", false},
+      {12.5, 2, 0, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " decimals " << c.decimals << " width " << c.width);
+    std::string out(static_cast<size_t>(c.width), '?');
+    EXPECT_EQ(FormatNumber(c.value, c.decimals, out), c.overflow);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(FormatNumber, NotANumberFillsTheWidthAndOverflows) {
+  for (double v : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    std::string out(6, ' ');
+    EXPECT_TRUE(FormatNumber(v, 2, out));
+    EXPECT_EQ(out, "******");
+  }
+}
+
+TEST(FormatNumber, DecimalsOutsideTheFieldTypesAreClamped) {
+  EXPECT_EQ(NumberText(1.23456789, 9), " 1.2346");
+  EXPECT_EQ(NumberText(1.5, -1), " 2");
+}
+
+}  // namespace
+}  // namespace vko
