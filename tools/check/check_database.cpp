@@ -1,0 +1,767 @@
+#include "tools/check/check_database.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/compare_form.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr int kDefRecord = 72;
+constexpr int kDefRecords = 33;     // records written by every definition writer
+constexpr int kMaxProblems = 200;   // listed; the rest are counted
+constexpr int kMaxDepth = 20;       // ancestors the index cursor has room for
+constexpr int kSlots = 16;
+
+int16_t I16(const std::string& b, size_t at) {
+  if (at + 2 > b.size()) return 0;
+  return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+uint8_t U8(const std::string& b, size_t at) {
+  return at < b.size() ? static_cast<uint8_t>(b[at]) : 0;
+}
+
+std::string Quote(char c) {
+  if (c >= 0x20 && c < 0x7F) return std::string("\"") + c + "\"";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02Xh", static_cast<uint8_t>(c));
+  return buf;
+}
+
+// An 8-byte Microsoft Binary Format number, decoded for comparisons by value.
+double DecodeMbf(std::string_view b) {
+  const auto u = [&](int i) { return static_cast<uint64_t>(static_cast<uint8_t>(b[i])); };
+  if (u(7) == 0) return 0.0;
+  uint64_t mantissa = ((u(6) & 0x7F) | 0x80) << 48;
+  for (int i = 5; i >= 0; --i) mantissa |= u(i) << (8 * i);
+  const double v = std::ldexp(static_cast<double>(mantissa), static_cast<int>(u(7)) - 128 - 56);
+  return (u(6) & 0x80) ? -v : v;
+}
+
+// A key or value for a message: trailing blanks dropped, bytes outside
+// printable ASCII shown in hex.
+std::string Show(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  std::string out = "\"";
+  for (char c : bytes) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += c;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "<%02X>", static_cast<uint8_t>(c));
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+// "1 record", "2 records".
+std::string Count(int n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string CompareFormOf(std::string_view text) {
+  std::string s(text);
+  ApplyCompareForm(s, 2);
+  return s;
+}
+
+// Orders two stored values of one field type: <0, 0 or >0.
+int CompareValues(char type, std::string_view a, std::string_view b) {
+  if (type >= '0' && type <= '4') {
+    const double x = DecodeMbf(a), y = DecodeMbf(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  if (type == 'C') return CompareFormOf(a).compare(CompareFormOf(b));
+  return std::string(a).compare(std::string(b));  // dates: byte by byte
+}
+
+int StorageWidthOf(char type, int width) {
+  if (type == 'C') return width;
+  if (type == 'D') return 3;
+  return 8;
+}
+
+// A record file opened for checking, with the number of records it holds.
+struct Records {
+  std::unique_ptr<RecordFile> file;
+  int32_t count = 0;  // records wholly or partly present
+  bool partial = false;
+
+  std::string Read(int32_t n) {
+    std::string b;
+    file->Read(n, b);
+    return b;
+  }
+};
+
+struct Field {
+  int fileNumber = 0;
+  int width = 0;
+  char type = 'C';
+  int offset = 0;  // within its record
+};
+
+struct Detail {
+  int firstField = 0;
+  int fieldCount = 0;
+  int recordLength = 0;
+  char chainOrder = 'E';
+  int detailCount = 0;
+  int highestRecord = 0;
+  int freeHead = -1;
+  bool usable = false;  // definition consistent enough to read the file
+};
+
+struct MasterInfo {
+  std::string prefix;  // status byte and the chain slots
+  std::string key;
+};
+
+struct DetailRecord {
+  char status = 0;
+  int prev = 0, next = 0, owner = 0;
+  std::string value;  // first field, storage form
+};
+
+class Checker {
+ public:
+  Checker(Dos& dos, std::string_view drive, std::string_view name, const CheckOptions& options)
+      : dos_(dos), options_(options) {
+    prefix_ = std::string(drive);
+    if (!prefix_.empty() && prefix_.back() != ':') prefix_ += ':';
+    prefix_ += std::string(name);
+    base_ = std::string(name);
+  }
+
+  CheckReport Run() {
+    if (ReadDefinition()) {
+      if (ReadMaster()) {
+        CheckIndex();
+        for (int k = 1; k <= detailFileCount_; ++k) CheckDetailFile(k);
+      }
+    }
+    if (suppressed_ > 0) {
+      report_.problems.push_back("... and " + std::to_string(suppressed_) +
+                                 " further problems not listed");
+    }
+    return std::move(report_);
+  }
+
+ private:
+  void Problem(std::string text) {
+    if (static_cast<int>(report_.problems.size()) < kMaxProblems) {
+      report_.problems.push_back(std::move(text));
+    } else {
+      ++suppressed_;
+    }
+  }
+
+  std::string FileName(std::string_view ext) const { return base_ + "." + std::string(ext); }
+
+  std::optional<Records> Open(std::string_view ext, int recordLength, bool required) {
+    const std::string name = prefix_ + "." + std::string(ext);
+    try {
+      if (!dos_.Exists(name)) {
+        if (required) Problem("the file " + FileName(ext) + " is missing");
+        return std::nullopt;
+      }
+      Records r;
+      r.file = dos_.OpenExistingRecords(name, recordLength);
+      const int64_t size = r.file->Size();
+      r.count = static_cast<int32_t>(std::min<int64_t>((size + recordLength - 1) / recordLength,
+                                                       INT32_MAX));
+      r.partial = size % recordLength != 0;
+      return r;
+    } catch (const RunTimeError& e) {
+      Problem("the file " + FileName(ext) + " cannot be read (error " + std::to_string(e.number) +
+              ")");
+      return std::nullopt;
+    }
+  }
+
+  // --- definition -------------------------------------------------------
+
+  bool ReadDefinition() {
+    auto def = Open("DEF", kDefRecord, true);
+    if (!def) return false;
+    if (def->count < kDefRecords || def->partial) {
+      Problem("the definition file " + FileName("DEF") + " is " +
+              std::to_string(def->file->Size()) + " bytes long, not at least " +
+              std::to_string(kDefRecords) + " whole records of 72 bytes");
+    }
+    std::string flat;
+    for (int r = 1; r <= kDefRecords; ++r) flat += def->Read(r);
+
+    masterCount_ = I16(flat, 46);
+    const int fieldCount = U8(flat, 48);
+    detailFileCount_ = U8(flat, 49);
+    const int changeCounter = I16(flat, 50);
+    const char flag = flat[52];
+    const int masterRecordLength = I16(flat, 57);
+    masterFieldCount_ = U8(flat, 59);
+
+    bool ok = true;
+    if (masterCount_ < 0) {
+      Problem("the definition counts " + std::to_string(masterCount_) + " master records");
+      ok = false;
+    }
+    if (changeCounter < 0) {
+      Problem("the change counter is negative (" + std::to_string(changeCounter) + ")");
+    }
+    if (flag == '1') {
+      if (!options_.modifiedExpected) {
+        Problem("the database is marked in use: its modified flag is \"1\" (changed and not "
+                "closed)");
+      }
+    } else if (flag != '0') {
+      Problem("the modified flag is " + Quote(flag) + ", neither \"0\" nor \"1\"");
+    }
+    if (fieldCount < 1 || fieldCount > 90) {
+      Problem("the definition holds " + std::to_string(fieldCount) +
+              " fields; a database has 1 to 90");
+      return false;
+    }
+    if (detailFileCount_ > 8) {
+      Problem("the definition names " + std::to_string(detailFileCount_) +
+              " detail files; a database has at most 8");
+      return false;
+    }
+    if (masterFieldCount_ < 1 || masterFieldCount_ > fieldCount) {
+      Problem("the master record is said to hold " + std::to_string(masterFieldCount_) +
+              " fields, of " + std::to_string(fieldCount) + " in all");
+      return false;
+    }
+
+    fields_.assign(fieldCount + 1, Field{});
+    for (int f = 1; f <= fieldCount; ++f) {
+      const size_t at = 216 + 24 * static_cast<size_t>(f - 1);
+      Field& fd = fields_[f];
+      fd.fileNumber = U8(flat, at);
+      fd.width = U8(flat, at + 1);
+      fd.type = flat[at + 2];
+      const std::string label = "field " + std::to_string(f);
+      const bool digit = fd.type >= '0' && fd.type <= '4';
+      if (fd.type != 'C' && fd.type != 'D' && !digit) {
+        Problem(label + " has the type " + Quote(fd.type) + "; types are C, D and 0 to 4");
+        ok = false;
+      }
+      if (fd.width < 1) {
+        Problem(label + " has the width 0");
+        ok = false;
+      }
+      if (f <= masterFieldCount_ && fd.fileNumber != 0) {
+        Problem(label + " is a master field but names detail file " +
+                std::to_string(fd.fileNumber));
+        ok = false;
+      }
+      if (f > masterFieldCount_ && (fd.fileNumber < 1 || fd.fileNumber > detailFileCount_)) {
+        Problem(label + " follows the master fields but names file " +
+                std::to_string(fd.fileNumber) + ", not a detail file 1 to " +
+                std::to_string(detailFileCount_));
+        ok = false;
+      }
+    }
+    if (fields_[1].type != 'C') {
+      Problem("field 1, the key field, is not a character field");
+      ok = false;
+    }
+    if (!ok) return false;
+
+    int length = 1 + 6 * detailFileCount_;
+    for (int f = 1; f <= masterFieldCount_; ++f) {
+      fields_[f].offset = length;
+      length += StorageWidthOf(fields_[f].type, fields_[f].width);
+    }
+    if (masterRecordLength != length) {
+      Problem("the master record length is " + std::to_string(masterRecordLength) +
+              " but its fields need " + std::to_string(length));
+      return false;
+    }
+    masterRecordLength_ = length;
+
+    std::vector<int> claimed(fieldCount + 1, 0);
+    for (int k = 1; k <= detailFileCount_; ++k) {
+      const size_t at = 72 + 18 * static_cast<size_t>(k - 1);
+      Detail d;
+      d.firstField = U8(flat, at);
+      d.fieldCount = U8(flat, at + 1);
+      d.recordLength = I16(flat, at + 2);
+      d.chainOrder = flat[at + 4];
+      d.detailCount = I16(flat, at + 7);
+      d.highestRecord = I16(flat, at + 9);
+      d.freeHead = I16(flat, at + 11);
+      const std::string label = "detail file " + std::to_string(k);
+      bool usable = true;
+      const int last = d.firstField + d.fieldCount - 1;
+      if (d.fieldCount < 1 || d.firstField <= masterFieldCount_ || last > fieldCount) {
+        Problem(label + " is said to hold fields " + std::to_string(d.firstField) + " to " +
+                std::to_string(last) + ", outside the detail fields " +
+                std::to_string(masterFieldCount_ + 1) + " to " + std::to_string(fieldCount));
+        usable = false;
+      } else {
+        int length7 = 7;
+        for (int f = d.firstField; f <= last; ++f) {
+          if (fields_[f].fileNumber != k) {
+            Problem("field " + std::to_string(f) + " lies in the fields of " + label +
+                    " but names file " + std::to_string(fields_[f].fileNumber));
+            usable = false;
+          }
+          ++claimed[f];
+          fields_[f].offset = length7;
+          length7 += StorageWidthOf(fields_[f].type, fields_[f].width);
+        }
+        if (usable && d.recordLength != length7) {
+          Problem("the record length of " + label + " is " + std::to_string(d.recordLength) +
+                  " but its fields need " + std::to_string(length7));
+          usable = false;
+        }
+      }
+      if (d.chainOrder != 'A' && d.chainOrder != 'D' && d.chainOrder != 'E') {
+        Problem("the chain order of " + label + " is " + Quote(d.chainOrder) +
+                ", not \"A\", \"D\" or \"E\"");
+        usable = false;
+      }
+      if (d.detailCount < 0 || d.highestRecord < 0) {
+        Problem(label + " has a negative count: detailCount " + std::to_string(d.detailCount) +
+                ", highestRecord " + std::to_string(d.highestRecord));
+        usable = false;
+      } else if (d.detailCount > d.highestRecord) {
+        Problem(label + " counts " + std::to_string(d.detailCount) +
+                " live records but only " + std::to_string(d.highestRecord) +
+                " were ever allocated (highestRecord)");
+      }
+      d.usable = usable;
+      details_.push_back(d);
+    }
+    for (int f = masterFieldCount_ + 1; f <= fieldCount; ++f) {
+      if (claimed[f] > 1) {
+        Problem("field " + std::to_string(f) + " belongs to more than one detail file");
+      } else if (claimed[f] == 0) {
+        Problem("field " + std::to_string(f) + " belongs to no detail file's run of fields");
+      }
+    }
+    return true;
+  }
+
+  // --- master file --------------------------------------------------------
+
+  bool ReadMaster() {
+    auto master = Open("DA0", masterRecordLength_, true);
+    if (!master) return false;
+    if (master->partial) {
+      Problem("the master file " + FileName("DA0") +
+              " does not hold a whole number of records");
+    }
+    if (master->count < masterCount_) {
+      Problem("the master file holds " + std::to_string(master->count) +
+              " records but the definition counts " + std::to_string(masterCount_));
+    }
+    const int prefixLength = 1 + 6 * detailFileCount_;
+    const int keyWidth = fields_[1].width;
+    masters_.assign(masterCount_ + 1, MasterInfo{});
+    int notLive = 0;
+    std::string firstNotLive;
+    for (int r = 1; r <= std::min(masterCount_, master->count); ++r) {
+      const std::string b = master->Read(r);
+      masters_[r].prefix = b.substr(0, prefixLength);
+      masters_[r].key = b.substr(fields_[1].offset, keyWidth);
+      if (b[0] != ' ') {
+        if (notLive++ == 0) firstNotLive = std::to_string(r) + " (status " + Quote(b[0]) + ")";
+      }
+    }
+    for (int r = master->count + 1; r <= masterCount_; ++r) {
+      masters_[r].prefix.assign(prefixLength, '\0');
+      masters_[r].key.assign(keyWidth, '\0');
+    }
+    if (notLive > 0) {
+      Problem(Count(notLive, "of the master records 1 to " + std::to_string(masterCount_) +
+                                 " is not marked live: record ",
+                    "of the master records 1 to " + std::to_string(masterCount_) +
+                        " are not marked live, the first is record ") +
+              firstNotLive);
+    }
+    if (masterCount_ + 1 <= master->count) {
+      const std::string after = master->Read(masterCount_ + 1);
+      if (after[0] != 'D') {
+        Problem("master record " + std::to_string(masterCount_ + 1) +
+                ", after the last one, is not marked \"D\" (status " + Quote(after[0]) + ")");
+      }
+    }
+    return true;
+  }
+
+  // --- key index ------------------------------------------------------------
+
+  struct Slot {
+    std::string key;
+    int record = 0;
+    int child = 0;
+  };
+
+  void CheckIndex() {
+    const int kl = fields_[1].width;
+    const std::string name = prefix_ + ".INX";
+    {
+      // The key length comes first, alone, as the record length follows from it.
+      auto probe = Open("INX", 1, true);
+      if (!probe) return;
+      if (probe->count < 1) {
+        Problem("the key index " + FileName("INX") + " is empty");
+        return;
+      }
+      const int stored = U8(probe->Read(1), 0);
+      if (stored != kl) {
+        Problem("the key index is made for keys of " + std::to_string(stored) +
+                " characters but the key field is " + std::to_string(kl) + " wide");
+        return;
+      }
+    }
+    const int nodeLength = kSlots * kl + 66;
+    auto index = Open("INX", nodeLength, true);
+    if (!index) return;
+    keyLength_ = kl;
+    index_ = &*index;
+    const std::string header = index->Read(1);
+    const int lastNode = I16(header, kl);
+    const int rootNode = I16(header, kl + 2);
+    if (index->partial) {
+      Problem("the key index does not hold a whole number of nodes");
+    }
+    if (lastNode < 2) {
+      Problem("the key index header gives lastNode " + std::to_string(lastNode) +
+              "; the first node is 2");
+      return;
+    }
+    if (lastNode > index->count) {
+      Problem("the key index header gives lastNode " + std::to_string(lastNode) +
+              " but the file holds only " + Count(index->count - 1, "node", "nodes"));
+    }
+    if (rootNode < 2 || rootNode > lastNode) {
+      Problem("the key index root node " + std::to_string(rootNode) +
+              " is outside the nodes 2 to " + std::to_string(lastNode));
+      return;
+    }
+    lastNode_ = lastNode;
+    rootNode_ = rootNode;
+    visitedNode_.assign(lastNode + 1, false);
+    keyRefs_.assign(masterCount_ + 1, 0);
+    leafDepth_ = -1;
+    WalkNode(rootNode, 0);
+    int unreached = 0;
+    std::string firstUnreached;
+    for (int n = 2; n <= lastNode; ++n) {
+      if (!visitedNode_[n] && unreached++ == 0) firstUnreached = std::to_string(n);
+    }
+    if (unreached > 0) {
+      Problem(Count(unreached, "index node is not part of the tree: node ",
+                    "index nodes are not part of the tree, the first is node ") +
+              firstUnreached);
+    }
+    int missing = 0;
+    std::string firstMissing;
+    for (int r = 1; r <= masterCount_; ++r) {
+      if (keyRefs_[r] == 0 && missing++ == 0) firstMissing = std::to_string(r);
+      if (keyRefs_[r] > 1) {
+        Problem("master record " + std::to_string(r) + " has " + std::to_string(keyRefs_[r]) +
+                " keys in the index");
+      }
+    }
+    if (missing > 0) {
+      Problem(Count(missing, "master record has no key in the index: record ",
+                    "master records have no key in the index, the first is record ") +
+              firstMissing);
+    }
+    index_ = nullptr;
+  }
+
+  std::string NodeLabel(int node, int slot) const {
+    return "index node " + std::to_string(node) + " slot " + std::to_string(slot);
+  }
+
+  void WalkNode(int node, int depth) {
+    visitedNode_[node] = true;
+    const std::string b = index_->Read(node);
+    const int kl = keyLength_;
+    const std::string high(kl, '\xFF');
+    Slot slots[kSlots];
+    for (int i = 0; i < kSlots; ++i) {
+      const size_t at = static_cast<size_t>(kl + 4) * i;
+      slots[i].key = b.substr(at, kl);
+      slots[i].record = I16(b, at + kl);
+      slots[i].child = I16(b, at + kl + 2);
+    }
+    const int child16 = I16(b, static_cast<size_t>(kSlots) * (kl + 4));
+
+    int real = 0;
+    while (real < kSlots && slots[real].key != high) ++real;
+    bool inner = child16 != 0;
+    for (const Slot& s : slots) inner = inner || s.child != 0;
+
+    for (int i = real; i < kSlots; ++i) {
+      if (slots[i].key != high) {
+        Problem(NodeLabel(node, i) + " holds a key after an empty slot");
+        break;
+      }
+    }
+    for (int i = real; i < kSlots; ++i) {
+      if (slots[i].key == high && slots[i].record != 0) {
+        Problem(NodeLabel(node, i) + " is empty but points at master record " +
+                std::to_string(slots[i].record));
+      }
+      const bool carriesLast = inner && i == real;
+      if (slots[i].child != 0 && !carriesLast) {
+        Problem(NodeLabel(node, i) + " is empty but has a child");
+      }
+    }
+    if (child16 != 0 && real < kSlots) {
+      Problem("index node " + std::to_string(node) + " is not full but has a 17th child");
+    }
+    if (real == 0 && (depth > 0 || inner)) {
+      Problem("index node " + std::to_string(node) + " holds no key");
+    }
+
+    // Children of an inner node: one before each key and one after the last.
+    std::vector<int> children;
+    if (inner) {
+      std::string lacking;
+      for (int i = 0; i <= real; ++i) {
+        const int c = i < kSlots ? slots[i].child : child16;
+        if (c == 0) lacking += (lacking.empty() ? "" : ", ") + std::to_string(i);
+        children.push_back(c);
+      }
+      if (!lacking.empty()) {
+        Problem("index node " + std::to_string(node) +
+                " has children but lacks the child of slot " + lacking);
+      }
+      if (depth >= kMaxDepth) {
+        Problem("the key index is deeper than " + std::to_string(kMaxDepth + 1) + " levels");
+        inner = false;
+      }
+    } else if (leafDepth_ < 0) {
+      leafDepth_ = depth;
+    } else if (leafDepth_ != depth && !unbalancedReported_) {
+      Problem("the key index is not balanced: leaves at depth " + std::to_string(leafDepth_) +
+              " and " + std::to_string(depth) + " (node " + std::to_string(node) + ")");
+      unbalancedReported_ = true;
+    }
+
+    for (int i = 0; i <= real && i <= kSlots; ++i) {
+      if (inner) {
+        const int c = children[i];
+        if (c != 0 && (c < 2 || c > lastNode_)) {
+          Problem(NodeLabel(node, i) + " has the child " + std::to_string(c) +
+                  ", outside the nodes 2 to " + std::to_string(lastNode_));
+        } else if (c != 0 && visitedNode_[c]) {
+          Problem("index node " + std::to_string(c) + " is reached twice (from " +
+                  NodeLabel(node, i) + ")");
+        } else if (c != 0) {
+          WalkNode(c, depth + 1);
+        }
+      }
+      if (i < real) VisitKey(node, i, slots[i]);
+    }
+  }
+
+  void VisitKey(int node, int slot, const Slot& s) {
+    const std::string form = CompareFormOf(s.key);
+    if (havePrevious_ && form < previousForm_) {
+      Problem(NodeLabel(node, slot) + ": the key " + Show(s.key) + " is out of order after " +
+              Show(previousKey_));
+    }
+    havePrevious_ = true;
+    previousForm_ = form;
+    previousKey_ = s.key;
+    if (s.record == 0) return;  // a deleted key, kept as a separator
+    if (s.record < 0 || s.record > masterCount_) {
+      Problem(NodeLabel(node, slot) + " points at master record " + std::to_string(s.record) +
+              ", outside 1 to " + std::to_string(masterCount_));
+      return;
+    }
+    ++keyRefs_[s.record];
+    if (masters_[s.record].key != s.key) {
+      Problem(NodeLabel(node, slot) + ": the key " + Show(s.key) + " points at master record " +
+              std::to_string(s.record) + ", whose key is " + Show(masters_[s.record].key));
+    }
+  }
+
+  // --- detail files and chains ------------------------------------------
+
+  void CheckDetailFile(int k) {
+    Detail& d = details_[k - 1];
+    if (!d.usable) return;
+    const std::string ext = "DA" + std::to_string(k);
+    const std::string label = "detail file " + std::to_string(k) + " (" + FileName(ext) + ")";
+    bool anyChain = d.highestRecord > 0;
+    for (int m = 1; m <= masterCount_ && !anyChain; ++m) {
+      anyChain = I16(masters_[m].prefix, 1 + 6 * (k - 1)) >= 1;
+    }
+    auto file = Open(ext, d.recordLength, anyChain);
+    std::vector<DetailRecord> recs(d.highestRecord + 1);
+    if (file) {
+      if (file->partial) Problem(label + " does not hold a whole number of records");
+      if (file->count < d.highestRecord) {
+        Problem(label + " holds " + std::to_string(file->count) +
+                " records but highestRecord is " + std::to_string(d.highestRecord));
+      } else if (file->count > d.highestRecord) {
+        Problem(label + " holds " + std::to_string(file->count) +
+                " records, more than highestRecord " + std::to_string(d.highestRecord));
+      }
+      const Field& first = fields_[d.firstField];
+      const int width = StorageWidthOf(first.type, first.width);
+      for (int r = 1; r <= std::min(d.highestRecord, file->count); ++r) {
+        const std::string b = file->Read(r);
+        recs[r].status = b[0];
+        recs[r].prev = I16(b, 1);
+        recs[r].next = I16(b, 3);
+        recs[r].owner = I16(b, 5);
+        recs[r].value = b.substr(7, width);
+      }
+    } else if (anyChain) {
+      return;
+    }
+    const char firstType = fields_[d.firstField].type;
+
+    // owner of each record as reached: 0 = not reached, -1 = free list
+    std::vector<int> reachedBy(d.highestRecord + 1, 0);
+    // The free list first, so that a chain running into it is named as such.
+    int cur = d.freeHead;
+    while (cur >= 1) {
+      if (cur > d.highestRecord) {
+        Problem("the free list of " + label + " links to record " + std::to_string(cur) +
+                ", beyond highestRecord " + std::to_string(d.highestRecord));
+        break;
+      }
+      if (reachedBy[cur] != 0) {
+        Problem("the free list of " + label + " runs in a circle at record " +
+                std::to_string(cur));
+        break;
+      }
+      reachedBy[cur] = -1;
+      if (recs[cur].status != 'D') {
+        Problem("record " + std::to_string(cur) + " on the free list of " + label +
+                " is not marked \"D\" (status " + Quote(recs[cur].status) + ")");
+      }
+      cur = recs[cur].next;
+    }
+
+    int live = 0;
+    for (int m = 1; m <= masterCount_; ++m) {
+      const std::string& p = masters_[m].prefix;
+      const int head = I16(p, 1 + 6 * (k - 1));
+      const int tail = I16(p, 3 + 6 * (k - 1));
+      const int count = I16(p, 5 + 6 * (k - 1));
+      const std::string chain = "the chain of master record " + std::to_string(m) + " in " + label;
+      if (head < 1) {
+        if (tail >= 1) Problem(chain + " has no head but the tail " + std::to_string(tail));
+        if (count != 0) Problem(chain + " is empty but counts " + std::to_string(count));
+        continue;
+      }
+      int cur = head, prev = -1, steps = 0;
+      const std::string* prevValue = nullptr;
+      while (cur >= 1) {
+        const std::string at = chain + ", record " + std::to_string(cur);
+        if (cur > d.highestRecord) {
+          Problem(chain + " links to record " + std::to_string(cur) +
+                  ", beyond highestRecord " + std::to_string(d.highestRecord));
+          break;
+        }
+        if (reachedBy[cur] != 0) {
+          if (reachedBy[cur] == m) {
+            Problem(chain + " runs in a circle at record " + std::to_string(cur));
+          } else if (reachedBy[cur] < 0) {
+            Problem(chain + " reaches record " + std::to_string(cur) + ", which is on the free list");
+          } else {
+            Problem(chain + " reaches record " + std::to_string(cur) +
+                    ", which is in the chain of master record " + std::to_string(reachedBy[cur]));
+          }
+          break;
+        }
+        reachedBy[cur] = m;
+        const DetailRecord& rec = recs[cur];
+        ++steps;
+        ++live;
+        if (rec.status != ' ') {
+          Problem(at + " is not marked live (status " + Quote(rec.status) + ")");
+        }
+        if (rec.owner != m) {
+          Problem(at + " names master record " + std::to_string(rec.owner) + " as its owner");
+        }
+        if ((rec.prev < 1 ? -1 : rec.prev) != prev) {
+          Problem(at + " links back to " + std::to_string(rec.prev) + " instead of " +
+                  std::to_string(prev));
+        }
+        if (prevValue != nullptr && d.chainOrder != 'E') {
+          const int c = CompareValues(firstType, *prevValue, rec.value);
+          if ((d.chainOrder == 'A' && c > 0) || (d.chainOrder == 'D' && c < 0)) {
+            Problem(at + " is out of " +
+                    std::string(d.chainOrder == 'A' ? "ascending" : "descending") + " order");
+          }
+        }
+        prevValue = &rec.value;
+        prev = cur;
+        cur = rec.next;
+      }
+      if (cur < 1 && prev != tail) {
+        Problem(chain + " ends at record " + std::to_string(prev) + " but its tail is " +
+                std::to_string(tail));
+      }
+      if (cur < 1 && steps != count) {
+        Problem(chain + " holds " + std::to_string(steps) + " records but counts " +
+                std::to_string(count));
+      }
+    }
+
+    int lost = 0;
+    std::string firstLost;
+    for (int r = 1; r <= d.highestRecord; ++r) {
+      if (reachedBy[r] == 0 && lost++ == 0) firstLost = std::to_string(r);
+    }
+    if (lost > 0) {
+      Problem(Count(lost, "record of " + label + " is neither in a chain nor on the free list: record ",
+                    "records of " + label +
+                        " are neither in a chain nor on the free list, the first is record ") +
+              firstLost);
+    }
+    if (live != d.detailCount) {
+      Problem(label + " holds " + std::to_string(live) +
+              " records in chains but the definition counts " + std::to_string(d.detailCount));
+    }
+  }
+
+  Dos& dos_;
+  CheckOptions options_;
+  std::string prefix_, base_;
+  CheckReport report_;
+  int suppressed_ = 0;
+
+  int masterCount_ = 0, detailFileCount_ = 0, masterFieldCount_ = 0, masterRecordLength_ = 0;
+  std::vector<Field> fields_;
+  std::vector<Detail> details_;
+  std::vector<MasterInfo> masters_;
+
+  Records* index_ = nullptr;
+  int keyLength_ = 0, lastNode_ = 0, rootNode_ = 0, leafDepth_ = -1;
+  bool unbalancedReported_ = false, havePrevious_ = false;
+  std::string previousForm_, previousKey_;
+  std::vector<bool> visitedNode_;
+  std::vector<int> keyRefs_;
+};
+
+}  // namespace
+
+CheckReport CheckDatabase(Dos& dos, std::string_view drive, std::string_view name,
+                          const CheckOptions& options) {
+  return Checker(dos, drive, name, options).Run();
+}
+
+}  // namespace vko
