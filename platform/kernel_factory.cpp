@@ -1,0 +1,171 @@
+#include "platform/kernel_factory.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/key_script.h"
+#include "platform/printer_sinks.h"
+#include "platform/run_time_error.h"
+#include "platform/screen_file.h"
+#include "platform/terminal.h"
+#include "platform/virtual_kernel.h"
+
+namespace vko {
+namespace {
+
+constexpr const char* kKeysVariable = "VKO_KEYS";
+constexpr const char* kKeysUsedVariable = "VKO_KEYS_USED";
+constexpr const char* kScreenVariable = "VKO_SCREEN";
+constexpr int kPlaceNoPrinter = 9103;
+
+// Script keys that leave the count used so far in the environment, where a
+// chained program finds it.
+class ChainedScriptKeys : public KeySource {
+ public:
+  ChainedScriptKeys(ScriptKeys keys, std::string path, size_t used)
+      : keys_(std::move(keys)), path_(std::move(path)), used_(used) {}
+  char WaitKey() override {
+    char key = keys_.WaitKey();
+    Used();
+    return key;
+  }
+  std::optional<char> PollKey() override {
+    auto key = keys_.PollKey();
+    if (key) Used();
+    return key;
+  }
+  void DiscardPending() override { keys_.DiscardPending(); }
+
+ private:
+  void Used() {
+    ++used_;
+    setenv(kKeysUsedVariable, (std::to_string(used_) + ":" + path_).c_str(), 1);
+  }
+  ScriptKeys keys_;
+  std::string path_;
+  size_t used_;
+};
+
+// Without a destination a print job cannot be done; the program is told so
+// as it would be of a printer that is not there.
+class NoPrinter : public PrinterSink {
+ public:
+  void Write(std::string_view) override {
+    Raise(kDeviceIo, kPlaceNoPrinter, "no printer destination is configured");
+  }
+  void EndJob() override {}
+};
+
+struct KernelParts {
+  std::unique_ptr<KeySource> script;
+  std::unique_ptr<Terminal> terminal;
+  std::unique_ptr<ScreenFileDisplay> screenFile;
+  std::unique_ptr<PrinterSink> printer;
+  KeySource* keys = nullptr;
+  std::vector<Display*> displays;
+};
+
+class OwningKernel : private KernelParts, public VirtualKernel {
+ public:
+  OwningKernel(KernelParts parts, Dos& dos, int rows, int columns)
+      : KernelParts(std::move(parts)),
+        VirtualKernel(dos, rows, columns, *keys, displays, *printer) {}
+  ~OwningKernel() override {
+    // A job still open at the end is finished, so that a print command sees
+    // its input end; a failure here has no one left to tell.
+    try {
+      printer->EndJob();
+    } catch (const RunTimeError&) {
+    }
+  }
+};
+
+bool ReadFile(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  content = s.str();
+  return !in.bad();
+}
+
+// Keys of the script a chained predecessor used already.
+size_t KeysUsedBefore(const std::string& path) {
+  const char* text = std::getenv(kKeysUsedVariable);
+  if (!text) return 0;
+  std::string value(text);
+  size_t colon = value.find(':');
+  if (colon == std::string::npos || value.substr(colon + 1) != path) return 0;
+  char* end = nullptr;
+  unsigned long long n = std::strtoull(value.c_str(), &end, 10);
+  return end == value.c_str() + colon ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error) {
+  KernelParts parts;
+  int rows = 0, columns = 0;
+
+  if (const char* keysPath = std::getenv(kKeysVariable); keysPath && *keysPath) {
+    std::string script;
+    if (!ReadFile(keysPath, script)) {
+      error = std::string("cannot read the key script ") + keysPath;
+      return nullptr;
+    }
+    std::string parseError;
+    auto keys = ParseKeyScript(script, parseError);
+    if (!keys) {
+      error = std::string("key script ") + keysPath + ": " + parseError;
+      return nullptr;
+    }
+    size_t used = std::min(KeysUsedBefore(keysPath), keys->size());
+    keys->erase(keys->begin(), keys->begin() + static_cast<std::ptrdiff_t>(used));
+    parts.script =
+        std::make_unique<ChainedScriptKeys>(ScriptKeys(std::move(*keys)), keysPath, used);
+    parts.keys = parts.script.get();
+    rows = options.screenRows.value_or(25);
+    columns = options.screenColumns.value_or(80);
+  } else {
+    auto size = QueryTerminalSize(STDOUT_FILENO);
+    if (!size || !isatty(STDIN_FILENO)) {
+      error = "no terminal and no key script (set VKO_KEYS to a key script for a run without "
+              "a terminal)";
+      return nullptr;
+    }
+    rows = options.screenRows.value_or(std::clamp(size->rows, 24, 52));
+    columns = options.screenColumns.value_or(std::clamp(size->columns, 80, 255));
+    if (size->rows < rows || size->columns < columns) {
+      error = "the terminal has " + std::to_string(size->rows) + " rows and " +
+              std::to_string(size->columns) + " columns; the screen needs " +
+              std::to_string(rows) + " rows and " + std::to_string(columns) +
+              " columns. Enlarge the terminal window and start again.";
+      return nullptr;
+    }
+    parts.terminal = Terminal::Open(STDIN_FILENO, STDOUT_FILENO, error);
+    if (!parts.terminal) return nullptr;
+    parts.keys = parts.terminal.get();
+    parts.displays.push_back(parts.terminal.get());
+  }
+
+  if (const char* screenPath = std::getenv(kScreenVariable); screenPath && *screenPath) {
+    parts.screenFile = std::make_unique<ScreenFileDisplay>(screenPath);
+    parts.displays.push_back(parts.screenFile.get());
+  }
+
+  if (!options.printerCommand.empty()) {
+    parts.printer = std::make_unique<PipePrinter>(options.printerCommand);
+  } else if (!options.printerFile.empty()) {
+    parts.printer = std::make_unique<FilePrinter>(options.printerFile);
+  } else {
+    parts.printer = std::make_unique<NoPrinter>();
+  }
+  return std::make_unique<OwningKernel>(std::move(parts), dos, rows, columns);
+}
+
+}  // namespace vko

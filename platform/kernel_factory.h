@@ -1,0 +1,39 @@
+// Choosing the kernel a program runs with.
+//
+//   VKO_KEYS=FILE   a scripted run: keys from the key script FILE (25 x 80
+//                   unless a size is configured). The keys used so far are
+//                   handed to chained programs in VKO_KEYS_USED, so that a
+//                   chain of programs reads one script from start to end.
+//   otherwise       the terminal, if standard input and output are one; the
+//                   screen is the configured size, else the terminal's size
+//                   at start (24 to 52 rows, 80 to 255 columns).
+//   VKO_SCREEN=FILE in either case, the screen is appended to FILE at every
+//                   key wait.
+// Print jobs go to the configured file or command.
+//
+// A kernel that cannot be made (no terminal and no key script, a bad script,
+// a terminal smaller than the screen) is reported as null with one line of
+// explanation; nothing is thrown.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/kernel.h"
+
+namespace vko {
+
+struct KernelOptions {
+  std::optional<int> screenRows;
+  std::optional<int> screenColumns;
+  std::string printerFile;     // print jobs appended here, or
+  std::string printerCommand;  // piped to this command
+};
+
+// Makes the kernel from the environment and `options`. On failure returns
+// null and puts the reason into `error`.
+std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error);
+
+}  // namespace vko

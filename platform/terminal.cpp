@@ -1,0 +1,340 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr const char* kTermiosVariable = "VKO_TERMIOS";
+constexpr int kEscapeTimeoutMs = 40;
+
+// What the signal handlers need; only async-signal-safe calls touch it there.
+struct TerminalState {
+  volatile sig_atomic_t active = 0;
+  int inFd = -1;
+  int outFd = -1;
+  termios original{};
+  termios raw{};
+  int wakeRead = -1;   // self-pipe: a handler wakes the key wait
+  int wakeWrite = -1;
+  volatile sig_atomic_t stopRequested = 0;
+  volatile sig_atomic_t redraw = 0;
+  std::terminate_handler previousTerminate = nullptr;
+};
+TerminalState g_state;
+
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7h";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
+
+void WriteRaw(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, bytes, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // a terminal that is gone cannot be drawn on
+    }
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe.
+void RestoreTerminal() {
+  if (!g_state.active) return;
+  WriteRaw(g_state.outFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(g_state.inFd, TCSAFLUSH, &g_state.original);
+}
+
+// Async-signal-safe.
+void EnterTerminal() {
+  if (!g_state.active) return;
+  tcsetattr(g_state.inFd, TCSAFLUSH, &g_state.raw);
+  WriteRaw(g_state.outFd, kEnterSequence, sizeof kEnterSequence - 1);
+}
+
+void Wake() {
+  if (g_state.wakeWrite >= 0) {
+    int saved = errno;
+    char b = 1;
+    [[maybe_unused]] ssize_t w = write(g_state.wakeWrite, &b, 1);
+    errno = saved;
+  }
+}
+
+void OnStopSignal(int sig) {
+  if (g_state.stopRequested) {
+    RestoreTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g_state.stopRequested = 1;
+  Wake();
+}
+
+void OnSuspend(int) {
+  int saved = errno;
+  RestoreTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  struct sigaction sa {};
+  sa.sa_handler = OnSuspend;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  EnterTerminal();
+  g_state.redraw = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnResize(int) {
+  g_state.redraw = 1;
+  Wake();
+}
+
+void OnFatal(int sig) {
+  RestoreTerminal();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnTerminate() {
+  RestoreTerminal();
+  g_state.active = 0;
+  if (g_state.previousTerminate) g_state.previousTerminate();
+  std::abort();
+}
+
+void AtExit() {
+  RestoreTerminal();
+  g_state.active = 0;
+}
+
+void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  if (onlyIfDefault && old.sa_handler != SIG_DFL) return;  // e.g. a sanitizer's
+  if (old.sa_handler == SIG_IGN && sig != SIGTSTP && sig != SIGCONT && sig != SIGWINCH) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+std::string Hex(const void* data, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) {
+    out += digits[p[i] >> 4];
+    out += digits[p[i] & 15];
+  }
+  return out;
+}
+
+bool FromHex(const char* text, void* data, size_t n) {
+  if (std::strlen(text) != 2 * n) return false;
+  auto* p = static_cast<unsigned char*>(data);
+  for (size_t i = 0; i < n; ++i) {
+    int v = 0;
+    for (int k = 0; k < 2; ++k) {
+      char c = text[2 * i + k];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    p[i] = static_cast<unsigned char>(v);
+  }
+  return true;
+}
+
+// The settings the terminal had before the first program of the chain
+// changed them. A handed-down value is only trusted if it is a cooked mode.
+termios OriginalSettings(int fd, const termios& current) {
+  termios inherited{};
+  const char* text = std::getenv(kTermiosVariable);
+  if (text && FromHex(text, &inherited, sizeof inherited) && (inherited.c_lflag & ICANON) &&
+      (inherited.c_lflag & ECHO)) {
+    return inherited;
+  }
+  (void)fd;
+  setenv(kTermiosVariable, Hex(&current, sizeof current).c_str(), 1);
+  return current;
+}
+
+}  // namespace
+
+std::optional<TerminalSize> QueryTerminalSize(int fd) {
+  if (!isatty(fd)) return std::nullopt;
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  return TerminalSize{ws.ws_row, ws.ws_col};
+}
+
+std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error) {
+  if (g_state.active) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  termios current{};
+  if (!isatty(inFd) || !isatty(outFd) || tcgetattr(inFd, &current) != 0) {
+    error = "standard input and output are not a terminal";
+    return nullptr;
+  }
+  int wake[2];
+  if (pipe(wake) != 0) {
+    error = std::string("cannot set up the terminal: ") + std::strerror(errno);
+    return nullptr;
+  }
+  for (int fd : wake) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  g_state.inFd = inFd;
+  g_state.outFd = outFd;
+  g_state.wakeRead = wake[0];
+  g_state.wakeWrite = wake[1];
+  g_state.original = OriginalSettings(inFd, current);
+  g_state.raw = g_state.original;
+  // Raw input with signals kept (Ctrl+C, Ctrl+Z), no flow control so that
+  // Ctrl+S and Ctrl+Q reach the program, output unprocessed.
+  g_state.raw.c_iflag &= ~(BRKINT | ICRNL | INPCK | ISTRIP | IXON | INLCR | IGNCR);
+  g_state.raw.c_oflag &= ~OPOST;
+  g_state.raw.c_cflag |= CS8;
+  g_state.raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  g_state.raw.c_lflag |= ISIG;
+  g_state.raw.c_cc[VMIN] = 1;
+  g_state.raw.c_cc[VTIME] = 0;
+  g_state.stopRequested = 0;
+  g_state.redraw = 0;
+  g_state.active = 1;
+  if (tcsetattr(inFd, TCSAFLUSH, &g_state.raw) != 0) {
+    g_state.active = 0;
+    close(wake[0]);
+    close(wake[1]);
+    error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
+    return nullptr;
+  }
+  static bool handlersInstalled = false;
+  if (!handlersInstalled) {
+    handlersInstalled = true;
+    std::atexit(AtExit);
+    g_state.previousTerminate = std::set_terminate(OnTerminate);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, OnStopSignal, false);
+    Install(SIGTSTP, OnSuspend, false);
+    Install(SIGCONT, OnContinue, false);
+    Install(SIGWINCH, OnResize, false);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnFatal, true);
+    // A terminal that went away must not kill the program in a write.
+    signal(SIGPIPE, SIG_IGN);
+  }
+  WriteRaw(outFd, kEnterSequence, sizeof kEnterSequence - 1);
+  return std::unique_ptr<Terminal>(new Terminal(inFd, outFd));
+}
+
+Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+
+Terminal::~Terminal() {
+  RestoreTerminal();
+  g_state.active = 0;
+  close(g_state.wakeRead);
+  close(g_state.wakeWrite);
+  g_state.wakeRead = g_state.wakeWrite = -1;
+}
+
+void Terminal::WriteAll(const std::string& bytes) { WriteRaw(outFd_, bytes.data(), bytes.size()); }
+
+void Terminal::HandleSignalsSeen() {
+  if (g_state.stopRequested) throw KeysExhausted{};
+  if (g_state.redraw) {
+    g_state.redraw = 0;
+    renderer_.Invalidate();
+    if (lastScreen_) Show(*lastScreen_, false);
+  }
+}
+
+Terminal::Input Terminal::ReadInput(int timeoutMs) {
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {g_state.wakeRead, POLLIN, 0}};
+  int n = poll(fds, 2, timeoutMs);
+  if (n < 0) return errno == EINTR ? Input::kSignal : Input::kEnd;
+  if (n == 0) return Input::kTimeout;
+  if (fds[1].revents & POLLIN) {
+    char drain[16];
+    while (read(g_state.wakeRead, drain, sizeof drain) > 0) {
+    }
+  }
+  if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return Input::kSignal;
+  unsigned char buffer[256];
+  ssize_t got = read(inFd_, buffer, sizeof buffer);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Input::kSignal;
+  if (got <= 0) return Input::kEnd;  // the terminal is gone
+  for (ssize_t i = 0; i < got; ++i) decoder_.Feed(buffer[i]);
+  if (decoder_.refused() != refusedSeen_) {
+    refusedSeen_ = decoder_.refused();
+    Bell();
+  }
+  return Input::kData;
+}
+
+char Terminal::WaitKey() {
+  for (;;) {
+    HandleSignalsSeen();
+    if (auto key = decoder_.Next()) return *key;
+    Input got = ReadInput(decoder_.incomplete() ? kEscapeTimeoutMs : -1);
+    if (got == Input::kEnd) throw KeysExhausted{};
+    if (got == Input::kTimeout) decoder_.Timeout();
+  }
+}
+
+std::optional<char> Terminal::PollKey() {
+  HandleSignalsSeen();
+  if (auto key = decoder_.Next()) return key;
+  if (ReadInput(0) == Input::kEnd) throw KeysExhausted{};
+  // An Esc alone may be the start of a sequence still on its way.
+  if (decoder_.incomplete()) {
+    if (ReadInput(kEscapeTimeoutMs) == Input::kEnd) throw KeysExhausted{};
+    if (decoder_.incomplete()) decoder_.Timeout();
+  }
+  return decoder_.Next();
+}
+
+void Terminal::DiscardPending() {
+  tcflush(inFd_, TCIFLUSH);
+  decoder_.Clear();
+}
+
+void Terminal::Show(const Screen& screen, bool) {
+  lastScreen_ = &screen;
+  if (g_state.redraw) {
+    g_state.redraw = 0;
+    renderer_.Invalidate();
+  }
+  std::string out = renderer_.Render(screen);
+  if (out.empty()) return;
+  WriteAll("\x1b[?25l" + out + "\x1b[?25h");
+}
+
+void Terminal::Bell() { WriteAll("\a"); }
+
+}  // namespace vko

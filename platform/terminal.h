@@ -1,0 +1,69 @@
+// The terminal backend: keys from a terminal in raw mode, the virtual screen
+// drawn on its alternate screen.
+//
+// Invariant: while a Terminal exists the terminal is in raw mode on the
+// alternate screen, and on every way out (destruction, exit, an uncaught
+// exception, a fatal signal, SIGINT/SIGTERM/SIGHUP, SIGTSTP) it is given
+// back in the state it was found; on resume after SIGTSTP raw mode comes
+// back and the screen is drawn again. The state found is handed down to
+// chained programs (environment variable VKO_TERMIOS), so that the last
+// program of a chain restores the shell's settings, not a predecessor's raw
+// mode.
+//
+// The first SIGINT, SIGTERM or SIGHUP asks the program to stop: the next key
+// wait ends the program as a script that ran out of keys does, closing its
+// files. A second one ends it at once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/key_source.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_render.h"
+
+namespace vko {
+
+struct TerminalSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+// The size of the terminal on `fd`; nullopt when it is not a terminal.
+std::optional<TerminalSize> QueryTerminalSize(int fd);
+
+class Terminal : public KeySource, public Display {
+ public:
+  // Takes over the terminal on the two descriptors. Null (and `error` set)
+  // when they are not a terminal or its modes cannot be set. Only one
+  // Terminal exists at a time.
+  static std::unique_ptr<Terminal> Open(int inFd, int outFd, std::string& error);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  char WaitKey() override;
+  std::optional<char> PollKey() override;
+  void DiscardPending() override;
+
+  void Show(const Screen& screen, bool atKeyWait) override;
+  void Bell() override;
+
+ private:
+  Terminal(int inFd, int outFd);
+  enum class Input { kData, kTimeout, kSignal, kEnd };
+  // Reads what the terminal sent; waits up to `timeoutMs` (-1: for ever).
+  Input ReadInput(int timeoutMs);
+  void HandleSignalsSeen();
+  void WriteAll(const std::string& bytes);
+
+  int inFd_;
+  int outFd_;
+  KeyDecoder decoder_;
+  TerminalRenderer renderer_;
+  const Screen* lastScreen_ = nullptr;
+  int refusedSeen_ = 0;
+};
+
+}  // namespace vko
