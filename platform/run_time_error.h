@@ -18,6 +18,7 @@ enum ErrorNumber : int {
   kDiskFull = 61,
   kInputPastEnd = 62,
   kBadFileName = 64,      // a malformed DOS name
+  kTooManyFiles = 67,     // no file handle left
   kPermissionDenied = 70,
   kDiskNotReady = 71,     // a drive mapped to a missing directory
   kDeviceError = 72,      // disk-media error; also an unmapped drive letter

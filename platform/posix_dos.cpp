@@ -1,0 +1,412 @@
+// Dos over host directories (mapping and error rules in posix_dos.h).
+#include "platform/posix_dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "platform/dos_name.h"
+#include "platform/run_time_error.h"
+#include "platform/text_file.h"
+
+namespace vko {
+namespace {
+
+constexpr int kPlace = 9201;
+constexpr size_t kWriteBuffer = 64 * 1024;
+
+// Maps a host error to its run-time error and raises it.
+[[noreturn]] void RaiseErrno(int err, char drive, const std::string& what) {
+  std::string detail = what + ": " + std::strerror(err);
+  int d = drive - 'A';
+  switch (err) {
+    case ENOENT: Raise(kFileNotFound, kPlace, detail);
+    case ENOSPC:
+    case EDQUOT: Raise(kDiskFull, kPlace, detail, d);
+    case EACCES:
+    case EPERM:
+    case EROFS: Raise(kPermissionDenied, kPlace, detail);
+    case EISDIR:
+    case ENOTDIR:
+    case EXDEV:
+    case EEXIST:
+    case ENOTEMPTY: Raise(kPathFileAccess, kPlace, detail);
+    case EMFILE:
+    case ENFILE: Raise(kTooManyFiles, kPlace, detail);
+    case ENAMETOOLONG: Raise(kBadFileName, kPlace, detail);
+    default: Raise(kDeviceError, kPlace, detail, d);
+  }
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result (close can report a delayed write error).
+  int Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 ? 0 : ::close(fd);
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixRecords final : public RecordFile {
+ public:
+  PosixRecords(int fd, int length, char drive, std::string path, bool readOnly)
+      : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), readOnly_(readOnly) {}
+
+  void Read(int32_t n, std::string& buffer) override {
+    if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
+    buffer.assign(static_cast<size_t>(length_), '\0');
+    off_t offset = static_cast<off_t>(n - 1) * length_;
+    size_t done = 0;
+    while (done < buffer.size()) {
+      ssize_t r = ::pread(fd_.get(), buffer.data() + done, buffer.size() - done,
+                          offset + static_cast<off_t>(done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, drive_, "read " + path_);
+      }
+      if (r == 0) break;  // past the end: the rest stays zero
+      done += static_cast<size_t>(r);
+    }
+  }
+
+  void Write(int32_t n, std::string_view buffer) override {
+    if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
+    if (readOnly_) Raise(kPermissionDenied, kPlace, "write to read-only " + path_);
+    std::string record(buffer.substr(0, static_cast<size_t>(length_)));
+    record.resize(static_cast<size_t>(length_), ' ');
+    off_t offset = static_cast<off_t>(n - 1) * length_;
+    size_t done = 0;
+    while (done < record.size()) {
+      ssize_t w = ::pwrite(fd_.get(), record.data() + done, record.size() - done,
+                           offset + static_cast<off_t>(done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, drive_, "write " + path_);
+      }
+      if (w == 0) RaiseErrno(ENOSPC, drive_, "write " + path_);
+      done += static_cast<size_t>(w);
+    }
+  }
+
+  int recordLength() const override { return length_; }
+
+  int64_t Size() override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) RaiseErrno(errno, drive_, "stat " + path_);
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  void Flush() override {
+    if (readOnly_) return;
+    if (::fdatasync(fd_.get()) != 0 && errno != EINVAL && errno != EROFS)
+      RaiseErrno(errno, drive_, "flush " + path_);
+  }
+
+ private:
+  Fd fd_;
+  int length_;
+  char drive_;
+  std::string path_;
+  bool readOnly_;
+};
+
+class PosixLock final : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}  // closing the descriptor releases the lock
+
+ private:
+  Fd fd_;
+};
+
+class PosixDos final : public Dos {
+ public:
+  explicit PosixDos(const DriveConfig& config) : defaultDrive_(config.programDrive) {
+    for (const auto& [letter, dir] : config.drives) {
+      struct stat st {};
+      bool present = ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      drives_[letter] = Drive{dir, present};
+    }
+  }
+
+  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override {
+    return Records(name, recordLength, true);
+  }
+
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
+                                                  int recordLength) override {
+    return Records(name, recordLength, false);
+  }
+
+  std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
+    DosName n = ParseDosName(name, defaultDrive_);
+    std::string dir = DriveDir(n.drive);
+    auto host = FindEntry(dir, n);
+    if (!host) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
+    std::string path = dir + "/" + *host;
+    auto fd = std::make_shared<Fd>(OpenRegular(path, O_RDONLY, n.drive));
+    char drive = n.drive;
+    return MakeItemReader([fd, drive, path](char* buffer, size_t size) -> size_t {
+      for (;;) {
+        ssize_t r = ::read(fd->get(), buffer, size);
+        if (r >= 0) return static_cast<size_t>(r);
+        if (errno != EINTR) RaiseErrno(errno, drive, "read " + path);
+      }
+    });
+  }
+
+  std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
+    DosName n = ParseDosName(name, defaultDrive_);
+    std::string dir = DriveDir(n.drive);
+    auto host = FindEntry(dir, n);
+    std::string path = dir + "/" + (host ? *host : n.FileName());
+    int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
+    auto fd = std::make_shared<Fd>(host ? OpenRegular(path, flags, n.drive)
+                                        : Create(path, O_WRONLY, n.drive));
+    char drive = n.drive;
+    return MakeLineWriter(
+        [fd, drive, path](std::string_view bytes) {
+          while (!bytes.empty()) {
+            ssize_t w = ::write(fd->get(), bytes.data(), bytes.size());
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) RaiseErrno(errno, drive, "write " + path);
+            if (w == 0) RaiseErrno(ENOSPC, drive, "write " + path);
+            bytes.remove_prefix(static_cast<size_t>(w));
+          }
+        },
+        [fd, drive, path] {
+          if (fd->Close() != 0 && errno != EINTR) RaiseErrno(errno, drive, "close " + path);
+        },
+        kWriteBuffer);
+  }
+
+  bool Exists(std::string_view name) override {
+    DosName n;
+    if (CheckDosName(name, defaultDrive_, n) != 0) return false;
+    std::string dir = DriveDir(n.drive);
+    auto host = FindEntry(dir, n);
+    return host && IsRegular(dir + "/" + *host);
+  }
+
+  void Delete(std::string_view name) override {
+    DosName n = ParseDosName(name, defaultDrive_);
+    std::string dir = DriveDir(n.drive);
+    auto host = FindEntry(dir, n);
+    if (!host) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
+    std::string path = dir + "/" + *host;
+    if (!IsRegular(path)) Raise(kPathFileAccess, kPlace, "not a file: " + path);
+    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, n.drive, "delete " + path);
+  }
+
+  void Rename(std::string_view from, std::string_view to) override {
+    DosName a = ParseDosName(from, defaultDrive_);
+    DosName b = ParseDosName(to, defaultDrive_);
+    std::string dir = DriveDir(a.drive);
+    if (a.drive != b.drive) Raise(kPathFileAccess, kPlace, "rename across drives");
+    auto hostA = FindEntry(dir, a);
+    if (!hostA) Raise(kFileNotFound, kPlace, "file not found " + Show(a));
+    std::string pathA = dir + "/" + *hostA;
+    if (!IsRegular(pathA)) Raise(kPathFileAccess, kPlace, "not a file: " + pathA);
+    std::string target = b.FileName();
+    if (*hostA == target) return;
+    auto hostB = FindEntry(dir, b);
+    // Renaming to the same name in other letters only changes the spelling.
+    if (hostB && *hostB != *hostA)
+      Raise(kPathFileAccess, kPlace, "rename onto existing " + Show(b));
+    std::string pathB = dir + "/" + target;
+    if (::renameat2(AT_FDCWD, pathA.c_str(), AT_FDCWD, pathB.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno, a.drive, "rename " + pathA);
+      // No RENAME_NOREPLACE on this file system: link and unlink never replace either.
+      if (::link(pathA.c_str(), pathB.c_str()) != 0)
+        RaiseErrno(errno, a.drive, "rename " + pathA);
+      if (::unlink(pathA.c_str()) != 0) RaiseErrno(errno, a.drive, "rename " + pathA);
+    }
+  }
+
+  std::vector<std::string> List(std::string_view pattern) override {
+    DosPattern p = ParseDosPattern(pattern, defaultDrive_);
+    std::string dir = DriveDir(p.drive);
+    std::set<std::string> names;
+    ForEachEntry(dir, p.drive, [&](const char* entry) {
+      if (p.Matches(entry) && IsRegular(dir + "/" + entry)) names.insert(*DosFormOf(entry));
+      return true;
+    });
+    return {names.begin(), names.end()};
+  }
+
+  int FreeSpace(std::string_view drive) override {
+    char d = ParseDrive(drive, defaultDrive_);
+    std::string dir = DriveDir(d);
+    struct statvfs sv {};
+    if (::statvfs(dir.c_str(), &sv) != 0) RaiseErrno(errno, d, "free space " + dir);
+    unsigned long long kb =
+        static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize / 1024ULL;
+    return static_cast<int>(std::min<unsigned long long>(kb, 32767));
+  }
+
+  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {
+    DosName n = ParseDosName(base, defaultDrive_);
+    if (!n.ext.empty()) Raise(kBadFileName, kPlace, "database name with an extension");
+    n.ext = "DEF";
+    std::string dir = DriveDir(n.drive);
+    auto host = FindEntry(dir, n);
+    if (!host) return std::make_unique<FileLock>();
+    std::string path = dir + "/" + *host;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) RaiseErrno(errno, n.drive, "open " + path);
+    auto lock = std::make_unique<PosixLock>(fd);
+    int r;
+    do {
+      r = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      if (errno == EWOULDBLOCK) return nullptr;
+      return std::make_unique<FileLock>();  // no locking here (ENOLCK, ...)
+    }
+    return lock;
+  }
+
+  std::string defaultDrive() const override { return std::string(1, defaultDrive_) + ":"; }
+
+ private:
+  struct Drive {
+    std::string dir;
+    bool presentAtStart = false;
+  };
+
+  static std::string Show(const DosName& n) { return std::string(1, n.drive) + ":" + n.FileName(); }
+
+  // The drive's directory; raises 72 for an unmapped drive, 71 or 76 when
+  // its directory is missing.
+  std::string DriveDir(char drive) {
+    auto it = drives_.find(drive);
+    if (it == drives_.end())
+      Raise(kDeviceError, kPlace, std::string("no directory for drive ") + drive, drive - 'A');
+    struct stat st {};
+    if (::stat(it->second.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (errno == EACCES) RaiseErrno(EACCES, drive, "drive " + it->second.dir);
+      Raise(it->second.presentAtStart ? kPathNotFound : kDiskNotReady, kPlace,
+            "drive directory missing: " + it->second.dir, drive - 'A');
+    }
+    return it->second.dir;
+  }
+
+  template <typename F>
+  void ForEachEntry(const std::string& dir, char drive, F&& f) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+      if (errno == ENOENT || errno == ENOTDIR)
+        Raise(kDiskNotReady, kPlace, "drive directory missing: " + dir, drive - 'A');
+      RaiseErrno(errno, drive, "list " + dir);
+    }
+    while (dirent* e = ::readdir(d))
+      if (!f(e->d_name)) break;
+    ::closedir(d);
+  }
+
+  // The host name of an entry whose DOS form is `n`'s name, if any.
+  std::optional<std::string> FindEntry(const std::string& dir, const DosName& n) {
+    std::string want = n.FileName();
+    struct stat st {};
+    std::string exact = dir + "/" + want;
+    if (::lstat(exact.c_str(), &st) == 0) return want;
+    if (errno != ENOENT) RaiseErrno(errno, n.drive, "look up " + exact);
+    std::optional<std::string> found;
+    ForEachEntry(dir, n.drive, [&](const char* entry) {
+      auto form = DosFormOf(entry);
+      if (form && *form == want) {
+        found = entry;
+        return false;
+      }
+      return true;
+    });
+    return found;
+  }
+
+  static bool IsRegular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  // Opens an existing entry; only regular files are accepted. O_NONBLOCK
+  // keeps a named pipe from stalling the open; it means nothing for files.
+  static int OpenRegular(const std::string& path, int flags, char drive) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) RaiseErrno(errno, drive, "open " + path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      RaiseErrno(err, drive, "stat " + path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      Raise(kPathFileAccess, kPlace, "not a file: " + path);
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+  }
+
+  static int Create(const std::string& path, int flags, char drive) {
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) RaiseErrno(errno, drive, "create " + path);
+    return fd;
+  }
+
+  std::unique_ptr<RecordFile> Records(std::string_view name, int recordLength, bool create) {
+    if (recordLength < 1) Raise(kBadFileNumber, kPlace, "record length");
+    DosName n = ParseDosName(name, defaultDrive_);
+    std::string dir = DriveDir(n.drive);
+    auto host = FindEntry(dir, n);
+    if (!host) {
+      if (!create) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
+      std::string path = dir + "/" + n.FileName();
+      return std::make_unique<PosixRecords>(Create(path, O_RDWR, n.drive), recordLength, n.drive,
+                                            path, false);
+    }
+    std::string path = dir + "/" + *host;
+    int fd = -1;
+    bool readOnly = false;
+    try {
+      fd = OpenRegular(path, O_RDWR, n.drive);
+    } catch (const RunTimeError& e) {
+      // A file the user may only read can still be read; writing it raises 70.
+      if (e.number != kPermissionDenied) throw;
+      fd = OpenRegular(path, O_RDONLY, n.drive);
+      readOnly = true;
+    }
+    return std::make_unique<PosixRecords>(fd, recordLength, n.drive, path, readOnly);
+  }
+
+  char defaultDrive_;
+  std::map<char, Drive> drives_;
+};
+
+}  // namespace
+
+std::unique_ptr<Dos> MakePosixDos(const DriveConfig& config) {
+  return std::make_unique<PosixDos>(config);
+}
+
+}  // namespace vko

@@ -1,0 +1,31 @@
+// The real Dos: drive letters map to host directories (DriveConfig).
+//
+// A DOS name is looked up in its drive's directory ignoring case (the
+// upper-case spelling wins when several entries differ only in case); new
+// files are created in upper case. Only regular files are files: a
+// directory, device or pipe of that name is a path/file access error (75).
+// Host entries that are no valid DOS names are invisible.
+//
+// Host failures become run-time errors: ENOENT 53, ENOSPC/EDQUOT 61,
+// EACCES/EPERM/EROFS 70, EIO 72 (with the drive), EISDIR/ENOTDIR and
+// impossible renames 75, EMFILE/ENFILE 67. A drive letter without a directory
+// is a device error (72) on that drive; a directory that is missing is
+// "disk not ready" (71), or "path not found" (76) once it has vanished during
+// the run.
+//
+// The database lock is an advisory flock on the database's ".DEF" file, not
+// inherited by programs chained to. Without a ".DEF" there is nothing to
+// guard yet and the lock holds nothing; on a file system without flock the
+// lock holds nothing either.
+#pragma once
+
+#include <memory>
+
+#include "platform/config.h"
+#include "platform/dos.h"
+
+namespace vko {
+
+std::unique_ptr<Dos> MakePosixDos(const DriveConfig& config);
+
+}  // namespace vko

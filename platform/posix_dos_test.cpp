@@ -1,0 +1,152 @@
+// Host-side behaviour of the disk Dos: spelling on disk, host errors, locks
+// between processes.
+#include "platform/posix_dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+namespace fs = std::filesystem;
+
+RunTimeError ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e;
+  }
+  return {};
+}
+
+class PosixDosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("vko_posix_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(data());
+    cfg_.drives['A'] = (root_ / "prog").string();  // missing from the start
+    cfg_.drives['B'] = data().string();
+    cfg_.drives['C'] = (root_ / "gone").string();
+    fs::create_directories(root_ / "gone");
+    dos_ = MakePosixDos(cfg_);
+  }
+  void TearDown() override {
+    dos_.reset();
+    fs::remove_all(root_);
+  }
+  fs::path data() const { return root_ / "data"; }
+  void Put(const std::string& host, const std::string& bytes) {
+    std::ofstream(data() / host, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& host) {
+    std::ifstream in(data() / host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path root_;
+  DriveConfig cfg_;
+  std::unique_ptr<Dos> dos_;
+};
+
+TEST_F(PosixDosTest, LooksUpIgnoringCaseAndCreatesUpperCase) {
+  Put("cust.def", "lower");
+  Put("Notes.Txt", "mixed");
+  Put("a long name.txt", "invisible");
+  Put("README.markdown", "invisible");
+  auto f = dos_->OpenExistingRecords("B:CUST.DEF", 5);
+  std::string buf;
+  f->Read(1, buf);
+  EXPECT_EQ(buf, "lower");
+  f->Write(1, "LOWER");
+  EXPECT_EQ(Get("cust.def"), "LOWER");  // the existing file, not a second one
+  EXPECT_TRUE(dos_->Exists("b:notes.txt"));
+  dos_->OpenRecords("b:new.da0", 2)->Write(1, "ok");
+  EXPECT_EQ(Get("NEW.DA0"), "ok");
+  dos_->OpenOutput("b:out.mrg", false)->Close();
+  EXPECT_TRUE(fs::exists(data() / "OUT.MRG"));
+  EXPECT_EQ(dos_->List("B:*.*"),
+            (std::vector<std::string>{"CUST.DEF", "NEW.DA0", "NOTES.TXT", "OUT.MRG"}));
+  // When two host files differ only in case, the upper-case one is the file.
+  Put("CUST.DEF", "upper");
+  EXPECT_EQ(dos_->List("B:CUST.*"), std::vector<std::string>{"CUST.DEF"});
+  dos_->OpenExistingRecords("b:cust.def", 5)->Read(1, buf);
+  EXPECT_EQ(buf, "upper");
+  // Renaming writes the new name in upper case.
+  dos_->Rename("B:notes.txt", "B:memo.txt");
+  EXPECT_TRUE(fs::exists(data() / "MEMO.TXT"));
+  EXPECT_FALSE(fs::exists(data() / "Notes.Txt"));
+}
+
+TEST_F(PosixDosTest, OnlyRegularFilesAreFiles) {
+  fs::create_directories(data() / "SUB.DEF");
+  ASSERT_EQ(::mkfifo((data() / "PIPE.TXT").c_str(), 0600), 0);
+  EXPECT_TRUE(dos_->List("B:*.*").empty());
+  EXPECT_FALSE(dos_->Exists("B:SUB.DEF"));
+  for (const char* n : {"B:SUB.DEF", "B:PIPE.TXT"}) {
+    std::string name = n;
+    EXPECT_EQ(ErrorOf([&] { dos_->OpenRecords(name, 4); }).number, kPathFileAccess) << n;
+    EXPECT_EQ(ErrorOf([&] { dos_->OpenInput(name); }).number, kPathFileAccess) << n;  // no hang
+    EXPECT_EQ(ErrorOf([&] { dos_->Delete(name); }).number, kPathFileAccess) << n;
+  }
+  EXPECT_TRUE(fs::is_directory(data() / "SUB.DEF"));
+}
+
+TEST_F(PosixDosTest, MissingDriveDirectories) {
+  auto notReady = ErrorOf([&] { dos_->OpenRecords("A:X.DAT", 4); });
+  EXPECT_EQ(notReady.number, kDiskNotReady);
+  EXPECT_EQ(notReady.drive, 0);
+  EXPECT_FALSE(fs::exists(root_ / "prog"));  // nothing created on the way
+  fs::remove_all(root_ / "gone");
+  auto vanished = ErrorOf([&] { dos_->List("C:*.*"); });
+  EXPECT_EQ(vanished.number, kPathNotFound);
+  EXPECT_EQ(vanished.drive, 2);
+  EXPECT_EQ(ErrorOf([&] { dos_->FreeSpace("A:"); }).number, kDiskNotReady);
+}
+
+TEST_F(PosixDosTest, ReadOnlyFileReadsButRefusesWrites) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Put("RO.DA0", "abcd");
+  fs::permissions(data() / "RO.DA0", fs::perms::owner_read);
+  auto f = dos_->OpenExistingRecords("B:RO.DA0", 4);
+  std::string buf;
+  f->Read(1, buf);
+  EXPECT_EQ(buf, "abcd");
+  EXPECT_EQ(ErrorOf([&] { f->Write(1, "xxxx"); }).number, kPermissionDenied);
+  EXPECT_EQ(ErrorOf([&] { dos_->OpenOutput("B:RO.DA0", true); }).number, kPermissionDenied);
+  EXPECT_EQ(Get("RO.DA0"), "abcd");
+}
+
+// The lock holds against another process and is gone when its holder ends.
+TEST_F(PosixDosTest, DatabaseLockHoldsAgainstAnotherProcess) {
+  Put("CUST.DEF", "def");
+  auto lock = dos_->LockDatabase("B:CUST");
+  ASSERT_NE(lock, nullptr);
+  auto childSees = [&]() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      auto dos = MakePosixDos(cfg_);
+      _exit(dos->LockDatabase("B:cust") == nullptr ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(childSees(), 1);  // held elsewhere
+  lock.reset();
+  EXPECT_EQ(childSees(), 0);  // free again
+  EXPECT_EQ(Get("CUST.DEF"), "def");
+  EXPECT_EQ(dos_->List("B:*.*"), std::vector<std::string>{"CUST.DEF"});  // no lock files
+}
+
+}  // namespace
+}  // namespace vko

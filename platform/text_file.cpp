@@ -1,0 +1,184 @@
+// The item reader and the line writer (forms in text_file.h).
+#include "platform/text_file.h"
+
+#include <string>
+
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr int kPlace = 9101;
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kChunk = 64 * 1024;
+
+class ItemReader final : public TextReader {
+ public:
+  explicit ItemReader(ByteSource source) : source_(std::move(source)) {}
+
+  bool AtEnd() override {
+    if (afterComma_) return false;
+    for (size_t k = 0;; ++k) {
+      int c = Peek(k);
+      if (c == -1) return true;
+      if (c != ' ' && c != '\r' && c != '\n') return false;
+    }
+  }
+
+  std::string ReadItem() override {
+    for (;;) {
+      int c = Peek(0);
+      if (c == ' ') {
+        ++pos_;
+      } else if (c == '\r' || c == '\n') {
+        SkipLineEnd();
+        if (afterComma_) {
+          afterComma_ = false;
+          return {};
+        }
+      } else if (c == -1) {
+        if (afterComma_) {
+          afterComma_ = false;
+          return {};
+        }
+        Raise(kInputPastEnd, kPlace, "input past end");
+      } else {
+        break;
+      }
+    }
+    std::string item;
+    if (Peek(0) == '"') {
+      ++pos_;
+      for (int c; (c = Peek(0)) != -1 && c != '"'; ++pos_) item += static_cast<char>(c);
+      if (Peek(0) == '"') ++pos_;
+      for (int c; (c = Peek(0)) != -1 && c != ',' && c != '\r' && c != '\n';) ++pos_;
+    } else {
+      for (int c; (c = Peek(0)) != -1 && c != ',' && c != '\r' && c != '\n'; ++pos_)
+        item += static_cast<char>(c);
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+    }
+    int c = Peek(0);
+    afterComma_ = c == ',';
+    if (c == ',')
+      ++pos_;
+    else if (c != -1)
+      SkipLineEnd();
+    Compact();
+    return item;
+  }
+
+  std::string ReadLine() override {
+    if (Peek(0) == -1) Raise(kInputPastEnd, kPlace, "input past end");
+    std::string line;
+    for (int c; (c = Peek(0)) != -1 && c != '\r' && c != '\n'; ++pos_) line += static_cast<char>(c);
+    if (Peek(0) != -1) SkipLineEnd();
+    afterComma_ = false;
+    Compact();
+    return line;
+  }
+
+ private:
+  // The byte `ahead` places after the read position, or -1 at the end.
+  int Peek(size_t ahead) {
+    while (pos_ + ahead >= buffer_.size()) {
+      if (ended_) return -1;
+      size_t old = buffer_.size();
+      buffer_.resize(old + kChunk);
+      size_t n = source_(buffer_.data() + old, kChunk);
+      buffer_.resize(old + n);
+      if (n == 0) ended_ = true;
+      size_t z = buffer_.find(kCtrlZ, old);
+      if (z != std::string::npos) {
+        buffer_.resize(z);
+        ended_ = true;
+      }
+    }
+    return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+  }
+
+  // Consumes one line end: CR LF, CR or LF.
+  void SkipLineEnd() {
+    int c = Peek(0);
+    if (c == '\r') {
+      ++pos_;
+      if (Peek(0) == '\n') ++pos_;
+    } else if (c == '\n') {
+      ++pos_;
+    }
+  }
+
+  void Compact() {
+    if (pos_ >= kChunk) {
+      buffer_.erase(0, pos_);
+      pos_ = 0;
+    }
+  }
+
+  ByteSource source_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  bool ended_ = false;
+  bool afterComma_ = false;
+};
+
+class LineWriter final : public TextWriter {
+ public:
+  LineWriter(ByteSink sink, std::function<void()> close, size_t bufferSize)
+      : sink_(std::move(sink)), close_(std::move(close)), bufferSize_(bufferSize) {}
+
+  ~LineWriter() override {
+    if (closed_) return;
+    try {
+      Close();
+    } catch (const RunTimeError&) {
+      // Nobody is left to tell; callers that care call Close.
+    }
+  }
+
+  void Write(std::string_view bytes) override {
+    if (closed_) Raise(kBadFileNumber, kPlace + 1, "write after close");
+    buffer_.append(bytes);
+    if (buffer_.size() >= bufferSize_) Push();
+  }
+
+  void WriteLine(std::string_view bytes) override {
+    if (closed_) Raise(kBadFileNumber, kPlace + 1, "write after close");
+    buffer_.append(bytes);
+    buffer_.append("\r\n");
+    if (buffer_.size() >= bufferSize_) Push();
+  }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;  // a failing close is not retried by the destructor
+    Push();
+    if (close_) close_();
+  }
+
+ private:
+  void Push() {
+    if (buffer_.empty()) return;
+    std::string bytes;
+    bytes.swap(buffer_);
+    sink_(bytes);
+  }
+
+  ByteSink sink_;
+  std::function<void()> close_;
+  size_t bufferSize_;
+  std::string buffer_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TextReader> MakeItemReader(ByteSource source) {
+  return std::make_unique<ItemReader>(std::move(source));
+}
+
+std::unique_ptr<TextWriter> MakeLineWriter(ByteSink sink, std::function<void()> close,
+                                           size_t bufferSize) {
+  return std::make_unique<LineWriter>(std::move(sink), std::move(close), bufferSize);
+}
+
+}  // namespace vko
