@@ -1,0 +1,285 @@
+#include "engine/definition.h"
+
+#include <cstdint>
+
+#include "frame/value_codec.h"
+
+namespace vko {
+namespace {
+
+// `text` left-justified in `width` bytes, padded with `pad` or cut.
+std::string Fill(std::string_view text, size_t width, char pad) {
+  std::string out(text.substr(0, width));
+  out.resize(width, pad);
+  return out;
+}
+
+
+int Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
+void PutByte(std::string& b, size_t at, int v) { b[at] = static_cast<char>(v & 0xFF); }
+
+size_t DetailOffset(int k) { return kDefDetailTable + kDefDetailEntry * (k - 1); }
+size_t FieldOffset(int f) { return kDefFieldTable + kDefFieldEntry * (f - 1); }
+
+std::unique_ptr<RecordFile> OpenDefinitionFile(Dos& dos, const CommonBlock& common) {
+  return dos.OpenExistingRecords(DatabaseFileName(common, "DEF"), kDefinitionRecordLength);
+}
+
+// Reads records first..last of the file into `image` at their flat offsets.
+void ReadRecords(RecordFile& file, std::string& image, int first, int last) {
+  std::string record;
+  for (int n = first; n <= last; ++n) {
+    file.Read(n, record);
+    image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                  kDefinitionRecordLength, record);
+  }
+}
+
+void WriteRecords(RecordFile& file, const std::string& image, int first, int last) {
+  for (int n = first; n <= last; ++n) {
+    file.Write(n, std::string_view(image).substr(
+                      static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                      kDefinitionRecordLength));
+  }
+}
+
+void PutReals(std::string& image, const DatabaseDefinition& def) {
+  for (int i = 0; i < 6; ++i) {
+    image.replace(kDefReals + 8 * i, 8, Fill(def.defReals[i], 8, '\0'));
+  }
+}
+
+}  // namespace
+
+std::string DatabaseBase(const CommonBlock& common) {
+  return common.dataDrive + common.databaseName;
+}
+
+std::string DatabaseFileName(const CommonBlock& common, std::string_view extension) {
+  return DatabaseBase(common) + "." + std::string(extension);
+}
+
+std::string EncodeDefinition(const DatabaseDefinition& def) {
+  std::string b(kDefinitionBytes, '\0');
+  b.replace(0, 8, PadText(def.defName, 8));
+  b.replace(8, 30, PadText(def.databaseTitle, 30));
+  b.replace(38, 3, Fill(def.createdDate, 3, '\0'));
+  b.replace(41, 3, Fill(def.changedDate, 3, '\0'));
+  PutInt16(b, 44, def.headerWord);
+  PutInt16(b, 46, def.masterCount);
+  PutByte(b, 48, def.fieldCount);
+  PutByte(b, 49, def.detailFileCount);
+  PutInt16(b, 50, def.changeCounter);
+  b[52] = def.modifiedFlag.empty() ? '0' : def.modifiedFlag[0];
+  PutInt16(b, 57, def.masterRecordLength);
+  PutByte(b, 59, def.masterFieldCount);
+  b.replace(60, 8, PadText(def.password, 8));
+  for (int k = 1; k <= kMaxDetailFiles; ++k) {
+    const DetailFileDef& d = def.detail[k];
+    const size_t at = DetailOffset(k);
+    PutByte(b, at, d.firstField);
+    PutByte(b, at + 1, d.detailFieldCount);
+    PutInt16(b, at + 2, d.detailRecordLength);
+    b[at + 4] = d.chainOrder;
+    PutInt16(b, at + 5, d.reserved);
+    PutInt16(b, at + 7, d.detailCount);
+    PutInt16(b, at + 9, d.highestRecord);
+    PutInt16(b, at + 11, d.freeHead);
+  }
+  for (int f = 1; f <= kMaxFields; ++f) {
+    const FieldDef& fd = def.fields[f];
+    const size_t at = FieldOffset(f);
+    PutByte(b, at, fd.fileNumber);
+    PutByte(b, at + 1, fd.width);
+    b[at + 2] = fd.type;
+    b.replace(at + 3, 16, Fill(fd.name, 16, '.'));
+  }
+  PutReals(b, def);
+  return b;
+}
+
+DatabaseDefinition DecodeDefinition(std::string_view image) {
+  std::string b(image.substr(0, kDefinitionBytes));
+  b.resize(kDefinitionBytes, '\0');
+  DatabaseDefinition def;
+  def.defName = b.substr(0, 8);
+  def.databaseTitle = b.substr(8, 30);
+  def.createdDate = b.substr(38, 3);
+  def.changedDate = b.substr(41, 3);
+  def.headerWord = GetInt16(b, 44);
+  def.masterCount = GetInt16(b, 46);
+  def.fieldCount = Byte(b, 48);
+  def.detailFileCount = Byte(b, 49);
+  def.changeCounter = GetInt16(b, 50);
+  def.modifiedFlag = b.substr(52, 1);
+  def.masterRecordLength = GetInt16(b, 57);
+  def.masterFieldCount = Byte(b, 59);
+  def.password = b.substr(60, 8);
+  for (int k = 1; k <= kMaxDetailFiles; ++k) {
+    DetailFileDef& d = def.detail[k];
+    const size_t at = DetailOffset(k);
+    d.firstField = Byte(b, at);
+    d.detailFieldCount = Byte(b, at + 1);
+    d.detailRecordLength = GetInt16(b, at + 2);
+    d.chainOrder = b[at + 4];
+    d.reserved = GetInt16(b, at + 5);
+    d.detailCount = GetInt16(b, at + 7);
+    d.highestRecord = GetInt16(b, at + 9);
+    d.freeHead = GetInt16(b, at + 11);
+  }
+  for (int f = 1; f <= kMaxFields; ++f) {
+    FieldDef& fd = def.fields[f];
+    const size_t at = FieldOffset(f);
+    fd.fileNumber = Byte(b, at);
+    fd.width = Byte(b, at + 1);
+    fd.type = b[at + 2];
+    fd.name = b.substr(at + 3, 16);
+  }
+  for (int i = 0; i < 6; ++i) def.defReals[i] = b.substr(kDefReals + 8 * i, 8);
+  return def;
+}
+
+DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
+                                std::unique_ptr<FileLock>* lockForChange) {
+  std::unique_ptr<FileLock> lock;
+  if (lockForChange != nullptr) {
+    lock = dos.LockDatabase(DatabaseBase(common));
+    if (!lock) return DefinitionStatus::InUse;
+  }
+  std::string image(kDefinitionBytes, '\0');
+  {
+    auto file = OpenDefinitionFile(dos, common);
+    ReadRecords(*file, image, 1, 1);
+    if (image[kDefModifiedFlag] == '1') return DefinitionStatus::Modified;
+    ReadRecords(*file, image, 2, kDefinitionRecords);
+  }
+  common.definition = DecodeDefinition(image);
+  if (lockForChange != nullptr) *lockForChange = std::move(lock);
+  return DefinitionStatus::Ok;
+}
+
+void WriteDefinition(Dos& dos, const CommonBlock& common) {
+  const std::string image = EncodeDefinition(common.definition);
+  auto file = dos.OpenRecords(DatabaseFileName(common, "DEF"), kDefinitionRecordLength);
+  WriteRecords(*file, image, 1, kDefinitionRecords - 1);
+  file->Flush();
+}
+
+void MarkModified(Dos& dos, CommonBlock& common) {
+  DatabaseDefinition& def = common.definition;
+  if (def.modifiedFlag == "1") return;
+  def.modifiedFlag = "1";
+  def.changedDate = common.todayDate;
+  auto file = OpenDefinitionFile(dos, common);
+  std::string record;
+  file->Read(1, record);
+  record.replace(kDefChangedDate, 3, Fill(common.todayDate, 3, '\0'));
+  record[kDefModifiedFlag] = '1';
+  file->Write(1, record);
+  file->Flush();  // the flag is on the disk before the first data change
+}
+
+void CloseUpdate(Dos& dos, CommonBlock& common) {
+  DatabaseDefinition& def = common.definition;
+  if (def.modifiedFlag != "1") return;
+  def.modifiedFlag = "0";
+  def.changedDate = common.todayDate;
+  auto file = OpenDefinitionFile(dos, common);
+  std::string image(kDefinitionBytes, '\0');
+  ReadRecords(*file, image, 1, 3);
+  ReadRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
+  image.replace(kDefChangedDate, 3, Fill(common.todayDate, 3, '\0'));
+  PutInt16(image, kDefMasterCount, def.masterCount);
+  PutInt16(image, kDefChangeCounter, def.changeCounter);
+  image[kDefModifiedFlag] = '0';
+  const int files = def.detailFileCount < kMaxDetailFiles ? def.detailFileCount : kMaxDetailFiles;
+  for (int k = 1; k <= files; ++k) {
+    const size_t at = DetailOffset(k);
+    PutInt16(image, at + 7, def.detail[k].detailCount);
+    PutInt16(image, at + 9, def.detail[k].highestRecord);
+    PutInt16(image, at + 11, def.detail[k].freeHead);
+  }
+  PutReals(image, def);
+  // Records 2-3 only when a detail entry in them changed, so that nothing
+  // else of the file is rewritten.
+  WriteRecords(*file, image, 1, 1);
+  if (files >= 1) WriteRecords(*file, image, 2, files >= 5 ? 3 : 2);
+  WriteRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
+  file->Flush();
+}
+
+std::string CheckDefinition(const DatabaseDefinition& def) {
+  if (def.fieldCount < 1 || def.fieldCount > kMaxFields) {
+    return "field count " + std::to_string(def.fieldCount) + " outside 1..90";
+  }
+  if (def.detailFileCount < 0 || def.detailFileCount > kMaxDetailFiles) {
+    return "detail file count " + std::to_string(def.detailFileCount) + " outside 0..8";
+  }
+  if (def.masterFieldCount < 1 || def.masterFieldCount > def.fieldCount) {
+    return "master field count " + std::to_string(def.masterFieldCount) +
+               " outside 1..field count";
+  }
+  if (def.masterCount < 0) return "negative master count";
+  for (int f = 1; f <= def.fieldCount; ++f) {
+    const FieldDef& fd = def.fields[f];
+    const bool digit = fd.type >= '0' && fd.type <= '4';
+    if (fd.type != 'C' && fd.type != 'D' && !digit) {
+      return "field " + std::to_string(f) + " has an unknown type";
+    }
+    if (fd.width < 1) return "field " + std::to_string(f) + " has width 0";
+    if (fd.fileNumber > def.detailFileCount) {
+      return "field " + std::to_string(f) + " belongs to a detail file beyond the count";
+    }
+  }
+  if (def.fields[1].type != 'C') return "the key field is not a character field";
+  int masterLength = 1 + 6 * def.detailFileCount;
+  for (int f = 1; f <= def.masterFieldCount; ++f) {
+    if (def.fields[f].fileNumber != 0) {
+      return "field " + std::to_string(f) + " lies in the master range but not in the master";
+    }
+    masterLength += StorageWidth(def.fields[f]);
+  }
+  if (masterLength != def.masterRecordLength) {
+    return "master record length " + std::to_string(def.masterRecordLength) +
+               " differs from the fields' " + std::to_string(masterLength);
+  }
+  int covered = def.masterFieldCount;
+  for (int k = 1; k <= def.detailFileCount; ++k) {
+    const DetailFileDef& d = def.detail[k];
+    const std::string name = "detail file " + std::to_string(k);
+    if (d.detailFieldCount < 1 || d.firstField <= def.masterFieldCount ||
+        d.firstField + d.detailFieldCount - 1 > def.fieldCount) {
+      return name + " has fields outside the field table";
+    }
+    int length = 7;
+    for (int f = d.firstField; f < d.firstField + d.detailFieldCount; ++f) {
+      if (def.fields[f].fileNumber != k) {
+        return "field " + std::to_string(f) + " is not in " + name;
+      }
+      length += StorageWidth(def.fields[f]);
+    }
+    if (length != d.detailRecordLength) {
+      return name + " record length " + std::to_string(d.detailRecordLength) +
+                 " differs from the fields' " + std::to_string(length);
+    }
+    if (d.chainOrder != 'A' && d.chainOrder != 'D' && d.chainOrder != 'E') {
+      return name + " has an unknown chain order";
+    }
+    if (d.detailCount < 0 || d.highestRecord < 0 || d.detailCount > d.highestRecord ||
+        d.freeHead > d.highestRecord) {
+      return name + " has counters that contradict each other";
+    }
+    covered += d.detailFieldCount;
+  }
+  if (covered != def.fieldCount) {
+    return "the master and detail files hold " + std::to_string(covered) +
+               " fields, the header says " + std::to_string(def.fieldCount);
+  }
+  return {};
+}
+
+void BumpChangeCounter(DatabaseDefinition& def) {
+  def.changeCounter = static_cast<int16_t>(def.changeCounter % 32767 + 1);
+}
+
+}  // namespace vko

@@ -1,0 +1,88 @@
+// The engine's working state: one EngineState per module program, from
+// OpenDatabase to CloseDatabase, with the key index cursor inside it.
+//
+// Record numbers are 16-bit and count from 1; a link value below 1 means
+// "no such record". Results of chain operations are left in `status`, of
+// index operations in the cursor's `found` and `atEnd`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace vko {
+
+// Chain status codes.
+enum ChainStatus : int {
+  StatusOk = 0,            // positioned on a record
+  StatusNotEqual = 1,      // positioned, but the value differs
+  StatusNoMore = 2,        // no further record in that direction; position unchanged
+  StatusChainEmptied = 3,  // the delete emptied the chain
+  StatusChainEmpty = 4,    // the chain has no records
+  StatusNoCurrent = 5,     // no current detail record
+  StatusFileFull = 6,      // the detail file already holds 32767 records
+};
+
+inline constexpr int kIndexLevels = 20;
+
+struct IndexPathEntry {
+  int16_t node = 0;
+  int slot = 0;
+};
+
+struct IndexCursor {
+  // False in the engine without the key index: opening, closing, searching,
+  // walking and inserting then do nothing and the index file is not touched.
+  bool enabled = true;
+
+  int keyLength = 0;
+  int16_t rootNode = 0;
+  int16_t lastNode = 0;
+  std::string highValue;
+
+  int16_t cursorNode = 0;
+  int cursorSlot = 0;
+  int depth = 0;
+  std::array<IndexPathEntry, kIndexLevels + 1> path{};  // levels 1..20
+
+  int16_t savedNode = 0;
+  int savedDepth = 0;
+  std::array<IndexPathEntry, kIndexLevels + 1> savedPath{};
+  int matchDepth = 0;
+
+  std::string searchKey;
+  int compareLength = 0;
+  bool wildcardAllowed = false;
+  bool found = false;
+  bool atEnd = false;
+  bool boundCheck = false;
+
+  std::unique_ptr<RecordFile> file;
+  std::string buffer;     // the record of cursorNode
+  int64_t fileNodes = 0;  // records known to lie within the file
+};
+
+struct EngineState {
+  int16_t masterRecord = 0;
+  bool masterDirty = false;
+  int16_t dirtyRecord = 0;
+  int detailFile = 0;
+  int16_t detailRecord = -1;
+  int16_t previousRecord = -1;
+  int16_t nextRecord = -1;
+  int status = StatusOk;
+  std::string chainValue;
+  int requestedFile = 0;
+  int firstOfFile = 0;
+  int lastOfFile = 0;
+
+  IndexCursor index;
+
+  std::string masterBuffer;
+  std::string detailBuffer;
+};
+
+}  // namespace vko

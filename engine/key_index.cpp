@@ -1,0 +1,448 @@
+#include "engine/key_index.h"
+
+#include <algorithm>
+#include <array>
+
+#include "frame/value_codec.h"
+#include "engine/create_index.h"
+#include "engine/definition.h"
+#include "platform/compare_form.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+
+// Places of the index's run-time errors.
+constexpr int kPlaceNodeRange = 2201;
+constexpr int kPlaceNodeBeyondEnd = 2202;
+constexpr int kPlaceKeyLengthZero = 2203;
+constexpr int kPlaceKeyLengthField = 2204;
+constexpr int kPlaceHeader = 2205;
+constexpr int kPlaceTooDeep = 2206;
+constexpr int kPlaceIndexFull = 2207;
+
+size_t SlotOffset(const IndexCursor& c, int slot) {
+  return static_cast<size_t>((c.keyLength + 4) * slot);
+}
+size_t RecordOffset(const IndexCursor& c, int slot) {
+  return SlotOffset(c, slot) + static_cast<size_t>(c.keyLength);
+}
+size_t ChildOffset(const IndexCursor& c, int slot) {
+  // Child 16 sits right after slot 15, where slot 16's key would begin.
+  return slot == 16 ? SlotOffset(c, 16) : RecordOffset(c, slot) + 2;
+}
+
+void SetRecord(IndexCursor& c, int slot, int16_t record) {
+  PutInt16(c.buffer, RecordOffset(c, slot), record);
+}
+
+bool IsHighValue(const IndexCursor& c, std::string_view key) { return key == c.highValue; }
+
+int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); }
+
+void ReadNode(IndexCursor& c, int node) {
+  if (node < 2 || node > c.lastNode) {
+    Raise(kDamagedFile, kPlaceNodeRange,
+          "key index damaged: node " + std::to_string(node) + " outside 2.." +
+              std::to_string(c.lastNode));
+  }
+  if (node > c.fileNodes) {
+    c.fileNodes = c.file->Size() / RecordLength(c);
+    if (node > c.fileNodes) {
+      Raise(kDamagedFile, kPlaceNodeBeyondEnd,
+            "key index damaged: node " + std::to_string(node) + " lies beyond the end of the file");
+    }
+  }
+  c.cursorNode = static_cast<int16_t>(node);
+  c.file->Read(node, c.buffer);
+}
+
+void WriteNode(IndexCursor& c, int node) {
+  c.file->Write(node, c.buffer);
+  c.fileNodes = std::max<int64_t>(c.fileNodes, node);
+}
+
+void Descend(IndexCursor& c) {
+  if (c.depth >= kIndexLevels) {
+    Raise(kDamagedFile, kPlaceTooDeep,
+          "key index damaged: a path deeper than 20 levels (a cycle of nodes)");
+  }
+  c.depth += 1;
+  c.path[c.depth] = {c.cursorNode, c.cursorSlot};
+  const int child = NodeChild(c, c.cursorSlot);
+  c.cursorSlot = 0;
+  ReadNode(c, child);
+}
+
+void Ascend(IndexCursor& c) {
+  const IndexPathEntry up = c.path[c.depth];
+  c.depth -= 1;
+  c.cursorSlot = up.slot;
+  ReadNode(c, up.node);
+}
+
+// A node spread out with the 17th slot and the 18th child of an insertion.
+struct WideNode {
+  std::array<std::string, 17> key;
+  std::array<int16_t, 17> record{};
+  std::array<int16_t, 18> child{};
+};
+
+WideNode Spread(const IndexCursor& c) {
+  WideNode n;
+  for (int i = 0; i < 16; ++i) {
+    n.key[i] = std::string(NodeKey(c, i));
+    n.record[i] = NodeRecord(c, i);
+    n.child[i] = NodeChild(c, i);
+  }
+  n.key[16] = std::string(static_cast<size_t>(c.keyLength), ' ');
+  n.child[16] = NodeChild(c, 16);
+  return n;
+}
+
+// Writes slots 0..15 and child 16 of `n` into the index buffer.
+void Gather(IndexCursor& c, const WideNode& n) {
+  for (int i = 0; i < 16; ++i) {
+    c.buffer.replace(SlotOffset(c, i), static_cast<size_t>(c.keyLength), n.key[i]);
+    PutInt16(c.buffer, RecordOffset(c, i), n.record[i]);
+    PutInt16(c.buffer, ChildOffset(c, i), n.child[i]);
+  }
+  PutInt16(c.buffer, ChildOffset(c, 16), n.child[16]);
+}
+
+struct Entry {
+  std::string key;
+  int16_t record = 0;
+  int16_t left = 0;
+  int16_t right = 0;
+};
+
+// Puts `e` into its place in `n`; true when a real key was pushed into the
+// 17th place (the node overflowed).
+bool InsertEntry(const IndexCursor& c, WideNode& n, const Entry& e) {
+  int p = 16;
+  for (int i = 0; i < 16; ++i) {
+    if (CompareKeys(n.key[i], e.key, c.keyLength) >= 0) {
+      p = i;
+      break;
+    }
+  }
+  if (p < 16) {
+    n.child[17] = n.child[16];
+    for (int i = 15; i >= p; --i) {
+      n.key[i + 1] = n.key[i];
+      n.record[i + 1] = n.record[i];
+      n.child[i + 1] = n.child[i];
+    }
+  }
+  n.key[p] = e.key;
+  n.record[p] = e.record;
+  n.child[p] = e.left;
+  n.child[p + 1] = e.right;
+  return !IsHighValue(c, n.key[16]);
+}
+
+WideNode EmptyWide(const IndexCursor& c) {
+  WideNode n;
+  for (int i = 0; i < 17; ++i) n.key[i] = c.highValue;
+  return n;
+}
+
+}  // namespace
+
+int CompareKeys(std::string_view a, std::string_view b, int length) {
+  const size_t n = static_cast<size_t>(std::max(length, 0));
+  thread_local std::string fa, fb;
+  fa.assign(a.substr(0, std::min(n, a.size())));
+  fb.assign(b.substr(0, std::min(n, b.size())));
+  ApplyCompareForm(fa, 2);
+  ApplyCompareForm(fb, 2);
+  const size_t common = std::min(fa.size(), fb.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<uint8_t>(fa[i]);
+    const auto y = static_cast<uint8_t>(fb[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (fa.size() == fb.size()) return 0;
+  return fa.size() < fb.size() ? -1 : 1;
+}
+
+std::string_view NodeKey(const IndexCursor& c, int slot) {
+  return std::string_view(c.buffer).substr(SlotOffset(c, slot), static_cast<size_t>(c.keyLength));
+}
+int16_t NodeRecord(const IndexCursor& c, int slot) {
+  return GetInt16(c.buffer, RecordOffset(c, slot));
+}
+int16_t NodeChild(const IndexCursor& c, int slot) {
+  return GetInt16(c.buffer, ChildOffset(c, slot));
+}
+
+void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength) {
+  if (!c.enabled) return;
+  {
+    auto first = dos.OpenExistingRecords(name, 1);
+    std::string byte;
+    first->Read(1, byte);
+    c.keyLength = static_cast<uint8_t>(byte[0]);
+  }
+  if (c.keyLength == 0) {
+    Raise(kDamagedFile, kPlaceKeyLengthZero, "key index damaged: key length 0");
+  }
+  if (expectedKeyLength > 0 && c.keyLength != expectedKeyLength) {
+    Raise(kDamagedFile, kPlaceKeyLengthField,
+          "key index damaged: key length " + std::to_string(c.keyLength) +
+              " differs from the key field's width " + std::to_string(expectedKeyLength));
+  }
+  c.file = dos.OpenExistingRecords(name, RecordLength(c));
+  c.file->Read(1, c.buffer);
+  c.highValue.assign(static_cast<size_t>(c.keyLength), '\xFF');
+  c.rootNode = NodeChild(c, 0);
+  c.lastNode = NodeRecord(c, 0);
+  c.fileNodes = c.file->Size() / RecordLength(c);
+  if (c.lastNode < 2 || c.lastNode > c.fileNodes || c.rootNode < 2 || c.rootNode > c.lastNode) {
+    Raise(kDamagedFile, kPlaceHeader,
+          "key index damaged: root node " + std::to_string(c.rootNode) + ", last node " +
+              std::to_string(c.lastNode) + ", " + std::to_string(c.fileNodes) +
+              " records in the file");
+  }
+  c.cursorNode = 0;
+  c.cursorSlot = 0;
+  c.depth = 0;
+}
+
+void CloseIndex(IndexCursor& c) {
+  if (!c.enabled || !c.file) return;
+  c.buffer.resize(static_cast<size_t>(RecordLength(c)), '\0');
+  c.buffer.replace(0, static_cast<size_t>(c.keyLength),
+                   PadText(std::string(1, static_cast<char>(c.keyLength)),
+                          static_cast<size_t>(c.keyLength)));
+  SetRecord(c, 0, c.lastNode);
+  PutInt16(c.buffer, ChildOffset(c, 0), c.rootNode);
+  c.file->Write(1, c.buffer);
+  c.file->Flush();
+  ReleaseIndex(c);
+}
+
+void ReleaseIndex(IndexCursor& c) {
+  c.file.reset();
+  c.highValue.clear();
+}
+
+void FindKey(IndexCursor& c, int16_t& masterRecord) {
+  if (!c.enabled) return;
+  enum Step { Scan, Next, Child, Descent, Leaf };
+  c.depth = 0;
+  c.atEnd = false;
+  c.matchDepth = 0;
+  ReadNode(c, c.rootNode);
+  c.cursorSlot = 0;
+  Step step = Scan;
+  for (;;) {
+    switch (step) {
+      case Scan: {
+        c.savedNode = c.cursorNode;
+        c.savedDepth = c.depth;
+        c.savedPath = c.path;
+        const int cmp = CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
+        if (cmp < 0) {
+          step = Child;
+        } else if (cmp > 0) {
+          step = Next;
+        } else if (NodeChild(c, c.cursorSlot) != 0) {
+          step = Descent;
+        } else if (NodeRecord(c, c.cursorSlot) != 0) {
+          c.found = true;
+          masterRecord = NodeRecord(c, c.cursorSlot);
+          return;
+        } else {
+          step = Next;
+        }
+        break;
+      }
+      case Next:
+        c.cursorSlot += 1;
+        step = c.cursorSlot <= 15 ? Scan : Child;
+        break;
+      case Child:
+        step = NodeChild(c, c.cursorSlot) == 0 ? Leaf : Descent;
+        break;
+      case Descent:
+        if (c.cursorSlot != 16 &&
+            CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0 &&
+            NodeRecord(c, c.cursorSlot) != 0) {
+          c.matchDepth = c.depth + 1;
+        }
+        Descend(c);
+        step = Scan;
+        break;
+      case Leaf:
+        if (c.matchDepth != 0) {
+          c.found = true;
+          c.depth = c.matchDepth;
+          Ascend(c);
+          masterRecord = NodeRecord(c, c.cursorSlot);
+          return;
+        }
+        c.boundCheck = true;
+        NextKey(c, masterRecord);
+        c.boundCheck = false;
+        c.found = !c.atEnd &&
+                  CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0;
+        return;
+    }
+  }
+}
+
+void NextKey(IndexCursor& c, int16_t& masterRecord) {
+  if (!c.enabled) return;
+  enum Step { Advance, Check, EndOfNode };
+  Step step = Advance;
+  for (;;) {
+    switch (step) {
+      case Advance:
+        c.cursorSlot += 1;
+        if (c.cursorSlot == 17) {
+          step = EndOfNode;
+          break;
+        }
+        while (NodeChild(c, c.cursorSlot) != 0) Descend(c);
+        step = Check;
+        break;
+      case Check:
+        if (c.cursorSlot == 16 || IsHighValue(c, NodeKey(c, c.cursorSlot))) {
+          step = EndOfNode;
+          break;
+        }
+        if (c.boundCheck &&
+            CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) < 0) {
+          c.atEnd = true;
+          return;
+        }
+        if (NodeRecord(c, c.cursorSlot) == 0) {
+          step = Advance;
+          break;
+        }
+        c.atEnd = false;
+        masterRecord = NodeRecord(c, c.cursorSlot);
+        return;
+      case EndOfNode:
+        if (c.depth == 0) {
+          c.atEnd = true;
+          return;
+        }
+        Ascend(c);
+        step = Check;
+        break;
+    }
+  }
+}
+
+void InsertKey(IndexCursor& c, int16_t masterRecord) {
+  if (!c.enabled) return;
+  // Room for a split at every level of the path and a new root, checked
+  // before anything is written.
+  if (c.lastNode > 32767 - 2 * (c.savedDepth + 1)) {
+    Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
+  }
+  c.depth = c.savedDepth;
+  c.path = c.savedPath;
+  ReadNode(c, c.savedNode);
+  Entry e{PadText(c.searchKey, static_cast<size_t>(c.keyLength)), masterRecord, 0, 0};
+  int target = c.cursorNode;
+  for (;;) {
+    WideNode n = Spread(c);
+    if (!InsertEntry(c, n, e)) {
+      Gather(c, n);
+      WriteNode(c, target);
+      return;
+    }
+    // Split 8 / 1 / 8: slot 8 moves up between the target and a new node.
+    Entry middle{n.key[8], n.record[8], static_cast<int16_t>(target),
+                 static_cast<int16_t>(c.lastNode + 1)};
+    WideNode left = n;
+    left.key[8] = c.highValue;
+    left.record[8] = 0;
+    for (int i = 9; i < 16; ++i) {
+      left.key[i] = c.highValue;
+      left.record[i] = 0;
+      left.child[i] = 0;
+    }
+    left.child[16] = 0;
+    Gather(c, left);
+    WriteNode(c, target);
+
+    WideNode right = EmptyWide(c);
+    for (int i = 0; i < 8; ++i) {
+      right.key[i] = n.key[9 + i];
+      right.record[i] = n.record[9 + i];
+      right.child[i] = n.child[9 + i];
+    }
+    right.child[8] = n.child[17];
+    c.lastNode += 1;
+    Gather(c, right);
+    WriteNode(c, c.lastNode);
+
+    if (c.depth == 0) {
+      c.lastNode += 1;
+      target = c.lastNode;
+      c.rootNode = c.lastNode;
+      WideNode root = EmptyWide(c);
+      InsertEntry(c, root, middle);
+      Gather(c, root);
+      c.cursorNode = c.lastNode;
+      WriteNode(c, target);
+      return;
+    }
+    target = c.path[c.depth].node;
+    c.depth -= 1;
+    ReadNode(c, target);
+    e = middle;
+  }
+}
+
+void DeleteKey(IndexCursor& c) {
+  if (!c.enabled) return;
+  bool inner = false;
+  for (int i = 0; i <= 16; ++i) inner = inner || NodeChild(c, i) != 0;
+  if (inner || (c.cursorSlot == 0 && IsHighValue(c, NodeKey(c, 1)))) {
+    SetRecord(c, c.cursorSlot, 0);
+    WriteNode(c, c.cursorNode);
+    return;
+  }
+  const size_t from = SlotOffset(c, c.cursorSlot + 1);
+  const size_t end = SlotOffset(c, 16);
+  c.buffer.replace(SlotOffset(c, c.cursorSlot), end - from, c.buffer.substr(from, end - from));
+  c.buffer.replace(SlotOffset(c, 15), static_cast<size_t>(c.keyLength), c.highValue);
+  SetRecord(c, 15, 0);
+  PutInt16(c.buffer, ChildOffset(c, 15), 0);
+  PutInt16(c.buffer, ChildOffset(c, 16), 0);
+  WriteNode(c, c.cursorNode);
+}
+
+void RepointKey(IndexCursor& c, int16_t masterCount, int16_t& masterRecord) {
+  if (!c.enabled) return;
+  const int16_t newRecord = masterRecord;
+  c.compareLength = c.keyLength;
+  c.atEnd = false;
+  FindKey(c, masterRecord);
+  if (!c.found) {
+    c.atEnd = true;
+  } else {
+    bool matched = true;
+    while (masterRecord != masterCount) {
+      NextKey(c, masterRecord);
+      if (c.atEnd) {
+        matched = false;
+        break;
+      }
+    }
+    if (matched) {
+      SetRecord(c, c.cursorSlot, newRecord);
+      WriteNode(c, c.cursorNode);
+    }
+  }
+  masterRecord = newRecord;
+}
+
+}  // namespace vko

@@ -1,0 +1,60 @@
+// The key index (".INX"): a balanced multiway tree of fixed-size nodes.
+//
+// Records of 16 x KL + 66 bytes, numbered from 1. Record 1 is the header:
+// byte 0 = KL, bytes 1..KL-1 blanks, then lastNode and rootNode as 16-bit
+// integers. Records 2..lastNode are nodes of 16 slots, slot i at (KL+4) x i:
+// KL key bytes, the master record number (0 = deleted key) and the child
+// holding the keys before key i; child 16 (after key 15) closes the node.
+// Empty slots hold the high-value key (KL bytes of 255), 0, 0, except that
+// the first empty slot of an inner node carries the child after the last key.
+// Keys sort under the comparison form, may repeat, and are deleted lazily;
+// nodes are only added at lastNode + 1 and never freed.
+//
+// A node number outside 2..lastNode or beyond the file's end, a path deeper
+// than 20 levels, or a key length of 0 is a damaged index: run-time error 72.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/engine_state.h"
+#include "platform/dos.h"
+
+namespace vko {
+
+inline constexpr int IndexRecordLength(int keyLength) { return 16 * keyLength + 66; }
+
+// Compares the first `length` bytes of `a` and `b` (a shorter one is cut no
+// further) in comparison form mode 2, byte by byte as unsigned values.
+int CompareKeys(std::string_view a, std::string_view b, int length);
+
+// Reads KL from byte 0 of the header, then the header itself. When
+// `expectedKeyLength` is above 0 a different KL is a damaged index.
+void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength = 0);
+// Writes KL, lastNode and rootNode into slot 0 of the buffer as it stands,
+// writes it as record 1 and closes the file.
+void CloseIndex(IndexCursor& c);
+// Closes the file without writing anything.
+void ReleaseIndex(IndexCursor& c);
+
+// Searches for searchKey cut to compareLength; the leftmost live equal key
+// wins. Leaves found, atEnd, the cursor and (when found, or on the next key
+// after an unsuccessful search) masterRecord.
+void FindKey(IndexCursor& c, int16_t& masterRecord);
+// Moves to the next live key in order.
+void NextKey(IndexCursor& c, int16_t& masterRecord);
+// Inserts searchKey with masterRecord where the last search ended.
+void InsertKey(IndexCursor& c, int16_t masterRecord);
+// Deletes the key at the cursor.
+void DeleteKey(IndexCursor& c);
+// Finds searchKey's entry pointing to masterCount and points it to
+// masterRecord (which it leaves unchanged).
+void RepointKey(IndexCursor& c, int16_t masterCount, int16_t& masterRecord);
+
+// Slot access in the index buffer (tests and the integrity checker).
+std::string_view NodeKey(const IndexCursor& c, int slot);
+int16_t NodeRecord(const IndexCursor& c, int slot);
+int16_t NodeChild(const IndexCursor& c, int slot);  // slot 0..16
+
+}  // namespace vko

@@ -1,0 +1,273 @@
+// Record maintenance: adding and deleting master and detail records while
+// keeping the dense master numbering, the key index, the chains and the free
+// lists consistent. Every operation marks the database modified on disk
+// before its first data write; the writes then follow a fixed order (index
+// before master record; freed and re-owned detail records before the moved
+// master record; a new or freed detail record before its neighbours).
+#include "engine/key_index.h"
+#include "engine/records.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr int kPlaceMasterFull = 2401;
+constexpr int kPlaceKeyMissing = 2402;
+constexpr int kPlaceBadMaster = 2403;
+constexpr int kPlaceChainEnds = 2404;
+constexpr int kPlaceNotPrepared = 2405;
+
+}  // namespace
+
+void Engine::AddMaster() {
+  DatabaseDefinition& def = common_.definition;
+  if (MasterFileFull()) {
+    Raise(kDiskFull, kPlaceMasterFull, "master file full: it holds 32767 records");
+  }
+  Change([&] {
+    IndexCursor& c = state.index;
+    // The insertion follows a search for the full key, whatever the caller's
+    // last search was (a prefix search would leave the wrong leaf).
+    c.searchKey = std::string(FieldBytes(1));
+    c.compareLength = c.keyLength;
+    int16_t scratch = 0;
+    vko::FindKey(c, scratch);
+
+    MarkModified(dos_, common_);
+    def.masterCount = static_cast<int16_t>(def.masterCount + 1);
+    BumpChangeCounter(def);
+    state.masterRecord = def.masterCount;
+    InsertKey(c, state.masterRecord);
+    state.previousRecord = state.detailRecord = state.nextRecord = -1;
+    state.status = StatusChainEmpty;
+    for (int k = 1; k <= def.detailFileCount; ++k) {
+      SetChainHead(k, -1);
+      SetChainTail(k, -1);
+      SetChainCount(k, 0);
+    }
+    state.masterBuffer[0] = ' ';
+    WriteMasterRecord(state.masterRecord);
+    state.masterDirty = false;
+  });
+}
+
+void Engine::DeleteMaster() {
+  DatabaseDefinition& def = common_.definition;
+  const int16_t r = state.masterRecord;
+  const int16_t last = def.masterCount;
+  if (r < 1 || r > last) {
+    Raise(kBadRecordNumber, kPlaceBadMaster, "no master record " + std::to_string(r) + " to delete");
+  }
+  Change([&] {
+    FlushMaster();
+    IndexCursor& c = state.index;
+    if (c.enabled) {
+      // The cursor must stand on r's key; find it when it does not, and stop
+      // before any change when the index does not hold it.
+      const bool onKey = c.cursorNode >= 2 && c.cursorSlot <= 15 &&
+                         NodeRecord(c, c.cursorSlot) == r;
+      if (!onKey) {
+        ReadMasterRecord(r);
+        c.searchKey = std::string(FieldBytes(1));
+        c.compareLength = c.keyLength;
+        int16_t at = 0;
+        vko::FindKey(c, at);
+        while (c.found && !c.atEnd && at != r) vko::NextKey(c, at);
+        if (!c.found || c.atEnd || at != r) {
+          Raise(kDamagedFile, kPlaceKeyMissing,
+                "key index damaged: no entry for master record " + std::to_string(r));
+        }
+      }
+    }
+    MarkModified(dos_, common_);
+    DeleteKey(c);
+    const int current = state.detailFile;
+    for (int k = 1; k <= def.detailFileCount; ++k) {
+      ReadMasterRecord(r);
+      if (ChainHead(k) > 0) {
+        SelectDetailFile(k);
+        FreeChain();
+      }
+      if (last != r) {
+        ReadMasterRecord(last);
+        if (ChainHead(k) > 0) {
+          SelectDetailFile(k);
+          ReownChain(r);
+        }
+      }
+    }
+    ReadMasterRecord(last);
+    const char status = state.masterBuffer[0];
+    state.masterBuffer[0] = 'D';
+    WriteMasterRecord(last);
+    state.masterBuffer[0] = status;
+    if (last != r) {
+      c.searchKey = std::string(FieldBytes(1));
+      RepointKey(c, last, state.masterRecord);
+      WriteMasterRecord(r);
+    }
+    def.masterCount = static_cast<int16_t>(def.masterCount - 1);
+    BumpChangeCounter(def);
+    if (current != 0) {
+      SelectDetailFile(current);
+    } else {
+      CloseDetailFile();
+    }
+  });
+}
+
+void Engine::FreeChain() {
+  DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
+  LastDetail();
+  if (state.status == StatusChainEmpty) {
+    Raise(kDamagedFile, kPlaceChainEnds,
+          "master file damaged: a chain of detail file " + std::to_string(state.detailFile) +
+              " has a head but no tail");
+  }
+  SetDetailNext(d.freeHead);
+  while (state.status == StatusOk) {
+    state.detailBuffer[0] = 'D';
+    WriteDetailRecord(state.detailRecord);
+    PreviousDetail();
+    d.detailCount = static_cast<int16_t>(d.detailCount - 1);
+  }
+  d.freeHead = state.detailRecord;
+}
+
+void Engine::ReownChain(int16_t owner) {
+  FirstDetail();
+  while (state.status == StatusOk) {
+    SetDetailOwner(owner);
+    WriteDetailRecord(state.detailRecord);
+    NextDetail();
+  }
+}
+
+void Engine::PrepareDetail() {
+  if (!detail_) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
+  newRecord_ = 0;
+  const DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
+  if (d.detailCount >= 32767) {
+    state.status = StatusFileFull;
+    return;
+  }
+  if (d.freeHead > 0) {
+    ReadFreeRecord(d.freeHead);
+    const int16_t next = DetailNext();
+    if (next > 0) CheckLink(next, "free list link");
+    newRecord_ = d.freeHead;
+    nextFree_ = next;
+  } else {
+    if (d.highestRecord >= 32767) {
+      state.status = StatusFileFull;
+      return;
+    }
+    newRecord_ = static_cast<int16_t>(d.highestRecord + 1);
+    nextFree_ = -1;
+  }
+  if (d.chainOrder == 'E') {
+    FirstDetail();
+  } else {
+    FindDetail();
+  }
+}
+
+void Engine::LinkDetail() {
+  if (newRecord_ < 1) {  // PrepareDetail did not run or found the file full
+    state.status = StatusFileFull;
+    return;
+  }
+  DatabaseDefinition& def = common_.definition;
+  const int k = state.detailFile;
+  DetailFileDef& d = def.detail[static_cast<size_t>(k)];
+  Change([&] {
+    d.detailCount = static_cast<int16_t>(d.detailCount + 1);
+    BumpChangeCounter(def);
+    MarkModified(dos_, common_);
+    SetChainCount(k, static_cast<int16_t>(ChainCount(k) + 1));
+    int16_t next;
+    int16_t previous;
+    if (state.status == StatusOk || state.status == StatusNotEqual) {
+      next = state.detailRecord;
+      previous = state.previousRecord;
+    } else {
+      next = -1;
+      previous = state.detailRecord;
+    }
+    state.detailRecord = newRecord_;
+    state.detailBuffer[0] = ' ';
+    SetDetailPrevious(previous);
+    SetDetailNext(next);
+    SetDetailOwner(state.masterRecord);
+    WriteDetailRecord(state.detailRecord);
+    if (next < 1) {
+      SetChainTail(k, state.detailRecord);
+    } else {
+      ReadChainRecord(next);
+      SetDetailPrevious(state.detailRecord);
+      WriteDetailRecord(next);
+    }
+    if (previous < 1) {
+      SetChainHead(k, state.detailRecord);
+    } else {
+      ReadChainRecord(previous);
+      SetDetailNext(state.detailRecord);
+      WriteDetailRecord(previous);
+    }
+    MarkMasterDirty();
+    if (d.freeHead > 0) {
+      d.freeHead = nextFree_;
+    } else {
+      d.highestRecord = static_cast<int16_t>(d.highestRecord + 1);
+    }
+    newRecord_ = 0;
+    ReadChainRecord(state.detailRecord);
+    state.previousRecord = DetailPrevious();
+    state.nextRecord = DetailNext();
+    state.status = StatusOk;
+  });
+}
+
+void Engine::DeleteDetail() {
+  DatabaseDefinition& def = common_.definition;
+  const int k = state.detailFile;
+  Change([&] {
+    MarkModified(dos_, common_);
+    if (state.detailRecord < 1 || k == 0) {
+      state.status = StatusNoCurrent;
+      return;
+    }
+    DetailFileDef& d = def.detail[static_cast<size_t>(k)];
+    BumpChangeCounter(def);
+    d.detailCount = static_cast<int16_t>(d.detailCount - 1);
+    SetChainCount(k, static_cast<int16_t>(ChainCount(k) - 1));
+    state.detailBuffer[0] = 'D';
+    SetDetailNext(d.freeHead);
+    WriteDetailRecord(state.detailRecord);
+    d.freeHead = state.detailRecord;
+    if (state.previousRecord <= 0) {
+      SetChainHead(k, state.nextRecord);
+      state.detailRecord = -1;
+      MarkMasterDirty();
+    } else {
+      state.detailRecord = state.nextRecord;
+      PreviousDetail();
+      SetDetailNext(state.nextRecord);
+      WriteDetailRecord(state.detailRecord);
+      MarkMasterDirty();
+    }
+    if (state.nextRecord <= 0) {
+      SetChainTail(k, state.detailRecord);
+      state.status = state.detailRecord == -1 ? StatusChainEmptied : StatusNoMore;
+      MarkMasterDirty();
+      return;
+    }
+    NextDetail();
+    SetDetailPrevious(state.previousRecord);
+    WriteDetailRecord(state.detailRecord);
+    MarkMasterDirty();
+    state.status = StatusOk;
+  });
+}
+
+}  // namespace vko

@@ -1,0 +1,215 @@
+// Randomized test: thousands of adds, deletes, detail links and unlinks on
+// a small database, mirrored in an in-memory model. After every batch the
+// database is closed, checked by the integrity checker, compared with the
+// model record by record and key by key, and reopened from disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+#include "engine/records.h"
+#include "frame/mbf.h"
+#include "tools/check/check_database.h"
+
+namespace vko {
+namespace {
+
+using testing::FieldSpec;
+using testing::MakeDatabase;
+using testing::TestDos;
+
+struct Entry {
+  std::string key;
+  std::vector<std::string> chains[4];  // chains[k] in chain order (stored bytes)
+};
+
+std::string NumberBytes(int v) { return *EncodeMbf(v); }
+
+class Model {
+ public:
+  explicit Model(std::mt19937& rng) : rng_(rng) {}
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  std::string RandomKey() {
+    // A small alphabet so that keys repeat; lower case folds to upper case
+    // in the comparison form, so the model compares upper-case forms.
+    std::string k;
+    for (int i = 0; i < 3; ++i) k += "ABCab"[Pick(5)];
+    return k + " ";
+  }
+
+  static std::string Form(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+
+  std::mt19937& rng_;
+  std::vector<Entry> records{Entry{}};  // records[0] unused
+};
+
+// Inserts `value` where the chain order puts it.
+void ModelLink(std::vector<std::string>& chain, char order, const std::string& value) {
+  size_t p = 0;
+  if (order == 'E') {
+    p = 0;
+  } else if (order == 'A') {
+    while (p < chain.size() && Model::Form(chain[p]) < Model::Form(value)) ++p;
+  } else {  // 'D' on a number field
+    while (p < chain.size() && DecodeMbf(chain[p]) > DecodeMbf(value)) ++p;
+  }
+  chain.insert(chain.begin() + static_cast<long>(p), value);
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeDatabase(dos, "MODEL",
+                                    {{0, 4, 'C', "KEY"},
+                                     {0, 8, '2', "AMOUNT"},
+                                     {1, 3, 'C', "NOTE"},
+                                     {2, 2, 'C', "TEXT"},
+                                     {3, 8, '0', "VALUE"}},
+                                    "AED");
+
+  // Positions the index cursor on the key of record r (keys repeat).
+  void FindRecord(Engine& e, const Model& m, int r) {
+    e.index().searchKey = m.records[static_cast<size_t>(r)].key;
+    e.FindByKey();
+    ASSERT_TRUE(e.index().found);
+    while (e.state.masterRecord != r) {
+      e.NextKey();
+      ASSERT_FALSE(e.index().atEnd) << "record " << r << " not reached by its key";
+    }
+  }
+
+  void Compare(Engine& e, const Model& m) {
+    const DatabaseDefinition& def = common.definition;
+    ASSERT_EQ(def.masterCount, static_cast<int>(m.records.size()) - 1);
+    for (int r = 1; r <= def.masterCount; ++r) {
+      e.state.masterRecord = static_cast<int16_t>(r);
+      e.ReadMaster();
+      const Entry& want = m.records[static_cast<size_t>(r)];
+      ASSERT_EQ(std::string(e.FieldBytes(1)), want.key) << "record " << r;
+      for (int k = 1; k <= 3; ++k) {
+        e.SelectDetailFile(k);
+        e.FirstDetail();
+        std::vector<std::string> got;
+        while (e.state.status == StatusOk) {
+          got.emplace_back(e.FieldBytes(def.detail[k].firstField));
+          ASSERT_EQ(e.DetailOwner(), r);
+          e.NextDetail();
+        }
+        ASSERT_EQ(got, want.chains[k]) << "record " << r << " chain " << k;
+        ASSERT_EQ(e.ChainCount(k), static_cast<int>(want.chains[k].size()));
+      }
+    }
+    // The index lists every record once, in key order.
+    std::vector<int> seen;
+    std::string previous;
+    e.FirstKey();
+    while (!e.index().atEnd) {
+      const std::string key = m.records[static_cast<size_t>(e.state.masterRecord)].key;
+      ASSERT_LE(Model::Form(previous), Model::Form(key));
+      previous = key;
+      seen.push_back(e.state.masterRecord);
+      e.NextKey();
+    }
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(static_cast<int>(seen.size()), def.masterCount);
+    for (int r = 1; r <= def.masterCount; ++r) ASSERT_EQ(seen[static_cast<size_t>(r - 1)], r);
+  }
+};
+
+TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
+  std::mt19937 rng(20261222);
+  Model m(rng);
+  const char orders[4] = {' ', 'A', 'E', 'D'};
+  int links = 0, unlinks = 0, adds = 0, deletes = 0;
+  for (int batch = 0; batch < 12; ++batch) {
+    Engine e(dos, common);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    for (int step = 0; step < 400; ++step) {
+      const int count = static_cast<int>(m.records.size()) - 1;
+      const int op = m.Pick(10);
+      if (count < 5 || op < 3) {  // add a master record
+        const std::string key = m.RandomKey();
+        e.index().searchKey = key;
+        e.FindByKey();
+        e.SetFieldBytes(1, key);
+        e.SetFieldBytes(2, NumberBytes(count));
+        e.AddMaster();
+        ASSERT_EQ(e.state.masterRecord, count + 1);
+        m.records.push_back(Entry{key, {}});
+        ++adds;
+      } else if (op < 4) {  // delete a master record
+        const int r = 1 + m.Pick(count);
+        FindRecord(e, m, r);
+        e.DeleteMaster();
+        m.records[static_cast<size_t>(r)] = m.records.back();
+        m.records.pop_back();
+        ++deletes;
+      } else if (op < 8) {  // link a detail record
+        const int r = 1 + m.Pick(count);
+        const int k = 1 + m.Pick(3);
+        std::string value;
+        if (k == 1) value = std::string(1, "ABCabc"[m.Pick(6)]) + "x ";
+        if (k == 2) value = std::string(1, "PQ"[m.Pick(2)]) + std::to_string(m.Pick(10));
+        if (k == 3) value = NumberBytes(m.Pick(20) - 10);
+        e.state.masterRecord = static_cast<int16_t>(r);
+        e.ReadMaster();
+        e.SelectDetailFile(k);
+        e.state.chainValue = value;
+        e.PrepareDetail();
+        ASSERT_NE(e.state.status, StatusFileFull);
+        e.SetFieldBytes(common.definition.detail[k].firstField, value);
+        e.LinkDetail();
+        ASSERT_EQ(std::string(e.FieldBytes(common.definition.detail[k].firstField)), value);
+        ModelLink(m.records[static_cast<size_t>(r)].chains[k], orders[k], value);
+        ++links;
+      } else {  // unlink a detail record
+        const int r = 1 + m.Pick(count);
+        const int k = 1 + m.Pick(3);
+        auto& chain = m.records[static_cast<size_t>(r)].chains[k];
+        if (chain.empty()) continue;
+        const int j = m.Pick(static_cast<int>(chain.size()));
+        e.state.masterRecord = static_cast<int16_t>(r);
+        e.ReadMaster();
+        e.SelectDetailFile(k);
+        e.FirstDetail();
+        for (int i = 0; i < j; ++i) e.NextDetail();
+        e.DeleteDetail();
+        const bool wasLast = j == static_cast<int>(chain.size()) - 1;
+        chain.erase(chain.begin() + j);
+        if (chain.empty()) {
+          ASSERT_EQ(e.state.status, StatusChainEmptied);
+        } else if (wasLast) {
+          ASSERT_EQ(e.state.status, StatusNoMore);
+        } else {
+          ASSERT_EQ(e.state.status, StatusOk);
+          ASSERT_EQ(std::string(e.FieldBytes(common.definition.detail[k].firstField)),
+                    chain[static_cast<size_t>(j)]);
+        }
+        ++unlinks;
+      }
+    }
+    Compare(e, m);
+    e.CloseDatabase();
+    EXPECT_EQ(common.definition.modifiedFlag, "0");
+    const CheckReport report = CheckDatabase(dos, "B:", "MODEL");
+    for (const std::string& p : report.problems) ADD_FAILURE() << "batch " << batch << ": " << p;
+    ASSERT_TRUE(report.clean());
+    // Reopen from the disk: the definition as the file holds it.
+    ASSERT_EQ(ReadDefinition(dos, common), DefinitionStatus::Ok);
+  }
+  EXPECT_GT(adds, 500);
+  EXPECT_GT(deletes, 200);
+  EXPECT_GT(links, 1500);
+  EXPECT_GT(unlinks, 200);
+}
+
+}  // namespace
+}  // namespace vko

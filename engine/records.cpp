@@ -1,0 +1,423 @@
+#include "engine/records.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "frame/mbf.h"
+#include "frame/value_codec.h"
+#include "engine/key_index.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+// `text` left-justified in `width` bytes, padded with `pad` or cut.
+std::string Fill(std::string_view text, size_t width, char pad) {
+  std::string out(text.substr(0, width));
+  out.resize(width, pad);
+  return out;
+}
+
+
+// Places of the data files' run-time errors.
+constexpr int kPlaceDefinition = 2301;
+constexpr int kPlaceMasterShort = 2302;
+constexpr int kPlaceDetailShort = 2303;
+constexpr int kPlaceLinkRange = 2304;
+constexpr int kPlaceLinkBeyondEnd = 2305;
+constexpr int kPlaceFreedInChain = 2306;
+constexpr int kPlaceChainLoop = 2307;
+constexpr int kPlaceNoDetailFile = 2308;
+constexpr int kPlaceMasterNumber = 2309;
+constexpr int kPlaceFieldNumber = 2310;
+
+int CompareBytes(std::string_view a, std::string_view b) {
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+Engine::Engine(Dos& dos, CommonBlock& common, EngineVariant variant)
+    : dos_(dos), common_(common), variant_(variant) {
+  state.index.enabled = variant_ == EngineVariant::Full;
+}
+
+Engine::~Engine() { ReleaseFiles(); }
+
+OpenStatus Engine::OpenDatabase() {
+  if (open_) return OpenStatus::Opened;
+  if (!lock_) {
+    lock_ = dos_.LockDatabase(DatabaseBase(common_));
+    if (!lock_) return OpenStatus::InUse;
+  }
+  try {
+    changeFailed_ = false;
+    const DatabaseDefinition& def = common_.definition;
+    const std::string problem = CheckDefinition(def);
+    if (!problem.empty()) Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + problem);
+    const std::string masterName = DatabaseFileName(common_, "DA0");
+    if (def.masterCount > 0 && !dos_.Exists(masterName)) {
+      Raise(kFileNotFound, kPlaceMasterShort, "master file missing");
+    }
+    master_ = dos_.OpenRecords(masterName, def.masterRecordLength);
+    if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
+      Raise(kDamagedFile, kPlaceMasterShort,
+            "master file damaged: shorter than its " + std::to_string(def.masterCount) +
+                " records");
+    }
+    int pos = 1 + 6 * def.detailFileCount;
+    for (int f = 1; f <= def.masterFieldCount; ++f) {
+      fieldOffset_[static_cast<size_t>(f)] = pos;
+      pos += StorageWidth(def.fields[f]);
+    }
+    state.masterBuffer.assign(static_cast<size_t>(def.masterRecordLength), '\0');
+    state.detailFile = 0;
+    state.masterDirty = false;
+    state.detailRecord = state.previousRecord = state.nextRecord = -1;
+    OpenIndex(state.index, dos_, DatabaseFileName(common_, "INX"), def.fields[1].width);
+  } catch (...) {
+    ReleaseFiles();
+    throw;
+  }
+  open_ = true;
+  return OpenStatus::Opened;
+}
+
+void Engine::CloseDatabase() {
+  if (!open_) return;
+  if (closing_) {  // an error inside the close: only let go of the files
+    ReleaseFiles();
+    return;
+  }
+  closing_ = true;
+  try {
+    if (!changeFailed_) {
+      FlushMaster();
+      master_->Flush();
+      CloseDetailFile();
+      CloseIndex(state.index);
+      CloseUpdate(dos_, common_);
+    }
+  } catch (...) {
+    changeFailed_ = true;
+    ReleaseFiles();
+    throw;
+  }
+  ReleaseFiles();
+}
+
+void Engine::ReleaseFiles() {
+  master_.reset();
+  detail_.reset();
+  ReleaseIndex(state.index);
+  lock_.reset();
+  state.detailFile = 0;
+  state.masterDirty = false;
+  open_ = false;
+  closing_ = false;
+}
+
+void Engine::CloseDetailFile() {
+  if (detail_) detail_->Flush();
+  detail_.reset();
+  state.detailFile = 0;
+}
+
+void Engine::ComputeDetailPositions(int k) {
+  const DatabaseDefinition& def = common_.definition;
+  const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
+  state.firstOfFile = d.firstField;
+  state.lastOfFile = d.firstField + d.detailFieldCount - 1;
+  int pos = 7;
+  for (int f = state.firstOfFile; f <= state.lastOfFile; ++f) {
+    fieldOffset_[static_cast<size_t>(f)] = pos;
+    pos += StorageWidth(def.fields[static_cast<size_t>(f)]);
+  }
+}
+
+void Engine::SelectDetailFile() {
+  const int k = state.requestedFile;
+  if (k == state.detailFile) return;
+  const DatabaseDefinition& def = common_.definition;
+  if (k < 1 || k > def.detailFileCount) {
+    Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file " + std::to_string(k));
+  }
+  CloseDetailFile();
+  FlushMaster();
+  const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
+  const std::string name = DatabaseFileName(common_, "DA" + std::to_string(k));
+  if (d.highestRecord > 0 && !dos_.Exists(name)) {
+    Raise(kFileNotFound, kPlaceDetailShort, "detail file " + std::to_string(k) + " missing");
+  }
+  auto file = dos_.OpenRecords(name, d.detailRecordLength);
+  detailFileRecords_ = file->Size() / d.detailRecordLength;
+  if (detailFileRecords_ < d.highestRecord) {
+    Raise(kDamagedFile, kPlaceDetailShort,
+          "detail file " + std::to_string(k) + " damaged: shorter than its " +
+              std::to_string(d.highestRecord) + " records");
+  }
+  detail_ = std::move(file);
+  state.detailFile = k;
+  state.detailBuffer.assign(static_cast<size_t>(d.detailRecordLength), '\0');
+  ComputeDetailPositions(k);
+  FirstDetail();
+}
+
+void Engine::CheckLink(int16_t n, const char* what) {
+  const DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
+  if (n > d.highestRecord) {
+    Raise(kDamagedFile, kPlaceLinkRange,
+          std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
+              " " + std::to_string(n) + " outside 1.." + std::to_string(d.highestRecord));
+  }
+  if (n > detailFileRecords_) {
+    detailFileRecords_ = detail_->Size() / d.detailRecordLength;
+    if (n > detailFileRecords_) {
+      Raise(kDamagedFile, kPlaceLinkBeyondEnd,
+            std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
+                " " + std::to_string(n) + " beyond the end of the file");
+    }
+  }
+}
+
+void Engine::ReadChainRecord(int16_t n) {
+  CheckLink(n, "chain link");
+  detail_->Read(n, state.detailBuffer);
+  if (state.detailBuffer[0] == 'D') {
+    Raise(kDamagedFile, kPlaceFreedInChain,
+          "detail file " + std::to_string(state.detailFile) + " damaged: chain runs into freed record " +
+              std::to_string(n));
+  }
+}
+
+void Engine::ReadFreeRecord(int16_t n) {
+  CheckLink(n, "free list link");
+  detail_->Read(n, state.detailBuffer);
+  if (state.detailBuffer[0] != 'D') {
+    Raise(kDamagedFile, kPlaceFreedInChain,
+          "detail file " + std::to_string(state.detailFile) + " damaged: free list holds live record " +
+              std::to_string(n));
+  }
+}
+
+void Engine::WriteDetailRecord(int16_t n) {
+  detail_->Write(n, state.detailBuffer);
+  if (n > detailFileRecords_) detailFileRecords_ = n;
+}
+
+void Engine::CountStep(int direction) {
+  walk_ += direction;
+  const int limit = common_.definition.detail[static_cast<size_t>(state.detailFile)].highestRecord;
+  if (std::abs(walk_) > limit) {
+    Raise(kDamagedFile, kPlaceChainLoop,
+          "detail file " + std::to_string(state.detailFile) +
+              " damaged: a chain longer than the file (a loop of links)");
+  }
+}
+
+void Engine::FirstDetail() {
+  if (!detail_) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
+  state.status = StatusOk;
+  state.previousRecord = state.nextRecord = -1;
+  walk_ = 0;
+  state.detailRecord = ChainHead(state.detailFile);
+  if (state.detailRecord < 1) {
+    state.status = StatusChainEmpty;
+    return;
+  }
+  ReadChainRecord(state.detailRecord);
+  state.nextRecord = DetailNext();
+}
+
+void Engine::LastDetail() {
+  if (!detail_) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
+  state.status = StatusOk;
+  state.previousRecord = state.nextRecord = -1;
+  walk_ = 0;
+  state.detailRecord = ChainTail(state.detailFile);
+  if (state.detailRecord < 1) {
+    state.status = StatusChainEmpty;
+    return;
+  }
+  ReadChainRecord(state.detailRecord);
+  state.previousRecord = DetailPrevious();
+}
+
+void Engine::NextDetail() {
+  state.status = StatusOk;
+  if (state.nextRecord < 1) {
+    state.status = StatusNoMore;
+    return;
+  }
+  CountStep(1);
+  state.previousRecord = state.detailRecord;
+  state.detailRecord = state.nextRecord;
+  ReadChainRecord(state.detailRecord);
+  state.nextRecord = DetailNext();
+}
+
+void Engine::PreviousDetail() {
+  state.status = StatusOk;
+  if (state.previousRecord < 1) {
+    state.status = StatusNoMore;
+    return;
+  }
+  CountStep(-1);
+  state.nextRecord = state.detailRecord;
+  state.detailRecord = state.previousRecord;
+  ReadChainRecord(state.detailRecord);
+  state.previousRecord = DetailPrevious();
+}
+
+// Sign of (value of the current record's first field - chainValue).
+int Engine::CompareChainValue(std::string_view field) const {
+  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(state.firstOfFile)];
+  if (fd.type == 'C') {
+    const int n = static_cast<int>(std::max(field.size(), state.chainValue.size()));
+    return CompareKeys(field, state.chainValue, n);
+  }
+  if (fd.type == 'D') return CompareBytes(field, state.chainValue);
+  const double a = DecodeMbf(field);
+  const double b = DecodeMbf(Fill(state.chainValue, 8, '\0'));
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+void Engine::FindDetail() {
+  FirstDetail();
+  if (state.status == StatusChainEmpty) return;
+  const char order =
+      common_.definition.detail[static_cast<size_t>(state.detailFile)].chainOrder;
+  for (;;) {
+    const int cmp = CompareChainValue(FieldBytes(state.firstOfFile));
+    const bool stop = order == 'A' ? cmp >= 0 : order == 'D' ? cmp <= 0 : cmp == 0;
+    if (stop) break;
+    NextDetail();
+    if (state.status != StatusOk) break;
+  }
+  if (state.status == StatusNoMore) return;
+  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(state.firstOfFile)];
+  const std::string_view value = FieldBytes(state.firstOfFile);
+  bool equal;
+  if (fd.type == 'C' || fd.type == 'D') {
+    equal = CompareChainValue(value) == 0;
+  } else {
+    equal = value == Fill(state.chainValue, 8, '\0');
+  }
+  state.status = equal ? StatusOk : StatusNotEqual;
+}
+
+void Engine::ReadMasterRecord(int16_t n) {
+  if (n < 1) {
+    Raise(kBadRecordNumber, kPlaceMasterNumber, "master record " + std::to_string(n));
+  }
+  master_->Read(n, state.masterBuffer);
+}
+
+void Engine::WriteMasterRecord(int16_t n) {
+  if (n < 1) {
+    Raise(kBadRecordNumber, kPlaceMasterNumber, "master record " + std::to_string(n));
+  }
+  master_->Write(n, state.masterBuffer);
+}
+
+void Engine::ReadMaster() {
+  FlushMaster();
+  ReadMasterRecord(state.masterRecord);
+  state.masterDirty = false;
+  if (detail_) FirstDetail();
+}
+
+void Engine::WriteMaster() {
+  Change([&] { WriteMasterRecord(state.masterRecord); });
+}
+
+void Engine::MarkMasterDirty() {
+  state.masterDirty = true;
+  state.dirtyRecord = state.masterRecord;
+}
+
+void Engine::FlushMaster() {
+  if (!state.masterDirty) return;
+  Change([&] { WriteMasterRecord(state.dirtyRecord); });
+  state.masterDirty = false;
+}
+
+void Engine::WriteDetail() {
+  if (state.detailRecord < 1 || !detail_) {
+    state.status = StatusNoCurrent;
+    return;
+  }
+  Change([&] { WriteDetailRecord(state.detailRecord); });
+}
+
+std::string_view Engine::FieldBytes(int f) const {
+  if (f < 1 || f > common_.definition.fieldCount) {
+    Raise(kBadFileNumber, kPlaceFieldNumber, "no field " + std::to_string(f));
+  }
+  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(f)];
+  const auto at = static_cast<size_t>(FieldOffset(f));
+  const auto width = static_cast<size_t>(StorageWidth(fd));
+  if (fd.fileNumber == 0 && f <= common_.definition.masterFieldCount) {
+    return std::string_view(state.masterBuffer).substr(at, width);
+  }
+  if (fd.fileNumber != state.detailFile || state.detailFile == 0) {
+    Raise(kBadFileNumber, kPlaceFieldNumber,
+          "field " + std::to_string(f) + " is not in the master or the current detail file");
+  }
+  return std::string_view(state.detailBuffer).substr(at, width);
+}
+
+void Engine::SetFieldBytes(int f, std::string_view value) {
+  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(f)];
+  const std::string_view current = FieldBytes(f);  // checks the field's place
+  std::string& buffer = fd.fileNumber == 0 ? state.masterBuffer : state.detailBuffer;
+  const auto at = static_cast<size_t>(current.data() - buffer.data());
+  buffer.replace(at, current.size(), PadText(value, current.size()));
+}
+
+int16_t Engine::ChainHead(int k) const { return GetInt16(state.masterBuffer, 1 + 6 * (k - 1)); }
+int16_t Engine::ChainTail(int k) const { return GetInt16(state.masterBuffer, 3 + 6 * (k - 1)); }
+int16_t Engine::ChainCount(int k) const { return GetInt16(state.masterBuffer, 5 + 6 * (k - 1)); }
+void Engine::SetChainHead(int k, int16_t v) { PutInt16(state.masterBuffer, 1 + 6 * (k - 1), v); }
+void Engine::SetChainTail(int k, int16_t v) { PutInt16(state.masterBuffer, 3 + 6 * (k - 1), v); }
+void Engine::SetChainCount(int k, int16_t v) { PutInt16(state.masterBuffer, 5 + 6 * (k - 1), v); }
+int16_t Engine::DetailPrevious() const { return GetInt16(state.detailBuffer, 1); }
+int16_t Engine::DetailNext() const { return GetInt16(state.detailBuffer, 3); }
+int16_t Engine::DetailOwner() const { return GetInt16(state.detailBuffer, 5); }
+void Engine::SetDetailPrevious(int16_t v) { PutInt16(state.detailBuffer, 1, v); }
+void Engine::SetDetailNext(int16_t v) { PutInt16(state.detailBuffer, 3, v); }
+void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, 5, v); }
+
+void Engine::FindByKey() {
+  FlushMaster();
+  IndexCursor& c = state.index;
+  const auto width = static_cast<size_t>(common_.definition.fields[1].width);
+  if (c.searchKey.size() < width) c.searchKey.resize(width, ' ');
+  c.compareLength = static_cast<int>(width);
+  if (c.wildcardAllowed) {
+    const size_t star = c.searchKey.find('*');
+    if (star != std::string::npos) c.compareLength = static_cast<int>(star);
+  }
+  vko::FindKey(c, state.masterRecord);
+}
+
+void Engine::FirstKey() {
+  FlushMaster();
+  IndexCursor& c = state.index;
+  if (common_.definition.masterCount == 0) {
+    c.found = false;
+    c.atEnd = true;
+    return;
+  }
+  c.compareLength = 0;
+  vko::FindKey(c, state.masterRecord);
+  c.atEnd = !c.found;
+}
+
+void Engine::NextKey() {
+  FlushMaster();
+  vko::NextKey(state.index, state.masterRecord);
+}
+
+}  // namespace vko

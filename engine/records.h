@@ -1,0 +1,169 @@
+// The database engine: master and detail files, chains, field access, and
+// (in key_index and maintenance) the key index and record maintenance.
+//
+// Master file ".DA0", record length masterRecordLength:
+//   0 status (" " live, "D" vacated); for each detail file k at 1 + 6(k-1):
+//   head, tail, number of records of the chain (16-bit); then the master
+//   fields in field-number order. Live records are 1..masterCount.
+// Detail file ".DA1".."DA8", record length detailRecordLength:
+//   0 status (" " live, "D" free), 1 previous, 3 next (in a free record: the
+//   next free record), 5 owner, 7 the file's fields in field-number order.
+//
+// One detail file is open at a time. The master record is written lazily
+// (MarkMasterDirty, FlushMaster). The engine holds the database's advisory
+// lock from OpenDatabase to CloseDatabase.
+//
+// Damage (a chain link outside 1..highestRecord or beyond the file's end, a
+// chain running into a freed record, a chain longer than the file, a file
+// shorter than its counters, a definition contradicting its field table) is
+// raised as run-time error 72 before anything is written through it. After a
+// run-time error during a change CloseDatabase closes the files without
+// writing anything, so the modified flag stays "1".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/definition.h"
+#include "engine/engine_state.h"
+#include "frame/common_block.h"
+#include "platform/dos.h"
+
+namespace vko {
+
+enum class EngineVariant {
+  Full,     // master file, detail files and key index
+  NoIndex,  // every index operation does nothing; the index file is left alone
+};
+
+enum class OpenStatus {
+  Opened,
+  InUse,  // another program holds the database; nothing was opened
+};
+
+class Engine {
+ public:
+  Engine(Dos& dos, CommonBlock& common, EngineVariant variant = EngineVariant::Full);
+  // Releases whatever is still open without writing.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  EngineState state;
+  IndexCursor& index() { return state.index; }
+  DatabaseDefinition& definition() { return common_.definition; }
+
+  // Uses a lock taken by ReadDefinition for a change instead of taking one.
+  void AdoptLock(std::unique_ptr<FileLock> lock) { lock_ = std::move(lock); }
+
+  // Data files and records.
+  OpenStatus OpenDatabase();
+  void CloseDatabase();
+  bool isOpen() const { return open_; }
+  // True after a run-time error during a change (the close update is skipped).
+  bool changeFailed() const { return changeFailed_; }
+  void SelectDetailFile();  // the file in state.requestedFile
+  void SelectDetailFile(int k) {
+    state.requestedFile = k;
+    SelectDetailFile();
+  }
+  void FirstDetail();
+  void LastDetail();
+  void NextDetail();
+  void PreviousDetail();
+  void FindDetail();
+  void ReadMaster();
+  void WriteMaster();
+  void MarkMasterDirty();
+  void FlushMaster();
+  void WriteDetail();
+
+  // Field access: field f in the master buffer when its fileNumber is 0,
+  // else in the detail buffer (which must belong to that detail file).
+  std::string_view FieldBytes(int f) const;
+  // Stores `value` left-justified, padded with blanks or cut to the field's
+  // storage width.
+  void SetFieldBytes(int f, std::string_view value);
+  int FieldOffset(int f) const { return fieldOffset_[static_cast<size_t>(f)]; }
+
+  // Chain k of the master record in the buffer.
+  int16_t ChainHead(int k) const;
+  int16_t ChainTail(int k) const;
+  int16_t ChainCount(int k) const;
+  void SetChainHead(int k, int16_t v);
+  void SetChainTail(int k, int16_t v);
+  void SetChainCount(int k, int16_t v);
+  // Links of the detail record in the buffer.
+  int16_t DetailPrevious() const;
+  int16_t DetailNext() const;
+  int16_t DetailOwner() const;
+  void SetDetailPrevious(int16_t v);
+  void SetDetailNext(int16_t v);
+  void SetDetailOwner(int16_t v);
+
+  // Key index, module level.
+  void FindByKey();  // searchKey as typed
+  void FirstKey();
+  void NextKey();
+
+  // Record maintenance.
+  bool MasterFileFull() const { return common_.definition.masterCount >= 32767; }
+  void AddMaster();
+  void DeleteMaster();
+  void FreeChain();
+  void ReownChain(int16_t owner);
+  void PrepareDetail();
+  void LinkDetail();
+  void DeleteDetail();
+
+ private:
+  template <typename F>
+  void Change(F&& step);
+  void ReleaseFiles();
+  void ReadMasterRecord(int16_t n);
+  void WriteMasterRecord(int16_t n);
+  void ReadChainRecord(int16_t n);
+  void ReadFreeRecord(int16_t n);
+  void CheckLink(int16_t n, const char* what);
+  void CountStep(int direction);
+  void WriteDetailRecord(int16_t n);
+  void CloseDetailFile();
+  void ComputeDetailPositions(int k);
+  int CompareChainValue(std::string_view field) const;
+
+  Dos& dos_;
+  CommonBlock& common_;
+  EngineVariant variant_;
+  std::unique_ptr<FileLock> lock_;
+  std::unique_ptr<RecordFile> master_;
+  std::unique_ptr<RecordFile> detail_;
+  int64_t detailFileRecords_ = 0;
+  std::array<int, 91> fieldOffset_{};
+  int walk_ = 0;  // steps from where the last FirstDetail/LastDetail started
+  int16_t newRecord_ = 0;
+  int16_t nextFree_ = -1;
+  bool open_ = false;
+  bool closing_ = false;
+  bool changeFailed_ = false;
+};
+
+}  // namespace vko
+
+namespace vko {
+
+// Runs one step of a change; a run-time error inside it marks the change as
+// failed, so that CloseDatabase writes nothing more.
+template <typename F>
+void Engine::Change(F&& step) {
+  try {
+    step();
+  } catch (...) {
+    changeFailed_ = true;
+    throw;
+  }
+}
+
+}  // namespace vko
