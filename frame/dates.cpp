@@ -146,6 +146,15 @@ std::string FormatDate(std::string_view stored, const CommonBlock& common) {
   return text;
 }
 
+std::array<std::string, 13> MonthNamesFromText(std::string_view text) {
+  std::array<std::string, 13> names{};
+  for (size_t m = 1; m <= 12; ++m) {
+    names[m] = std::string(Slice(text, 3 * (m - 1), 3));
+    names[m].resize(3, ' ');
+  }
+  return names;
+}
+
 double DateToDayNumber(std::string_view stored) {
   const DateParts d = UnpackDate(stored);
   if (d.year == 0) return 0.0;

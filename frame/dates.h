@@ -24,6 +24,7 @@
 // Day numbers count from 1 for 1 January 1900; 0 stands for no date.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,11 @@ int DaysInMonth(int month, int year);
 DateEntry ParseDate(std::string_view text, const CommonBlock& common);
 // The shown form of a stored date; blanks of the shown width for no date.
 std::string FormatDate(std::string_view stored, const CommonBlock& common);
+
+// The twelve month names from a message text holding them one after the
+// other, 3 characters each ("JANFEBMAR..."); row 0 stays empty, names the
+// text is too short for are blanks.
+std::array<std::string, 13> MonthNamesFromText(std::string_view text);
 
 double DateToDayNumber(std::string_view stored);
 // The stored date of a day number (its fraction dropped). The empty date for

@@ -108,6 +108,18 @@ TEST(Dates, DamagedStoredDatesFormatWithoutOverrun) {
   EXPECT_EQ(FormatDate("\x05", Common(0)), "00-00-05");
 }
 
+TEST(Dates, MonthNamesFromAMessageText) {
+  const auto names = MonthNamesFromText("JanFebM\x84rAprMaiJunJulAugSepOktNovDe");
+  EXPECT_EQ(names[0], "");
+  EXPECT_EQ(names[1], "Jan");
+  EXPECT_EQ(names[3], "M\x84r");
+  EXPECT_EQ(names[12], "De ");
+  CommonBlock common = Common(3);
+  common.monthNames = names;
+  EXPECT_EQ(FormatDate(D(88, 3, 1), common), "01-M\x84r-88");
+  EXPECT_EQ(ParseDate("01M\x84r88", common).stored, D(88, 3, 1));
+}
+
 TEST(Dates, DaysInMonth) {
   const int normal[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int m = 1; m <= 12; ++m) {
