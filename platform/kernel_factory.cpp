@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/config.h"
 #include "platform/key_script.h"
 #include "platform/printer_sinks.h"
 #include "platform/run_time_error.h"
@@ -166,6 +167,25 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     parts.printer = std::make_unique<NoPrinter>();
   }
   return std::make_unique<OwningKernel>(std::move(parts), dos, rows, columns);
+}
+
+std::unique_ptr<Kernel> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
+                                                  std::string* error) {
+  KernelOptions options;
+  options.screenRows = config.screenRows;
+  options.screenColumns = config.screenColumns;
+  options.printerFile = config.printerFile;
+  options.printerCommand = config.printerCommand;
+  std::string reason;
+  auto kernel = MakeKernel(dos, options, reason);
+  if (!kernel) {
+    if (error) {
+      *error = reason;
+    } else {
+      std::fprintf(stderr, "vko: %s\n", reason.c_str());
+    }
+  }
+  return kernel;
 }
 
 }  // namespace vko

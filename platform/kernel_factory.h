@@ -25,6 +25,8 @@
 
 namespace vko {
 
+struct DriveConfig;
+
 struct KernelOptions {
   std::optional<int> screenRows;
   std::optional<int> screenColumns;
@@ -35,5 +37,11 @@ struct KernelOptions {
 // Makes the kernel from the environment and `options`. On failure returns
 // null and puts the reason into `error`.
 std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error);
+
+// The same with the screen size and printer of a loaded configuration. On
+// failure returns null and puts the reason into `*error`, or on standard
+// error when `error` is null.
+std::unique_ptr<Kernel> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
+                                                  std::string* error = nullptr);
 
 }  // namespace vko

@@ -52,7 +52,7 @@ class TmuxTerminal : public ::testing::Test {
     std::string script = std::string("trap true INT; s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN ") +
                          VKO_TERMINAL_DEMO +
                          " 2>&1; echo \"exit=$?\"; [ \"$(stty -g)\" = \"$s0\" ] && "
-                         "echo settings-restored; sleep 60";
+                         "echo settings-restored; echo end-of-run; sleep 60";
     Shell(tmux_ + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
         " -s demo " + Quote("sh -c " + Quote(script)));
   }
@@ -92,7 +92,7 @@ TEST_F(TmuxTerminal, DrawsPcCharactersAndDecodesKeys) {
     EXPECT_NE(screen.find(c.shown), std::string::npos) << c.key << "\n" << screen;
   }
   Keys("Escape");
-  screen = WaitFor("settings-restored");
+  screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Terminal demo"), std::string::npos) << "alternate screen not left";
@@ -102,14 +102,14 @@ TEST_F(TmuxTerminal, InterruptEndsAtTheNextKeyWaitAndRestores) {
   Start(30, 100);
   EXPECT_NE(WaitFor("Name:").find("size 30x100"), std::string::npos);
   Keys("C-c");
-  std::string screen = WaitFor("settings-restored");
+  std::string screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("exit=3"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
 TEST_F(TmuxTerminal, TooSmallTerminalIsRefusedWithAMessage) {
   Start(24, 70);
-  std::string screen = WaitFor("exit=");
+  std::string screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("the terminal has 24 rows and 70 columns"), std::string::npos) << screen;
   EXPECT_NE(screen.find("exit=2"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;

@@ -1,0 +1,137 @@
+#include "platform/kernel_factory.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/config.h"
+#include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KernelFactory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vko_factory_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    for (const char* v : {"VKO_KEYS", "VKO_KEYS_USED", "VKO_SCREEN"}) unsetenv(v);
+  }
+  void TearDown() override {
+    for (const char* v : {"VKO_KEYS", "VKO_KEYS_USED", "VKO_SCREEN"}) unsetenv(v);
+    fs::remove_all(dir_);
+  }
+  std::string Write(const std::string& name, const std::string& content) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+  MemoryDos dos_;
+};
+
+TEST_F(KernelFactory, ScriptedRunWithScreenFileAndPrinter) {
+  setenv("VKO_KEYS", Write("keys.txt", "y{Enter}\n").c_str(), 1);
+  std::string screens = (dir_ / "screens.txt").string();
+  setenv("VKO_SCREEN", screens.c_str(), 1);
+  DriveConfig config;
+  config.printerFile = (dir_ / "printer.txt").string();
+  std::string error;
+  auto k = MakeKernelFromEnvironment(dos_, config, &error);
+  ASSERT_NE(k, nullptr) << error;
+  EXPECT_EQ(k->screenRows(), 25);
+  EXPECT_EQ(k->screenColumns(), 80);
+  k->ShowText("Go on?");
+  EXPECT_EQ(k->ChooseKey("YN"), 0);
+  EXPECT_EQ(k->ReadKey(), "\r");
+  EXPECT_THROW(k->ReadKey(), KeysExhausted);
+  k->PrinterOn();
+  k->ShowText("\x8E");
+  k->PrinterOff();
+  k.reset();  // ends the print job
+  EXPECT_EQ(Read(config.printerFile), "Ä");
+  std::string record = Read(screens);
+  EXPECT_EQ(record.rfind("Go on?", 0), 0u) << record;
+  EXPECT_NE(record.find("--- key wait 3 ---"), std::string::npos) << record;
+}
+
+TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {
+  std::string path = Write("keys.txt", "ABC");
+  setenv("VKO_KEYS", path.c_str(), 1);
+  std::string error;
+  {
+    auto first = MakeKernel(dos_, {}, error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(first->ReadKey(), "A");
+  }
+  // The next program of the chain sees what the first left in the
+  // environment, as exec hands it on.
+  auto second = MakeKernel(dos_, {}, error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_EQ(second->ReadKey(), "B");
+  // A count left by a run of another script does not apply.
+  setenv("VKO_KEYS", Write("other.txt", "XY").c_str(), 1);
+  auto other = MakeKernel(dos_, {}, error);
+  EXPECT_EQ(other->ReadKey(), "X");
+}
+
+TEST_F(KernelFactory, ConfiguredSizeApplies) {
+  setenv("VKO_KEYS", Write("keys.txt", "").c_str(), 1);
+  KernelOptions options;
+  options.screenRows = 43;
+  options.screenColumns = 132;
+  std::string error;
+  auto k = MakeKernel(dos_, options, error);
+  ASSERT_NE(k, nullptr) << error;
+  EXPECT_EQ(k->screenRows(), 43);
+  EXPECT_EQ(k->screenColumns(), 132);
+}
+
+TEST_F(KernelFactory, FailuresAreReportedNotThrown) {
+  std::string error;
+  setenv("VKO_KEYS", (dir_ / "missing.txt").string().c_str(), 1);
+  EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+  EXPECT_NE(error.find("cannot read the key script"), std::string::npos) << error;
+
+  setenv("VKO_KEYS", Write("bad.txt", "ab{Entr}").c_str(), 1);
+  EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+  EXPECT_NE(error.find("unknown key {Entr}"), std::string::npos) << error;
+
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    unsetenv("VKO_KEYS");
+    EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+    EXPECT_NE(error.find("no terminal and no key script"), std::string::npos) << error;
+  }
+}
+
+TEST_F(KernelFactory, PrintingWithoutDestinationIsADeviceError) {
+  setenv("VKO_KEYS", Write("keys.txt", "").c_str(), 1);
+  std::string error;
+  auto k = MakeKernel(dos_, {}, error);
+  ASSERT_NE(k, nullptr) << error;
+  k->PrinterOn();
+  try {
+    k->ShowText("x");
+    FAIL() << "printed nowhere without a word";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kDeviceIo);
+  }
+}
+
+}  // namespace
+}  // namespace vko
