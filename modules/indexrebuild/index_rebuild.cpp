@@ -1,0 +1,85 @@
+#include "modules/indexrebuild/index_rebuild.h"
+
+#include <memory>
+
+#include "frame/value_codec.h"
+#include "engine/create_index.h"
+#include "engine/definition.h"
+#include "engine/engine_state.h"
+#include "engine/key_index.h"
+#include "modules/indexrebuild/node_cache.h"
+
+namespace vko {
+namespace {
+
+void Notify(RebuildObserver* observer, RebuildStage stage) {
+  if (observer) observer->Stage(stage);
+}
+
+// Master record numbers are 16-bit: the run stops after record 32767.
+constexpr int kMaxMasterRecords = 32767;
+
+}  // namespace
+
+void WriteMasterCount(Dos& dos, const std::string& base, int16_t masterCount) {
+  auto file = dos.OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
+  std::string header;
+  file->Read(1, header);
+  PutInt16(header, kDefMasterCount, masterCount);
+  file->Write(1, header);
+  file->Flush();
+}
+
+RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
+                           int64_t freeMemory, RebuildObserver* observer) {
+  RebuildResult result;
+  result.problem = CheckDefinition(def);
+  if (result.problem.empty() && (def.fields[1].type != 'C' || def.fields[1].width < 1)) {
+    result.problem = "field 1, the key field, is not a character field";
+  }
+  if (!result.problem.empty()) return result;
+
+  const std::string indexName = base + ".INX";
+  Notify(observer, RebuildStage::DeletingIndex);
+  if (dos.Exists(indexName)) dos.Delete(indexName);
+
+  const int keyLength = def.fields[1].width;
+  Notify(observer, RebuildStage::CreatingIndex);
+  CreateIndex(dos, indexName, keyLength);
+
+  Notify(observer, RebuildStage::OpeningMaster);
+  auto master = dos.OpenRecords(base + ".DA0", def.masterRecordLength);
+
+  IndexCursor index;
+  OpenIndex(index, dos, indexName);
+  result.capacity = NodeCacheCapacity(freeMemory, index.keyLength);
+  index.file = std::make_unique<NodeCache>(std::move(index.file), index.keyLength,
+                                           result.capacity);
+
+  // The key follows the status byte and the chain area.
+  const size_t keyAt = 1 + 6 * static_cast<size_t>(def.detailFileCount);
+  std::string record;
+  int n = 1;
+  for (; n <= kMaxMasterRecords; ++n) {
+    master->Read(n, record);
+    if (record[0] == 'D' || record[keyAt] == '\0') break;
+    index.searchKey.assign(record, keyAt, static_cast<size_t>(keyLength));
+    index.compareLength = keyLength;
+    int16_t found = 0;
+    FindKey(index, found);
+    InsertKey(index, static_cast<int16_t>(n));
+    if (observer) observer->Inserted(n);
+  }
+  result.masterCount = static_cast<int16_t>(n - 1);
+
+  Notify(observer, RebuildStage::Closing);
+  master.reset();
+  result.rootNode = index.rootNode;
+  result.lastNode = index.lastNode;
+  CloseIndex(index);
+  WriteMasterCount(dos, base, result.masterCount);
+  result.done = true;
+  return result;
+}
+
+}  // namespace vko

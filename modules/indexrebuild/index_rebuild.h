@@ -1,0 +1,56 @@
+// Rebuilding a database's key index from its master file, without a screen.
+//
+// The old index is deleted, a new empty one is created with the key length
+// of field 1, and the keys of master records 1, 2, ... are inserted in record
+// order with the key index's own search and insertion, node reads and writes
+// going through a NodeCache. The run stops at the first record marked "D" or
+// whose key begins with a zero byte (a vacated slot, or a record beyond the
+// end of the file). The number of records inserted becomes masterCount,
+// rewritten alone in the definition file (bytes 46-47 of record 1); nothing
+// else of the definition changes, the modified flag included.
+//
+// The caller holds the database lock. Before the old index is deleted the
+// definition is checked; a definition that contradicts itself changes
+// nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/database_definition.h"
+#include "platform/dos.h"
+
+namespace vko {
+
+// Memory set aside for the node cache. With it every key length up to 255
+// gets a cache of at least 49 nodes, nearly the cap of 50.
+inline constexpr int64_t kNodeCacheMemory = 256 * 1024;
+
+enum class RebuildStage { DeletingIndex, CreatingIndex, OpeningMaster, Closing };
+
+class RebuildObserver {
+ public:
+  virtual ~RebuildObserver() = default;
+  virtual void Stage(RebuildStage) {}
+  // Called after master record n was inserted.
+  virtual void Inserted(int) {}
+};
+
+struct RebuildResult {
+  bool done = false;     // false: the definition is unusable, nothing was changed
+  std::string problem;   // what is wrong with the definition, in plain words
+  int16_t masterCount = 0;
+  int capacity = 0;      // the node cache's capacity figure c
+  int16_t rootNode = 0;
+  int16_t lastNode = 0;
+};
+
+// `base` is dataDrive + databaseName ("B:CUSTOMER"); `def` its definition.
+RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
+                           int64_t freeMemory = kNodeCacheMemory,
+                           RebuildObserver* observer = nullptr);
+
+// Rewrites bytes 46-47 of record 1 of the definition file `base` + ".DEF".
+void WriteMasterCount(Dos& dos, const std::string& base, int16_t masterCount);
+
+}  // namespace vko

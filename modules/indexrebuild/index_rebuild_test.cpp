@@ -1,0 +1,232 @@
+#include "modules/indexrebuild/index_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/create_index.h"
+#include "engine/definition.h"
+#include "engine/engine_state.h"
+#include "engine/key_index.h"
+#include "modules/indexrebuild/node_cache.h"
+#include "tools/check/check_database.h"
+#include "tools/check/check_fixture.h"
+
+namespace vko {
+namespace {
+
+using testing::GetI16;
+using testing::kNodeLength;
+using testing::MapDos;
+using testing::TestDatabase;
+
+constexpr int64_t kLargeMemory = 1 << 20;
+
+DatabaseDefinition DefinitionOf(MapDos& dos) { return DecodeDefinition(dos.files["TEST.DEF"]); }
+
+int HeaderWord(MapDos& dos, int offset) { return GetI16(dos.files["TEST.INX"], offset); }
+int RecordsIn(MapDos& dos, const std::string& file) {
+  return static_cast<int>(dos.files[file].size()) / kNodeLength;
+}
+
+// The master record numbers of `key`, in index order.
+std::vector<int> Lookup(MapDos& dos, const std::string& key) {
+  IndexCursor c;
+  OpenIndex(c, dos, "B:TEST.INX");
+  c.searchKey = testing::Pad(key, 6);
+  c.compareLength = 6;
+  int16_t record = 0;
+  std::vector<int> found;
+  FindKey(c, record);
+  if (c.found) {
+    found.push_back(record);
+    for (NextKey(c, record); !c.atEnd && std::string(NodeKey(c, c.cursorSlot)) == c.searchKey;
+         NextKey(c, record)) {
+      found.push_back(record);
+    }
+  }
+  ReleaseIndex(c);
+  return found;
+}
+
+// TEST with master records of `keys` and empty detail files, without an
+// index (the fixture's own index holds no more than a root and its leaves).
+void BuildMasters(MapDos& dos, const std::vector<std::string>& keys) {
+  TestDatabase t;
+  t.Build(dos);
+  dos.files.erase("TEST.INX");
+  std::string& master = dos.files["TEST.DA0"];
+  master.clear();
+  for (const std::string& key : keys) {
+    std::string m(27, '\0');
+    m[0] = ' ';
+    for (int k = 0; k < 2; ++k) {
+      testing::PutI16(m, 1 + 6 * k, -1);
+      testing::PutI16(m, 3 + 6 * k, -1);
+    }
+    m.replace(13, 6, testing::Pad(key, 6));
+    master += m;
+  }
+  testing::PutI16(dos.files["TEST.DEF"], 46, static_cast<int>(keys.size()));
+}
+
+std::vector<std::string> ManyKeys(int n) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < n; ++i) {
+    // A scrambled order, so that splits happen all over the tree.
+    const int v = (i * 7919) % 10007;
+    keys.push_back("K" + std::to_string(10000 + v));
+  }
+  return keys;
+}
+
+TEST(NodeCacheCapacity, FollowsTheRule) {
+  // Per-node cost with KL 6 is 16 x 6 + 164 = 260 bytes.
+  const struct {
+    int64_t memory;
+    int keyLength;
+    int capacity;
+  } cases[] = {
+      {0, 6, 0},          {259, 6, 0},         {260, 6, 0},  // 1 x 0.8 -> 0
+      {260 * 5, 6, 4},    {260 * 62, 6, 49},   {260 * 63, 6, 50},
+      {int64_t{1} << 30, 6, 50}, {4244 * 20, 255, 16},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NodeCacheCapacity(c.memory, c.keyLength), c.capacity)
+        << c.memory << " bytes, KL " << c.keyLength;
+  }
+}
+
+TEST(RebuildIndex, EmptyMasterFileGivesOneEmptyRoot) {
+  MapDos dos;
+  TestDatabase t;
+  t.keys = {"ADAMS", "BAKER"};
+  t.Build(dos);
+  dos.files["TEST.DA0"].clear();  // record 1 lies beyond the end
+  const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
+  ASSERT_TRUE(r.done) << r.problem;
+  EXPECT_EQ(r.masterCount, 0);
+  EXPECT_EQ(GetI16(dos.files["TEST.DEF"], 46), 0);
+  ASSERT_EQ(RecordsIn(dos, "TEST.INX"), 2);
+  EXPECT_EQ(HeaderWord(dos, 6), 2);  // lastNode
+  EXPECT_EQ(HeaderWord(dos, 8), 2);  // rootNode
+  EXPECT_EQ(dos.files["TEST.INX"].substr(kNodeLength), EmptyIndexNode(6));
+}
+
+TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
+  const struct {
+    const char* what;
+    int stored;    // masterCount as the definition says
+    int vacated;   // record marked "D" (0 = only the slot after the last)
+    int expected;
+  } cases[] = {
+      {"a count that was too low is corrected", 2, 0, 5},
+      {"a count that was too high is corrected", 9, 0, 5},
+      {"a \"D\" record stops the loop though later records hold data", 5, 3, 2},
+      {"a \"D\" first record gives an empty index", 5, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapDos dos;
+    TestDatabase t;
+    t.keys = {"EVANS", "ADAMS", "DAVIS", "BAKER", "CLARK"};
+    t.Build(dos);
+    testing::PutI16(dos.files["TEST.DEF"], 46, c.stored);
+    if (c.vacated > 0) dos.files["TEST.DA0"][static_cast<size_t>(c.vacated - 1) * 27] = 'D';
+    const std::string before = dos.files["TEST.DEF"];
+
+    const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
+    ASSERT_TRUE(r.done) << r.problem;
+    EXPECT_EQ(r.masterCount, c.expected);
+    // Only masterCount changed in the definition file.
+    std::string expected = before;
+    testing::PutI16(expected, 46, c.expected);
+    EXPECT_EQ(dos.files["TEST.DEF"], expected);
+    for (int n = 1; n <= 5; ++n) {
+      const std::vector<int> found = Lookup(dos, t.keys[static_cast<size_t>(n - 1)]);
+      EXPECT_EQ(found, n <= c.expected ? std::vector<int>{n} : std::vector<int>{}) << n;
+    }
+    if (c.vacated == 0) {
+      EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
+    }
+  }
+}
+
+TEST(RebuildIndex, EqualKeysComeOutAsTheInsertionPutsThem) {
+  // The insertion puts a new key before the equal keys already in its node,
+  // so of two equal keys in one leaf the later record comes first.
+  MapDos dos;
+  TestDatabase t;
+  t.keys = {"ADAMS", "BAKER", "SMITH", "CLARK", "DAVIS", "EVANS", "SMITH"};
+  t.Build(dos);
+  ASSERT_TRUE(RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory).done);
+  EXPECT_EQ(Lookup(dos, "SMITH"), (std::vector<int>{7, 3}));
+  const CheckReport check = CheckDatabase(dos, "B:", "TEST");
+  EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
+}
+
+TEST(RebuildIndex, TreeLargerThanTheCacheIsWholeInTheFile) {
+  // c = 0: only node 2 is cached; the rest of a tree of 600 keys goes to
+  // the file directly. The result equals a rebuild with every node cached.
+  const std::vector<std::string> keys = ManyKeys(600);
+  std::string small, large;
+  int16_t lastNode = 0;
+  for (const int64_t memory : {int64_t{260}, int64_t{1} << 30}) {
+    MapDos dos;
+    BuildMasters(dos, keys);
+    const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), memory);
+    ASSERT_TRUE(r.done) << r.problem;
+    EXPECT_EQ(r.masterCount, 600);
+    ASSERT_GT(r.lastNode, 52);  // more nodes than any cache holds
+    lastNode = r.lastNode;
+    EXPECT_EQ(RecordsIn(dos, "TEST.INX"), r.lastNode);
+    const CheckReport check = CheckDatabase(dos, "B:", "TEST");
+    EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
+    for (size_t i = 0; i < keys.size(); i += 37) {
+      EXPECT_EQ(Lookup(dos, keys[i]), std::vector<int>{static_cast<int>(i + 1)});
+    }
+    (memory == 260 ? small : large) = dos.files["TEST.INX"];
+  }
+  EXPECT_EQ(small, large);
+  EXPECT_GT(lastNode, 0);
+}
+
+TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
+  MapDos dos;
+  TestDatabase t;
+  t.keys = ManyKeys(40);  // a root and a few leaves
+  t.Build(dos);
+  // c = 10 (13 x 0.8): nodes 2..12 are cached.
+  const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), 260 * 13);
+  ASSERT_TRUE(r.done) << r.problem;
+  ASSERT_EQ(r.capacity, 10);
+  ASSERT_GT(r.lastNode, 2);
+  ASSERT_LT(r.lastNode, 12);
+  EXPECT_EQ(RecordsIn(dos, "TEST.INX"), 12);  // header + c + 1 nodes
+  EXPECT_EQ(HeaderWord(dos, 6), r.lastNode);
+  for (int n = r.lastNode + 1; n <= 12; ++n) {
+    EXPECT_EQ(dos.files["TEST.INX"].substr(static_cast<size_t>(n - 1) * kNodeLength, kNodeLength),
+              EmptyIndexNode(6))
+        << "node " << n;
+  }
+  const CheckReport check = CheckDatabase(dos, "B:", "TEST");
+  EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
+  for (size_t i = 0; i < t.keys.size(); ++i) {
+    EXPECT_EQ(Lookup(dos, t.keys[i]), std::vector<int>{static_cast<int>(i + 1)});
+  }
+}
+
+TEST(RebuildIndex, UnusableDefinitionChangesNothing) {
+  MapDos dos;
+  TestDatabase t;
+  t.keys = {"ADAMS"};
+  t.Build(dos);
+  const auto files = dos.files;
+  DatabaseDefinition def = DefinitionOf(dos);
+  def.masterRecordLength = 26;  // disagrees with the fields
+  const RebuildResult r = RebuildIndex(dos, "B:TEST", def, kLargeMemory);
+  EXPECT_FALSE(r.done);
+  EXPECT_FALSE(r.problem.empty());
+  EXPECT_EQ(dos.files, files);
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,383 @@
+#include "tools/recover/recover_database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "frame/value_codec.h"
+#include "engine/definition.h"
+#include "modules/indexrebuild/index_rebuild.h"
+#include "tools/check/check_database.h"
+#include "tools/recover/chain_order.h"
+
+namespace vko {
+namespace {
+
+
+constexpr int kMaxRecords = 32767;
+
+std::string Num(int n) { return std::to_string(n); }
+
+// What one detail file should hold, worked out before anything is written.
+struct DetailPlan {
+  bool present = false;
+  int recordLength = 0;
+  int highest = 0;
+  int live = 0;
+  int freeCount = 0;
+  int freeHead = -1;
+  std::vector<DetailLinks> links;      // as stored, per record
+  std::vector<DetailLinks> wanted;     // as they must be
+  std::vector<char> status;            // ' ', 'D' or another byte
+  std::vector<int> ownerOf;            // owner of a live record, else 0
+};
+
+struct Chain {
+  int16_t head = -1;
+  int16_t tail = -1;
+  int16_t count = 0;
+};
+
+class Recovery {
+ public:
+  Recovery(Dos& dos, std::string base, RecoveryReport& report)
+      : dos_(dos), base_(std::move(base)), report_(report) {}
+
+  // Reads and judges everything; false when damage prevents a rebuild.
+  bool Plan(const DatabaseDefinition& def);
+  // Writes the rebuilt links, chains and counters.
+  void Apply(DatabaseDefinition& def);
+
+ private:
+  void ScanMaster();
+  void ScanDetail(int k);
+  void Problem(std::string text) { report_.problems.push_back(std::move(text)); }
+  void Repair(std::string text) { report_.repairs.push_back(std::move(text)); }
+  std::string DetailName(int k) const { return base_ + ".DA" + Num(k); }
+
+  Dos& dos_;
+  std::string base_;
+  RecoveryReport& report_;
+  DatabaseDefinition def_;
+  int masterCount_ = 0;
+  std::vector<std::string> chainAreas_;            // per master record, bytes 1..6 x dfc
+  std::vector<std::vector<Chain>> chains_;         // [k][master]
+  std::vector<DetailPlan> details_;                // [k]
+};
+
+void Recovery::ScanMaster() {
+  const size_t keyAt = 1 + 6 * static_cast<size_t>(def_.detailFileCount);
+  if (!dos_.Exists(base_ + ".DA0")) {
+    if (def_.masterCount > 0) {
+      Problem("the master file " + base_ + ".DA0 is missing, yet the definition counts " +
+              Num(def_.masterCount) + " master records");
+    }
+    chainAreas_.assign(1, {});
+    return;
+  }
+  auto master = dos_.OpenExistingRecords(base_ + ".DA0", def_.masterRecordLength);
+  const int64_t inFile = (master->Size() + def_.masterRecordLength - 1) / def_.masterRecordLength;
+  std::string record;
+  chainAreas_.assign(1, {});
+  int n = 1;
+  for (; n <= kMaxRecords; ++n) {
+    master->Read(n, record);
+    if (record[0] == 'D' || record[keyAt] == '\0') break;
+    if (record[0] != ' ') {
+      Problem("master record " + Num(n) + " has an unknown status byte");
+    }
+    chainAreas_.push_back(record.substr(1, keyAt - 1));
+  }
+  masterCount_ = n - 1;
+  // Every slot after the last master record is marked "D" or lies beyond the
+  // end; a live-looking record there means a deletion that did not finish.
+  for (int64_t m = n + 1; m <= inFile && m <= kMaxRecords; ++m) {
+    master->Read(static_cast<int32_t>(m), record);
+    if (record[0] == ' ' && record[keyAt] != '\0') {
+      Problem("master record " + Num(static_cast<int>(m)) + " holds data after the end of the " +
+              Num(masterCount_) + " master records (record " + Num(n) +
+              " is marked deleted): a deletion of a master record did not finish");
+      break;
+    }
+  }
+}
+
+void Recovery::ScanDetail(int k) {
+  DetailPlan& plan = details_[static_cast<size_t>(k)];
+  const DetailFileDef& d = def_.detail[static_cast<size_t>(k)];
+  plan.recordLength = d.detailRecordLength;
+  chains_[static_cast<size_t>(k)].assign(static_cast<size_t>(masterCount_) + 1, Chain{});
+  if (!dos_.Exists(DetailName(k))) {
+    if (d.highestRecord > 0) {
+      Problem("detail file " + Num(k) + " (" + DetailName(k) +
+              ") is missing, yet the definition says it held " + Num(d.highestRecord) +
+              " records");
+    }
+    return;
+  }
+  plan.present = true;
+  auto file = dos_.OpenExistingRecords(DetailName(k), plan.recordLength);
+  const int64_t inFile = (file->Size() + plan.recordLength - 1) / plan.recordLength;
+  if (inFile > kMaxRecords) {
+    Problem("detail file " + Num(k) + " holds more than 32767 records");
+    return;
+  }
+  const int count = static_cast<int>(inFile);
+  plan.links.assign(static_cast<size_t>(count) + 1, DetailLinks{});
+  plan.status.assign(static_cast<size_t>(count) + 1, '\0');
+  plan.ownerOf.assign(static_cast<size_t>(count) + 1, 0);
+  std::string record;
+  for (int r = 1; r <= count; ++r) {
+    file->Read(r, record);
+    plan.status[static_cast<size_t>(r)] = record[0];
+    plan.links[static_cast<size_t>(r)] = {GetInt16(record, 1), GetInt16(record, 3)};
+    if (record[0] == ' ' || record[0] == 'D') plan.highest = r;
+    if (record[0] == ' ') plan.ownerOf[static_cast<size_t>(r)] = GetInt16(record, 5);
+  }
+  // Records are allocated one after the other from 1, so below the highest
+  // one every record is either live or free.
+  std::vector<std::vector<int>> members(static_cast<size_t>(masterCount_) + 1);
+  for (int r = 1; r <= plan.highest; ++r) {
+    const char s = plan.status[static_cast<size_t>(r)];
+    if (s == 'D') {
+      ++plan.freeCount;
+      continue;
+    }
+    if (s != ' ') {
+      Problem("record " + Num(r) + " of detail file " + Num(k) +
+              " is neither a live nor a free record");
+      continue;
+    }
+    const int owner = plan.ownerOf[static_cast<size_t>(r)];
+    if (owner < 1 || owner > masterCount_) {
+      Problem("record " + Num(r) + " of detail file " + Num(k) + " belongs to master record " +
+              Num(owner) + ", which does not exist (there are " + Num(masterCount_) + ")");
+      plan.ownerOf[static_cast<size_t>(r)] = 0;
+      continue;
+    }
+    ++plan.live;
+    members[static_cast<size_t>(owner)].push_back(r);
+  }
+
+  plan.wanted = plan.links;
+  int relinked = 0;
+  for (int m = 1; m <= masterCount_; ++m) {
+    const auto& own = members[static_cast<size_t>(m)];
+    if (own.empty()) continue;
+    const std::vector<int> order = ChainOrder(own, plan.links, plan.ownerOf);
+    bool changed = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+      DetailLinks& w = plan.wanted[static_cast<size_t>(order[i])];
+      const DetailLinks want{static_cast<int16_t>(i == 0 ? -1 : order[i - 1]),
+                             static_cast<int16_t>(i + 1 == order.size() ? -1 : order[i + 1])};
+      // Below 1 means "none" whatever the value; keep a stored 0 as it is.
+      const bool prevSame = want.previous < 1 ? w.previous < 1 : w.previous == want.previous;
+      const bool nextSame = want.next < 1 ? w.next < 1 : w.next == want.next;
+      if (!prevSame || !nextSame) {
+        w = want;
+        changed = true;
+      }
+    }
+    if (changed) ++relinked;
+    chains_[static_cast<size_t>(k)][static_cast<size_t>(m)] = {
+        static_cast<int16_t>(order.front()), static_cast<int16_t>(order.back()),
+        static_cast<int16_t>(order.size())};
+  }
+  if (relinked > 0) {
+    Repair("detail file " + Num(k) + ": the links of " + Num(relinked) +
+           " chains were completed");
+  }
+  // The free list: every free record, in record order.
+  int next = -1;
+  for (int r = plan.highest; r >= 1; --r) {
+    if (plan.status[static_cast<size_t>(r)] != 'D') continue;
+    plan.wanted[static_cast<size_t>(r)].next = static_cast<int16_t>(next);
+    next = r;
+  }
+  plan.freeHead = next;
+}
+
+bool Recovery::Plan(const DatabaseDefinition& def) {
+  def_ = def;
+  ScanMaster();
+  details_.assign(static_cast<size_t>(kMaxDetailFiles) + 1, DetailPlan{});
+  chains_.assign(static_cast<size_t>(kMaxDetailFiles) + 1, {});
+  for (int k = 1; k <= def_.detailFileCount; ++k) ScanDetail(k);
+  return report_.problems.empty();
+}
+
+void Recovery::Apply(DatabaseDefinition& def) {
+  // Detail records first: their links are what the chains are made of.
+  for (int k = 1; k <= def_.detailFileCount; ++k) {
+    DetailPlan& plan = details_[static_cast<size_t>(k)];
+    if (!plan.present) continue;
+    auto file = dos_.OpenExistingRecords(DetailName(k), plan.recordLength);
+    std::string record;
+    for (int r = 1; r <= plan.highest; ++r) {
+      const DetailLinks& have = plan.links[static_cast<size_t>(r)];
+      const DetailLinks& want = plan.wanted[static_cast<size_t>(r)];
+      if (have.previous == want.previous && have.next == want.next) continue;
+      file->Read(r, record);
+      PutInt16(record, 1, want.previous);
+      PutInt16(record, 3, want.next);
+      file->Write(r, record);
+    }
+    file->Flush();
+  }
+
+  // Master records: the chain heads, tails and counts.
+  if (masterCount_ > 0 && def_.detailFileCount > 0) {
+    auto master = dos_.OpenExistingRecords(base_ + ".DA0", def_.masterRecordLength);
+    std::string record;
+    int rewritten = 0;
+    for (int m = 1; m <= masterCount_; ++m) {
+      std::string area(static_cast<size_t>(6 * def_.detailFileCount), '\0');
+      for (int k = 1; k <= def_.detailFileCount; ++k) {
+        const Chain& c = chains_[static_cast<size_t>(k)][static_cast<size_t>(m)];
+        const size_t at = 6 * static_cast<size_t>(k - 1);
+        PutInt16(area, at, c.head);
+        PutInt16(area, at + 2, c.tail);
+        PutInt16(area, at + 4, c.count);
+      }
+      if (area == chainAreas_[static_cast<size_t>(m)]) continue;
+      master->Read(m, record);
+      record.replace(1, area.size(), area);
+      master->Write(m, record);
+      ++rewritten;
+    }
+    master->Flush();
+    if (rewritten > 0) {
+      Repair("the chain heads, tails and counts of " + Num(rewritten) +
+             " master records were brought up to date");
+    }
+  }
+
+  // The counters of the definition file.
+  if (def.masterCount != masterCount_) {
+    Repair("the number of master records was corrected from " + Num(def.masterCount) + " to " +
+           Num(masterCount_));
+  }
+  def.masterCount = static_cast<int16_t>(masterCount_);
+  auto file = dos_.OpenExistingRecords(base_ + ".DEF", kDefinitionRecordLength);
+  std::string image(3 * kDefinitionRecordLength, '\0');
+  std::string record;
+  for (int n = 1; n <= 3; ++n) {
+    file->Read(n, record);
+    image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength, kDefinitionRecordLength,
+                  record);
+  }
+  PutInt16(image, kDefMasterCount, masterCount_);
+  for (int k = 1; k <= def_.detailFileCount; ++k) {
+    const DetailPlan& plan = details_[static_cast<size_t>(k)];
+    DetailFileDef& d = def.detail[static_cast<size_t>(k)];
+    const int16_t freeHead = static_cast<int16_t>(plan.freeHead);
+    if (d.detailCount != plan.live || d.highestRecord != plan.highest ||
+        (d.freeHead < 1 ? freeHead >= 1 : d.freeHead != freeHead)) {
+      Repair("detail file " + Num(k) + ": " + Num(plan.live) + " records in use, " +
+             Num(plan.freeCount) + " free, highest record " + Num(plan.highest) +
+             " (the definition said " + Num(d.detailCount) + " in use, highest " +
+             Num(d.highestRecord) + ")");
+    }
+    d.detailCount = static_cast<int16_t>(plan.live);
+    d.highestRecord = static_cast<int16_t>(plan.highest);
+    d.freeHead = freeHead;
+    const size_t at = kDefDetailTable + kDefDetailEntry * static_cast<size_t>(k - 1);
+    PutInt16(image, at + 7, d.detailCount);
+    PutInt16(image, at + 9, d.highestRecord);
+    PutInt16(image, at + 11, d.freeHead);
+  }
+  for (int n = 1; n <= 3; ++n) {
+    file->Write(n, std::string_view(image).substr(
+                       static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                       kDefinitionRecordLength));
+  }
+  file->Flush();
+}
+
+std::string NormalDrive(Dos& dos, std::string_view drive) {
+  std::string d(drive);
+  if (d.empty()) d = dos.defaultDrive();
+  if (d.size() == 1) d += ':';
+  d[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(d[0])));
+  return d;
+}
+
+void SetFlag(Dos& dos, const std::string& base, char flag) {
+  auto file = dos.OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
+  std::string record;
+  file->Read(1, record);
+  record[kDefModifiedFlag] = flag;
+  file->Write(1, record);
+  file->Flush();
+}
+
+}  // namespace
+
+RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_view name) {
+  RecoveryReport report;
+  const std::string driveName = NormalDrive(dos, drive);
+  const std::string base = driveName + std::string(name);
+  const auto lock = dos.LockDatabase(base);
+  if (!lock) {
+    report.outcome = RecoveryOutcome::Locked;
+    report.problems.push_back("the database " + base + " is in use by another program");
+    return report;
+  }
+  if (!dos.Exists(base + ".DEF")) {
+    report.outcome = RecoveryOutcome::Missing;
+    report.problems.push_back("there is no definition file " + base + ".DEF");
+    return report;
+  }
+  std::string image(kDefinitionBytes, '\0');
+  {
+    auto file = dos.OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
+    std::string record;
+    for (int n = 1; n <= kDefinitionRecords; ++n) {
+      file->Read(n, record);
+      image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                    kDefinitionRecordLength, record);
+    }
+  }
+  DatabaseDefinition def = DecodeDefinition(image);
+  if (def.modifiedFlag != "1") {
+    report.outcome = RecoveryOutcome::NotInUse;
+    return report;
+  }
+  // The counters are about to be recomputed; only the structure must hold.
+  DatabaseDefinition structure = def;
+  structure.masterCount = 0;
+  for (auto& d : structure.detail) {
+    d.detailCount = 0;
+    d.highestRecord = 0;
+    d.freeHead = -1;
+  }
+  if (const std::string problem = CheckDefinition(structure); !problem.empty()) {
+    report.outcome = RecoveryOutcome::Damaged;
+    report.problems.push_back("the definition file " + base + ".DEF is damaged: " + problem);
+    return report;
+  }
+
+  Recovery recovery(dos, base, report);
+  if (!recovery.Plan(def)) {
+    report.outcome = RecoveryOutcome::Damaged;
+    return report;
+  }
+  recovery.Apply(def);
+  const RebuildResult rebuilt = RebuildIndex(dos, base, def);
+  report.repairs.push_back("the key index was rebuilt with " + Num(rebuilt.masterCount) +
+                           " keys");
+
+  CheckOptions options;
+  options.modifiedExpected = true;
+  const CheckReport check = CheckDatabase(dos, driveName, name, options);
+  if (!check.clean()) {
+    report.outcome = RecoveryOutcome::Damaged;
+    report.problems.insert(report.problems.end(), check.problems.begin(), check.problems.end());
+    return report;
+  }
+  SetFlag(dos, base, '0');
+  report.outcome = RecoveryOutcome::Recovered;
+  return report;
+}
+
+}  // namespace vko

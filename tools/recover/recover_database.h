@@ -1,0 +1,54 @@
+// Recovery of a database whose modified flag was left at "1".
+//
+// A program stopped between a change and the close leaves behind stale
+// copies of what the engine writes late: the counters and free-list heads of
+// the definition file (written at close) and the chain heads, tails and
+// counts of the master records (written lazily). The records themselves -
+// master records, detail records with their links and owners - are written
+// at once and are the truth. Recovery rebuilds everything derived from them:
+//
+//   masterCount        from the master file (records up to the first one
+//                      marked "D" or with a zero key byte);
+//   detail file k      detailCount, highestRecord and the free list from the
+//                      status bytes of its records;
+//   chains             each master's head, tail and count, and the links of
+//                      its detail records, from the records' owners and links
+//                      (a link half written by an interrupted change is
+//                      completed, so no live record drops out of its chain);
+//   key index          rebuilt as the index rebuild module builds it.
+//
+// The whole database is read and judged before anything is written: if a
+// record cannot be placed (an unknown status, an owner that does not exist,
+// a missing file) nothing is changed. After the rebuild the integrity check
+// runs; only when it is clean is the flag set back to "0". Every step may be
+// repeated: a recovery that is itself stopped leaves the flag at "1" and can
+// simply run again.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace vko {
+
+enum class RecoveryOutcome {
+  Recovered,  // rebuilt, checked clean, flag cleared
+  NotInUse,   // the flag was "0": nothing to do, nothing changed
+  Locked,     // another program has the database open: nothing changed
+  Missing,    // no definition file of that name
+  Damaged,    // damage remains (listed in `problems`); the flag stays "1"
+};
+
+struct RecoveryReport {
+  RecoveryOutcome outcome = RecoveryOutcome::Damaged;
+  std::vector<std::string> repairs;   // what was rebuilt, in plain words
+  std::vector<std::string> problems;  // what is damaged, in plain words
+};
+
+// Recovers the database `name` (1..8 characters) on `drive` ("B:", "B", or
+// empty for the default drive).
+RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_view name);
+
+}  // namespace vko

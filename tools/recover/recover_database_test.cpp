@@ -1,0 +1,226 @@
+#include "tools/recover/recover_database.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tools/check/check_database.h"
+#include "tools/check/check_fixture.h"
+#include "tools/recover/chain_order.h"
+
+namespace vko {
+namespace {
+
+using testing::GetI16;
+using testing::MapDos;
+using testing::PutI16;
+using testing::SmallDatabase;
+
+constexpr int kMaster = 27;
+constexpr int kDetail1 = 14;
+
+// SmallDatabase's detail file 1: chain of ADAMS = records 1, 2, 4 (dates in
+// ascending order), chain of CLARK = record 3, record 5 free.
+void SetLinks(std::string& file, int length, int record, int previous, int next) {
+  PutI16(file, static_cast<size_t>(record - 1) * length + 1, previous);
+  PutI16(file, static_cast<size_t>(record - 1) * length + 3, next);
+}
+
+std::string Problems(const RecoveryReport& r) {
+  std::string s;
+  for (const auto& p : r.problems) s += p + "; ";
+  return s;
+}
+
+// What a program killed after its changes leaves: the flag "1", the
+// definition's counters and the master records' chain fields as they were
+// before, an index without the latest key.
+void LeaveStale(MapDos& dos) {
+  std::string& def = dos.files["TEST.DEF"];
+  def[52] = '1';
+  PutI16(def, 46, 2);                 // masterCount before record 3 was added
+  PutI16(def, 72 + 7, 1);             // detail 1: count, highest, free head
+  PutI16(def, 72 + 9, 1);
+  PutI16(def, 72 + 11, -1);
+  PutI16(def, 90 + 7, 0);             // detail 2
+  PutI16(def, 90 + 9, 0);
+  PutI16(def, 90 + 11, -1);
+  std::string& master = dos.files["TEST.DA0"];
+  for (int m = 1; m <= 3; ++m) {
+    for (int k = 0; k < 2; ++k) {
+      const size_t at = static_cast<size_t>(m - 1) * kMaster + 1 + 6 * k;
+      PutI16(master, at, -1);
+      PutI16(master, at + 2, -1);
+      PutI16(master, at + 4, 0);
+    }
+  }
+  testing::TestDatabase two = SmallDatabase();
+  two.keys.pop_back();
+  dos.files["TEST.INX"] = two.Index();
+}
+
+TEST(RecoverDatabase, RebuildsWhatAStoppedProgramLeftStale) {
+  MapDos clean;
+  SmallDatabase().Build(clean);
+  MapDos dos;
+  SmallDatabase().Build(dos);
+  LeaveStale(dos);
+  ASSERT_FALSE(CheckDatabase(dos, "B:", "TEST").clean());
+
+  const RecoveryReport r = RecoverDatabase(dos, "B", "TEST");
+  ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
+  EXPECT_FALSE(r.repairs.empty());
+  // Every primary byte as a proper close would have left it.
+  for (const char* file : {"TEST.DEF", "TEST.DA0", "TEST.DA1", "TEST.DA2"}) {
+    EXPECT_EQ(dos.files[file], clean.files[file]) << file;
+  }
+  EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
+}
+
+TEST(RecoverDatabase, CompletesChangesStoppedHalfWay) {
+  const struct {
+    const char* what;
+    void (*damage)(std::string& detail1);
+    std::vector<std::pair<int, int>> chain;  // expected (previous, next) of records 1..5
+  } cases[] = {
+      {"record 2 written between 1 and 4, neighbours not yet",
+       [](std::string& f) {
+         SetLinks(f, kDetail1, 1, -1, 4);
+         SetLinks(f, kDetail1, 4, 1, -1);
+       },
+       {{-1, 2}, {1, 4}, {-1, -1}, {2, -1}}},
+      {"record 4 points back at 2, record 1 still skips it",
+       [](std::string& f) { SetLinks(f, kDetail1, 1, -1, 4); },
+       {{-1, 2}, {1, 4}, {-1, -1}, {2, -1}}},
+      {"record 2 freed, neighbours still point at it",
+       [](std::string& f) {
+         f[kDetail1] = 'D';
+         PutI16(f, kDetail1 + 3, 5);  // next free: the old free list
+       },
+       {{-1, 4}, {1, 5}, {-1, -1}, {1, -1}}},
+      {"record 2 freed, record 1 already skips it",
+       [](std::string& f) {
+         f[kDetail1] = 'D';
+         PutI16(f, kDetail1 + 3, 5);
+         SetLinks(f, kDetail1, 1, -1, 4);
+       },
+       {{-1, 4}, {1, 5}, {-1, -1}, {1, -1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapDos dos;
+    SmallDatabase().Build(dos);
+    LeaveStale(dos);
+    c.damage(dos.files["TEST.DA1"]);
+    const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
+    ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
+    const std::string& f = dos.files["TEST.DA1"];
+    for (int rec = 1; rec <= 4; ++rec) {
+      const size_t at = static_cast<size_t>(rec - 1) * kDetail1;
+      if (f[at] == 'D') {
+        EXPECT_EQ(GetI16(f, at + 3), c.chain[rec - 1].second) << "free record " << rec;
+        continue;
+      }
+      EXPECT_EQ(GetI16(f, at + 1), c.chain[rec - 1].first) << "record " << rec;
+      EXPECT_EQ(GetI16(f, at + 3), c.chain[rec - 1].second) << "record " << rec;
+    }
+    const CheckReport check = CheckDatabase(dos, "B:", "TEST");
+    EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
+  }
+}
+
+TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
+  const struct {
+    const char* what;
+    void (*damage)(MapDos&);
+    const char* said;  // part of the problem text
+  } cases[] = {
+      {"a detail record owned by a master that does not exist",
+       [](MapDos& d) { PutI16(d.files["TEST.DA1"], 2 * kDetail1 + 5, 9); },
+       "belongs to master record 9"},
+      {"a record neither live nor free below the highest",
+       [](MapDos& d) { d.files["TEST.DA2"][12] = 'X'; }, "neither a live nor a free"},
+      {"a missing detail file that held records",
+       [](MapDos& d) {
+         d.files.erase("TEST.DA2");
+         PutI16(d.files["TEST.DEF"], 90 + 9, 4);
+       },
+       "is missing"},
+      {"live data after a vacated master slot",
+       [](MapDos& d) {
+         std::string& m = d.files["TEST.DA0"];
+         std::string extra = m.substr(0, kMaster);
+         m += extra;  // record 5, after the "D" slot 4
+       },
+       "did not finish"},
+      {"a definition that contradicts itself",
+       [](MapDos& d) { PutI16(d.files["TEST.DEF"], 57, 30); }, "definition file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapDos dos;
+    SmallDatabase().Build(dos);
+    LeaveStale(dos);
+    c.damage(dos);
+    const auto before = dos.files;
+    const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
+    EXPECT_EQ(r.outcome, RecoveryOutcome::Damaged);
+    EXPECT_NE(Problems(r).find(c.said), std::string::npos) << Problems(r);
+    EXPECT_EQ(dos.files, before);
+  }
+}
+
+TEST(RecoverDatabase, LeavesADatabaseAloneThatIsNotMarkedOrIsInUse) {
+  struct LockedDos : MapDos {
+    std::unique_ptr<FileLock> LockDatabase(std::string_view) override { return nullptr; }
+  };
+  MapDos closed;
+  SmallDatabase().Build(closed);
+  const auto closedFiles = closed.files;
+  EXPECT_EQ(RecoverDatabase(closed, "B:", "TEST").outcome, RecoveryOutcome::NotInUse);
+  EXPECT_EQ(closed.files, closedFiles);
+
+  LockedDos locked;
+  SmallDatabase().Build(locked);
+  LeaveStale(locked);
+  const auto lockedFiles = locked.files;
+  EXPECT_EQ(RecoverDatabase(locked, "B:", "TEST").outcome, RecoveryOutcome::Locked);
+  EXPECT_EQ(locked.files, lockedFiles);
+
+  MapDos none;
+  EXPECT_EQ(RecoverDatabase(none, "B:", "NOSUCH").outcome, RecoveryOutcome::Missing);
+}
+
+TEST(ChainOrder, JoinsRunsOfMutualLinks) {
+  // links[r] = {previous, next}; all records belong to chain 1 unless
+  // chainOf says otherwise (0 = not in the chain).
+  const struct {
+    const char* what;
+    std::vector<DetailLinks> links;  // index 0 unused
+    std::vector<int> chainOf;
+    std::vector<int> order;
+  } cases[] = {
+      {"an intact chain in file order 3, 1, 2",
+       {{}, {3, 2}, {1, -1}, {-1, 1}}, {0, 1, 1, 1}, {3, 1, 2}},
+      {"a new record whose neighbours were not written",
+       {{}, {-1, 3}, {1, 3}, {1, -1}}, {0, 1, 1, 1}, {1, 2, 3}},
+      {"a freed record still named by both neighbours",
+       {{}, {-1, 2}, {-1, -1}, {2, -1}}, {0, 1, 0, 1}, {1, 3}},
+      {"a cycle of mutual links is broken, nothing lost",
+       {{}, {2, 2}, {1, 1}}, {0, 1, 1}, {1, 2}},
+      {"links into another chain are ignored",
+       {{}, {-1, 2}, {1, -1}, {-1, 1}}, {0, 1, 2, 2}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> members;
+    const int chain = c.order.empty() ? 1 : c.chainOf[static_cast<size_t>(c.order[0])];
+    for (size_t r = 1; r < c.chainOf.size(); ++r) {
+      if (c.chainOf[r] == chain) members.push_back(static_cast<int>(r));
+    }
+    EXPECT_EQ(ChainOrder(members, c.links, c.chainOf), c.order);
+  }
+}
+
+}  // namespace
+}  // namespace vko
