@@ -1,0 +1,87 @@
+// Reading and writing the session file (layout in session.h). Integers are
+// little-endian; the version is 1. A file whose magic, version or length does
+// not add up exactly is treated as no session at all.
+#include "platform/session.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace vko {
+namespace {
+
+constexpr char kMagic[4] = {'V', 'K', 'O', 'S'};
+constexpr uint16_t kVersion = 1;
+constexpr size_t kHeader = 4 + 2 + SharedArea::kSize + 4;
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<SessionData> LoadSession(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string bytes;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size >= static_cast<off_t>(kHeader) && st.st_size < (off_t{1} << 30);
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t r = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      done += static_cast<size_t>(r);
+    }
+    ok = done == bytes.size();
+  }
+  ::close(fd);
+  if (!ok || std::memcmp(bytes.data(), kMagic, 4) != 0) return std::nullopt;
+  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  if ((byte(4) | byte(5) << 8) != kVersion) return std::nullopt;
+  size_t at = 6 + SharedArea::kSize;
+  uint32_t length = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+  if (length != bytes.size() - kHeader) return std::nullopt;
+  SessionData data;
+  std::memcpy(data.shared.bytes.data(), bytes.data() + 6, SharedArea::kSize);
+  data.commonBlock = bytes.substr(kHeader);
+  return data;
+}
+
+bool SaveSession(const std::string& path, const SessionData& data) {
+  if (data.commonBlock.size() > 0xFFFFFFFFu) return false;
+  std::string bytes(kMagic, 4);
+  bytes += static_cast<char>(kVersion & 0xFF);
+  bytes += static_cast<char>(kVersion >> 8);
+  bytes.append(reinterpret_cast<const char*>(data.shared.bytes.data()), SharedArea::kSize);
+  uint32_t length = static_cast<uint32_t>(data.commonBlock.size());
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((length >> (8 * i)) & 0xFF);
+  bytes += data.commonBlock;
+
+  // A complete new file replaces the old one in one step, so that a program
+  // that stops half-way never leaves a torn session behind.
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace vko

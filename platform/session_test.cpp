@@ -1,0 +1,93 @@
+#include "platform/session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vko {
+namespace {
+namespace fs = std::filesystem;
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("vko_session_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "session").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Bytes() {
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(SessionTest, RoundTripInTheFileLayout) {
+  SessionData d;
+  d.shared.bytes[SharedArea::kRunModeFlags] = 5;
+  d.shared.bytes[SharedArea::kSize - 1] = 0xEE;
+  d.commonBlock = std::string("common\0block\xFF", 13);
+  ASSERT_TRUE(SaveSession(path_, d));
+  std::string b = Bytes();
+  ASSERT_EQ(b.size(), 4u + 2 + 0x160 + 4 + 13);
+  EXPECT_EQ(b.substr(0, 6), std::string("VKOS\x01\x00", 6));
+  EXPECT_EQ(b[6 + 0x18], 5);
+  EXPECT_EQ(b.substr(6 + 0x160, 4), std::string("\x0D\x00\x00\x00", 4));
+  EXPECT_EQ(b.substr(6 + 0x160 + 4), d.commonBlock);
+
+  auto back = LoadSession(path_);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->shared.bytes, d.shared.bytes);
+  EXPECT_EQ(back->commonBlock, d.commonBlock);
+  EXPECT_TRUE(back->shared.unattendedRun());
+
+  d.commonBlock = "second";
+  ASSERT_TRUE(SaveSession(path_, d));  // replaces the old one
+  EXPECT_EQ(LoadSession(path_)->commonBlock, "second");
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"session"});  // no temporary file left behind
+}
+
+TEST_F(SessionTest, DamagedOrMissingFilesAreNoSession) {
+  EXPECT_FALSE(LoadSession(path_));
+  SessionData d;
+  d.commonBlock = "abc";
+  ASSERT_TRUE(SaveSession(path_, d));
+  const std::string good = Bytes();
+  std::string badMagic = good, badVersion = good, longer = good, badLength = good;
+  badMagic[0] = 'X';
+  badVersion[4] = 2;
+  longer += "x";
+  badLength[6 + 0x160 + 3] = 0x7F;
+  for (const std::string& bytes :
+       {std::string(), good.substr(0, 10), good.substr(0, good.size() - 1), badMagic, badVersion,
+        longer, badLength}) {
+    Put(bytes);
+    EXPECT_FALSE(LoadSession(path_)) << bytes.size();
+  }
+  EXPECT_FALSE(LoadSession(dir_.string()));  // a directory
+}
+
+TEST_F(SessionTest, SaveFailsCleanlyWhereItCannotWrite) {
+  SessionData d;
+  EXPECT_FALSE(SaveSession((dir_ / "missing" / "session").string(), d));
+  fs::create_directories(dir_ / "taken");
+  EXPECT_FALSE(SaveSession((dir_ / "taken").string(), d));  // rename onto a directory fails
+  EXPECT_TRUE(fs::is_directory(dir_ / "taken"));
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"taken"});
+}
+
+}  // namespace
+}  // namespace vko
