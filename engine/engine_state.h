@@ -60,6 +60,9 @@ struct IndexCursor {
   bool atEnd = false;
   bool boundCheck = false;
 
+  // Set when damage was found: CloseIndex then writes nothing.
+  bool damaged = false;
+
   std::unique_ptr<RecordFile> file;
   std::string buffer;     // the record of cursorNode
   int64_t fileNodes = 0;  // records known to lie within the file

@@ -1,104 +1,78 @@
-// Test support for the engine's tests: an in-memory Dos that can fail the
-// n-th write and logs every write, and a builder for small databases.
+// Test support for the engine's tests: a Dos that logs the record writes of
+// an in-memory Dos (for write-order checks), and a builder of small, new,
+// consistent databases.
 #pragma once
 
-#include <algorithm>
-#include <cctype>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
+#include "engine/records.h"
 #include "frame/common_block.h"
 #include "platform/dos.h"
-#include "platform/run_time_error.h"
+#include "platform/memory_dos.h"
 
 namespace vko::testing {
 
+// MemoryDos whose record writes are logged as "NAME.EXT@record".
 class TestDos : public Dos {
  public:
-  std::map<std::string, std::string> files;  // upper-case name without drive -> bytes
-  std::set<std::string> locks;
-  std::vector<std::string> writes;  // "NAME@record" in the order written
-  int failAfterWrites = -1;         // the write after this many more raises 61
-
-  static std::string Key(std::string_view name) {
-    std::string n(name);
-    if (n.size() >= 2 && n[1] == ':') n = n.substr(2);
-    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return n;
-  }
+  MemoryDos memory{"AB", 'A'};
+  std::vector<std::string> writes;
 
   class File : public RecordFile {
    public:
-    File(TestDos& dos, std::string key, int length) : dos_(dos), key_(std::move(key)), length_(length) {}
-    void Read(int32_t n, std::string& buffer) override {
-      const std::string& bytes = dos_.files[key_];
-      buffer.assign(static_cast<size_t>(length_), '\0');
-      const size_t at = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
-      if (at < bytes.size()) {
-        const size_t count = std::min(bytes.size() - at, static_cast<size_t>(length_));
-        buffer.replace(0, count, bytes, at, count);
-      }
-    }
+    File(TestDos& dos, std::string name, std::unique_ptr<RecordFile> inner)
+        : dos_(dos), name_(std::move(name)), inner_(std::move(inner)) {}
+    void Read(int32_t n, std::string& buffer) override { inner_->Read(n, buffer); }
     void Write(int32_t n, std::string_view buffer) override {
-      if (dos_.failAfterWrites == 0) Raise(kDiskFull, 9001, "injected write failure");
-      if (dos_.failAfterWrites > 0) --dos_.failAfterWrites;
-      std::string& bytes = dos_.files[key_];
-      const size_t at = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
-      std::string record(buffer.substr(0, static_cast<size_t>(length_)));
-      record.resize(static_cast<size_t>(length_), ' ');
-      if (bytes.size() < at + record.size()) bytes.resize(at + record.size(), '\0');
-      bytes.replace(at, record.size(), record);
-      dos_.writes.push_back(key_ + "@" + std::to_string(n));
+      inner_->Write(n, buffer);
+      dos_.writes.push_back(name_ + "@" + std::to_string(n));
     }
-    int recordLength() const override { return length_; }
-    int64_t Size() override { return static_cast<int64_t>(dos_.files[key_].size()); }
-    void Flush() override {}
+    int recordLength() const override { return inner_->recordLength(); }
+    int64_t Size() override { return inner_->Size(); }
+    void Flush() override { inner_->Flush(); }
 
    private:
     TestDos& dos_;
-    std::string key_;
-    int length_;
+    std::string name_;
+    std::unique_ptr<RecordFile> inner_;
   };
 
-  class Lock : public FileLock {
-   public:
-    Lock(TestDos& dos, std::string key) : dos_(dos), key_(std::move(key)) {}
-    ~Lock() override { dos_.locks.erase(key_); }
-
-   private:
-    TestDos& dos_;
-    std::string key_;
-  };
+  static std::string Short(std::string_view name) {
+    std::string n(name);
+    if (n.size() >= 2 && n[1] == ':') n = n.substr(2);
+    return n;
+  }
 
   std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int length) override {
-    files[Key(name)];
-    return std::make_unique<File>(*this, Key(name), length);
+    return std::make_unique<File>(*this, Short(name), memory.OpenRecords(name, length));
   }
   std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
-    if (!files.count(Key(name))) Raise(kFileNotFound, 9002, std::string(name));
-    return std::make_unique<File>(*this, Key(name), length);
+    return std::make_unique<File>(*this, Short(name), memory.OpenExistingRecords(name, length));
   }
-  std::unique_ptr<TextReader> OpenInput(std::string_view) override { Raise(kFileNotFound, 9003); }
-  std::unique_ptr<TextWriter> OpenOutput(std::string_view, bool) override {
-    Raise(kPermissionDenied, 9004);
+  std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
+    return memory.OpenInput(name);
   }
-  bool Exists(std::string_view name) override { return files.count(Key(name)) > 0; }
-  void Delete(std::string_view name) override {
-    if (!files.erase(Key(name))) Raise(kFileNotFound, 9005);
+  std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
+    return memory.OpenOutput(name, append);
   }
-  void Rename(std::string_view, std::string_view) override { Raise(kPathFileAccess, 9006); }
-  std::vector<std::string> List(std::string_view) override { return {}; }
-  int FreeSpace(std::string_view) override { return 32767; }
+  bool Exists(std::string_view name) override { return memory.Exists(name); }
+  void Delete(std::string_view name) override { memory.Delete(name); }
+  void Rename(std::string_view from, std::string_view to) override { memory.Rename(from, to); }
+  std::vector<std::string> List(std::string_view pattern) override { return memory.List(pattern); }
+  int FreeSpace(std::string_view drive) override { return memory.FreeSpace(drive); }
   std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {
-    if (!locks.insert(Key(base)).second) return nullptr;
-    return std::make_unique<Lock>(*this, Key(base));
+    return memory.LockDatabase(base);
   }
-  std::string defaultDrive() const override { return "B:"; }
+  std::string defaultDrive() const override { return memory.defaultDrive(); }
+
+  std::string Bytes(const std::string& name) { return memory.FileBytes("B:" + name); }
+  void SetBytes(const std::string& name, std::string bytes) {
+    memory.SetFile("B:" + name, std::move(bytes));
+  }
 };
 
 struct FieldSpec {
@@ -108,8 +82,9 @@ struct FieldSpec {
   std::string name;
 };
 
-// A consistent new database named `name` on B: with the given fields (master
-// fields first, then each detail file's run) and chain orders per detail file.
+// A consistent new database `name` on B: with the given fields (master
+// fields first, then each detail file's run) and one chain order letter per
+// detail file. The write log starts empty.
 inline CommonBlock MakeDatabase(TestDos& dos, const std::string& name,
                                 const std::vector<FieldSpec>& fields,
                                 const std::string& chainOrders = "") {
@@ -120,8 +95,8 @@ inline CommonBlock MakeDatabase(TestDos& dos, const std::string& name,
   DatabaseDefinition& def = common.definition;
   def.defName = name;
   def.databaseTitle = "Test database";
-  def.createdDate = common.todayDate;
-  def.changedDate = common.todayDate;
+  def.createdDate = std::string("\x7D\x01\x01", 3);  // 2025-01-01
+  def.changedDate = def.createdDate;
   def.password = "        ";
   def.fieldCount = static_cast<int>(fields.size());
   def.detailFileCount = static_cast<int>(chainOrders.size());
@@ -153,6 +128,54 @@ inline CommonBlock MakeDatabase(TestDos& dos, const std::string& name,
   CreateIndex(dos, "B:" + name + ".INX", def.fields[1].width);
   dos.writes.clear();
   return common;
+}
+
+// SHOP: KEY (C 4) and AMOUNT (2) in the master; detail file 1 "A" on NOTE
+// (C 3), 2 "E" on TEXT (C 2), 3 "A" on QTY (0), 4 "D" on WHEN (D).
+inline CommonBlock MakeShop(TestDos& dos) {
+  return MakeDatabase(dos, "SHOP",
+                      {{0, 4, 'C', "KEY"},
+                       {0, 8, '2', "AMOUNT"},
+                       {1, 3, 'C', "NOTE"},
+                       {2, 2, 'C', "TEXT"},
+                       {3, 6, '0', "QTY"},
+                       {4, 8, 'D', "WHEN"}},
+                      "AEAD");
+}
+
+// Adds a master record with `key` the way a module does; returns its number.
+inline int AddEntry(Engine& e, const std::string& key) {
+  e.index().searchKey = key;
+  e.FindByKey();
+  e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+  e.SetFieldBytes(1, key);
+  e.AddMaster();
+  return e.state.masterRecord;
+}
+
+// Links a record whose first field is `value` (storage form) under master r.
+inline void Link(Engine& e, int r, int k, const std::string& value) {
+  e.state.masterRecord = static_cast<int16_t>(r);
+  e.ReadMaster();
+  e.SelectDetailFile(k);
+  e.state.chainValue = value;
+  e.PrepareDetail();
+  e.SetFieldBytes(e.definition().detail[k].firstField, value);
+  e.LinkDetail();
+}
+
+// The first-field values of chain k of master r, head to tail.
+inline std::vector<std::string> Chain(Engine& e, int r, int k) {
+  e.state.masterRecord = static_cast<int16_t>(r);
+  e.ReadMaster();
+  e.SelectDetailFile(k);
+  e.FirstDetail();
+  std::vector<std::string> values;
+  while (e.state.status == StatusOk) {
+    values.emplace_back(e.FieldBytes(e.definition().detail[k].firstField));
+    e.NextDetail();
+  }
+  return values;
 }
 
 }  // namespace vko::testing

@@ -22,6 +22,11 @@ constexpr int kPlaceHeader = 2205;
 constexpr int kPlaceTooDeep = 2206;
 constexpr int kPlaceIndexFull = 2207;
 
+[[noreturn]] void Damaged(IndexCursor& c, int place, const std::string& detail) {
+  c.damaged = true;
+  Raise(kDamagedFile, place, "key index damaged: " + detail);
+}
+
 size_t SlotOffset(const IndexCursor& c, int slot) {
   return static_cast<size_t>((c.keyLength + 4) * slot);
 }
@@ -43,15 +48,13 @@ int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); 
 
 void ReadNode(IndexCursor& c, int node) {
   if (node < 2 || node > c.lastNode) {
-    Raise(kDamagedFile, kPlaceNodeRange,
-          "key index damaged: node " + std::to_string(node) + " outside 2.." +
+    Damaged(c, kPlaceNodeRange, "node " + std::to_string(node) + " outside 2.." +
               std::to_string(c.lastNode));
   }
   if (node > c.fileNodes) {
     c.fileNodes = c.file->Size() / RecordLength(c);
     if (node > c.fileNodes) {
-      Raise(kDamagedFile, kPlaceNodeBeyondEnd,
-            "key index damaged: node " + std::to_string(node) + " lies beyond the end of the file");
+      Damaged(c, kPlaceNodeBeyondEnd, "node " + std::to_string(node) + " lies beyond the end of the file");
     }
   }
   c.cursorNode = static_cast<int16_t>(node);
@@ -65,8 +68,7 @@ void WriteNode(IndexCursor& c, int node) {
 
 void Descend(IndexCursor& c) {
   if (c.depth >= kIndexLevels) {
-    Raise(kDamagedFile, kPlaceTooDeep,
-          "key index damaged: a path deeper than 20 levels (a cycle of nodes)");
+    Damaged(c, kPlaceTooDeep, "a path deeper than 20 levels (a cycle of nodes)");
   }
   c.depth += 1;
   c.path[c.depth] = {c.cursorNode, c.cursorSlot};
@@ -187,11 +189,10 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
     c.keyLength = static_cast<uint8_t>(byte[0]);
   }
   if (c.keyLength == 0) {
-    Raise(kDamagedFile, kPlaceKeyLengthZero, "key index damaged: key length 0");
+    Damaged(c, kPlaceKeyLengthZero, "key length 0");
   }
   if (expectedKeyLength > 0 && c.keyLength != expectedKeyLength) {
-    Raise(kDamagedFile, kPlaceKeyLengthField,
-          "key index damaged: key length " + std::to_string(c.keyLength) +
+    Damaged(c, kPlaceKeyLengthField, "key length " + std::to_string(c.keyLength) +
               " differs from the key field's width " + std::to_string(expectedKeyLength));
   }
   c.file = dos.OpenExistingRecords(name, RecordLength(c));
@@ -201,8 +202,7 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
   c.lastNode = NodeRecord(c, 0);
   c.fileNodes = c.file->Size() / RecordLength(c);
   if (c.lastNode < 2 || c.lastNode > c.fileNodes || c.rootNode < 2 || c.rootNode > c.lastNode) {
-    Raise(kDamagedFile, kPlaceHeader,
-          "key index damaged: root node " + std::to_string(c.rootNode) + ", last node " +
+    Damaged(c, kPlaceHeader, "root node " + std::to_string(c.rootNode) + ", last node " +
               std::to_string(c.lastNode) + ", " + std::to_string(c.fileNodes) +
               " records in the file");
   }
@@ -213,6 +213,10 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
 
 void CloseIndex(IndexCursor& c) {
   if (!c.enabled || !c.file) return;
+  if (c.damaged) {
+    ReleaseIndex(c);
+    return;
+  }
   c.buffer.resize(static_cast<size_t>(RecordLength(c)), '\0');
   c.buffer.replace(0, static_cast<size_t>(c.keyLength),
                    PadText(std::string(1, static_cast<char>(c.keyLength)),
@@ -226,6 +230,7 @@ void CloseIndex(IndexCursor& c) {
 
 void ReleaseIndex(IndexCursor& c) {
   c.file.reset();
+  c.damaged = false;
   c.highValue.clear();
 }
 

@@ -74,7 +74,7 @@ void Engine::DeleteMaster() {
         vko::FindKey(c, at);
         while (c.found && !c.atEnd && at != r) vko::NextKey(c, at);
         if (!c.found || c.atEnd || at != r) {
-          Raise(kDamagedFile, kPlaceKeyMissing,
+          Damaged(kPlaceKeyMissing,
                 "key index damaged: no entry for master record " + std::to_string(r));
         }
       }
@@ -120,7 +120,7 @@ void Engine::FreeChain() {
   DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
   LastDetail();
   if (state.status == StatusChainEmpty) {
-    Raise(kDamagedFile, kPlaceChainEnds,
+    Damaged(kPlaceChainEnds,
           "master file damaged: a chain of detail file " + std::to_string(state.detailFile) +
               " has a head but no tail");
   }

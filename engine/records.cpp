@@ -52,17 +52,17 @@ OpenStatus Engine::OpenDatabase() {
     if (!lock_) return OpenStatus::InUse;
   }
   try {
-    changeFailed_ = false;
+    failed_ = false;
     const DatabaseDefinition& def = common_.definition;
     const std::string problem = CheckDefinition(def);
-    if (!problem.empty()) Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + problem);
+    if (!problem.empty()) Damaged(kPlaceDefinition, "definition damaged: " + problem);
     const std::string masterName = DatabaseFileName(common_, "DA0");
     if (def.masterCount > 0 && !dos_.Exists(masterName)) {
       Raise(kFileNotFound, kPlaceMasterShort, "master file missing");
     }
     master_ = dos_.OpenRecords(masterName, def.masterRecordLength);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
-      Raise(kDamagedFile, kPlaceMasterShort,
+      Damaged(kPlaceMasterShort,
             "master file damaged: shorter than its " + std::to_string(def.masterCount) +
                 " records");
     }
@@ -92,7 +92,7 @@ void Engine::CloseDatabase() {
   }
   closing_ = true;
   try {
-    if (!changeFailed_) {
+    if (!failed_ && !state.index.damaged) {
       FlushMaster();
       master_->Flush();
       CloseDetailFile();
@@ -100,11 +100,16 @@ void Engine::CloseDatabase() {
       CloseUpdate(dos_, common_);
     }
   } catch (...) {
-    changeFailed_ = true;
+    failed_ = true;
     ReleaseFiles();
     throw;
   }
   ReleaseFiles();
+}
+
+void Engine::Damaged(int place, const std::string& detail) {
+  failed_ = true;
+  Raise(kDamagedFile, place, detail);
 }
 
 void Engine::ReleaseFiles() {
@@ -153,7 +158,7 @@ void Engine::SelectDetailFile() {
   auto file = dos_.OpenRecords(name, d.detailRecordLength);
   detailFileRecords_ = file->Size() / d.detailRecordLength;
   if (detailFileRecords_ < d.highestRecord) {
-    Raise(kDamagedFile, kPlaceDetailShort,
+    Damaged(kPlaceDetailShort,
           "detail file " + std::to_string(k) + " damaged: shorter than its " +
               std::to_string(d.highestRecord) + " records");
   }
@@ -167,14 +172,14 @@ void Engine::SelectDetailFile() {
 void Engine::CheckLink(int16_t n, const char* what) {
   const DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
   if (n > d.highestRecord) {
-    Raise(kDamagedFile, kPlaceLinkRange,
+    Damaged(kPlaceLinkRange,
           std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
               " " + std::to_string(n) + " outside 1.." + std::to_string(d.highestRecord));
   }
   if (n > detailFileRecords_) {
     detailFileRecords_ = detail_->Size() / d.detailRecordLength;
     if (n > detailFileRecords_) {
-      Raise(kDamagedFile, kPlaceLinkBeyondEnd,
+      Damaged(kPlaceLinkBeyondEnd,
             std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
                 " " + std::to_string(n) + " beyond the end of the file");
     }
@@ -185,7 +190,7 @@ void Engine::ReadChainRecord(int16_t n) {
   CheckLink(n, "chain link");
   detail_->Read(n, state.detailBuffer);
   if (state.detailBuffer[0] == 'D') {
-    Raise(kDamagedFile, kPlaceFreedInChain,
+    Damaged(kPlaceFreedInChain,
           "detail file " + std::to_string(state.detailFile) + " damaged: chain runs into freed record " +
               std::to_string(n));
   }
@@ -195,7 +200,7 @@ void Engine::ReadFreeRecord(int16_t n) {
   CheckLink(n, "free list link");
   detail_->Read(n, state.detailBuffer);
   if (state.detailBuffer[0] != 'D') {
-    Raise(kDamagedFile, kPlaceFreedInChain,
+    Damaged(kPlaceFreedInChain,
           "detail file " + std::to_string(state.detailFile) + " damaged: free list holds live record " +
               std::to_string(n));
   }
@@ -210,7 +215,7 @@ void Engine::CountStep(int direction) {
   walk_ += direction;
   const int limit = common_.definition.detail[static_cast<size_t>(state.detailFile)].highestRecord;
   if (std::abs(walk_) > limit) {
-    Raise(kDamagedFile, kPlaceChainLoop,
+    Damaged(kPlaceChainLoop,
           "detail file " + std::to_string(state.detailFile) +
               " damaged: a chain longer than the file (a loop of links)");
   }

@@ -63,8 +63,9 @@ class Engine {
   OpenStatus OpenDatabase();
   void CloseDatabase();
   bool isOpen() const { return open_; }
-  // True after a run-time error during a change (the close update is skipped).
-  bool changeFailed() const { return changeFailed_; }
+  // True after a run-time error during a change or after damage was found:
+  // CloseDatabase then closes the files without writing anything.
+  bool failed() const { return failed_; }
   void SelectDetailFile();  // the file in state.requestedFile
   void SelectDetailFile(int k) {
     state.requestedFile = k;
@@ -123,6 +124,7 @@ class Engine {
   template <typename F>
   void Change(F&& step);
   void ReleaseFiles();
+  [[noreturn]] void Damaged(int place, const std::string& detail);
   void ReadMasterRecord(int16_t n);
   void WriteMasterRecord(int16_t n);
   void ReadChainRecord(int16_t n);
@@ -147,7 +149,7 @@ class Engine {
   int16_t nextFree_ = -1;
   bool open_ = false;
   bool closing_ = false;
-  bool changeFailed_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace vko
@@ -161,7 +163,7 @@ void Engine::Change(F&& step) {
   try {
     step();
   } catch (...) {
-    changeFailed_ = true;
+    failed_ = true;
     throw;
   }
 }

@@ -1,0 +1,310 @@
+#include "engine/key_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_support.h"
+#include "engine/records.h"
+#include "frame/value_codec.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+using testing::AddEntry;
+using testing::MakeDatabase;
+using testing::TestDos;
+
+constexpr int kKL = 4;
+constexpr size_t kNode = 16 * kKL + 66;
+
+struct Node {
+  std::vector<std::string> keys;  // real keys only
+  std::vector<int> records;
+  std::vector<int> children;      // all 17
+};
+
+Node ReadNodeBytes(const std::string& inx, int n) {
+  Node node;
+  const std::string r = inx.substr(kNode * static_cast<size_t>(n - 1), kNode);
+  for (int i = 0; i < 16; ++i) {
+    const size_t at = static_cast<size_t>((kKL + 4) * i);
+    if (r.substr(at, kKL) != std::string(kKL, '\xFF')) {
+      node.keys.push_back(r.substr(at, kKL));
+      node.records.push_back(GetInt16(r, at + kKL));
+    }
+    node.children.push_back(GetInt16(r, at + kKL + 2));
+  }
+  node.children.push_back(GetInt16(r, 16 * (kKL + 4)));
+  return node;
+}
+
+int HeaderRoot(const std::string& inx) { return GetInt16(inx, kKL + 2); }
+int HeaderLast(const std::string& inx) { return GetInt16(inx, kKL); }
+
+std::string Key(int i) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "K%03d", i);
+  return buf;
+}
+
+class KeyIndexTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
+  Engine e{dos, common};
+
+  void SetUp() override { ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened); }
+
+  // The (key, record) pairs of an in-order walk.
+  std::vector<std::pair<std::string, int>> Walk() {
+    std::vector<std::pair<std::string, int>> out;
+    for (e.FirstKey(); !e.index().atEnd; e.NextKey()) {
+      out.emplace_back(std::string(NodeKey(e.index(), e.index().cursorSlot)),
+                       e.state.masterRecord);
+    }
+    return out;
+  }
+
+  std::string Closed() {
+    e.CloseDatabase();
+    return dos.Bytes("IDX.INX");
+  }
+};
+
+TEST_F(KeyIndexTest, SearchInAnEmptyRootLeaf) {
+  e.index().searchKey = "ABCD";
+  e.FindByKey();
+  EXPECT_FALSE(e.index().found);
+  EXPECT_TRUE(e.index().atEnd);
+  // FirstKey on an empty database does not read the index at all.
+  dos.SetBytes("IDX.INX", "");
+  e.FirstKey();
+  EXPECT_FALSE(e.index().found);
+  EXPECT_TRUE(e.index().atEnd);
+}
+
+TEST_F(KeyIndexTest, SeventeenthKeySplitsTheFullRootLeaf) {
+  for (int i = 1; i <= 16; ++i) AddEntry(e, Key(i * 2));
+  EXPECT_EQ(e.index().rootNode, 2);
+  AddEntry(e, Key(15));  // lands in the middle of the full leaf
+  const std::string inx = Closed();
+  EXPECT_EQ(HeaderLast(inx), 4);
+  EXPECT_EQ(HeaderRoot(inx), 4);
+  const Node root = ReadNodeBytes(inx, 4), left = ReadNodeBytes(inx, 2),
+             right = ReadNodeBytes(inx, 3);
+  // Sorted keys: K002..K014, K015, K016..K032; the 9th one moves up.
+  ASSERT_EQ(root.keys, std::vector<std::string>{"K016"});
+  EXPECT_EQ(root.records[0], 8);
+  EXPECT_EQ(root.children[0], 2);
+  EXPECT_EQ(root.children[1], 3);
+  ASSERT_EQ(left.keys.size(), 8u);
+  EXPECT_EQ(left.keys.front(), "K002");
+  EXPECT_EQ(left.keys.back(), "K015");
+  ASSERT_EQ(right.keys.size(), 8u);
+  EXPECT_EQ(right.keys.front(), "K018");
+  EXPECT_EQ(right.keys.back(), "K032");
+  for (int c : left.children) EXPECT_EQ(c, 0);
+}
+
+TEST_F(KeyIndexTest, FullInnerRootSplitsIntoANewRoot) {
+  int n = 0;
+  // Ascending keys: the root gains one key per 8 added after the first split.
+  while (n < 200) {
+    AddEntry(e, Key(++n));
+    if (e.index().rootNode != 4 && n > 17) break;
+  }
+  ASSERT_LT(n, 200);
+  const int newRoot = e.index().rootNode;
+  const std::string inx = Closed();
+  const Node root = ReadNodeBytes(inx, newRoot);
+  ASSERT_EQ(root.keys.size(), 1u);
+  const Node left = ReadNodeBytes(inx, root.children[0]);
+  const Node right = ReadNodeBytes(inx, root.children[1]);
+  EXPECT_EQ(left.keys.size(), 8u);
+  EXPECT_EQ(right.keys.size(), 8u);
+  EXPECT_EQ(root.children[0], 4);  // the old root is the left half
+  EXPECT_NE(left.children[8], 0);  // its rightmost child moved into slot 8
+  EXPECT_NE(right.children[8], 0);
+
+  Engine again(dos, common);
+  again.OpenDatabase();
+  for (int i = 1; i <= n; ++i) {
+    again.index().searchKey = Key(i);
+    again.FindByKey();
+    ASSERT_TRUE(again.index().found) << Key(i);
+    EXPECT_EQ(again.state.masterRecord, i);
+  }
+  again.CloseDatabase();
+}
+
+TEST_F(KeyIndexTest, EqualKeysAcrossNodesAreFoundLeftmostFirst) {
+  for (int i = 1; i <= 10; ++i) AddEntry(e, Key(i));
+  for (int i = 0; i < 30; ++i) AddEntry(e, "SAME");
+  for (int i = 11; i <= 20; ++i) AddEntry(e, Key(100 + i));
+  ASSERT_GT(e.index().lastNode, 4);
+  const auto walk = Walk();
+  std::vector<int> same;
+  for (const auto& [key, record] : walk) {
+    if (key == "SAME") same.push_back(record);
+  }
+  ASSERT_EQ(same.size(), 30u);
+  e.index().searchKey = "same";  // the comparison form folds case
+  e.FindByKey();
+  ASSERT_TRUE(e.index().found);
+  EXPECT_EQ(e.state.masterRecord, same[0]);
+  for (size_t i = 1; i < same.size(); ++i) {
+    e.NextKey();
+    ASSERT_FALSE(e.index().atEnd);
+    EXPECT_EQ(e.state.masterRecord, same[i]);
+  }
+  e.NextKey();
+  EXPECT_TRUE(e.index().atEnd);  // "SAME" sorts after every "Knnn"
+
+  // With the leftmost one deleted the next one is found.
+  e.index().searchKey = "SAME";
+  e.FindByKey();
+  e.DeleteMaster();
+  e.index().searchKey = "SAME";
+  e.FindByKey();
+  ASSERT_TRUE(e.index().found);
+  EXPECT_EQ(e.state.masterRecord, same[1]);
+}
+
+TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
+  for (int i = 1; i <= 60; ++i) AddEntry(e, Key(i));
+  // Delete every key the root holds: they stay as separators with record 0.
+  std::vector<std::string> separators;
+  {
+    const std::string inx = dos.Bytes("IDX.INX");
+    separators = ReadNodeBytes(inx, e.index().rootNode).keys;
+  }
+  ASSERT_GE(separators.size(), 3u);
+  for (const std::string& key : separators) {
+    e.index().searchKey = key;
+    e.FindByKey();
+    ASSERT_TRUE(e.index().found);
+    e.DeleteMaster();
+  }
+  const std::string inx = dos.Bytes("IDX.INX");
+  const Node root = ReadNodeBytes(inx, e.index().rootNode);
+  EXPECT_EQ(root.keys, separators);
+  for (int r : root.records) EXPECT_EQ(r, 0);
+
+  for (int i = 1; i <= 60; ++i) {
+    e.index().searchKey = Key(i);
+    e.FindByKey();
+    const bool deleted = std::find(separators.begin(), separators.end(), Key(i)) != separators.end();
+    EXPECT_EQ(e.index().found, !deleted) << Key(i);
+    if (!deleted) {
+      e.ReadMaster();
+      EXPECT_EQ(std::string(e.FieldBytes(1)), Key(i));
+    }
+  }
+  const auto walk = Walk();
+  EXPECT_EQ(walk.size(), 60 - separators.size());
+  for (const auto& [key, record] : walk) EXPECT_NE(record, 0) << key;
+}
+
+TEST_F(KeyIndexTest, DeletingTheOnlyKeyOfALeafKeepsItWithRecordZero) {
+  AddEntry(e, "ONLY");
+  e.index().searchKey = "ONLY";
+  e.FindByKey();
+  e.DeleteMaster();
+  const Node leaf = ReadNodeBytes(Closed(), 2);
+  ASSERT_EQ(leaf.keys, std::vector<std::string>{"ONLY"});
+  EXPECT_EQ(leaf.records[0], 0);
+}
+
+TEST_F(KeyIndexTest, StarEndsTheComparedPrefixOnlyWhenAllowed) {
+  for (const char* key : {"ABCD", "ABXY", "ACDE", "AB*Z"}) AddEntry(e, key);
+  e.index().wildcardAllowed = true;
+  e.index().searchKey = "AB*";
+  e.FindByKey();
+  ASSERT_TRUE(e.index().found);
+  EXPECT_EQ(e.state.masterRecord, 4);  // "AB*Z" sorts first: '*' is below letters
+  e.index().searchKey = "AC*";
+  e.FindByKey();
+  EXPECT_TRUE(e.index().found);
+  EXPECT_EQ(e.state.masterRecord, 3);
+  e.index().wildcardAllowed = false;
+  e.index().searchKey = "AB*";
+  e.FindByKey();
+  EXPECT_FALSE(e.index().found);  // "AB* " is a key of its own
+  e.index().searchKey = "AB*Z";
+  e.FindByKey();
+  EXPECT_TRUE(e.index().found);
+}
+
+// Damage found while searching: an error, and no write anywhere.
+class DamagedIndexTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
+
+  void SetUp() override {
+    Engine e(dos, common);
+    e.OpenDatabase();
+    for (int i = 1; i <= 40; ++i) AddEntry(e, Key(i));
+    e.CloseDatabase();
+    dos.writes.clear();
+  }
+
+  // Expects run-time error 72 at open or on a search for every key, with no
+  // file written.
+  void ExpectDamage(const std::string& inx, const char* what) {
+    dos.SetBytes("IDX.INX", inx);
+    const auto before = dos.memory.AllFiles();
+    bool raised = false;
+    Engine e(dos, common);
+    try {
+      e.OpenDatabase();
+      for (int i = 1; i <= 40; ++i) {
+        e.index().searchKey = Key(i);
+        e.FindByKey();
+        for (int j = 0; j < 50 && !e.index().atEnd; ++j) e.NextKey();
+      }
+    } catch (const RunTimeError& error) {
+      raised = true;
+      EXPECT_EQ(error.number, kDamagedFile) << what;
+      EXPECT_NE(error.detail.find("key index damaged"), std::string::npos) << error.detail;
+    }
+    EXPECT_TRUE(raised) << what;
+    e.CloseDatabase();
+    EXPECT_EQ(dos.Bytes("IDX.INX"), inx) << what;
+    EXPECT_TRUE(dos.writes.empty()) << what;
+    EXPECT_EQ(dos.memory.AllFiles(), before);
+  }
+};
+
+TEST_F(DamagedIndexTest, BadStructuresGiveAClearErrorAndNoWrites) {
+  const std::string good = dos.Bytes("IDX.INX");
+  const int root = HeaderRoot(good);
+  const Node rootNode = ReadNodeBytes(good, root);
+  const int leaf = rootNode.children[0];
+  auto withChild = [&](int node, int slot, int value) {
+    std::string inx = good;
+    PutInt16(inx, kNode * static_cast<size_t>(node - 1) + static_cast<size_t>((kKL + 4) * slot + kKL + 2),
+             static_cast<int16_t>(value));
+    return inx;
+  };
+  ExpectDamage(withChild(leaf, 0, root), "a leaf pointing back at the root");
+  ExpectDamage(withChild(root, 0, HeaderLast(good) + 1), "a child beyond lastNode");
+  ExpectDamage(withChild(root, 1, 1), "a child pointing at the header");
+  ExpectDamage(good.substr(0, good.size() - kNode), "a truncated index");
+  std::string zero = good;
+  zero[0] = '\0';
+  ExpectDamage(zero, "key length 0");
+  std::string wrongLength = good;
+  wrongLength[0] = '\x05';
+  ExpectDamage(wrongLength, "key length differing from the key field");
+  std::string badRoot = good;
+  PutInt16(badRoot, kKL + 2, 0);
+  ExpectDamage(badRoot, "root node 0");
+}
+
+}  // namespace
+}  // namespace vko
