@@ -18,7 +18,8 @@ namespace vko {
 namespace {
 
 constexpr const char* kTermiosVariable = "VKO_TERMIOS";
-constexpr int kEscapeTimeoutMs = 40;
+// Long enough for the rest of an escape sequence to arrive over a network.
+constexpr int kEscapeTimeoutMs = 60;
 
 // What the signal handlers need; only async-signal-safe calls touch it there.
 struct TerminalState {
@@ -267,11 +268,7 @@ void Terminal::WriteAll(const std::string& bytes) { WriteRaw(outFd_, bytes.data(
 
 void Terminal::HandleSignalsSeen() {
   if (g_state.stopRequested) throw KeysExhausted{};
-  if (g_state.redraw) {
-    g_state.redraw = 0;
-    renderer_.Invalidate();
-    if (lastScreen_) Show(*lastScreen_, false);
-  }
+  if (g_state.redraw && lastScreen_) Show(*lastScreen_, false);
 }
 
 Terminal::Input Terminal::ReadInput(int timeoutMs) {
@@ -327,9 +324,19 @@ void Terminal::DiscardPending() {
 void Terminal::Show(const Screen& screen, bool) {
   lastScreen_ = &screen;
   if (g_state.redraw) {
+    // Resumed or resized: the terminal's content is unknown, and it may now
+    // be too small for the screen, which would garble it.
     g_state.redraw = 0;
     renderer_.Invalidate();
+    auto size = QueryTerminalSize(outFd_);
+    tooSmall_ = size && (size->rows < screen.rows() || size->columns < screen.columns());
+    if (tooSmall_) {
+      WriteAll("\x1b[0m\x1b[r\x1b[2J\x1b[HEnlarge the terminal to " +
+               std::to_string(screen.rows()) + " rows and " + std::to_string(screen.columns()) +
+               " columns.");
+    }
   }
+  if (tooSmall_) return;
   std::string out = renderer_.Render(screen);
   if (out.empty()) return;
   WriteAll("\x1b[?25l" + out + "\x1b[?25h");

@@ -10,6 +10,9 @@
 // program of a chain restores the shell's settings, not a predecessor's raw
 // mode.
 //
+// A terminal made smaller than the screen shows a request to enlarge it
+// until it is large enough again.
+//
 // The first SIGINT, SIGTERM or SIGHUP asks the program to stop: the next key
 // wait ends the program as a script that ran out of keys does, closing its
 // files. A second one ends it at once.
@@ -64,6 +67,7 @@ class Terminal : public KeySource, public Display {
   TerminalRenderer renderer_;
   const Screen* lastScreen_ = nullptr;
   int refusedSeen_ = 0;
+  bool tooSmall_ = false;  // the terminal shrank below the screen
 };
 
 }  // namespace vko

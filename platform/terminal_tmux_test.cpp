@@ -107,6 +107,19 @@ TEST_F(TmuxTerminal, InterruptEndsAtTheNextKeyWaitAndRestores) {
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
+TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {
+  Start(24, 80);
+  WaitFor("Name:");
+  Shell(tmux_ + " resize-window -t demo -x 70 -y 24");
+  std::string screen = WaitFor("Enlarge the terminal");
+  EXPECT_NE(screen.find("Enlarge the terminal to 24 rows and 80 columns."), std::string::npos)
+      << screen;
+  Shell(tmux_ + " resize-window -t demo -x 90 -y 30");
+  screen = WaitFor("Name:");
+  EXPECT_NE(screen.find("ÄÖÜ äöü ½ ░▒▓"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Enlarge"), std::string::npos) << screen;
+}
+
 TEST_F(TmuxTerminal, TooSmallTerminalIsRefusedWithAMessage) {
   Start(24, 70);
   std::string screen = WaitFor("end-of-run");

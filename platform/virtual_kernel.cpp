@@ -23,9 +23,16 @@ unsigned char UpperAscii(unsigned char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 32) : ch;
 }
 
+// Letters of the national characters at 80h-A5h (month names such as "Mär").
+bool IsPcNationalLetter(unsigned char ch) { return ch >= 0x80 && ch <= 0xA5; }
+
+bool IsNumberMode(char mode) { return mode == 'N' || (mode >= '0' && mode <= '9'); }
+
 }  // namespace
 
 bool EditModeAccepts(char mode, unsigned char ch) {
+  // A numeric field's type digit (its decimals) serves as its mode.
+  if (IsNumberMode(mode)) mode = 'N';
   switch (mode) {
     case 'F':
       // The characters of a DOS name, without the wildcards, the separators
@@ -37,7 +44,8 @@ bool EditModeAccepts(char mode, unsigned char ch) {
       return IsDigit(ch) || std::string_view(" -+.Ee").find(static_cast<char>(ch)) !=
                                 std::string_view::npos;
     case 'D':
-      return IsDigit(ch) || IsAsciiLetter(ch) || ch == '-' || ch == ' ' || ch == '*';
+      return IsDigit(ch) || IsAsciiLetter(ch) || IsPcNationalLetter(ch) || ch == '-' ||
+             ch == ' ' || ch == '*';
     case 'L':
     case 'C':
     default:
@@ -221,7 +229,7 @@ void VirtualKernel::EditField(std::string& text, char mode) {
           Bell();
           break;
         }
-        if (mode == 'N' && key == 'e') key = 'E';
+        if (IsNumberMode(mode) && key == 'e') key = 'E';
         if (insert) {
           if (value.back() != ' ') {  // the field is full
             Bell();

@@ -85,7 +85,8 @@ class VirtualKernel : public Kernel {
   int bells_ = 0;
 };
 
-// Whether `mode` of EditField lets the user type `ch`.
+// Whether `mode` of EditField lets the user type `ch`. The digits 0-9 are
+// number modes too (a numeric field's type digit).
 bool EditModeAccepts(char mode, unsigned char ch);
 
 }  // namespace vko

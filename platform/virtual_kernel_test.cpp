@@ -86,6 +86,8 @@ TEST(EditField, ModesLimitWhatCanBeTyped) {
       {'F', "$%'-@{{}~!#()&_^{Enter}", "$%'-@{}~!#", 5},  // 5 past the width
       {'N', "-1.5e3+ x{Enter}", "-1.5E3+\r", 1},
       {'D', "12-Jan-*7/.{Enter}", "12-Jan-*7\r", 2},
+      {'D', "1M\xC3\xA4r{Enter}", "1M\x84r\r", 0},           // Mär
+      {'2', "12.5e1x{Enter}", "12.5E1\r", 1},               // a type digit is a number mode
       {'L', "Name 1{Enter}", "Name 1\r", 0},
       {'C', "\xC3\x84{Enter}", "\x8E\r", 0},
       {'F', "\xC3\x84{Enter}", "\r", 1},
