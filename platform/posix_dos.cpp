@@ -32,7 +32,8 @@ constexpr size_t kWriteBuffer = 64 * 1024;
   switch (err) {
     case ENOENT: Raise(kFileNotFound, kPlace, detail);
     case ENOSPC:
-    case EDQUOT: Raise(kDiskFull, kPlace, detail, d);
+    case EDQUOT:
+    case EFBIG: Raise(kDiskFull, kPlace, detail, d);
     case EACCES:
     case EPERM:
     case EROFS: Raise(kPermissionDenied, kPlace, detail);
@@ -40,7 +41,9 @@ constexpr size_t kWriteBuffer = 64 * 1024;
     case ENOTDIR:
     case EXDEV:
     case EEXIST:
-    case ENOTEMPTY: Raise(kPathFileAccess, kPlace, detail);
+    case ENOTEMPTY:
+    case ENXIO:
+    case ELOOP: Raise(kPathFileAccess, kPlace, detail);
     case EMFILE:
     case ENFILE: Raise(kTooManyFiles, kPlace, detail);
     case ENAMETOOLONG: Raise(kBadFileName, kPlace, detail);

@@ -6,12 +6,12 @@
 // directory, device or pipe of that name is a path/file access error (75).
 // Host entries that are no valid DOS names are invisible.
 //
-// Host failures become run-time errors: ENOENT 53, ENOSPC/EDQUOT 61,
-// EACCES/EPERM/EROFS 70, EIO 72 (with the drive), EISDIR/ENOTDIR and
-// impossible renames 75, EMFILE/ENFILE 67. A drive letter without a directory
-// is a device error (72) on that drive; a directory that is missing is
-// "disk not ready" (71), or "path not found" (76) once it has vanished during
-// the run.
+// Host failures become run-time errors: ENOENT 53, ENOSPC/EDQUOT/EFBIG 61
+// (with the drive), EACCES/EPERM/EROFS 70, EISDIR/ENOTDIR and impossible
+// renames 75, EMFILE/ENFILE 67, EIO and anything else 72 (with the drive).
+// A drive letter without a directory is a device error (72) on that drive;
+// a directory that is missing is "disk not ready" (71), or "path not found"
+// (76) once it has vanished during the run.
 //
 // The database lock is an advisory flock on the database's ".DEF" file, not
 // inherited by programs chained to. Without a ".DEF" there is nothing to

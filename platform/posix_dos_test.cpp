@@ -3,10 +3,12 @@
 #include "platform/posix_dos.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -146,6 +148,39 @@ TEST_F(PosixDosTest, DatabaseLockHoldsAgainstAnotherProcess) {
   EXPECT_EQ(childSees(), 0);  // free again
   EXPECT_EQ(Get("CUST.DEF"), "def");
   EXPECT_EQ(dos_->List("B:*.*"), std::vector<std::string>{"CUST.DEF"});  // no lock files
+}
+
+
+// A write the host refuses for want of room is "disk full" on that drive, for
+// record files as for text files. The file size limit stands in for a full disk.
+TEST_F(PosixDosTest, NoRoomIsDiskFullOnTheDrive) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto code = [](const std::function<void()>& f) {
+      try {
+        f();
+      } catch (const RunTimeError& e) {
+        return e.number * 10 + e.drive;
+      }
+      return 0;
+    };
+    auto f = dos_->OpenRecords("B:BIG.DA0", 1000);
+    f->Write(4, "fits");
+    int records = code([&] { f->Write(5, "beyond"); });
+    auto w = dos_->OpenOutput("B:BIG.MRG", false);
+    int text = code([&] {
+      for (int i = 0; i < 200; ++i) w->WriteLine(std::string(100, 'x'));
+      w->Close();
+    });
+    _exit(records == 611 && text == 611 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
