@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/dos_name.h"
 #include "platform/pc_charset.h"
 
 namespace vko {
@@ -44,12 +45,6 @@ std::optional<int> Number(std::string_view s) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
-}
-
-// Characters DOS allows in a file name besides letters and digits.
-bool IsDosNameChar(char c) {
-  if (std::isalnum(static_cast<unsigned char>(c))) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
 }
 
 struct PendingField {
@@ -106,10 +101,9 @@ class Parser {
       if (!name_.empty()) return Fail("the database is named twice");
       const std::string name = Upper(words[1]);
       if (name.size() > 8) return Fail("the database name \"" + name + "\" is longer than 8 characters");
-      for (char c : name) {
-        if (!IsDosNameChar(c)) {
-          return Fail("the database name \"" + name + "\" holds a character not allowed in file names");
-        }
+      DosName parsed;
+      if (name.find_first_of(". ") != std::string::npos || CheckDosName(name, 'B', parsed) != 0) {
+        return Fail("the database name \"" + name + "\" holds a character not allowed in file names");
       }
       name_ = name;
     } else if (keyword == "TITLE") {

@@ -1,0 +1,73 @@
+// vkotool check: the integrity check of a database.
+#include "tools/check/check_database.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+
+namespace vko {
+namespace {
+
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kCheckCommand;
+const Command kCheckCommand = {
+    "check",
+    "check a database's files for damage",
+    "Usage: vkotool check [--modified-ok] DATABASE\n"
+    "\n"
+    "Reads every file of DATABASE (for example demo/CUSTOMER) directly and checks\n"
+    "that they agree: the counters of the definition against the records, the\n"
+    "\"D\" mark after the last master record, every master key in the index exactly\n"
+    "once and in order, the shape of the index tree, every detail chain linked both\n"
+    "ways from head to tail in its order with the right owners and counts, and the\n"
+    "free lists of the detail files.\n"
+    "\n"
+    "Each problem found is printed on a line of its own. A database whose modified\n"
+    "flag says it was changed and not closed counts as a problem, unless\n"
+    "--modified-ok is given.\n"
+    "\n"
+    "Exit status: 0 no problem found, 1 problems found or the files cannot be read.\n",
+    RunCheck,
+};
+
+namespace {
+
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CheckOptions options;
+  std::string name;
+  for (const std::string& a : args) {
+    if (a == "--modified-ok") {
+      options.modifiedExpected = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kCheckCommand, "unknown option " + a, err);
+    } else if (!name.empty()) {
+      return UsageError(kCheckCommand, "name one database", err);
+    } else {
+      name = a;
+    }
+  }
+  if (name.empty()) return UsageError(kCheckCommand, "name the database to check", err);
+  DatabaseArg db;
+  std::string error;
+  if (!ParseDatabaseArg(name, db, error)) return UsageError(kCheckCommand, error, err);
+
+  std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
+  const std::unique_ptr<FileLock> lock = dos->LockDatabase(std::string(kToolDrive) + db.base);
+  if (!lock) {
+    err << "vkotool check: " << name << " is in use by another program\n";
+    return kExitFailure;
+  }
+  const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);
+  for (const std::string& p : report.problems) out << p << "\n";
+  if (!report.clean()) {
+    err << "vkotool check: " << name << ": " << report.problems.size()
+        << (report.problems.size() == 1 ? " problem" : " problems") << " found\n";
+    return kExitFailure;
+  }
+  out << name << ": no problems found\n";
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,83 @@
+#include <exception>
+
+#include "platform/run_time_error.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/tool_errors.h"
+
+namespace vko {
+
+// One line per command; each is defined in its own file.
+extern const Command kCreateCommand;
+extern const Command kCheckCommand;
+extern const Command kDemoCommand;
+
+const std::vector<const Command*>& Commands() {
+  static const std::vector<const Command*> commands = {
+      &kCreateCommand,
+      &kCheckCommand,
+      &kDemoCommand,
+  };
+  return commands;
+}
+
+namespace {
+
+void Overview(std::ostream& out) {
+  out << "Usage: vkotool COMMAND [ARGUMENTS]\n"
+         "\n"
+         "A database is named by its directory and base name (demo/CUSTOMER) or by\n"
+         "any of its files (demo/CUSTOMER.DEF, demo/customer.da0).\n"
+         "\n"
+         "Commands:\n";
+  for (const Command* c : Commands()) {
+    std::string name(c->name);
+    name.resize(10, ' ');
+    out << "  " << name << c->summary << "\n";
+  }
+  out << "\n'vkotool COMMAND --help' describes a command.\n";
+}
+
+}  // namespace
+
+int UsageError(const Command& command, std::string_view what, std::ostream& err) {
+  err << "vkotool " << command.name << ": " << what << "\n"
+      << "Try 'vkotool " << command.name << " --help'.\n";
+  return kExitUsage;
+}
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    Overview(err);
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    Overview(out);
+    return kExitOk;
+  }
+  const Command* command = nullptr;
+  for (const Command* c : Commands()) {
+    if (c->name == args[0]) command = c;
+  }
+  if (command == nullptr) {
+    err << "vkotool: \"" << args[0] << "\" is no command\n";
+    Overview(err);
+    return kExitUsage;
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  for (const std::string& a : rest) {
+    if (a == "--help" || a == "-h") {
+      out << command->usage;
+      return kExitOk;
+    }
+  }
+  try {
+    return command->run(rest, out, err);
+  } catch (const RunTimeError& e) {
+    err << "vkotool " << command->name << ": " << DescribeRunTimeError(e) << "\n";
+  } catch (const std::exception& e) {
+    err << "vkotool " << command->name << ": " << e.what() << "\n";
+  }
+  return kExitFailure;
+}
+
+}  // namespace vko

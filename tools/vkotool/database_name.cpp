@@ -1,0 +1,70 @@
+#include "tools/vkotool/database_name.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/config.h"
+#include "platform/dos_name.h"
+#include "platform/posix_dos.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+
+bool IsDosBaseName(std::string_view name) {
+  DosName parsed;
+  return !name.empty() && name.find('.') == std::string_view::npos &&
+         name.find(' ') == std::string_view::npos && CheckDosName(name, 'B', parsed) == 0;
+}
+
+bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error) {
+  const size_t slash = arg.rfind('/');
+  std::string_view dir = slash == std::string_view::npos ? "." : arg.substr(0, slash);
+  std::string_view file = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
+  if (dir.empty()) dir = "/";
+  if (file.empty()) {
+    error = "\"" + std::string(arg) + "\" names a directory, not a database (write DIR/NAME)";
+    return false;
+  }
+  std::string base(file);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) {
+    std::string ext = base.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool known = ext == "DEF" || ext == "INX" ||
+                       (ext.size() == 3 && ext[0] == 'D' && ext[1] == 'A' && ext[2] >= '0' &&
+                        ext[2] <= '8');
+    if (!known) {
+      error = "\"" + std::string(file) +
+              "\" is no database file (.DEF, .DA0 to .DA8 or .INX)";
+      return false;
+    }
+    base.resize(dot);
+  }
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!IsDosBaseName(base)) {
+    error = "\"" + base + "\" is no database name: 1 to 8 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~";
+    return false;
+  }
+  out.directory = std::string(dir);
+  out.base = base;
+  return true;
+}
+
+std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
+  std::error_code ec;
+  if (create) std::filesystem::create_directories(directory, ec);
+  const std::filesystem::path absolute = std::filesystem::absolute(directory, ec);
+  if (ec || !std::filesystem::is_directory(absolute, ec)) {
+    Raise(kDiskNotReady, 1, directory);
+  }
+  DriveConfig config;
+  config.drives['B'] = absolute.lexically_normal().string();
+  config.drives['A'] = config.drives['B'];
+  config.programDrive = 'A';
+  config.dataDrive = 'B';
+  config.printerFile = "/dev/null";
+  return MakePosixDos(config);
+}
+
+}  // namespace vko

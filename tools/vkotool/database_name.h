@@ -1,0 +1,33 @@
+// Databases on the command line: DIR/BASE, or the name of any of the
+// database's files (DIR/BASE.DEF, DIR/base.da0, ... DIR/BASE.INX). The
+// directory becomes the data drive; the base must be a DOS name of 1 to 8
+// characters.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos.h"
+
+namespace vko {
+
+struct DatabaseArg {
+  std::string directory;  // as given; "." when none
+  std::string base;       // upper case
+};
+
+// False with `error` set when `arg` names no database.
+bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error);
+
+// Whether `name` is a DOS base name of 1 to 8 characters, without an extension.
+bool IsDosBaseName(std::string_view name);
+
+// The drive the tool maps a directory to.
+inline constexpr std::string_view kToolDrive = "B:";
+
+// A Dos whose drive B: is `directory` (created first when `create` is set).
+// Raises a run-time error when the directory cannot be used.
+std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create);
+
+}  // namespace vko

@@ -1,0 +1,56 @@
+// vkotool demo: the demo database for trying the system out.
+#include "tools/check/check_database.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/create_database.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/demo_database.h"
+
+namespace vko {
+namespace {
+
+int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kDemoCommand;
+const Command kDemoCommand = {
+    "demo",
+    "write the demo database CUSTOMER into a directory",
+    "Usage: vkotool demo DIR\n"
+    "\n"
+    "Writes the demo database CUSTOMER into the directory DIR (made when missing):\n"
+    "a customer register of a few hundred entries with names, addresses, phone\n"
+    "numbers, dates and amounts, and two detail files, ORDERS kept in ascending\n"
+    "order of their date and contact NOTES in entry order (newest first). The data\n"
+    "are the same on every run. The database is written through the engine and\n"
+    "then checked. An existing CUSTOMER database in DIR is never written over.\n",
+    RunDemo,
+};
+
+namespace {
+
+int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& a : args) {
+    if (!a.empty() && a[0] == '-') return UsageError(kDemoCommand, "unknown option " + a, err);
+  }
+  if (args.size() != 1) return UsageError(kDemoCommand, "give the directory to write to", err);
+  const std::string& dir = args[0];
+  std::unique_ptr<Dos> dos = OpenDirectory(dir, true);
+  const std::string existing = ExistingDatabaseFile(*dos, kToolDrive, "CUSTOMER");
+  if (!existing.empty()) {
+    err << "vkotool demo: " << dir << " already holds " << existing << "; nothing was written\n";
+    return kExitFailure;
+  }
+  const std::string name = WriteDemoDatabase(*dos, kToolDrive);
+  const CheckReport report = CheckDatabase(*dos, kToolDrive, name);
+  if (!report.clean()) {
+    for (const std::string& p : report.problems) err << "  " << p << "\n";
+    err << "vkotool demo: the demo database does not check clean\n";
+    return kExitFailure;
+  }
+  out << "wrote " << dir << "/" << name << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,106 @@
+#include "tools/vkotool/demo_database.h"
+
+#include <stdexcept>
+
+#include "engine/definition.h"
+#include "engine/records.h"
+#include "frame/common_block.h"
+#include "frame/mbf.h"
+#include "platform/run_time_error.h"
+#include "tools/vkotool/create_database.h"
+#include "tools/vkotool/description.h"
+
+namespace vko {
+namespace {
+
+// Field numbers of the demo description.
+enum DemoField {
+  kCustNo = 1, kName, kStreet, kZip, kCity, kCountry, kPhone, kSince, kCredit, kDiscount,
+  kBalance, kRate, kFactor,
+  kOrderDate, kItem, kQuantity, kAmount,
+  kNoteDate, kNote,
+};
+
+std::string Number(double v) {
+  const std::optional<std::string> bytes = EncodeMbf(v);
+  if (!bytes) throw std::logic_error("demo number out of range");
+  return *bytes;
+}
+
+void AddCustomer(Engine& e, const DemoCustomer& c) {
+  e.index().searchKey = c.custno;
+  e.FindByKey();
+  if (e.index().found) return;  // the numbers are unique; never twice
+  e.SetFieldBytes(kCustNo, c.custno);
+  e.SetFieldBytes(kName, c.name);
+  e.SetFieldBytes(kStreet, c.street);
+  e.SetFieldBytes(kZip, c.zip);
+  e.SetFieldBytes(kCity, c.city);
+  e.SetFieldBytes(kCountry, c.country);
+  e.SetFieldBytes(kPhone, c.phone);
+  e.SetFieldBytes(kSince, c.since);
+  e.SetFieldBytes(kCredit, Number(c.credit));
+  e.SetFieldBytes(kDiscount, Number(c.discount));
+  e.SetFieldBytes(kBalance, Number(c.balance));
+  e.SetFieldBytes(kRate, Number(c.rate));
+  e.SetFieldBytes(kFactor, Number(c.factor));
+  e.AddMaster();
+
+  e.SelectDetailFile(1);
+  for (const DemoOrder& o : c.orders) {
+    e.state.chainValue = o.date;
+    e.PrepareDetail();
+    if (e.state.status == StatusFileFull) break;
+    e.SetFieldBytes(kOrderDate, o.date);
+    e.SetFieldBytes(kItem, o.item);
+    e.SetFieldBytes(kQuantity, Number(o.quantity));
+    e.SetFieldBytes(kAmount, Number(o.amount));
+    e.LinkDetail();
+  }
+  e.SelectDetailFile(2);
+  for (const DemoNote& n : c.notes) {
+    e.state.chainValue = n.date;
+    e.PrepareDetail();
+    if (e.state.status == StatusFileFull) break;
+    e.SetFieldBytes(kNoteDate, n.date);
+    e.SetFieldBytes(kNote, n.text);
+    e.LinkDetail();
+  }
+}
+
+}  // namespace
+
+std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
+  const std::string today = TodayStoredDate();
+  const DescriptionResult parsed = ParseDescription(kDemoDescription, "demo", today);
+  if (!parsed.ok) throw std::logic_error(parsed.error);
+  const Description& d = parsed.description;
+  CreateDatabase(dos, drive, d);
+
+  CommonBlock common;
+  common.dataDrive = std::string(drive);
+  common.databaseName = d.databaseName;
+  common.todayDate = today;
+  common.definition = d.definition;
+  try {
+    Engine e(dos, common);
+    if (e.OpenDatabase() != OpenStatus::Opened) {
+      Raise(kPermissionDenied, 1, "the new demo database is in use");
+    }
+    for (const DemoCustomer& c : MakeDemoCustomers(customers, kDemoSeed)) AddCustomer(e, c);
+    e.CloseDatabase();
+  } catch (const RunTimeError&) {
+    for (std::string ext : {"DEF", "INX", "DA0", "DA1", "DA2"}) {
+      const std::string name = std::string(drive) + d.databaseName + "." + ext;
+      try {
+        if (dos.Exists(name)) dos.Delete(name);
+      } catch (const RunTimeError&) {
+        // the first error is the one to report
+      }
+    }
+    throw;
+  }
+  return d.databaseName;
+}
+
+}  // namespace vko

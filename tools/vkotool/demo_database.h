@@ -1,0 +1,17 @@
+// Writing the demo database (see demo_data.h) through the engine, the way
+// the modules add entries, so that the demo also exercises the engine.
+#pragma once
+
+#include <string_view>
+
+#include "platform/dos.h"
+#include "tools/vkotool/demo_data.h"
+
+namespace vko {
+
+// Creates CUSTOMER on `drive` (which must not hold it yet) with `customers`
+// entries. Returns the database name. On a run-time error the files written
+// are removed and the error travels on.
+std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers = kDemoCustomers);
+
+}  // namespace vko

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/definition.h"
+#include "frame/value_codec.h"
+#include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
+#include "tools/check/check_database.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/demo_database.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vkotool-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return (fs::path(path_) / name).string(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = RunTool(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string SamplePath() {
+  return (fs::path(__FILE__).parent_path() / "samples" / "customer.txt").string();
+}
+
+TEST(DatabaseArg, NamesOnTheCommandLine) {
+  const struct {
+    const char* arg;
+    const char* directory;
+    const char* base;  // nullptr: refused
+  } cases[] = {
+      {"demo/CUSTOMER", "demo", "CUSTOMER"},
+      {"demo/customer.da0", "demo", "CUSTOMER"},
+      {"demo/Customer.DA8", "demo", "CUSTOMER"},
+      {"CUSTOMER.DEF", ".", "CUSTOMER"},
+      {"/data/x/PARTS.inx", "/data/x", "PARTS"},
+      {"/PARTS", "/", "PARTS"},
+      {"demo/", nullptr, nullptr},
+      {"demo/CUSTOMER.TXT", nullptr, nullptr},
+      {"demo/CUSTOMER.DA9", nullptr, nullptr},
+      {"demo/NINECHARS", nullptr, nullptr},
+      {"demo/A B", nullptr, nullptr},
+      {"demo/A*", nullptr, nullptr},
+      {"demo/..", nullptr, nullptr},
+      {"demo/.DEF", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    DatabaseArg db;
+    std::string error;
+    const bool ok = ParseDatabaseArg(c.arg, db, error);
+    if (c.base == nullptr) {
+      EXPECT_FALSE(ok) << c.arg;
+      EXPECT_FALSE(error.empty()) << c.arg;
+    } else {
+      ASSERT_TRUE(ok) << c.arg << ": " << error;
+      EXPECT_EQ(db.directory, c.directory) << c.arg;
+      EXPECT_EQ(db.base, c.base) << c.arg;
+    }
+  }
+}
+
+TEST(Vkotool, HelpAndCommandLineErrors) {
+  for (const Command* c : Commands()) {
+    const ToolRun help = Tool({std::string(c->name), "--help"});
+    EXPECT_EQ(help.status, kExitOk) << c->name;
+    EXPECT_EQ(help.out.rfind("Usage: vkotool " + std::string(c->name), 0), 0u) << help.out;
+  }
+  EXPECT_EQ(Tool({"--help"}).status, kExitOk);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{}, "Usage: vkotool COMMAND"},
+      {{"frobnicate"}, "\"frobnicate\" is no command"},
+      {{"check"}, "name the database to check"},
+      {{"check", "a/X", "b/Y"}, "name one database"},
+      {{"check", "--fast", "a/X"}, "unknown option --fast"},
+      {{"check", "a/TOOLONGNAME"}, "is no database name"},
+      {{"create", "only-one"}, "give a description file and a directory"},
+      {{"demo"}, "give the directory"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, kExitUsage) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Vkotool, CreateMakesAnEmptyConsistentDatabase) {
+  TempDir dir;
+  const ToolRun r = Tool({"create", SamplePath(), dir / "db"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::string def = ReadFile(dir / "db/CUSTOMER.DEF");
+  ASSERT_EQ(def.size(), 33u * 72);
+  EXPECT_EQ(def.substr(0, 8), "CUSTOMER");
+  EXPECT_EQ(def.substr(60, 8), "KOVRA   ");
+  EXPECT_EQ(def[52], '0');
+  EXPECT_EQ(GetInt16(def, 46), 0);
+  EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DA0"), "");
+  EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DA1"), "");
+  EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DA2"), "");
+  EXPECT_FALSE(fs::exists(dir / "db/CUSTOMER.DA3"));
+  const std::string inx = ReadFile(dir / "db/CUSTOMER.INX");
+  const int kl = 6;
+  ASSERT_EQ(inx.size(), 2u * (16 * kl + 66));
+  EXPECT_EQ(inx[0], kl);
+  EXPECT_EQ(GetInt16(inx, kl), 2);      // lastNode
+  EXPECT_EQ(GetInt16(inx, kl + 2), 2);  // rootNode
+  const ToolRun check = Tool({"check", dir / "db/CUSTOMER"});
+  EXPECT_EQ(check.status, kExitOk) << check.out;
+
+  // A second create writes nothing over it.
+  WriteFile(dir / "db/CUSTOMER.INX", "keep me");
+  const ToolRun again = Tool({"create", SamplePath(), dir / "db"});
+  EXPECT_EQ(again.status, kExitFailure);
+  EXPECT_NE(again.err.find("already holds CUSTOMER."), std::string::npos) << again.err;
+  EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.INX"), "keep me");
+  EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DEF"), def);
+}
+
+TEST(Vkotool, CreateRefusesABadDescriptionAndWritesNothing) {
+  TempDir dir;
+  WriteFile(dir / "bad.txt", "database PARTS\nfield PARTNO C 8\nfield PRICE 2 99\n");
+  const ToolRun r = Tool({"create", dir / "bad.txt", dir / "db"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("bad.txt line 3: a number field is 2 to 14 characters wide"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "db/PARTS.DEF"));
+  const ToolRun missing = Tool({"create", dir / "none.txt", dir / "db"});
+  EXPECT_EQ(missing.status, kExitFailure);
+  EXPECT_NE(missing.err.find("cannot read the description"), std::string::npos);
+}
+
+TEST(Vkotool, CheckReportsProblemsAndTheirCount) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"create", SamplePath(), dir.path()}).status, kExitOk);
+  std::string def = ReadFile(dir / "CUSTOMER.DEF");
+  def[52] = '1';
+  PutInt16(def, 46, 2);  // two master records that are not there
+  WriteFile(dir / "CUSTOMER.DEF", def);
+  const ToolRun r = Tool({"check", dir / "customer.def"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.out.find("marked in use"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("holds 0 records but the definition counts 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("problems found"), std::string::npos) << r.err;
+
+  def[52] = '1';
+  PutInt16(def, 46, 0);
+  WriteFile(dir / "CUSTOMER.DEF", def);
+  EXPECT_EQ(Tool({"check", dir / "CUSTOMER"}).status, kExitFailure);
+  EXPECT_EQ(Tool({"check", "--modified-ok", dir / "CUSTOMER"}).status, kExitOk);
+}
+
+TEST(Vkotool, CheckOfWhatIsNotThere) {
+  TempDir dir;
+  const ToolRun none = Tool({"check", dir / "NOSUCH"});
+  EXPECT_EQ(none.status, kExitFailure);
+  EXPECT_NE(none.out.find("NOSUCH.DEF is missing"), std::string::npos) << none.out;
+  const ToolRun noDir = Tool({"check", dir / "nodir/CUSTOMER"});
+  EXPECT_EQ(noDir.status, kExitFailure);
+  EXPECT_NE(noDir.err.find("vkotool check: "), std::string::npos) << noDir.err;
+}
+
+TEST(Vkotool, CheckOfADatabaseInUseIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"create", SamplePath(), dir.path()}).status, kExitOk);
+  std::unique_ptr<Dos> other = OpenDirectory(dir.path(), false);
+  const std::unique_ptr<FileLock> held = other->LockDatabase("B:CUSTOMER");
+  ASSERT_NE(held, nullptr);
+  const ToolRun r = Tool({"check", dir / "CUSTOMER"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("in use by another program"), std::string::npos) << r.err;
+}
+
+TEST(Vkotool, DemoDatabaseChecksCleanAndUsesEveryFieldType) {
+  TempDir dir;
+  const ToolRun r = Tool({"demo", dir / "demo"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(Tool({"check", dir / "demo/CUSTOMER"}).status, kExitOk);
+
+  const DatabaseDefinition def = DecodeDefinition(ReadFile(dir / "demo/CUSTOMER.DEF"));
+  EXPECT_EQ(def.masterCount, kDemoCustomers);
+  EXPECT_EQ(def.modifiedFlag, "0");
+  std::set<char> types;
+  for (int f = 1; f <= def.fieldCount; ++f) types.insert(def.fields[f].type);
+  EXPECT_EQ(types, (std::set<char>{'C', 'D', '0', '1', '2', '3', '4'}));
+  EXPECT_EQ(def.detailFileCount, 2);
+  EXPECT_EQ(def.detail[1].chainOrder, 'A');
+  EXPECT_EQ(def.detail[2].chainOrder, 'E');
+  EXPECT_GT(def.detail[1].detailCount, kDemoCustomers);
+  EXPECT_GT(def.detail[2].detailCount, kDemoCustomers / 2);
+
+  // The demo is never written over.
+  const ToolRun again = Tool({"demo", dir / "demo"});
+  EXPECT_EQ(again.status, kExitFailure);
+  EXPECT_NE(again.err.find("already holds"), std::string::npos);
+}
+
+TEST(Vkotool, DemoInMemoryIsTheSameEveryRunApartFromDates) {
+  MemoryDos a("AB", 'B'), b("AB", 'B');
+  WriteDemoDatabase(a, "B:", 60);
+  WriteDemoDatabase(b, "B:", 60);
+  for (const char* ext : {"DA0", "DA1", "DA2", "INX"}) {
+    EXPECT_EQ(a.FileBytes(std::string("B:CUSTOMER.") + ext), b.FileBytes(std::string("B:CUSTOMER.") + ext))
+        << ext;
+  }
+  EXPECT_TRUE(CheckDatabase(a, "B:", "CUSTOMER").clean());
+}
+
+TEST(Vkotool, AFailedCreateLeavesNoHalfDatabase) {
+  for (const char* failing : {"B:CUSTOMER.DA2", "B:CUSTOMER.INX", "B:CUSTOMER.DEF"}) {
+    MemoryDos dos("AB", 'B');
+    dos.SetFile("B:OTHER.DEF", "other");
+    dos.FailFile(failing, kDiskFull);
+    EXPECT_THROW(WriteDemoDatabase(dos, "B:", 5), RunTimeError) << failing;
+    dos.ClearFaults();
+    EXPECT_EQ(dos.AllFiles(), std::vector<std::string>{"B:OTHER.DEF"}) << failing;
+  }
+}
+
+}  // namespace
+}  // namespace vko
