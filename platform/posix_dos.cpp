@@ -16,6 +16,7 @@
 #include <set>
 
 #include "platform/dos_name.h"
+#include "platform/exec_chainer.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
 
@@ -164,7 +165,7 @@ class PosixDos final : public Dos {
   std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
-    auto host = FindEntry(dir, n);
+    auto host = FindFile(dir, n);
     if (!host) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
     std::string path = dir + "/" + *host;
     auto fd = std::make_shared<Fd>(OpenRegular(path, O_RDONLY, n.drive));
@@ -181,7 +182,7 @@ class PosixDos final : public Dos {
   std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
-    auto host = FindEntry(dir, n);
+    auto host = FindFile(dir, n);
     std::string path = dir + "/" + (host ? *host : n.FileName());
     int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
     auto fd = std::make_shared<Fd>(host ? OpenRegular(path, flags, n.drive)
@@ -208,13 +209,14 @@ class PosixDos final : public Dos {
     if (CheckDosName(name, defaultDrive_, n) != 0) return false;
     std::string dir = DriveDir(n.drive);
     auto host = FindEntry(dir, n);
-    return host && IsRegular(dir + "/" + *host);
+    if (host) return IsRegular(dir + "/" + *host) && !IsProgramHost(dir, n, *host);
+    return IsProgramFile(dir, n);
   }
 
   void Delete(std::string_view name) override {
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
-    auto host = FindEntry(dir, n);
+    auto host = FindFile(dir, n);
     if (!host) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
     std::string path = dir + "/" + *host;
     if (!IsRegular(path)) Raise(kPathFileAccess, kPlace, "not a file: " + path);
@@ -226,13 +228,13 @@ class PosixDos final : public Dos {
     DosName b = ParseDosName(to, defaultDrive_);
     std::string dir = DriveDir(a.drive);
     if (a.drive != b.drive) Raise(kPathFileAccess, kPlace, "rename across drives");
-    auto hostA = FindEntry(dir, a);
+    auto hostA = FindFile(dir, a);
     if (!hostA) Raise(kFileNotFound, kPlace, "file not found " + Show(a));
     std::string pathA = dir + "/" + *hostA;
     if (!IsRegular(pathA)) Raise(kPathFileAccess, kPlace, "not a file: " + pathA);
     std::string target = b.FileName();
     if (*hostA == target) return;
-    auto hostB = FindEntry(dir, b);
+    auto hostB = FindFile(dir, b);
     // Renaming to the same name in other letters only changes the spelling.
     if (hostB && *hostB != *hostA)
       Raise(kPathFileAccess, kPlace, "rename onto existing " + Show(b));
@@ -251,6 +253,13 @@ class PosixDos final : public Dos {
     std::string dir = DriveDir(p.drive);
     std::set<std::string> names;
     ForEachEntry(dir, p.drive, [&](const char* entry) {
+      if (p.drive == defaultDrive_ && !std::strchr(entry, '.') && DosFormOf(entry)) {
+        std::string program = *DosFormOf(entry) + ".EXE";
+        if (ResolveProgram(dir, program) == dir + "/" + entry) {
+          if (p.Matches(program)) names.insert(program);
+          return true;
+        }
+      }
       if (p.Matches(entry) && IsRegular(dir + "/" + entry)) names.insert(*DosFormOf(entry));
       return true;
     });
@@ -327,6 +336,28 @@ class PosixDos final : public Dos {
     ::closedir(d);
   }
 
+  // On the program drive an executable without extension ("vkoquick") is the
+  // program file "VKOQUICK.EXE": it is listed and exists under that name, but
+  // it is no data file, so nothing opens, replaces, deletes or renames it.
+  bool IsProgramFile(const std::string& dir, const DosName& n) const {
+    return n.drive == defaultDrive_ && n.ext == "EXE" && ResolveProgram(dir, n.FileName());
+  }
+
+  // Whether a host entry found for `n` is such a program, seen under its bare name.
+  bool IsProgramHost(const std::string& dir, const DosName& n, const std::string& host) const {
+    if (n.drive != defaultDrive_ || host.find('.') != std::string::npos) return false;
+    std::string path = dir + "/" + host;
+    return IsRegular(path) && ::access(path.c_str(), X_OK) == 0;
+  }
+
+  // FindEntry for the operations that open or change a file.
+  std::optional<std::string> FindFile(const std::string& dir, const DosName& n) {
+    auto host = FindEntry(dir, n);
+    if (host ? IsProgramHost(dir, n, *host) : IsProgramFile(dir, n))
+      Raise(kPermissionDenied, kPlace, "program file " + Show(n));
+    return host;
+  }
+
   // The host name of an entry whose DOS form is `n`'s name, if any.
   std::optional<std::string> FindEntry(const std::string& dir, const DosName& n) {
     std::string want = n.FileName();
@@ -381,7 +412,7 @@ class PosixDos final : public Dos {
     if (recordLength < 1) Raise(kBadFileNumber, kPlace, "record length");
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
-    auto host = FindEntry(dir, n);
+    auto host = FindFile(dir, n);
     if (!host) {
       if (!create) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
       std::string path = dir + "/" + n.FileName();

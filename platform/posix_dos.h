@@ -6,6 +6,10 @@
 // directory, device or pipe of that name is a path/file access error (75).
 // Host entries that are no valid DOS names are invisible.
 //
+// On the program drive an executable without extension ("vkoquick") is the
+// program file "VKOQUICK.EXE": listed and found under that name only, and
+// protected: opening, replacing, deleting or renaming it raises 70.
+//
 // Host failures become run-time errors: ENOENT 53, ENOSPC/EDQUOT/EFBIG 61
 // (with the drive), EACCES/EPERM/EROFS 70, EISDIR/ENOTDIR and impossible
 // renames 75, EMFILE/ENFILE 67, EIO and anything else 72 (with the drive).

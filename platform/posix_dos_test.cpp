@@ -151,6 +151,41 @@ TEST_F(PosixDosTest, DatabaseLockHoldsAgainstAnotherProcess) {
 }
 
 
+TEST_F(PosixDosTest, ExecutablesOnTheProgramDriveAreItsProgramFiles) {
+  fs::path prog = root_ / "prog";
+  fs::create_directories(prog);
+  for (const char* exe : {"vkoquick", "vko"}) {
+    std::ofstream(prog / exe) << "#!/bin/sh\n";
+    fs::permissions(prog / exe, fs::perms::owner_all);
+  }
+  std::ofstream(prog / "VKOMESS.DAM") << "messages";
+  std::ofstream(prog / "NOTES") << "not executable";
+  auto dos = MakePosixDos(cfg_);
+  EXPECT_EQ(dos->List("A:*.EXE"), (std::vector<std::string>{"VKO.EXE", "VKOQUICK.EXE"}));
+  EXPECT_EQ(dos->List("A:*.*"),
+            (std::vector<std::string>{"NOTES", "VKO.EXE", "VKOMESS.DAM", "VKOQUICK.EXE"}));
+  EXPECT_TRUE(dos->Exists("A:VKOQUICK.EXE"));
+  EXPECT_TRUE(dos->Exists("vko.exe"));
+  EXPECT_FALSE(dos->Exists("A:VKOQUICK"));
+  EXPECT_FALSE(dos->Exists("A:NOTES.EXE"));
+  // Program files are not data files: nothing opens, replaces or removes them.
+  for (const std::function<void()>& op : std::vector<std::function<void()>>{
+           [&] { dos->OpenRecords("A:VKOQUICK.EXE", 1); },
+           [&] { dos->OpenOutput("A:VKOQUICK.EXE", false); },
+           [&] { dos->OpenInput("A:VKOQUICK.EXE"); },
+           [&] { dos->Delete("A:VKOQUICK.EXE"); },
+           [&] { dos->Rename("A:VKOQUICK.EXE", "A:X.EXE"); },
+           [&] { dos->Rename("A:NOTES", "A:VKO.EXE"); },
+           [&] { dos->OpenOutput("A:VKOQUICK", false); },
+           [&] { dos->Delete("A:vko"); }})
+    EXPECT_EQ(ErrorOf(op).number, kPermissionDenied);
+  EXPECT_EQ(dos->List("A:*.*").size(), 4u);
+  // On a data drive an executable is just a file.
+  std::ofstream(data() / "tool") << "x";
+  fs::permissions(data() / "tool", fs::perms::owner_all);
+  EXPECT_EQ(dos->List("B:*.*"), std::vector<std::string>{"TOOL"});
+}
+
 // A write the host refuses for want of room is "disk full" on that drive, for
 // record files as for text files. The file size limit stands in for a full disk.
 TEST_F(PosixDosTest, NoRoomIsDiskFullOnTheDrive) {
