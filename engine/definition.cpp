@@ -201,10 +201,12 @@ void CloseUpdate(Dos& dos, CommonBlock& common) {
   }
   PutReals(image, def);
   // Records 2-3 only when a detail entry in them changed, so that nothing
-  // else of the file is rewritten.
-  WriteRecords(*file, image, 1, 1);
+  // else of the file is rewritten. Record 1, which clears the flag, goes
+  // last: a failure before it leaves the database marked "1".
   if (files >= 1) WriteRecords(*file, image, 2, files >= 5 ? 3 : 2);
   WriteRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
+  file->Flush();
+  WriteRecords(*file, image, 1, 1);
   file->Flush();
 }
 

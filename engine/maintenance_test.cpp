@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine_test_support.h"
+#include "engine/key_index.h"
+#include "engine/records.h"
+#include "frame/value_codec.h"
+#include "platform/run_time_error.h"
+#include "tools/check/check_database.h"
+
+namespace vko {
+namespace {
+
+using testing::AddEntry;
+using testing::Chain;
+using testing::Link;
+using testing::MakeShop;
+using testing::TestDos;
+
+using Strings = std::vector<std::string>;
+
+class MaintenanceTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  Engine e{dos, common};
+
+  void SetUp() override { ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened); }
+
+  void ExpectClean() {
+    e.CloseDatabase();
+    const CheckReport report = CheckDatabase(dos, "B:", "SHOP");
+    for (const std::string& p : report.problems) ADD_FAILURE() << p;
+  }
+
+  // Record numbers of chain k of master r, head to tail.
+  std::vector<int> Records(int r, int k) {
+    std::vector<int> out;
+    e.state.masterRecord = static_cast<int16_t>(r);
+    e.ReadMaster();
+    e.SelectDetailFile(k);
+    for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+      out.push_back(e.state.detailRecord);
+    }
+    return out;
+  }
+
+  // The free list of detail file k, from its head along the next links.
+  std::vector<int> FreeList(int k) {
+    const int len = common.definition.detail[k].detailRecordLength;
+    const std::string file = dos.Bytes("SHOP.DA" + std::to_string(k));
+    std::vector<int> out;
+    for (int n = common.definition.detail[k].freeHead; n > 0 && out.size() < 100;
+         n = GetInt16(file, static_cast<size_t>(len * (n - 1) + 3))) {
+      EXPECT_EQ(file[static_cast<size_t>(len * (n - 1))], 'D');
+      out.push_back(n);
+    }
+    return out;
+  }
+};
+
+TEST_F(MaintenanceTest, DeletingRecordOneOfThreeMovesRecordThreeWithChainsAndKey) {
+  for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
+  Link(e, 1, 1, "A1x");
+  Link(e, 1, 2, "a1");
+  for (const char* v : {"C1x", "C2x"}) Link(e, 3, 1, v);
+  Link(e, 3, 2, "c1");
+  e.CloseDatabase();  // so that the delete is the first change after opening
+  e.OpenDatabase();
+  e.SelectDetailFile(1);
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  ASSERT_EQ(e.state.masterRecord, 1);
+  dos.writes.clear();
+  e.DeleteMaster();
+
+  // Write order: the flag, the index entry of ANNA, the freed and re-owned
+  // detail records file by file, the "D" of the last slot, the re-pointed
+  // index entry, the moved master record.
+  const Strings& w = dos.writes;
+  ASSERT_GE(w.size(), 9u);
+  EXPECT_EQ(w[0], "SHOP.DEF@1");
+  EXPECT_EQ(w[1].substr(0, 9), "SHOP.INX@");
+  EXPECT_EQ(Strings(w.begin() + 2, w.begin() + 5),
+            (Strings{"SHOP.DA1@1", "SHOP.DA1@2", "SHOP.DA1@3"}));
+  EXPECT_EQ(Strings(w.begin() + 5, w.begin() + 7), (Strings{"SHOP.DA2@1", "SHOP.DA2@2"}));
+  EXPECT_EQ(w[7], "SHOP.DA0@3");
+  EXPECT_EQ(w[8].substr(0, 9), "SHOP.INX@");
+  EXPECT_EQ(w.back(), "SHOP.DA0@1");
+
+  EXPECT_EQ(common.definition.masterCount, 2);
+  EXPECT_EQ(e.state.detailFile, 1);  // the current detail file is selected again
+  e.state.masterRecord = 1;
+  e.ReadMaster();
+  EXPECT_EQ(e.FieldBytes(1), "CARL");
+  EXPECT_EQ(Chain(e, 1, 1), (Strings{"C1x", "C2x"}));
+  for (e.SelectDetailFile(1), e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+    EXPECT_EQ(e.DetailOwner(), 1);
+  }
+  EXPECT_EQ(Chain(e, 1, 2), Strings{"c1"});
+  e.state.masterRecord = 3;
+  e.ReadMaster();
+  EXPECT_EQ(e.state.masterBuffer[0], 'D');
+  e.index().searchKey = "CARL";
+  e.FindByKey();
+  EXPECT_TRUE(e.index().found);
+  EXPECT_EQ(e.state.masterRecord, 1);
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  EXPECT_FALSE(e.index().found);
+  EXPECT_EQ(FreeList(1), std::vector<int>{1});
+  EXPECT_EQ(common.definition.detail[1].detailCount, 2);
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, DeletingTheLastMasterMovesNothing) {
+  for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
+  e.index().searchKey = "CARL";
+  e.FindByKey();
+  dos.writes.clear();
+  e.DeleteMaster();
+  EXPECT_EQ(common.definition.masterCount, 2);
+  int masterWrites = 0;
+  for (const std::string& w : dos.writes) masterWrites += w.rfind("SHOP.DA0@", 0) == 0;
+  EXPECT_EQ(masterWrites, 1);
+  EXPECT_EQ(dos.writes.back(), "SHOP.DA0@3");
+  e.state.masterRecord = 3;
+  e.ReadMaster();
+  EXPECT_EQ(e.state.masterBuffer[0], 'D');
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, DeleteMasterFindsItsKeyWhenTheCursorHasMoved) {
+  for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  e.NextKey();  // the cursor now stands on BERT's key
+  e.state.masterRecord = 1;
+  e.DeleteMaster();
+  e.index().searchKey = "BERT";
+  e.FindByKey();
+  EXPECT_TRUE(e.index().found);
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, ChainOrdersPlaceNewRecords) {
+  AddEntry(e, "ANNA");
+  for (const char* v : {"p1", "p2", "p3"}) Link(e, 1, 2, v);
+  EXPECT_EQ(Chain(e, 1, 2), (Strings{"p3", "p2", "p1"}));  // entry order: at the head
+  for (const char* v : {"FFF", "BBB", "DDD"}) Link(e, 1, 1, v);
+  Link(e, 1, 1, "ddd");  // equal in the comparison form: before the existing one
+  EXPECT_EQ(Chain(e, 1, 1), (Strings{"BBB", "ddd", "DDD", "FFF"}));
+  EXPECT_EQ(e.ChainCount(1), 4);
+  const std::string may3("\x7E\x05\x03", 3), may9("\x7E\x05\x09", 3), may20("\x7E\x05\x14", 3);
+  for (const std::string& d : {may9, may3, may20}) Link(e, 1, 4, d);
+  EXPECT_EQ(Chain(e, 1, 4), (Strings{may20, may9, may3}));  // descending
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, DeletingDetailRecordsRepairsTheChainAndReportsWhereItStands) {
+  AddEntry(e, "ANNA");
+  for (const char* v : {"BBB", "DDD", "FFF"}) Link(e, 1, 1, v);
+  e.SelectDetailFile(1);
+  e.FirstDetail();
+  e.NextDetail();
+  e.DeleteDetail();  // DDD: the current record becomes FFF
+  EXPECT_EQ(e.state.status, StatusOk);
+  EXPECT_EQ(e.FieldBytes(3), "FFF");
+  e.DeleteDetail();  // FFF, the tail: BBB is current
+  EXPECT_EQ(e.state.status, StatusNoMore);
+  EXPECT_EQ(e.FieldBytes(3), "BBB");
+  e.DeleteDetail();  // the only one
+  EXPECT_EQ(e.state.status, StatusChainEmptied);
+  EXPECT_EQ(e.ChainHead(1), -1);
+  EXPECT_EQ(e.ChainTail(1), -1);
+  EXPECT_EQ(e.ChainCount(1), 0);
+  e.DeleteDetail();
+  EXPECT_EQ(e.state.status, StatusNoCurrent);
+  EXPECT_EQ(FreeList(1), (std::vector<int>{1, 3, 2}));
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, FreedRecordsAreReusedBeforeTheFileGrows) {
+  AddEntry(e, "ANNA");
+  for (const char* v : {"BBB", "DDD", "FFF"}) Link(e, 1, 1, v);
+  e.SelectDetailFile(1);
+  e.FirstDetail();
+  e.NextDetail();
+  const int freed = e.state.detailRecord;
+  e.DeleteDetail();
+  Link(e, 1, 1, "EEE");
+  EXPECT_EQ(e.state.detailRecord, freed);
+  EXPECT_EQ(common.definition.detail[1].highestRecord, 3);
+  EXPECT_EQ(common.definition.detail[1].freeHead, -1);
+  Link(e, 1, 1, "GGG");
+  EXPECT_EQ(e.state.detailRecord, 4);
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, FreeingAChainPutsItInFrontOfTheFreeListInChainOrder) {
+  AddEntry(e, "ANNA");
+  AddEntry(e, "BERT");
+  Link(e, 2, 2, "x1");  // record 1, freed below: the former free list
+  for (const char* v : {"a1", "a2", "a3"}) Link(e, 1, 2, v);  // records 2, 3, 4
+  e.state.masterRecord = 2;
+  e.ReadMaster();
+  e.SelectDetailFile(2);
+  e.DeleteDetail();
+  ASSERT_EQ(FreeList(2), std::vector<int>{1});
+  const std::vector<int> chain = Records(1, 2);
+  ASSERT_EQ(chain, (std::vector<int>{4, 3, 2}));
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  e.DeleteMaster();
+  EXPECT_EQ(FreeList(2), (std::vector<int>{4, 3, 2, 1}));
+  EXPECT_EQ(common.definition.detail[2].detailCount, 0);
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, WritesKeepTheirOrder) {
+  dos.writes.clear();
+  AddEntry(e, "ANNA");
+  EXPECT_EQ(dos.writes, (Strings{"SHOP.DEF@1", "SHOP.INX@2", "SHOP.DA0@1"}));
+  for (const char* v : {"BBB", "FFF"}) Link(e, 1, 1, v);
+  e.state.masterRecord = 1;
+  e.ReadMaster();  // writes the master record the links left dirty
+  dos.writes.clear();
+  Link(e, 1, 1, "DDD");  // new record 3 between 1 and 2
+  EXPECT_EQ(dos.writes, (Strings{"SHOP.DA1@3", "SHOP.DA1@2", "SHOP.DA1@1"}));
+  dos.writes.clear();
+  e.SelectDetailFile(1);
+  e.state.chainValue = "DDD";
+  e.FindDetail();
+  e.DeleteDetail();
+  EXPECT_EQ(dos.writes, (Strings{"SHOP.DA1@3", "SHOP.DA1@1", "SHOP.DA1@2"}));
+  ExpectClean();
+}
+
+TEST_F(MaintenanceTest, ChangeCounterCountsEveryChangeAndWraps) {
+  common.definition.changeCounter = 32766;
+  AddEntry(e, "ANNA");
+  EXPECT_EQ(common.definition.changeCounter, 32767);
+  Link(e, 1, 1, "BBB");
+  EXPECT_EQ(common.definition.changeCounter, 1);
+  e.WriteMaster();  // a change in place is not counted
+  EXPECT_EQ(common.definition.changeCounter, 1);
+  ExpectClean();
+}
+
+TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  common.definition.masterCount = 32767;
+  const int len = common.definition.masterRecordLength;
+  dos.SetBytes("SHOP.DA0", std::string(static_cast<size_t>(32767 * len), ' '));
+  Engine e(dos, common);
+  e.OpenDatabase();
+  dos.writes.clear();
+  try {
+    AddEntry(e, "ANNA");
+    ADD_FAILURE() << "added a 32768th master record";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, kDiskFull);
+    EXPECT_NE(error.detail.find("32767"), std::string::npos);
+  }
+  EXPECT_EQ(common.definition.masterCount, 32767);
+  EXPECT_TRUE(dos.writes.empty());
+  EXPECT_FALSE(e.failed());
+
+}
+
+TEST(MaintenanceLimits, FullDetailFileIsRefused) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  Engine e(dos, common);
+  e.OpenDatabase();
+  AddEntry(e, "ANNA");
+  DetailFileDef& d = common.definition.detail[1];
+  d.detailCount = 32767;
+  d.highestRecord = 32767;
+  dos.SetBytes("SHOP.DA1", std::string(static_cast<size_t>(32767 * d.detailRecordLength), '\0'));
+  e.SelectDetailFile(1);
+  dos.writes.clear();
+  e.state.chainValue = "BBB";
+  e.PrepareDetail();
+  EXPECT_EQ(e.state.status, StatusFileFull);
+  e.LinkDetail();
+  EXPECT_EQ(e.state.status, StatusFileFull);
+  EXPECT_TRUE(dos.writes.empty());
+  EXPECT_EQ(common.definition.detail[1].detailCount, 32767);
+}
+
+}  // namespace
+}  // namespace vko

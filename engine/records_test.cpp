@@ -1,0 +1,315 @@
+#include "engine/records.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/engine_test_support.h"
+#include "frame/mbf.h"
+#include "frame/value_codec.h"
+#include "platform/run_time_error.h"
+#include "tools/check/check_database.h"
+
+namespace vko {
+namespace {
+
+using testing::AddEntry;
+using testing::Chain;
+using testing::Link;
+using testing::MakeShop;
+using testing::TestDos;
+
+std::string Number(double v) { return *EncodeMbf(v); }
+std::string Date(int year, int month, int day) {
+  return {static_cast<char>(year - 1900), static_cast<char>(month), static_cast<char>(day)};
+}
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  Engine e{dos, common};
+
+  void SetUp() override {
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    AddEntry(e, "ANNA");
+    for (const char* v : {"BBB", "DDD", "FFF"}) Link(e, 1, 1, v);
+    for (const char* v : {"p1", "p2"}) Link(e, 1, 2, v);
+    for (double v : {300.0, -5.0, 2.0}) Link(e, 1, 3, Number(v));
+    for (int d : {3, 20, 11}) Link(e, 1, 4, Date(2026, 5, d));
+    AddEntry(e, "BERT");  // no detail records
+    e.state.masterRecord = 1;
+    e.ReadMaster();
+  }
+
+  std::string First(int k) {
+    return std::string(e.FieldBytes(common.definition.detail[k].firstField));
+  }
+};
+
+TEST_F(RecordsTest, SelectingTheCurrentFileKeepsThePositionAnotherStartsAtTheHead) {
+  e.SelectDetailFile(1);
+  e.NextDetail();
+  ASSERT_EQ(First(1), "DDD");
+  e.SelectDetailFile(1);
+  EXPECT_EQ(First(1), "DDD");
+  e.SelectDetailFile(2);
+  EXPECT_EQ(First(2), "p2");  // entry order: the newest first
+  e.SelectDetailFile(1);
+  EXPECT_EQ(First(1), "BBB");
+}
+
+TEST_F(RecordsTest, NextAtTheTailKeepsTheTailAndPreviousStillWorks) {
+  e.SelectDetailFile(1);
+  e.LastDetail();
+  ASSERT_EQ(First(1), "FFF");
+  const int tail = e.state.detailRecord;
+  e.NextDetail();
+  EXPECT_EQ(e.state.status, StatusNoMore);
+  EXPECT_EQ(e.state.detailRecord, tail);
+  EXPECT_EQ(First(1), "FFF");
+  e.PreviousDetail();
+  EXPECT_EQ(e.state.status, StatusOk);
+  EXPECT_EQ(First(1), "DDD");
+  e.PreviousDetail();
+  e.PreviousDetail();
+  EXPECT_EQ(e.state.status, StatusNoMore);
+  EXPECT_EQ(First(1), "BBB");
+}
+
+TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
+  // Chains: NOTE "A" BBB DDD FFF; QTY "A" -5 2 300; WHEN "D" 20, 11, 3 May.
+  struct Case {
+    int file;
+    std::string value;
+    int status;
+    std::string landsOn;
+  };
+  const Case cases[] = {
+      {1, "DDD", StatusOk, "DDD"},
+      {1, "ddd", StatusOk, "DDD"},  // equal in the comparison form
+      {1, "CCC", StatusNotEqual, "DDD"},
+      {1, "AAA", StatusNotEqual, "BBB"},
+      {1, "ZZZ", StatusNoMore, "FFF"},
+      {3, Number(2), StatusOk, Number(2)},
+      {3, Number(3), StatusNotEqual, Number(300)},  // by value, not by bytes
+      {3, Number(-100), StatusNotEqual, Number(-5)},
+      {3, Number(1000), StatusNoMore, Number(300)},
+      {4, Date(2026, 5, 11), StatusOk, Date(2026, 5, 11)},
+      {4, Date(2026, 5, 15), StatusNotEqual, Date(2026, 5, 11)},
+      {4, Date(2025, 12, 31), StatusNoMore, Date(2026, 5, 3)},
+  };
+  for (const Case& c : cases) {
+    e.SelectDetailFile(c.file);
+    e.state.chainValue = c.value;
+    e.FindDetail();
+    EXPECT_EQ(e.state.status, c.status) << c.file << " " << c.value;
+    EXPECT_EQ(First(c.file), c.landsOn) << c.file << " " << c.value;
+  }
+  e.state.masterRecord = 2;
+  e.ReadMaster();
+  e.state.chainValue = "BBB";
+  e.SelectDetailFile(1);
+  e.FindDetail();
+  EXPECT_EQ(e.state.status, StatusChainEmpty);
+}
+
+TEST_F(RecordsTest, ReadingPastTheLastMasterGivesAVacatedSlotOrZeros) {
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  e.DeleteMaster();  // BERT moves into record 1
+  e.state.masterRecord = 2;
+  e.ReadMaster();
+  EXPECT_EQ(e.state.masterBuffer[0], 'D');
+  e.state.masterRecord = 9;
+  e.ReadMaster();
+  EXPECT_EQ(e.state.masterBuffer, std::string(e.state.masterBuffer.size(), '\0'));
+}
+
+TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
+  e.SetFieldBytes(1, "AB");
+  EXPECT_EQ(e.FieldBytes(1), "AB  ");
+  e.SetFieldBytes(1, "ABCDEFG");
+  EXPECT_EQ(e.FieldBytes(1), "ABCD");
+  e.SelectDetailFile(1);
+  EXPECT_THROW(e.FieldBytes(4), RunTimeError);   // file 2 is not current
+  EXPECT_THROW(e.FieldBytes(0), RunTimeError);
+  EXPECT_THROW(e.FieldBytes(91), RunTimeError);
+}
+
+TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  {
+    Engine full(dos, common);
+    full.OpenDatabase();
+    AddEntry(full, "ANNA");
+    full.CloseDatabase();
+  }
+  dos.SetBytes("SHOP.INX", "not an index");
+  dos.writes.clear();
+  Engine e(dos, common, EngineVariant::NoIndex);
+  ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+  e.state.masterRecord = 1;
+  e.ReadMaster();
+  e.SetFieldBytes(2, Number(12.5));
+  e.WriteMaster();
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  e.NextKey();
+  e.CloseDatabase();
+  EXPECT_EQ(dos.Bytes("SHOP.INX"), "not an index");
+  EXPECT_EQ(dos.writes, std::vector<std::string>{"SHOP.DA0@1"});
+}
+
+// Damaged data files: a clear error, no endless walk, nothing written.
+class DamagedDataTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+
+  void SetUp() override {
+    Engine e(dos, common);
+    e.OpenDatabase();
+    AddEntry(e, "ANNA");
+    for (const char* v : {"BBB", "DDD", "FFF", "HHH"}) Link(e, 1, 1, v);
+    Link(e, 1, 1, "CCC");
+    e.SelectDetailFile(1);
+    e.state.chainValue = "CCC";
+    e.FindDetail();
+    e.DeleteDetail();  // record 5 goes onto the free list
+    e.CloseDatabase();
+  }
+
+  void Expect(const std::function<void(std::string& da0, std::string& da1)>& damage,
+              const char* what) {
+    std::string da0 = dos.Bytes("SHOP.DA0"), da1 = dos.Bytes("SHOP.DA1");
+    damage(da0, da1);
+    dos.SetBytes("SHOP.DA0", da0);
+    dos.SetBytes("SHOP.DA1", da1);
+    const auto files = dos.memory.AllFiles();
+    const std::string def = dos.Bytes("SHOP.DEF"), inx = dos.Bytes("SHOP.INX");
+    CommonBlock c = common;
+    ASSERT_EQ(ReadDefinition(dos, c), DefinitionStatus::Ok);
+    dos.writes.clear();
+    Engine e(dos, c);
+    bool raised = false;
+    try {
+      e.OpenDatabase();
+      e.state.masterRecord = 1;
+      e.ReadMaster();
+      e.SelectDetailFile(1);
+      for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.NextDetail();
+      e.LastDetail();
+      for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.PreviousDetail();
+      e.state.chainValue = "EEE";
+      e.PrepareDetail();
+      e.SetFieldBytes(3, "EEE");
+      e.LinkDetail();
+    } catch (const RunTimeError& error) {
+      raised = true;
+      EXPECT_EQ(error.number, kDamagedFile) << what;
+      EXPECT_NE(error.detail.find("damaged"), std::string::npos) << error.detail;
+    }
+    EXPECT_TRUE(raised) << what;
+    e.CloseDatabase();
+    EXPECT_TRUE(dos.writes.empty()) << what << ": " << dos.writes.front();
+    EXPECT_EQ(dos.Bytes("SHOP.DA0"), da0) << what;
+    EXPECT_EQ(dos.Bytes("SHOP.DA1"), da1) << what;
+    EXPECT_EQ(dos.Bytes("SHOP.DEF"), def) << what;
+    EXPECT_EQ(dos.Bytes("SHOP.INX"), inx) << what;
+    EXPECT_EQ(dos.memory.AllFiles(), files) << what;
+  }
+
+  static void SetLink(std::string& file, int length, int record, int offset, int value) {
+    PutInt16(file, static_cast<size_t>(length * (record - 1) + offset), static_cast<int16_t>(value));
+  }
+};
+
+TEST_F(DamagedDataTest, BrokenChainsAndShortFilesGiveAClearError) {
+  const int len = common.definition.detail[1].detailRecordLength;
+  const int head = GetInt16(dos.Bytes("SHOP.DA0"), 1);
+  const int tail = GetInt16(dos.Bytes("SHOP.DA0"), 3);
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, tail, 3, head); },
+         "a chain loop through the next links");
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, head, 1, tail); },
+         "a chain loop through the previous links");
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, head, 3, 99); },
+         "a next link outside the file");
+  Expect([&](std::string& da0, std::string&) { PutInt16(da0, 1, 77); }, "a head outside the file");
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, head, 3, 5); },
+         "a chain running into the free list");
+  Expect([&](std::string&, std::string& da1) { da1[static_cast<size_t>(len * 4)] = ' '; },
+         "a live record on the free list");
+  Expect([&](std::string&, std::string& da1) { da1.resize(static_cast<size_t>(len * 3)); },
+         "a truncated detail file");
+  Expect([&](std::string& da0, std::string&) { da0.clear(); }, "a truncated master file");
+}
+
+// A failure during a change leaves the modified flag "1" and writes nothing
+// more at close, wherever in the change it happens.
+TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
+  for (int allowed = 0;; ++allowed) {
+    TestDos dos;
+    CommonBlock common = MakeShop(dos);
+    {
+      Engine e(dos, common);
+      e.OpenDatabase();
+      AddEntry(e, "ANNA");
+      AddEntry(e, "BERT");
+      for (const char* v : {"BBB", "DDD"}) Link(e, 1, 1, v);
+      Link(e, 2, 1, "XXX");
+      e.CloseDatabase();
+    }
+    Engine e(dos, common);
+    e.OpenDatabase();
+    dos.memory.FailWritesAfter(allowed, kDiskFull);
+    bool failed = false;
+    try {
+      Link(e, 1, 1, "CCC");
+      e.index().searchKey = "ANNA";
+      e.FindByKey();
+      e.DeleteMaster();
+      e.CloseDatabase();
+    } catch (const RunTimeError& error) {
+      failed = true;
+      EXPECT_EQ(error.number, kDiskFull);
+    }
+    if (!failed) {
+      EXPECT_GT(allowed, 8);
+      break;
+    }
+    EXPECT_TRUE(e.failed());
+    dos.memory.ClearFaults();
+    const auto before = dos.memory.AllFiles();
+    std::vector<std::string> bytes;
+    for (const auto& f : before) bytes.push_back(dos.memory.FileBytes(f));
+    e.CloseDatabase();  // the exit path after the error
+    e.CloseDatabase();
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(dos.memory.FileBytes(before[i]), bytes[i]) << allowed << " " << before[i];
+    }
+    EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], allowed == 0 ? '0' : '1') << allowed;
+    EXPECT_FALSE(dos.memory.IsLocked("B:SHOP"));
+  }
+}
+
+TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  Engine e(dos, common);
+  e.OpenDatabase();
+  AddEntry(e, "ANNA");
+  Link(e, 1, 1, "BBB");  // leaves the master record dirty
+  dos.memory.FailWritesAfter(0, kDiskFull);
+  EXPECT_THROW(e.CloseDatabase(), RunTimeError);
+  EXPECT_FALSE(e.isOpen());
+  e.CloseDatabase();
+  dos.memory.ClearFaults();
+  EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], '1');
+  CommonBlock again = common;
+  EXPECT_EQ(ReadDefinition(dos, again), DefinitionStatus::Modified);
+}
+
+}  // namespace
+}  // namespace vko
