@@ -48,9 +48,9 @@ class TmuxTerminal : public ::testing::Test {
   // Starts the demo in a fresh terminal of the given size; the shell around
   // it reports the exit status and whether the terminal settings came back.
   // The shell survives Ctrl+C (its trap is not inherited by the demo).
-  void Start(int rows, int columns) {
+  void Start(int rows, int columns, const std::string& arguments = "") {
     std::string script = std::string("trap true INT; s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN ") +
-                         VKO_TERMINAL_DEMO +
+                         VKO_TERMINAL_DEMO + arguments +
                          " 2>&1; echo \"exit=$?\"; [ \"$(stty -g)\" = \"$s0\" ] && "
                          "echo settings-restored; echo end-of-run; sleep 60";
     Shell(tmux_ + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
@@ -96,6 +96,27 @@ TEST_F(TmuxTerminal, DrawsPcCharactersAndDecodesKeys) {
   EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Terminal demo"), std::string::npos) << "alternate screen not left";
+}
+
+TEST_F(TmuxTerminal, ChainedProgramRestoresTheSettingsFoundByTheFirst) {
+  Start(24, 80, " chain");
+  WaitFor("Name:");
+  Keys("x Enter a Escape");
+  // The second program of the chain starts on a terminal still in raw mode
+  // and draws a fresh screen.
+  std::string screen;
+  for (int i = 0; i < 200; ++i) {
+    screen = Capture();
+    if (screen.find("Name:") != std::string::npos &&
+        screen.find("You typed [x]") == std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Keys("y Enter a Escape");
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
 TEST_F(TmuxTerminal, InterruptEndsAtTheNextKeyWaitAndRestores) {

@@ -4,7 +4,14 @@
 //
 // Exit status: 0 after Esc at the key echo, 2 when no kernel can be made,
 // 3 when the keys run out (or the program was asked to stop).
+//
+// With the argument "chain" the program replaces itself by a fresh copy of
+// itself after the first round, as a chained module does, leaving the
+// terminal as it is.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/dos.h"
@@ -80,7 +87,7 @@ void Run(vko::Kernel& k) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   NoFilesDos dos;
   std::string error;
   auto kernel = vko::MakeKernel(dos, vko::KernelOptions{}, error);
@@ -92,6 +99,11 @@ int main() {
     Run(*kernel);
   } catch (const vko::KeysExhausted&) {
     return 3;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "chain") == 0) {
+    char* next[] = {argv[0], nullptr};
+    execv("/proc/self/exe", next);
+    return 4;
   }
   return 0;
 }
