@@ -53,10 +53,13 @@ bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error
 
 std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
   std::error_code ec;
-  if (create) std::filesystem::create_directories(directory, ec);
+  if (create && !std::filesystem::is_directory(directory, ec)) {
+    std::filesystem::create_directories(directory, ec);
+    if (ec) Raise(kPermissionDenied, 1, "cannot make the directory " + directory + ": " + ec.message());
+  }
   const std::filesystem::path absolute = std::filesystem::absolute(directory, ec);
   if (ec || !std::filesystem::is_directory(absolute, ec)) {
-    Raise(kDiskNotReady, 1, directory);
+    Raise(kDiskNotReady, 2, "there is no directory " + directory);
   }
   DriveConfig config;
   config.drives['B'] = absolute.lexically_normal().string();

@@ -12,15 +12,15 @@ std::string DescribeRunTimeError(const RunTimeError& e) {
     case kInputPastEnd: what = "input past end of file"; break;
     case kBadFileName: what = "bad file name"; break;
     case kPermissionDenied: what = "permission denied"; break;
-    case kDiskNotReady: what = "directory not found (disk not ready)"; break;
+    case kDiskNotReady: what = "disk not ready"; break;
     case kDeviceError: what = "device error"; break;
     case kPathFileAccess: what = "path/file access error"; break;
     case kPathNotFound: what = "path not found"; break;
     default: break;
   }
-  std::string text = std::string(what) + " (error " + std::to_string(e.number) + ")";
-  if (!e.detail.empty()) text += ": " + e.detail;
-  return text;
+  const std::string number = "error " + std::to_string(e.number);
+  if (e.detail.empty()) return std::string(what) + " (" + number + ")";
+  return e.detail + " (" + what + ", " + number + ")";
 }
 
 }  // namespace vko

@@ -7,7 +7,8 @@
 
 namespace vko {
 
-// "file not found (error 53): B:CUSTOMER.DEF"
+// "B:CUSTOMER.DEF (file not found, error 53)", or the kind of error alone
+// when it carries no detail.
 std::string DescribeRunTimeError(const RunTimeError& e);
 
 }  // namespace vko

@@ -200,7 +200,12 @@ TEST(Vkotool, CheckOfWhatIsNotThere) {
   EXPECT_NE(none.out.find("NOSUCH.DEF is missing"), std::string::npos) << none.out;
   const ToolRun noDir = Tool({"check", dir / "nodir/CUSTOMER"});
   EXPECT_EQ(noDir.status, kExitFailure);
-  EXPECT_NE(noDir.err.find("vkotool check: "), std::string::npos) << noDir.err;
+  EXPECT_NE(noDir.err.find("there is no directory " + (dir / "nodir")), std::string::npos)
+      << noDir.err;
+  WriteFile(dir / "plain", "a file, not a directory");
+  const ToolRun onFile = Tool({"demo", dir / "plain/sub"});
+  EXPECT_EQ(onFile.status, kExitFailure);
+  EXPECT_NE(onFile.err.find("cannot make the directory"), std::string::npos) << onFile.err;
 }
 
 TEST(Vkotool, CheckOfADatabaseInUseIsRefused) {
