@@ -10,12 +10,16 @@ namespace vko {
 extern const Command kCreateCommand;
 extern const Command kCheckCommand;
 extern const Command kDemoCommand;
+extern const Command kRecoverCommand;
+extern const Command kReindexCommand;
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
       &kCreateCommand,
       &kCheckCommand,
       &kDemoCommand,
+      &kRecoverCommand,
+      &kReindexCommand,
   };
   return commands;
 }

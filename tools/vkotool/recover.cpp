@@ -1,0 +1,73 @@
+// vkotool recover: brings back a database left marked in use.
+#include "tools/recover/recover_database.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+
+namespace vko {
+namespace {
+
+int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kRecoverCommand;
+const Command kRecoverCommand = {
+    "recover",
+    "bring back a database left marked in use by a program that was stopped",
+    "Usage: vkotool recover DATABASE\n"
+    "\n"
+    "A program stopped between a change and the close (a power loss, a killed\n"
+    "terminal) leaves DATABASE (for example demo/CUSTOMER) marked as changed and\n"
+    "not closed, and the programs then refuse it. Recover rebuilds everything that\n"
+    "follows from the records themselves: the number of master records, the counts\n"
+    "and free lists of the detail files, the head, tail and count of every chain\n"
+    "(completing links that a stopped change left half written) and the key index.\n"
+    "It then checks the whole database and clears the mark only when the check\n"
+    "finds nothing wrong.\n"
+    "\n"
+    "If records are damaged in a way that cannot be rebuilt, nothing is changed,\n"
+    "each problem is printed on a line of its own and the mark stays.\n"
+    "\n"
+    "Exit status: 0 recovered (or not marked in use), 1 damage remains or the\n"
+    "database cannot be used.\n",
+    RunRecover,
+};
+
+namespace {
+
+int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
+    return UsageError(kRecoverCommand, "name one database", err);
+  }
+  DatabaseArg db;
+  std::string error;
+  if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kRecoverCommand, error, err);
+
+  std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
+  const RecoveryReport report = RecoverDatabase(*dos, kToolDrive, db.base);
+  for (const std::string& r : report.repairs) out << r << "\n";
+  switch (report.outcome) {
+    case RecoveryOutcome::Recovered:
+      out << args[0] << ": recovered; the database checks clean and can be used again\n";
+      return kExitOk;
+    case RecoveryOutcome::NotInUse:
+      out << args[0] << ": not marked in use; nothing to do\n";
+      return kExitOk;
+    case RecoveryOutcome::Locked:
+      err << "vkotool recover: " << args[0] << " is in use by another program\n";
+      return kExitFailure;
+    case RecoveryOutcome::Missing:
+      err << "vkotool recover: " << args[0] << ": there is no such database\n";
+      return kExitFailure;
+    case RecoveryOutcome::Damaged:
+      break;
+  }
+  for (const std::string& p : report.problems) out << p << "\n";
+  err << "vkotool recover: " << args[0] << ": damage remains ("
+      << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems")
+      << "); the database stays marked in use\n";
+  return kExitFailure;
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,75 @@
+// vkotool reindex: rebuilds a database's key index from its master file.
+#include "engine/definition.h"
+#include "modules/indexrebuild/index_rebuild.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+
+namespace vko {
+namespace {
+
+int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kReindexCommand;
+const Command kReindexCommand = {
+    "reindex",
+    "rebuild a database's key index from its master file",
+    "Usage: vkotool reindex DATABASE\n"
+    "\n"
+    "Throws away the key index of DATABASE (for example demo/CUSTOMER) and builds\n"
+    "a new one from the master file, exactly as the index rebuild module does: the\n"
+    "master records are read in record order up to the first one marked deleted,\n"
+    "their keys are inserted one by one, and the number of master records found is\n"
+    "written into the definition file. Nothing else changes.\n"
+    "\n"
+    "Exit status: 0 rebuilt, 1 the database cannot be used.\n",
+    RunReindex,
+};
+
+namespace {
+
+int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
+    return UsageError(kReindexCommand, "name one database", err);
+  }
+  DatabaseArg db;
+  std::string error;
+  if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kReindexCommand, error, err);
+
+  std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
+  const std::string base = std::string(kToolDrive) + db.base;
+  const std::unique_ptr<FileLock> lock = dos->LockDatabase(base);
+  if (!lock) {
+    err << "vkotool reindex: " << args[0] << " is in use by another program\n";
+    return kExitFailure;
+  }
+  std::string image(kDefinitionBytes, '\0');
+  {
+    auto file = dos->OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
+    std::string record;
+    for (int n = 1; n <= kDefinitionRecords; ++n) {
+      file->Read(n, record);
+      image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                    kDefinitionRecordLength, record);
+    }
+  }
+  const DatabaseDefinition def = DecodeDefinition(image);
+  const RebuildResult result = RebuildIndex(*dos, base, def);
+  if (!result.done) {
+    err << "vkotool reindex: " << args[0] << ": the definition file is damaged: "
+        << result.problem << "; nothing was changed\n";
+    return kExitFailure;
+  }
+  out << args[0] << ": key index rebuilt with " << result.masterCount
+      << (result.masterCount == 1 ? " key" : " keys") << " in " << result.lastNode - 1
+      << (result.lastNode == 2 ? " node" : " nodes") << "\n";
+  if (def.masterCount != result.masterCount) {
+    out << args[0] << ": the number of master records was corrected from " << def.masterCount
+        << " to " << result.masterCount << "\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace vko
