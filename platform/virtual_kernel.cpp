@@ -189,7 +189,7 @@ void VirtualKernel::EditField(std::string& text, char mode) {
         return;
       }
       case keys::kEsc:
-        text = "\x1b";
+        text.assign(1, '\x1b');
         screen_.SetCursor(row, column + visible);
         return;
       case keys::kLeft:
