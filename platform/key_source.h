@@ -13,24 +13,11 @@ class KeySource {
   virtual ~KeySource() = default;
   // Waits for the next key. Throws KeysExhausted when no key will ever come.
   virtual char WaitKey() = 0;
-  // A key already waiting, if any; never blocks.
+  // A key already waiting, if any. Never waits for a key to be typed (at
+  // most, briefly, for the rest of a key that has begun to arrive).
   virtual std::optional<char> PollKey() = 0;
   // Drops keys typed ahead.
   virtual void DiscardPending() = 0;
-};
-
-// Where the kernel's screen is shown: a terminal, a screen file.
-class Screen;
-class Display {
- public:
-  virtual ~Display() = default;
-  // Brings the display up to date with `screen`. `atKeyWait` is true when
-  // the program is about to wait for a key.
-  virtual void Show(const Screen& screen, bool atKeyWait) = 0;
-  virtual void Bell() = 0;
-  // Whether FreezeScreen holds this display back (a terminal yes; a record
-  // of the screens for a script run no).
-  virtual bool honoursFreeze() const { return true; }
 };
 
 }  // namespace vko

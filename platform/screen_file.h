@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/key_source.h"
+#include "platform/display.h"
 
 namespace vko {
 

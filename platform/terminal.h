@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/key_source.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"

@@ -13,6 +13,7 @@
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
+#include "platform/display.h"
 #include "platform/key_source.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
