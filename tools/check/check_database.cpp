@@ -147,9 +147,11 @@ class Checker {
     if (ReadDefinition()) {
       if (ReadMaster()) {
         CheckIndex();
+        report_.detailRecords.assign(detailFileCount_, 0);
         for (int k = 1; k <= detailFileCount_; ++k) CheckDetailFile(k);
       }
     }
+    report_.unlisted = suppressed_;
     if (suppressed_ > 0) {
       report_.problems.push_back("... and " + std::to_string(suppressed_) +
                                  " further problems not listed");
@@ -369,6 +371,7 @@ class Checker {
     const int prefixLength = 1 + 6 * detailFileCount_;
     const int keyWidth = fields_[1].width;
     masters_.assign(masterCount_ + 1, MasterInfo{});
+    report_.masterRecords = masterCount_;
     int notLive = 0;
     std::string firstNotLive;
     for (int r = 1; r <= std::min(masterCount_, master->count); ++r) {
@@ -490,6 +493,8 @@ class Checker {
 
   void WalkNode(int node, int depth) {
     visitedNode_[node] = true;
+    ++report_.indexNodes;
+    report_.indexLevels = std::max(report_.indexLevels, depth + 1);
     const std::string b = index_->Read(node);
     const int kl = keyLength_;
     const std::string high(kl, '\xFF');
@@ -732,6 +737,7 @@ class Checker {
                         " are neither in a chain nor on the free list, the first is record ") +
               firstLost);
     }
+    report_.detailRecords[k - 1] = live;
     if (live != d.detailCount) {
       Problem(label + " holds " + std::to_string(live) +
               " records in chains but the definition counts " + std::to_string(d.detailCount));

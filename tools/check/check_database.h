@@ -34,8 +34,20 @@ struct CheckOptions {
 };
 
 struct CheckReport {
-  std::vector<std::string> problems;  // each in plain words
+  // Each in plain words. After the first 200 a last line says how many more
+  // were found; `unlisted` counts them.
+  std::vector<std::string> problems;
+  int unlisted = 0;
   bool clean() const { return problems.empty(); }
+  int problemCount() const {
+    return static_cast<int>(problems.size()) - (unlisted > 0 ? 1 : 0) + unlisted;
+  }
+
+  // What was found, as far as the files could be read.
+  int masterRecords = 0;
+  std::vector<int> detailRecords;  // live records reached in chains, per detail file 1..n
+  int indexNodes = 0;              // nodes reached from the root
+  int indexLevels = 0;
 };
 
 // Checks the database `name` (a base name of 1..8 characters) on `drive`

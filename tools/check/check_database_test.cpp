@@ -178,6 +178,38 @@ const Damage kDamages[] = {
     {"more live records than allocated", [](auto& f) { PutI16(f["TEST.DEF"], Detail(1) + 9, 3); }, "counts 4 live records but only 3 were ever allocated"},
 };
 
+TEST(CheckDatabase, CountsWhatItFound) {
+  MapDos small;
+  SmallDatabase().Build(small);
+  const CheckReport a = Check(small);
+  EXPECT_EQ(a.masterRecords, 3);
+  EXPECT_EQ(a.detailRecords, (std::vector<int>{4, 2}));
+  EXPECT_EQ(a.indexNodes, 1);
+  EXPECT_EQ(a.indexLevels, 1);
+  TestDatabase big;
+  for (int i = 0; i < 40; ++i) big.keys.push_back("K" + std::to_string(10 + i));
+  MapDos twoLevel;
+  big.Build(twoLevel);
+  const CheckReport b = Check(twoLevel);
+  EXPECT_EQ(b.indexNodes, 6);
+  EXPECT_EQ(b.indexLevels, 2);
+}
+
+TEST(CheckDatabase, ManyProblemsAreCountedNotAllListed) {
+  TestDatabase db = SmallDatabase();
+  db.rows[1].clear();
+  for (int i = 0; i < 300; ++i) db.rows[1].push_back({1, Date(1990, 1, 1), "x   "});
+  MapDos dos;
+  db.Build(dos);
+  std::string& da1 = dos.files["TEST.DA1"];
+  for (int r = 1; r <= 300; ++r) PutI16(da1, D1(r) + 5, 2);  // every owner wrong
+  const CheckReport r = Check(dos);
+  ASSERT_EQ(r.problems.size(), 201u);
+  EXPECT_EQ(r.unlisted, 100);
+  EXPECT_EQ(r.problemCount(), 300);
+  EXPECT_EQ(r.problems.back(), "... and 100 further problems not listed");
+}
+
 TEST(CheckDatabase, EachDamageIsNamed) {
   for (const Damage& d : kDamages) {
     MapDos dos;

@@ -61,11 +61,16 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);
   for (const std::string& p : report.problems) out << p << "\n";
   if (!report.clean()) {
-    err << "vkotool check: " << name << ": " << report.problems.size()
-        << (report.problems.size() == 1 ? " problem" : " problems") << " found\n";
+    err << "vkotool check: " << name << ": " << report.problemCount()
+        << (report.problemCount() == 1 ? " problem" : " problems") << " found\n";
     return kExitFailure;
   }
-  out << name << ": no problems found\n";
+  out << name << ": no problems found; " << report.masterRecords << " master records";
+  for (size_t k = 0; k < report.detailRecords.size(); ++k) {
+    out << ", " << report.detailRecords[k] << " in detail file " << k + 1;
+  }
+  out << "; key index of " << report.indexNodes << (report.indexNodes == 1 ? " node" : " nodes")
+      << " on " << report.indexLevels << (report.indexLevels == 1 ? " level" : " levels") << "\n";
   return kExitOk;
 }
 
