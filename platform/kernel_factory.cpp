@@ -130,6 +130,11 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     parts.script =
         std::make_unique<ChainedScriptKeys>(ScriptKeys(std::move(*keys)), keysPath, used);
     parts.keys = parts.script.get();
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      error = "the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
+              "or a key script (VKO_KEYS)";
+      return nullptr;
+    }
     rows = options.screenRows.value_or(25);
     columns = options.screenColumns.value_or(80);
   } else {
@@ -137,6 +142,11 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     if (!size || !isatty(STDIN_FILENO)) {
       error = "no terminal and no key script (set VKO_KEYS to a key script for a run without "
               "a terminal)";
+      return nullptr;
+    }
+    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+      error = "the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
+              "or a key script (VKO_KEYS)";
       return nullptr;
     }
     rows = options.screenRows.value_or(std::clamp(size->rows, 24, 52));

@@ -206,6 +206,14 @@ void VirtualKernel::EditField(std::string& text, char mode) {
         pos = last == std::string::npos ? 0 : std::min(static_cast<int>(last) + 1, width);
         break;
       }
+      case keys::kCtrlLeft:  // to the start of this or the previous word
+        while (pos > 0 && value[pos - 1] == ' ') --pos;
+        while (pos > 0 && value[pos - 1] != ' ') --pos;
+        break;
+      case keys::kCtrlRight:  // to the start of the next word
+        while (pos < width && value[pos] != ' ') ++pos;
+        while (pos < width && value[pos] == ' ') ++pos;
+        break;
       case keys::kIns:
         insert = !insert;
         break;

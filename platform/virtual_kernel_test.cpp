@@ -69,6 +69,8 @@ TEST(EditField, EditingKeys) {
       {"ABCDE{Enter}", "    ", "ABCD\r"},               // no typing past the width
       {" A {Enter}", "    ", " A\r"},                   // leading blanks kept
       {"AB{Esc}", "    ", "\x1b"},
+      {"{CtrlRight}X{CtrlRight}Y{Enter}", "ab cd  ef  ", "ab Xd  Yf\r"},
+      {"{End}{CtrlLeft}X{CtrlLeft}{CtrlLeft}{CtrlLeft}Y{Enter}", "ab cd  ef  ", "Yb cd  Xf\r"},
   };
   for (const Case& c : cases) EXPECT_EQ(Edit(c.script, c.initial, 'C'), c.want) << c.script;
 }
