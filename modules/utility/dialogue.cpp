@@ -2,7 +2,7 @@
 
 #include "frame/file_picker.h"
 
-namespace vko {
+namespace vko::utility {
 namespace {
 
 constexpr int kMessageYesNo = 1;
@@ -242,4 +242,4 @@ void Dialogue::TransferToMenu() {
   }
 }
 
-}  // namespace vko
+}  // namespace vko::utility

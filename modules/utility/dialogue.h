@@ -14,7 +14,7 @@
 #include "frame/module_context.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::utility {
 
 // The two parts of a message: the first with its trailing blank (empty, with
 // no blank, when the message does not exist) and the second.
@@ -94,4 +94,4 @@ void UpperCaseInPlace(std::string& text);
 // before a negative one.
 std::string NumberText(int n);
 
-}  // namespace vko
+}  // namespace vko::utility

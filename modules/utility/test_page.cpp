@@ -5,7 +5,7 @@
 namespace vko {
 
 std::string TestPageLine(int c, int screenColumns) {
-  std::string line = NumberText(c);
+  std::string line = utility::NumberText(c);
   line.resize(4, ' ');
   const int pairs = (screenColumns - 6) / 2;
   const char mark = c % 10 == 0 ? '+' : '!';

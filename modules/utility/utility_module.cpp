@@ -13,6 +13,11 @@
 namespace vko {
 namespace {
 
+using utility::Dialogue;
+using utility::MessageSource;
+using utility::PickResult;
+using utility::UpperCaseInPlace;
+
 // Message numbers of the utility page and the shared ones it uses.
 enum Message : int {
   kContinue = 2,
@@ -394,7 +399,7 @@ bool Utility::TestPage() {
 
 }  // namespace
 
-void RunUtility(ModuleContext& context, const MessageSource& messages) {
+void RunUtility(ModuleContext& context, const utility::MessageSource& messages) {
   Utility(context, messages).Run();
 }
 

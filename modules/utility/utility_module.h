@@ -19,6 +19,6 @@ namespace vko {
 
 inline constexpr int kUtilityPageBase = 769;
 
-void RunUtility(ModuleContext& context, const MessageSource& messages);
+void RunUtility(ModuleContext& context, const utility::MessageSource& messages);
 
 }  // namespace vko

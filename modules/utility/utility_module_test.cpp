@@ -20,8 +20,8 @@ struct RecordingChainer : Chainer {
   }
 };
 
-MessageParts TestMessage(int n) {
-  static const std::map<int, MessageParts> texts = {
+utility::MessageParts TestMessage(int n) {
+  static const std::map<int, utility::MessageParts> texts = {
       {1, {"Yes or no? ", "YN"}},
       {2, {"Press the space bar. ", "Esc to go back. "}},
       {7, {"No files. ", ""}},
