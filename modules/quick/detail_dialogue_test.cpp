@@ -1,0 +1,103 @@
+// Dialogue tests of the detail dialogue: adding into an ascending and an
+// entry-order chain, moving along the chain, changing and deleting down to
+// the empty chain, and the refusal of an add into a full detail file.
+#include <gtest/gtest.h>
+
+#include "frame/value_codec.h"
+#include "modules/quick/quick_test_support.h"
+
+namespace vko::quick::testing {
+namespace {
+
+std::string Date(int day, int month, int year) { return PackDate(year - 1900, month, day); }
+
+MasterSpec Master(const std::string& key) {
+  return {{key, "Name", Date(1, 2, 1990), Number(7), Number(1.25)}, {}};
+}
+
+TEST(DetailDialogue, AddsInChainOrderMovesAlongAndDeletesDownToTheEmptyChain) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1"), Master("B2")});
+  run.Run("1" "1"                          // A1 shown; detail file 1
+          "Y" "010126{Enter}Apple{Enter}3{Enter}"  // empty chain: add
+          "A" "010125{Enter}Pear{Enter}{Esc}2"     // stored with QTY empty
+          "A" "150126{Enter}Plum{Enter}7{Enter}"
+          "T" "N" "N" "N{Space}"           // first, next, next, past the tail
+          "P" "L" "P" "P" "P{Space}"       // previous, last, back to the head and beyond
+          "DY" "DY" "DN" "DY"              // delete; always back at the first record
+          "N"                              // empty chain: no new record
+          "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({
+      "no detail records", "ITEM............:Apple", "ITEM............:Pear",
+      "ITEM............:Plum",
+      "ITEM............:Pear", "ITEM............:Apple", "ITEM............:Plum",
+      "This is the last detail record.",
+      "ITEM............:Apple", "ITEM............:Plum", "ITEM............:Apple",
+      "ITEM............:Pear", "This is the first detail record.",
+      "ITEM............:Apple", "ITEM............:Plum", "ITEM............:Plum",
+      "no detail records", "KEY.............:A1"}));
+  EXPECT_TRUE(run.Details("A1", 1).empty());
+  EXPECT_EQ(run.common.definition.detail[1].detailCount, 0);
+  run.ExpectClean();
+}
+
+TEST(DetailDialogue, KeepsChainOrderFindsAndChangesOnlyTheFieldsAfterTheFirst) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1")});
+  run.Run("1" "1Y" "010126{Enter}Apple{Enter}3{Enter}"
+          "A" "010125{Enter}Pear{Enter}1{Enter}"
+          "A" "010126{Enter}Peach{Enter}2{Enter}"   // equal dates: before the old one
+          "F" "050126{Enter}"                       // stops at the first later record
+          "F" "010126{Enter}"
+          "C6{Enter}" "2{Enter}" "7{Enter}Banana{Enter}"  // date and master field refused
+          "{Esc}"                                   // back to the master record
+          "2Y" "first{Enter}" "A" "second{Enter}" "{Esc}"  // entry order: new at the head
+          "{Esc}{Esc}");
+  EXPECT_EQ(run.Details("A1", 1),
+            (std::vector<std::string>{"1.1.1925|Pear|1", "1.1.1926|Banana|2",
+                                      "1.1.1926|Apple|3"}));
+  EXPECT_EQ(run.Details("A1", 2), (std::vector<std::string>{"second", "first"}));
+  EXPECT_TRUE(run.log.SawInOrder({"ITEM............:Apple", "ITEM............:Peach"}));
+  run.ExpectClean();
+}
+
+TEST(DetailDialogue, AFullDetailFileRefusesTheAddBeforeAnyEntry) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1")});
+  // Detail file 1 holds 32767 records, all in the chain of A1.
+  DatabaseDefinition& def = run.common.definition;
+  const int length = def.detail[1].detailRecordLength;
+  const int count = 32767;
+  std::string file(static_cast<size_t>(length) * count, ' ');
+  for (int r = 1; r <= count; ++r) {
+    std::string record(static_cast<size_t>(length), ' ');
+    PutInt16(record, 1, static_cast<int16_t>(r == 1 ? -1 : r - 1));
+    PutInt16(record, 3, static_cast<int16_t>(r == count ? -1 : r + 1));
+    PutInt16(record, 5, 1);
+    PutStoredDate(record, 7, Date(1, 1, 2000));
+    PutNumber(record, 20, 1);
+    file.replace(static_cast<size_t>(r - 1) * length, static_cast<size_t>(length), record);
+  }
+  run.dos.SetFile("B:QT.DA1", file);
+  std::string master = run.dos.FileBytes("B:QT.DA0");
+  PutInt16(master, 1, 1);
+  PutInt16(master, 3, count);
+  PutInt16(master, 5, count);
+  run.dos.SetFile("B:QT.DA0", master);
+  def.detail[1].detailCount = count;
+  def.detail[1].highestRecord = count;
+  WriteDefinition(run.dos, run.common);
+  run.ExpectClean();
+
+  // Detail file 1, add (A) from the first record: refused, back to the first.
+  run.Run("1" "1" "A{Space}" "{Esc}" "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.Saw("The detail file is full"));
+  EXPECT_FALSE(run.log.Saw("Enter ODATE"));
+  EXPECT_TRUE(run.errors.empty());
+  EXPECT_EQ(def.detail[1].detailCount, count);
+  EXPECT_EQ(run.dos.FileBytes("B:QT.DA1").size(), file.size());
+  run.ExpectClean();
+}
+
+}  // namespace
+}  // namespace vko::quick::testing

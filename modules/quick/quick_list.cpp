@@ -1,0 +1,489 @@
+#include "modules/quick/quick_list.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frame/mbf.h"
+#include "modules/quick/record_view.h"
+
+namespace vko::quick {
+namespace {
+
+constexpr int kTitleLength = 30;
+constexpr int kListedFields = 84;  // 21 rows of four entries
+constexpr int kEntryWidth = 20;
+constexpr int kBeforeFirstPage = 9999;
+
+// Stop states of the interruption menu.
+constexpr int kGoOn = 0;
+constexpr int kStopAtBound = -1;
+constexpr int kStartAgain = -2;
+
+class QuickList {
+ public:
+  QuickList(QuickUi& ui, Engine& engine)
+      : ui_(ui), engine_(engine), kernel_(ui.kernel()), common_(ui.common()),
+        def_(engine.definition()) {}
+
+  void Run() {
+    if (!SetUp()) return;
+    Measure();
+    while (ListPass()) {
+    }
+  }
+
+ private:
+  // ---- Set-up ----
+
+  bool SetUp() {
+    for (;;) {
+      ui_.TitleLine(290);
+      kernel_.NewLine();
+      const int file = ui_.ChooseDetailFile();
+      if (file < 0) return false;
+      listFile_ = file;
+      if (listFile_ > 0) engine_.SelectDetailFile(listFile_);
+      const MessageText status = ui_.Get(11);
+      statusText_ = status.text;
+      interruptKey_ = status.keys;
+      if (!AskTitle()) continue;
+      const int selection = AskSelection();
+      if (selection < 0) continue;
+      selectionField_ = 0;
+      if (selection == 2 && !AskRange()) return false;
+      break;
+    }
+    if (kernel_.sharedArea().unattendedRun()) ShowUnattended();
+    ChooseColumns(0);
+    masterColumns_ = static_cast<int>(columns_.size());
+    if (listFile_ > 0) ChooseColumns(listFile_);
+    detailColumns_ = static_cast<int>(columns_.size()) - masterColumns_;
+    if (columns_.empty()) return false;
+    return ReadyToPrint();
+  }
+
+  bool AskTitle() {
+    kernel_.NewLine();
+    kernel_.NewLine();
+    ui_.Show(313);
+    kernel_.NewLine();
+    std::string title = ui_.InputLine(kTitleLength, 'C');
+    if (ui_.IsEscape(title)) return false;
+    if (title.empty()) title = def_.databaseTitle;
+    title.resize(static_cast<size_t>(std::min<int>(kernel_.TrimmedLength(title),
+                                                   static_cast<int>(title.size()))));
+    title_ = title;
+    titleColumn_ = std::max(0, (common_.printWidth - static_cast<int>(title_.size())) / 2);
+    return true;
+  }
+
+  // 1 no selection, 2 a range, -1 Esc (start the set-up again).
+  int AskSelection() {
+    for (;;) {
+      ui_.TitleLine(290);
+      kernel_.NewLine();
+      ui_.Show(309);
+      const int answer = ui_.WaitEscOrLetters(ui_.Get(309).keys);
+      if (answer == 0) return -1;
+      if (answer == 1 || answer == 2) return answer;
+    }
+  }
+
+  // The selection field and its bounds; false on Esc at the field choice.
+  bool AskRange() {
+    for (;;) {
+      ui_.ClearPromptArea();
+      ui_.Show(310);
+      std::string entry;
+      const int f = ui_.SelectField(listFile_, entry);
+      if (ui_.IsEscape(entry)) return false;
+      if (f == 0) continue;
+      if (!AskBound(f, 311, fromValue_) || !AskBound(f, 312, toValue_)) {
+        kernel_.DiscardPendingInput();
+        continue;
+      }
+      selectionField_ = f;
+      fromValueTyped_ = fromValue_;
+      const FieldDef& field = def_.fields[static_cast<size_t>(f)];
+      if (field.type == 'C') {
+        kernel_.CompareForm(fromValue_, 2);
+        kernel_.CompareForm(toValue_, 2);
+      } else if (field.type != 'D') {
+        fromNumber_ = DecodeMbf(fromValue_);
+        toNumber_ = DecodeMbf(toValue_);
+      }
+      return true;
+    }
+  }
+
+  bool AskBound(int f, int message, std::string& value) {
+    kernel_.PrinterOff();
+    ui_.TitleLine(290);
+    kernel_.ShowText(common_.listingLead);
+    ui_.Show(message);
+    kernel_.ToggleInputMode();
+    const FieldInput in = InputFieldValue(ui_, f);
+    kernel_.ToggleInputMode();
+    if (in.escape) return false;
+    value = in.value;
+    return true;
+  }
+
+  void ShowUnattended() {
+    kernel_.ClearScreen();
+    ui_.ClearPromptArea();
+    kernel_.ShowText(common_.unattendedBanner);
+    kernel_.FreezeScreen();
+  }
+
+  // Columns of the master record (file 0) or of the list file.
+  void ChooseColumns(int file) {
+    const int first = file == 0 ? 1 : def_.detail[static_cast<size_t>(file)].firstField;
+    const int last = file == 0 ? def_.masterFieldCount
+                               : first + def_.detail[static_cast<size_t>(file)].detailFieldCount - 1;
+    ui_.TitleLine(290);
+    for (int f = first; f <= last && f - first < kListedFields; ++f) {
+      const int index = f - first;
+      std::string number = std::to_string(f);
+      number.resize(2, ' ');
+      kernel_.ShowText(number + " " + ShownName(def_.fields[static_cast<size_t>(f)]));
+      if (index % 4 == 3) {
+        kernel_.NewLine();
+      } else {
+        kernel_.ShowText(" ");
+      }
+    }
+    for (;;) {
+      ui_.ClearPromptArea();
+      ui_.Show(314);
+      std::string entry;
+      const int f = ui_.SelectField(file, entry);
+      if (ui_.IsEscape(entry)) return;
+      if (f == 0) continue;
+      const bool chosen = std::find(columns_.begin(), columns_.end(), f) != columns_.end();
+      if (def_.fields[static_cast<size_t>(f)].fileNumber != file || chosen) {
+        ui_.ClearPromptArea();
+        ui_.Show(26);
+        kernel_.ShowText("\a");
+        ui_.WaitSpace();
+        continue;
+      }
+      columns_.push_back(f);
+      const int index = f - first;
+      if (index < kListedFields) {
+        kernel_.SetCursor(index / 4 + 1, (index % 4) * kEntryWidth);
+        kernel_.ShowText("* ");
+      }
+    }
+  }
+
+  bool ReadyToPrint() {
+    ui_.TitleLine(290);
+    kernel_.NewLine();
+    const SharedArea& shared = kernel_.sharedArea();
+    if (shared.automaticRun()) {
+      ui_.Show(62);
+      const bool yes = ui_.AskYesNo();
+      kernel_.NewLine();
+      kernel_.NewLine();
+      if (shared.unattendedRun() && !yes) return true;
+    }
+    kernel_.PrinterOff();
+    ui_.TitleLine(290);
+    kernel_.NewLine();
+    ui_.Show(13);
+    kernel_.ToggleInputMode();
+    kernel_.NewLine();
+    const int answer = ui_.WaitSpaceOrEsc();
+    kernel_.ToggleInputMode();
+    if (answer == 0) {
+      kernel_.DiscardPendingInput();
+      return false;
+    }
+    return true;
+  }
+
+  // ---- Measuring and listing ----
+
+  bool IsMasterField(int f) const { return def_.fields[static_cast<size_t>(f)].fileNumber == 0; }
+  bool HasChain() const { return listFile_ > 0 && engine_.ChainHead(listFile_) >= 1; }
+  int ListFileFirst() const { return def_.detail[static_cast<size_t>(listFile_)].firstField; }
+  int ListFileLast() const {
+    return ListFileFirst() + def_.detail[static_cast<size_t>(listFile_)].detailFieldCount - 1;
+  }
+
+  // The line counts of a master block and of a detail line, laid out on
+  // empty fields: every value has a fixed shown width.
+  void Measure() {
+    kernel_.PrinterOff();
+    measuring_ = true;
+    headerPending_ = false;
+    engine_.FlushMaster();
+    ClearFields(engine_, 1, def_.masterFieldCount);
+    if (listFile_ > 0) ClearFields(engine_, ListFileFirst(), ListFileLast());
+    lineCounter_ = 1;
+    masterPrinted_ = false;
+    if (masterColumns_ > 0) {
+      MasterBlock();
+      masterBlockLines_ = lineCounter_ - 1;
+    }
+    lineCounter_ = 1;
+    if (detailColumns_ > 0) {
+      DetailLine();
+      detailLineLines_ = lineCounter_ - 1;
+    }
+    measuring_ = false;
+  }
+
+  // One run through the records; true when the user asked to start again.
+  bool ListPass() {
+    headerPending_ = masterColumns_ == 0;
+    pageNumber_ = 0;
+    lineCounter_ = kBeforeFirstPage;
+    rangeResult_ = 0;
+    stopState_ = kGoOn;
+    Position();
+    while (!engine_.index().atEnd) {
+      engine_.ReadMaster();
+      masterPrinted_ = false;
+      if (listFile_ > 0) {
+        MasterWithList();
+      } else {
+        MasterBlock();
+      }
+      if (stopState_ != kGoOn) break;
+      engine_.NextKey();
+    }
+    if (stopState_ == kStartAgain) {
+      kernel_.EndPrintJob();
+      return true;
+    }
+    FillPage();
+    kernel_.EndPrintJob();
+    return false;
+  }
+
+  // A range on the key field starts at the first key with the from value as
+  // its prefix; everything else starts at the first key.
+  void Position() {
+    IndexCursor& index = engine_.index();
+    if (selectionField_ == 1) {
+      std::string key = fromValueTyped_ + "*";
+      key.resize(static_cast<size_t>(def_.fields[1].width), ' ');
+      index.searchKey = key;
+      index.wildcardAllowed = true;
+      engine_.FindByKey();
+      index.wildcardAllowed = false;
+      if (!index.found && !index.atEnd) engine_.FirstKey();
+      return;
+    }
+    engine_.FirstKey();
+  }
+
+  void MasterWithList() {
+    if (!HasChain()) {
+      ClearFields(engine_, ListFileFirst(), ListFileLast());
+      DetailLine();
+      return;
+    }
+    if (stopState_ == kGoOn) DetailLine();
+    if (selectionField_ != 0 && IsMasterField(selectionField_) && rangeResult_ != 0) return;
+    while (stopState_ == kGoOn) {
+      engine_.NextDetail();
+      if (engine_.state.status != StatusOk) break;
+      DetailLine();
+    }
+  }
+
+  void MasterBlock() {
+    if (!measuring_) {
+      Poll();
+      if (stopState_ != kGoOn) return;
+    }
+    rangeResult_ = 0;
+    if (selectionField_ != 0 && (IsMasterField(selectionField_) || listFile_ == 0)) {
+      rangeResult_ = RangeCheck();
+    }
+    if (selectionField_ == 1 && rangeResult_ == -2) stopState_ = kStopAtBound;
+    if (rangeResult_ != 0 || stopState_ != kGoOn) return;
+    masterPrinted_ = true;
+    if (!measuring_ && masterBlockLines_ + lineCounter_ > common_.pageLength - 2) PageBreak();
+    if (masterColumns_ > 0) PrintLine("");
+    std::string line;
+    for (int i = 0; i < masterColumns_; ++i) {
+      const int f = columns_[static_cast<size_t>(i)];
+      const FieldDef& field = def_.fields[static_cast<size_t>(f)];
+      if (Length(line) + field.width + 17 > common_.printWidth) Flush(line);
+      line += ShownName(field) + ":";
+      if (common_.printWidth - 17 < field.width) Flush(line);
+      line += ValueText(field, engine_.FieldBytes(f), common_);
+      if (Length(line) < common_.printWidth - 2) line += "  ";
+    }
+    Flush(line);
+    if (measuring_) return;
+    if (detailColumns_ > 0 && HasChain() && masterColumns_ > 0) headerPending_ = true;
+  }
+
+  void DetailLine() {
+    if (!measuring_) {
+      Poll();
+      if (stopState_ != kGoOn) return;
+    }
+    rangeResult_ = 0;
+    if (selectionField_ != 0) {
+      rangeResult_ = RangeCheck();
+      // Keys come in order: past the upper bound nothing more can follow.
+      if (selectionField_ == 1 && rangeResult_ == -2) stopState_ = kStopAtBound;
+      if (rangeResult_ != 0) return;
+    }
+    if (masterColumns_ > 0 && !masterPrinted_) {
+      MasterBlock();
+      if (stopState_ != kGoOn) return;
+    }
+    if (!measuring_ && !HasChain()) return;
+    int needed = lineCounter_ + detailLineLines_;
+    if (headerPending_) needed += detailLineLines_ + 2;
+    if (!measuring_ && needed > common_.pageLength - 2) {
+      PageBreak();
+      headerPending_ = true;
+    }
+    const size_t first = static_cast<size_t>(masterColumns_);
+    if (headerPending_) {
+      const std::string rule(static_cast<size_t>(std::max(0, common_.printWidth)), '-');
+      PrintLine(rule);
+      std::string header;
+      for (size_t i = first; i < columns_.size(); ++i) {
+        const FieldDef& field = def_.fields[static_cast<size_t>(columns_[i])];
+        std::string name = ShownName(field);
+        name.resize(static_cast<size_t>(std::max(0, field.width)), ' ');
+        AppendColumn(header, name, field.width);
+      }
+      Flush(header);
+      PrintLine(rule);
+      headerPending_ = false;
+    }
+    std::string line;
+    for (size_t i = first; i < columns_.size(); ++i) {
+      const int f = columns_[i];
+      const FieldDef& field = def_.fields[static_cast<size_t>(f)];
+      AppendColumn(line, ValueText(field, engine_.FieldBytes(f), common_), field.width);
+    }
+    Flush(line);
+  }
+
+  // A column of the detail table: the line is printed first when the column
+  // would not fit; two blanks separate columns.
+  void AppendColumn(std::string& line, const std::string& text, int width) {
+    if (Length(line) + width > common_.printWidth) Flush(line);
+    line += text;
+    if (Length(line) + 2 < common_.printWidth) line += "  ";
+  }
+
+  static int Length(const std::string& s) { return static_cast<int>(s.size()); }
+
+  // Prints a non-empty line and empties it.
+  void Flush(std::string& line) {
+    if (!line.empty()) PrintLine(line);
+    line.clear();
+  }
+
+  void FillPage() {
+    while (lineCounter_ <= common_.pageLength) PrintLine("");
+  }
+
+  void PageBreak() {
+    if (lineCounter_ < common_.pageLength) FillPage();
+    lineCounter_ = 1;
+    ++pageNumber_;
+    const MessageText heading = ui_.Get(315);
+    PrintLine(heading.text + FormatDate(common_.todayDate, common_) +
+              std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
+              heading.keys + " " + std::to_string(pageNumber_));
+    PrintLine(std::string(static_cast<size_t>(titleColumn_), ' ') + title_);
+  }
+
+  // 0 in range, -1 outside, -2 above the upper bound (texts and dates).
+  int RangeCheck() {
+    if (measuring_) return 0;
+    const FieldDef& field = def_.fields[static_cast<size_t>(selectionField_)];
+    const std::string_view stored = engine_.FieldBytes(selectionField_);
+    if (field.type == 'C' || field.type == 'D') {
+      std::string value(stored);
+      if (field.type == 'C') kernel_.CompareForm(value, 2);
+      if (value.substr(0, fromValue_.size()) < fromValue_) return -1;
+      if (value.substr(0, toValue_.size()) > toValue_) return -2;
+      return 0;
+    }
+    const double value = DecodeMbf(stored);
+    return value < fromNumber_ || value > toNumber_ ? -1 : 0;
+  }
+
+  void PrintLine(const std::string& line) {
+    ++lineCounter_;
+    if (measuring_) return;
+    kernel_.PrinterOn();
+    const int length = std::clamp(kernel_.TrimmedLength(line), 0, Length(line));
+    kernel_.ShowText(std::string_view(line).substr(0, static_cast<size_t>(length)));
+    kernel_.NewLine();
+    kernel_.PrinterOff();
+    Poll();
+  }
+
+  void Poll() {
+    kernel_.ClearScreen();
+    kernel_.NewLine();
+    kernel_.HighlightOn();
+    kernel_.ShowText(statusText_);
+    kernel_.HighlightOff();
+    kernel_.NewLine();
+    std::string key = common_.noKeyMarker;
+    kernel_.ToggleInputMode();
+    kernel_.PollKey(key);
+    UpperCaseInPlace(key);
+    if (!interruptKey_.empty() && key == interruptKey_) {
+      kernel_.NewLine();
+      kernel_.NewLine();
+      kernel_.ShowText(ui_.Get(12).keys);
+      const int answer = ui_.WaitEscOrLetters(ui_.Get(13).keys);
+      kernel_.ToggleInputMode();
+      stopState_ = 1 - answer;
+    } else {
+      kernel_.ToggleInputMode();
+    }
+  }
+
+  QuickUi& ui_;
+  Engine& engine_;
+  Kernel& kernel_;
+  CommonBlock& common_;
+  const DatabaseDefinition& def_;
+
+  int listFile_ = 0;
+  std::string title_;
+  int titleColumn_ = 0;
+  int selectionField_ = 0;
+  std::string fromValue_, toValue_;  // stored form; texts in comparison form
+  std::string fromValueTyped_;       // the from value of a text field as typed
+  double fromNumber_ = 0, toNumber_ = 0;
+  std::vector<int> columns_;  // master columns first
+  int masterColumns_ = 0;
+  int detailColumns_ = 0;
+  int masterBlockLines_ = 0;
+  int detailLineLines_ = 0;
+  int lineCounter_ = 0;
+  int pageNumber_ = 0;
+  bool headerPending_ = false;
+  bool masterPrinted_ = false;
+  bool measuring_ = false;
+  int rangeResult_ = 0;
+  int stopState_ = kGoOn;
+  std::string statusText_;
+  std::string interruptKey_;
+};
+
+}  // namespace
+
+void RunQuickList(QuickUi& ui, Engine& engine) { QuickList(ui, engine).Run(); }
+
+}  // namespace vko::quick

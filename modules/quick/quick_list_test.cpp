@@ -1,0 +1,116 @@
+// Tests of the quick list: the printed pages compared with an expected
+// listing, the range selections, and the interruption menu.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "modules/quick/quick_test_support.h"
+
+namespace vko::quick::testing {
+namespace {
+
+std::string Date(int day, int month, int year) { return PackDate(year - 1900, month, day); }
+
+MasterSpec Master(const std::string& key, int orders, double count = 7) {
+  MasterSpec m{{key, "Name of " + key, Date(1, 2, 1990), Number(count), Number(1.25)}, {}};
+  for (int i = 1; i <= orders; ++i) {
+    m.details[1].push_back({Date(i, 3, 1996), key + "-" + std::to_string(i), Number(i)});
+  }
+  return m;
+}
+
+std::string Expected(const std::string& name) {
+  std::ifstream in(std::string(VKO_QUICK_SOURCE_DIR) + "/modules/quick/testdata/" + name,
+                   std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Printed lines as text lines: CR LF ends each.
+std::string Lines(const std::string& printed) {
+  std::string out;
+  for (size_t i = 0; i < printed.size(); ++i) {
+    if (printed[i] == '\r' && i + 1 < printed.size() && printed[i + 1] == '\n') continue;
+    out += printed[i];
+  }
+  return out;
+}
+
+// Quick list of detail file 1, title "Orders", range B..C on the key field,
+// columns KEY, NAME and ODATE, ITEM, QTY; then the printer prompt.
+const char* const kOrdersList =
+    "2" "1" "Orders{Enter}" "2" "1{Enter}" "B{Enter}" "C{Enter}"
+    "1{Enter}2{Enter}{Esc}" "6{Enter}7{Enter}8{Enter}{Esc}" "{Space}";
+
+TEST(QuickList, PrintsPagesThatNeverSplitABlockAndStartsAgainOnRequest) {
+  QuickRun run;
+  AddRecords(run.dos, run.common,
+             {Master("A1", 1), Master("B1", 4), Master("B2", 3), Master("C1", 16), Master("C2", 0),
+              Master("D1", 2)});
+  // The 12th look at the keyboard finds the interruption key: start again.
+  run.Run(std::string(kOrdersList) + "R" + "{Esc}", 12, 'S');
+  const auto& jobs = run.printer.jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  const std::string expected = Expected("orders_b_to_c.txt");
+  EXPECT_EQ(Lines(jobs[1]), expected);
+  // The first job ended where the list was interrupted.
+  EXPECT_FALSE(jobs[0].empty());
+  EXPECT_EQ(expected.substr(0, Lines(jobs[0]).size()), Lines(jobs[0]));
+  EXPECT_LT(Lines(jobs[0]).size(), expected.size());
+  EXPECT_TRUE(run.log.Saw("Go on, stop or start again?"));
+  run.ExpectClean();
+}
+
+TEST(QuickList, StopEndsTheJobWithTheLastPageFilled) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("B1", 4), Master("B2", 3)});
+  run.Run(std::string(kOrdersList) + "S" + "{Esc}", 10, 'S');
+  const auto& jobs = run.printer.jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string printed = Lines(jobs[0]);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), run.common.pageLength);
+  EXPECT_EQ(printed.find("B2"), std::string::npos);
+}
+
+// The keys of the master records printed, in order.
+std::string PrintedKeys(const std::string& printed) {
+  std::string keys;
+  for (size_t at = printed.find("KEY.............:"); at != std::string::npos;
+       at = printed.find("KEY.............:", at + 1)) {
+    keys += printed.substr(at + 17, 2) + " ";
+  }
+  return keys;
+}
+
+struct RangeCase {
+  const char* name;
+  const char* setUp;  // from the list file choice to the end of the columns
+  const char* keys;   // masters printed
+};
+
+TEST(QuickList, RangesSelectTheMastersPrinted) {
+  const RangeCase cases[] = {
+      // Master records only, every record.
+      {"no range", "{Enter}{Enter}1" "1{Enter}{Esc}", "A1 B1 B2 C1 D1 "},
+      // A number range skips the records outside it and reads on to the end.
+      {"number", "0{Enter}24{Enter}5{Enter}8{Enter}1{Enter}{Esc}", "B1 C1 D1 "},
+      // A detail field range: masters without a detail record in range are left out.
+      {"detail field", "1{Enter}26{Enter}030396{Enter}050396{Enter}1{Enter}{Esc}{Esc}",
+       "B2 C1 "},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuickRun run;
+    AddRecords(run.dos, run.common,
+               {Master("A1", 1, 9), Master("B1", 0, 5), Master("B2", 3, 4), Master("C1", 5, 8),
+                Master("D1", 2, 6)});
+    run.Run(std::string("2") + c.setUp + "{Space}{Esc}");
+    ASSERT_EQ(run.printer.jobs().size(), 1u);
+    EXPECT_EQ(PrintedKeys(run.printer.jobs()[0]), c.keys);
+  }
+}
+
+}  // namespace
+}  // namespace vko::quick::testing

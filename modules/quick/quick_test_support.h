@@ -1,0 +1,347 @@
+// Test support for the quick module's dialogue tests: a small database on an
+// in-memory Dos, the module run with a key script, and readers of what it
+// left on disk.
+//
+// The database QT ("Quick test") on B:
+//   master      1 KEY C 8   2 NAME C 12   3 BORN D 10   4 COUNT 0 5   5 PRICE 2 9
+//   detail 1 A  6 ODATE D 10   7 ITEM C 10   8 QTY 0 4
+//   detail 2 E  9 NOTE C 20
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/create_index.h"
+#include "engine/definition.h"
+#include "engine/records.h"
+#include "frame/dates.h"
+#include "frame/mbf.h"
+#include "modules/quick/quick_module.h"
+#include "platform/memory_dos.h"
+#include "platform/key_script.h"
+#include "platform/printer.h"
+#include "platform/screen.h"
+#include "platform/virtual_kernel.h"
+#include "tools/check/check_database.h"
+
+namespace vko::quick::testing {
+
+struct Field {
+  int file;
+  int width;
+  char type;
+  std::string name;
+};
+
+inline const std::vector<Field>& FixtureFields() {
+  static const std::vector<Field> fields = {
+      {0, 8, 'C', "KEY"},   {0, 12, 'C', "NAME"}, {0, 10, 'D', "BORN"},
+      {0, 5, '0', "COUNT"}, {0, 9, '2', "PRICE"}, {1, 10, 'D', "ODATE"},
+      {1, 10, 'C', "ITEM"}, {1, 4, '0', "QTY"},   {2, 20, 'C', "NOTE"}};
+  return fields;
+}
+
+// Writes a new, empty database and returns the common block naming it.
+inline CommonBlock MakeFixture(Dos& dos, const std::vector<Field>& fields = FixtureFields(),
+                               const std::string& orders = "AE") {
+  CommonBlock common;
+  common.dataDrive = "B:";
+  common.databaseName = "QT";
+  common.todayDate = PackDate(126, 12, 22);
+  common.dateFormat = 0;
+  common.printWidth = 60;
+  common.pageLength = 20;
+  DatabaseDefinition& def = common.definition;
+  def.defName = "QT      ";
+  def.databaseTitle = "Quick test";
+  def.databaseTitle.resize(30, ' ');
+  def.createdDate = def.changedDate = common.todayDate;
+  def.password = "        ";
+  def.fieldCount = static_cast<int>(fields.size());
+  def.detailFileCount = static_cast<int>(orders.size());
+  def.masterRecordLength = static_cast<int16_t>(1 + 6 * def.detailFileCount);
+  for (int k = 1; k <= def.detailFileCount; ++k) {
+    def.detail[k].chainOrder = orders[static_cast<size_t>(k - 1)];
+    def.detail[k].detailRecordLength = 7;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int f = static_cast<int>(i) + 1;
+    FieldDef& fd = def.fields[f];
+    fd.fileNumber = fields[i].file;
+    fd.width = fields[i].width;
+    fd.type = fields[i].type;
+    fd.name = fields[i].name;
+    fd.name.resize(16, '.');
+    if (fd.fileNumber == 0) {
+      def.masterFieldCount = f;
+      def.masterRecordLength = static_cast<int16_t>(def.masterRecordLength + StorageWidth(fd));
+    } else {
+      DetailFileDef& d = def.detail[fd.fileNumber];
+      if (d.detailFieldCount == 0) d.firstField = f;
+      ++d.detailFieldCount;
+      d.detailRecordLength = static_cast<int16_t>(d.detailRecordLength + StorageWidth(fd));
+    }
+  }
+  WriteDefinition(dos, common);
+  dos.OpenRecords("B:QT.DA0", def.masterRecordLength);
+  CreateIndex(dos, "B:QT.INX", def.fields[1].width);
+  return common;
+}
+
+inline std::string Number(double v) { return *EncodeMbf(v); }
+
+// Adds a master record with the given field values (storage form) and,
+// for each detail file, its records (each a list of field values).
+struct MasterSpec {
+  std::vector<std::string> values;
+  std::map<int, std::vector<std::vector<std::string>>> details;
+};
+
+inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSpec>& masters) {
+  Engine engine(dos, common);
+  engine.OpenDatabase();
+  const DatabaseDefinition& def = common.definition;
+  for (const MasterSpec& m : masters) {
+    engine.index().searchKey = m.values[0];
+    engine.FindByKey();
+    for (int f = 1; f <= def.masterFieldCount; ++f) {
+      engine.SetFieldBytes(f, m.values[static_cast<size_t>(f - 1)]);
+    }
+    engine.AddMaster();
+    for (const auto& [k, records] : m.details) {
+      engine.SelectDetailFile(k);
+      const int first = def.detail[k].firstField;
+      for (const auto& values : records) {
+        engine.state.chainValue = values[0];
+        engine.PrepareDetail();
+        for (size_t i = 0; i < values.size(); ++i) {
+          engine.SetFieldBytes(first + static_cast<int>(i), values[i]);
+        }
+        engine.LinkDetail();
+      }
+    }
+  }
+  engine.CloseDatabase();
+}
+
+// Messages for the tests: the module's own page from the message source,
+// and the shared texts it uses, with fixed wording.
+inline MessageLookup TestMessages() {
+  auto table = std::make_shared<std::map<int, MessageText>>();
+  std::ifstream in(std::string(VKO_QUICK_SOURCE_DIR) + "/messages/quick.txt");
+  if (!in) ADD_FAILURE() << "messages/quick.txt not found";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream is(line);
+    int n = 0;
+    is >> n;
+    std::vector<std::string> parts;
+    std::string rest;
+    std::getline(is, rest);
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (rest[i] != '"') continue;
+      std::string part;
+      for (++i; i < rest.size() && rest[i] != '"'; ++i) {
+        if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
+        part += rest[i];
+      }
+      parts.push_back(part);
+    }
+    if (!parts.empty()) (*table)[n] = {parts[0] + " ", parts.size() > 1 ? parts[1] : ""};
+  }
+  const std::map<int, MessageText> shared = {
+      {1, {"(Y/N) ", "YN"}},          {2, {"Press the space bar ", " (Esc: back)"}},
+      {4, {"Choose: ", ""}},          {5, {"Your choice: ", ""}},
+      {9, {"Detail record ", ""}},    {11, {"Printing; S stops. ", "S"}},
+      {12, {"", "Go on, stop or start again?"}},
+      {13, {"Printer ready? ", "GSR"}}, {14, {"already exists. ", ""}},
+      {15, {"not found. ", ""}},      {17, {"Add it? ", ""}},
+      {23, {"Disk full on ", ""}},    {24, {"Detail file ", ""}},
+      {25, {"Field ", ""}},           {26, {"No such field. ", ""}},
+      {35, {"Master records: ", "Fields: "}},
+      {42, {"Not a field of that file. ", "Device error on"}},
+      {50, {"Master record ", ""}},   {62, {"Pause before printing? ", ""}}};
+  for (const auto& [n, m] : shared) (*table)[n] = m;
+  return [table](int n) {
+    auto it = table->find(n);
+    return it == table->end() ? MessageText{} : it->second;
+  };
+}
+
+class RecordingChainer : public Chainer {
+ public:
+  bool Start(std::string_view program) override {
+    started.emplace_back(program);
+    return true;
+  }
+  std::vector<std::string> started;
+};
+
+// Keeps the screen as it stood at every key wait.
+class ScreenLog : public Display {
+ public:
+  void Show(const Screen& screen, bool atKeyWait) override {
+    if (atKeyWait) screens.push_back(screen.Text());
+  }
+  void Bell() override {}
+  bool honoursFreeze() const override { return false; }
+  // Whether any screen shown at a key wait contains `text`.
+  bool Saw(const std::string& text) const {
+    for (const auto& s : screens) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Whether the texts appear in this order, each on the same or a later
+  // screen than the one before.
+  bool SawInOrder(const std::vector<std::string>& texts) const {
+    size_t at = 0;
+    for (const std::string& text : texts) {
+      while (at < screens.size() && screens[at].find(text) == std::string::npos) ++at;
+      if (at == screens.size()) {
+        ADD_FAILURE() << "not seen in order: " << text;
+        return false;
+      }
+    }
+    return true;
+  }
+  // The last screen showing `text` (empty when none did).
+  std::string LastWith(const std::string& text) const {
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+      if (it->find(text) != std::string::npos) return *it;
+    }
+    return {};
+  }
+  std::vector<std::string> screens;
+};
+
+// The keys of a script; in addition, the n-th look at the keyboard during a
+// run finds `pollKey` typed ahead (0: never).
+class ScriptWithPoll : public KeySource {
+ public:
+  ScriptWithPoll(const std::string& script, int pollAt, char pollKey)
+      : inner_(ScriptKeys::FromText(script)), pollAt_(pollAt), pollKey_(pollKey) {}
+  char WaitKey() override { return inner_.WaitKey(); }
+  std::optional<char> PollKey() override {
+    if (++polls_ == pollAt_) return pollKey_;
+    return inner_.PollKey();
+  }
+  void DiscardPending() override { inner_.DiscardPending(); }
+  int polls() const { return polls_; }
+
+ private:
+  ScriptKeys inner_;
+  int pollAt_;
+  char pollKey_;
+  int polls_ = 0;
+};
+
+// One run of the module on the fixture.
+class QuickRun {
+ public:
+  MemoryDos dos{"AB", 'A'};
+  CommonBlock common;
+  std::unique_ptr<ScriptWithPoll> keys;
+  RecordingPrinter printer;
+  ScreenLog log;
+  std::unique_ptr<VirtualKernel> kernel;
+  RecordingChainer chainer;
+  int transfers = 0;
+  std::vector<int> errors;
+
+  QuickRun() { common = MakeFixture(dos); }
+
+  // Runs the module with `script`; the script should end by leaving the
+  // main menu (Esc), which reaches the transfer step.
+  int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
+    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
+    log.screens.clear();
+    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+                                             std::vector<Display*>{&log}, printer);
+    ModuleContext context{*kernel, dos, common, chainer};
+    QuickFrame frame;
+    frame.messages = TestMessages();
+    frame.errorHandler = [this](const RunTimeError& e) { errors.push_back(e.number); };
+    frame.transferStep = [this] { ++transfers; };
+    const int status = RunQuick(context, frame);
+    if (std::getenv("QUICK_DUMP")) {
+      for (size_t i = 0; i < log.screens.size(); ++i) {
+        std::cerr << "---- screen " << i << "\n" << log.screens[i];
+      }
+    }
+    return status;
+  }
+
+  void ExpectClean() {
+    const CheckReport report = CheckDatabase(dos, "B:", "QT");
+    for (const std::string& p : report.problems) ADD_FAILURE() << p;
+  }
+
+  // Every master record in key order, each as its field values shown in
+  // text form (numbers as their value, dates as D-M-Y), joined by "|".
+  std::vector<std::string> Masters() { return Walk(0); }
+  // The records of detail file k under the master with `key`, in chain order.
+  std::vector<std::string> Details(const std::string& key, int k) {
+    std::vector<std::string> out;
+    Engine engine(dos, common);
+    engine.OpenDatabase();
+    engine.index().searchKey = key;
+    engine.FindByKey();
+    if (engine.index().found) {
+      engine.ReadMaster();
+      engine.SelectDetailFile(k);
+      const DetailFileDef& d = common.definition.detail[k];
+      for (engine.FirstDetail(); engine.state.status == StatusOk; engine.NextDetail()) {
+        out.push_back(Values(engine, d.firstField, d.firstField + d.detailFieldCount - 1));
+      }
+    }
+    engine.CloseDatabase();
+    return out;
+  }
+
+ private:
+  std::vector<std::string> Walk(int) {
+    std::vector<std::string> out;
+    Engine engine(dos, common);
+    engine.OpenDatabase();
+    for (engine.FirstKey(); !engine.index().atEnd; engine.NextKey()) {
+      engine.ReadMaster();
+      out.push_back(Values(engine, 1, common.definition.masterFieldCount));
+    }
+    engine.CloseDatabase();
+    return out;
+  }
+
+  std::string Values(Engine& engine, int first, int last) {
+    std::string out;
+    for (int f = first; f <= last; ++f) {
+      const FieldDef& fd = common.definition.fields[f];
+      const std::string_view bytes = engine.FieldBytes(f);
+      if (f > first) out += "|";
+      if (fd.type == 'C') {
+        out += std::string(bytes.substr(0, bytes.find_last_not_of(' ') + 1));
+      } else if (fd.type == 'D') {
+        const DateParts d = UnpackDate(bytes);
+        out += d.year == 0 ? "-" : std::to_string(d.day) + "." + std::to_string(d.month) + "." +
+                                       std::to_string(1900 + d.year);
+      } else {
+        std::ostringstream os;
+        os << DecodeMbf(bytes);
+        out += os.str();
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace vko::quick::testing

@@ -1,0 +1,226 @@
+#include "modules/quick/record_dialogue.h"
+
+#include <string>
+
+#include "modules/quick/detail_dialogue.h"
+#include "modules/quick/record_entry.h"
+#include "modules/quick/record_view.h"
+
+namespace vko::quick {
+namespace {
+
+constexpr int kMinimumFreeSpace = 3;
+constexpr size_t kShownKeyLength = 30;
+
+enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
+
+class RecordDialogue {
+ public:
+  RecordDialogue(QuickUi& ui, Engine& engine)
+      : ui_(ui), engine_(engine), kernel_(ui.kernel()), def_(engine.definition()) {}
+
+  void Run() {
+    Step step = Step::First;
+    while (step != Step::Leave) step = Do(step);
+  }
+
+ private:
+  Step Do(Step step) {
+    switch (step) {
+      case Step::Menu: return Menu();
+      case Step::First: return First();
+      case Step::Next: return Next();
+      case Step::Find: return Find();
+      case Step::Add: return Add();
+      case Step::Change: return Change();
+      case Step::Delete: return Delete();
+      case Step::Detail:
+        RunDetailDialogue(ui_, engine_, detailChoice_);
+        return Step::Menu;
+      case Step::Leave: break;
+    }
+    return Step::Leave;
+  }
+
+  Step Menu() {
+    ui_.ClearPromptArea();
+    const MessageText prompt = ui_.Get(masterCurrent_ ? 294 : 293);
+    std::string keys = prompt.keys;
+    if (masterCurrent_) keys += std::string("12345678").substr(0, static_cast<size_t>(def_.detailFileCount));
+    kernel_.ShowText(prompt.text);
+    kernel_.ShowText(ui_.Get(2).keys);
+    const int answer = ui_.WaitEscOrLetters(keys);
+    switch (answer) {
+      case 0: return Step::Leave;
+      case 1: return Step::Find;
+      case 2: return Step::First;
+      case 3: return Step::Add;
+      case 4: return Step::Change;
+      case 5: return Step::Next;
+      case 6: return Step::Delete;
+      default:
+        detailChoice_ = answer - 6;
+        return Step::Detail;
+    }
+  }
+
+  void ShowMaster() {
+    ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, def_.masterFieldCount);
+  }
+
+  Step Current() {
+    engine_.ReadMaster();
+    masterCurrent_ = true;
+    ShowMaster();
+    return Step::Menu;
+  }
+
+  Step First() {
+    masterCurrent_ = false;
+    engine_.FirstKey();
+    if (engine_.index().atEnd) {
+      kernel_.ClearScreen();
+      ui_.Show(295);
+      return ui_.AskYesNo() ? Step::Add : Step::Leave;
+    }
+    return Current();
+  }
+
+  Step Next() {
+    masterCurrent_ = false;
+    engine_.NextKey();
+    if (engine_.index().atEnd) {
+      kernel_.ClearScreen();
+      ui_.Show(296);
+      return Step::Menu;
+    }
+    return Current();
+  }
+
+  // The value of field 1 typed by the user, or nothing on Esc.
+  bool InputKey(std::string& key) {
+    const FieldInput in = InputFieldValue(ui_, 1);
+    if (in.escape) return false;
+    key = in.value;
+    return true;
+  }
+
+  void Search(const std::string& key, bool wildcard) {
+    engine_.index().searchKey = key;
+    engine_.index().wildcardAllowed = wildcard;
+    engine_.FindByKey();
+    engine_.index().wildcardAllowed = false;
+  }
+
+  Step Find() {
+    kernel_.ClearScreen();
+    masterCurrent_ = false;
+    std::string key;
+    if (!InputKey(key)) return Step::Menu;
+    Search(key, true);
+    if (engine_.index().found) return Current();
+    kernel_.ClearScreen();
+    kernel_.NewLine();
+    kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
+    ui_.Show(15);
+    ui_.Show(17);
+    return ui_.AskYesNo() ? Step::Add : Step::Menu;
+  }
+
+  // Refuses an add when the data drive is nearly full or the master file
+  // holds the most records it can number.
+  bool RoomForMaster() {
+    int refusal = 0;
+    if (kernel_.FreeSpace(ui_.common().dataDrive) < kMinimumFreeSpace) {
+      refusal = 23;
+    } else if (engine_.MasterFileFull()) {
+      refusal = 319;
+    }
+    if (refusal == 0) return true;
+    ui_.ClearPromptArea();
+    ui_.Show(refusal);
+    if (refusal == 23) kernel_.ShowText(ui_.common().dataDrive);
+    kernel_.NewLine();
+    ui_.WaitSpace();
+    return false;
+  }
+
+  Step Add() {
+    if (!RoomForMaster()) return Step::First;
+    kernel_.ClearScreen();
+    masterCurrent_ = false;
+    std::string key;
+    if (!InputKey(key)) return Step::First;
+    Search(key, false);
+    if (engine_.index().found) {
+      kernel_.ClearScreen();
+      kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
+      ui_.Show(14);
+      ui_.Show(298);
+      const bool again = ui_.AskYesNo();
+      kernel_.NewLine();
+      if (!again) return Step::Menu;
+    }
+    ClearFields(engine_, 1, def_.masterFieldCount);
+    engine_.SetFieldBytes(1, key);
+    const std::string title = ui_.Get(299).text + ui_.Get(50).text + "." + ui_.Get(300).text;
+    const EntryEnd end = EnterFields(ui_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
+      ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, f - 1);
+    });
+    if (end == EntryEnd::Abandon) return Step::First;
+    kernel_.ClearScreen();
+    engine_.AddMaster();
+    ShowMaster();
+    return Step::Menu;
+  }
+
+  Step Change() {
+    for (;;) {
+      ui_.ClearPromptArea();
+      ui_.Show(297);
+      std::string entry;
+      const int f = ui_.SelectField(0, entry);
+      if (ui_.IsEscape(entry)) {
+        ShowMaster();
+        return Step::Menu;
+      }
+      if (f <= 1) continue;  // the key field stays as it is
+      const FieldInput in = InputFieldValue(ui_, f);
+      if (in.escape) continue;
+      engine_.SetFieldBytes(f, in.value);
+      engine_.WriteMaster();
+      ShowMaster();
+      return Step::Menu;
+    }
+  }
+
+  Step Delete() {
+    kernel_.ClearScreen();
+    kernel_.NewLine();
+    ui_.Show(302);
+    kernel_.ShowText(std::string(engine_.FieldBytes(1).substr(0, kShownKeyLength)));
+    kernel_.NewLine();
+    const bool yes = ui_.AskYesNo();
+    kernel_.NewLine();
+    if (yes) {
+      masterCurrent_ = false;
+      engine_.DeleteMaster();
+    } else {
+      ShowMaster();
+    }
+    return Step::Menu;
+  }
+
+  QuickUi& ui_;
+  Engine& engine_;
+  Kernel& kernel_;
+  const DatabaseDefinition& def_;
+  bool masterCurrent_ = false;
+  int detailChoice_ = 0;
+};
+
+}  // namespace
+
+void RunRecordDialogue(QuickUi& ui, Engine& engine) { RecordDialogue(ui, engine).Run(); }
+
+}  // namespace vko::quick

@@ -1,0 +1,129 @@
+// Dialogue tests of the record dialogue on the QT fixture: the module run
+// with a key script, the screens at its key waits and the files it leaves.
+#include <gtest/gtest.h>
+
+#include "engine/definition.h"
+#include "frame/value_codec.h"
+#include "modules/quick/quick_test_support.h"
+
+namespace vko::quick::testing {
+namespace {
+
+std::string Date(int day, int month, int year) { return PackDate(year - 1900, month, day); }
+
+MasterSpec Master(const std::string& key, const std::string& name = "") {
+  return {{key, name, Date(1, 2, 1990), Number(7), Number(1.25)}, {}};
+}
+
+TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
+  QuickRun run;
+  // Record dialogue, no records yet: add; key, name, date, count, price.
+  EXPECT_EQ(run.Run("1Y" "K1{Enter}" "Smith{Enter}" "150388{Enter}" "12{Enter}" "3.5{Enter}"
+                    "{Esc}{Esc}"),
+            0);
+  EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1|Smith|15.3.1988|12|3.5"});
+  EXPECT_EQ(run.transfers, 1);
+  // The new record is shown, but the menu offers only find, first and add.
+  EXPECT_TRUE(run.log.SawInOrder({"The database has no records yet", "New record: Master record .",
+                                  "PRICE...........:     3.50"}));
+  const std::string shown = run.log.LastWith("PRICE...........:     3.50");
+  EXPECT_NE(shown.find("F find  T first  A add:"), std::string::npos);
+  EXPECT_EQ(run.common.definition.modifiedFlag, "0");
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, FindsByKeyAndByPrefixAndStepsToTheEnd) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("ABLE"), Master("BALL"), Master("BAKER")});
+  run.Run("1" "FBALL{Enter}" "FBA*{Enter}" "N" "N" "N" "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"KEY.............:ABLE", "KEY.............:BALL",
+                                  "KEY.............:BAKER", "KEY.............:BALL",
+                                  "There is no further record.", "F find  T first  A add:"}));
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, NotFoundLeadsToAddAndADuplicateKeyIsWarnedButAllowed) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("ABLE", "First")});
+  // Find ZED: not found, add it? yes. Typing ABLE again: warned, yes. The
+  // name is entered, Esc at the date, answer 2 stores the record at once.
+  run.Run("1" "FZED{Enter}" "Y" "ABLE{Enter}" "Y" "Second{Enter}" "{Esc}2" "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"ZED not found. Add it?", "ABLE already exists. Add another"}));
+  std::vector<std::string> masters = run.Masters();
+  std::sort(masters.begin(), masters.end());
+  EXPECT_EQ(masters, (std::vector<std::string>{"ABLE|First|1.2.1990|7|1.25", "ABLE|Second|-|0|0"}));
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, InterruptedAddGoesOnOrIsAbandoned) {
+  QuickRun run;
+  // Esc at the date, answer 1: the fields so far are shown, the date asked
+  // again; Esc at the count and Esc in the menu abandon the record.
+  run.Run("1Y" "K9{Enter}" "Nine{Enter}" "{Esc}1{Space}" "010101{Enter}" "{Esc}{Esc}" "N{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"NAME............:Nine", "Press the space bar",
+                                  "Enter BORN", "1 go on entering"}));
+  EXPECT_TRUE(run.Masters().empty());
+  EXPECT_EQ(run.transfers, 1);
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("ABLE", "Old")});
+  run.Run("1"
+          "C1{Enter}"                // the key field: asked again
+          "2{Enter}New{Enter}"       // by number
+          "CNAM{Enter}YNewer{Enter}" // by name prefix, confirmed
+          "C3{Enter}310287{Enter}290288{Enter}"  // an invalid date is asked again
+          "C5{Enter}1234567{Enter}{Space}-0.5{Enter}"  // too wide for the field: refused
+          "{Esc}{Esc}");
+  EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Newer|29.2.1988|7|-0.5"});
+  EXPECT_TRUE(run.log.Saw("That number does not fit this field."));
+  // Changing values in place does not mark the database modified.
+  EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, DeletingAMasterFreesItsDetailsAndMovesTheLastRecordIntoTheHole) {
+  QuickRun run;
+  MasterSpec a = Master("A1");
+  a.details[1] = {{Date(1, 1, 2026), "Apple", Number(1)}, {Date(2, 1, 2026), "Pear", Number(2)}};
+  a.details[2] = {{"note a"}};
+  MasterSpec b = Master("B2");
+  b.details[1] = {{Date(3, 1, 2026), "Plum", Number(3)}};
+  MasterSpec c = Master("C3");
+  c.details[1] = {{Date(4, 1, 2026), "Fig", Number(4)}};
+  c.details[2] = {{"note c1"}, {"note c2"}};
+  AddRecords(run.dos, run.common, {a, b, c});
+  run.Run("1" "DY" "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.Saw("Delete the record A1"));
+  const std::vector<std::string> masters = run.Masters();
+  ASSERT_EQ(masters.size(), 2u);
+  EXPECT_EQ(masters[0].substr(0, 3), "B2|");
+  EXPECT_EQ(run.Details("C3", 1), std::vector<std::string>{"4.1.2026|Fig|4"});
+  EXPECT_EQ(run.Details("C3", 2), (std::vector<std::string>{"note c2", "note c1"}));
+  EXPECT_EQ(run.Details("B2", 1), std::vector<std::string>{"3.1.2026|Plum|3"});
+  // C3 now lives in record 1; record 3 is vacated.
+  const DatabaseDefinition& def = run.common.definition;
+  const std::string master = run.dos.FileBytes("B:QT.DA0");
+  const size_t length = static_cast<size_t>(def.masterRecordLength);
+  EXPECT_EQ(master.substr(13, 2), "C3");
+  EXPECT_EQ(master[2 * length], 'D');
+  EXPECT_EQ(def.masterCount, 2);
+  EXPECT_EQ(def.detail[1].detailCount, 2);
+  EXPECT_EQ(def.detail[2].detailCount, 2);
+  EXPECT_GT(def.detail[1].freeHead, 0);
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, RefusesToAddWhenTheDataDriveIsFull) {
+  QuickRun run;
+  run.dos.SetFreeSpace('B', 2);
+  run.Run("1Y{Space}N{Esc}");
+  EXPECT_TRUE(run.log.Saw("Disk full on B:"));
+  EXPECT_TRUE(run.Masters().empty());
+  run.ExpectClean();
+}
+
+}  // namespace
+}  // namespace vko::quick::testing

@@ -1,0 +1,156 @@
+#include "modules/quick/record_view.h"
+
+#include <optional>
+
+#include "frame/format_number.h"
+#include "frame/mbf.h"
+#include "frame/number_text.h"
+
+namespace vko::quick {
+namespace {
+
+constexpr int kShownDateWidth = 10;
+constexpr int kNameWidth = 16;
+constexpr size_t kTitleKeyLength = 30;
+
+int Decimals(const FieldDef& field) { return field.type - '0'; }
+
+// The number in the field's width, or nothing when its digits do not fit.
+// Only a positive number may give up its sign position.
+std::optional<std::string> FitNumber(double value, const FieldDef& field) {
+  std::string out(static_cast<size_t>(field.width > 0 ? field.width : 1), ' ');
+  if (!FormatNumber(value, Decimals(field), out)) return out;
+  const std::string text = NumberText(value, Decimals(field));
+  if (!text.empty() && text[0] == ' ' && text.size() - 1 == out.size()) return text.substr(1);
+  return std::nullopt;
+}
+
+// A positive count as a number text, with the leading blank of a positive value.
+std::string CountText(int n) { return (n < 0 ? "" : " ") + std::to_string(n); }
+
+}  // namespace
+
+std::string ValueText(const FieldDef& field, std::string_view stored, const CommonBlock& common) {
+  if (field.type == 'C') return std::string(stored);
+  if (field.type == 'D') {
+    std::string text = FormatDate(stored, common);
+    if (text.size() < kShownDateWidth) text.resize(kShownDateWidth, ' ');
+    return text;
+  }
+  if (auto text = FitNumber(DecodeMbf(stored), field)) return *text;
+  return std::string(static_cast<size_t>(field.width > 0 ? field.width : 1), '*');
+}
+
+std::string EmptyValue(const FieldDef& field) {
+  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
+  if (field.type == 'D') return EmptyDate();
+  return std::string(kMbfSize, '\0');
+}
+
+void ClearFields(Engine& engine, int first, int last) {
+  const DatabaseDefinition& def = engine.definition();
+  for (int f = first; f <= last; ++f) {
+    engine.SetFieldBytes(f, EmptyValue(def.fields[static_cast<size_t>(f)]));
+  }
+}
+
+std::string ShownName(const FieldDef& field) {
+  std::string name = field.name.substr(0, kNameWidth);
+  name.resize(kNameWidth, '.');
+  return name;
+}
+
+std::string MasterTitle(QuickUi& ui, Engine& engine) {
+  return ui.Get(317).text + ":" + ui.Get(35).text + CountText(engine.definition().masterCount);
+}
+
+std::string DetailTitle(QuickUi& ui, Engine& engine) {
+  return ui.Get(316).text + std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
+}
+
+void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first, int last) {
+  Kernel& k = ui.kernel();
+  const DatabaseDefinition& def = engine.definition();
+  const int width = ui.common().screenColumns;
+  const int height = ui.common().screenRows;
+  k.ClearScreen();
+  ui.ShowTitle(title);
+  int line = 2;
+  int column = 0;
+  auto newLine = [&] {
+    k.NewLine();
+    ++line;
+    column = 0;
+  };
+  for (int f = first; f <= last; ++f) {
+    const FieldDef& field = def.fields[static_cast<size_t>(f)];
+    if (field.width + column + 18 > width - 1) {
+      if (line >= height - 4) {
+        ui.ClearPromptArea();
+        ui.WaitSpace();
+        k.ClearScreen();
+        k.NewLine();
+        line = 2;
+      }
+      newLine();
+    }
+    k.ShowText(ShownName(field) + ":");
+    column += 17;
+    if (width - 18 < field.width + 1) newLine();
+    const std::string value = ValueText(field, engine.FieldBytes(f), ui.common());
+    k.HighlightOn();
+    k.ShowText(value);
+    k.HighlightOff();
+    column += static_cast<int>(value.size());
+    if (column < width - 3) {
+      k.ShowText("  ");
+      column += 2;
+    }
+  }
+}
+
+FieldInput InputFieldValue(QuickUi& ui, int f) {
+  const DatabaseDefinition& def = ui.common().definition;
+  const FieldDef& field = def.fields[static_cast<size_t>(f)];
+  Kernel& k = ui.kernel();
+  const int rows = ui.common().screenRows;
+  for (;;) {
+    ui.ClearPromptArea();
+    k.NewLine();
+    ui.Show(318);
+    k.ShowText(ShownName(field));
+    k.SetCursor(rows - 2, 0);
+    FieldInput in;
+    if (field.type == 'D') {
+      const DateEntry date = ui.AskDate();
+      if (date.result == kDateEscape) {
+        in.escape = true;
+        return in;
+      }
+      if (date.result > kDateEscape) continue;
+      in.value = date.result == kDateToday ? ui.common().todayDate : date.stored;
+      return in;
+    }
+    const bool number = field.type != 'C';
+    const std::string entry = ui.InputLine(field.width, field.type);
+    if (ui.IsEscape(entry)) {
+      in.escape = true;
+      return in;
+    }
+    if (!number) {
+      in.value = entry;
+      return in;
+    }
+    const double value = TextToNumber(entry);
+    const auto stored = EncodeMbf(value);
+    if (stored && FitNumber(value, field)) {
+      in.value = *stored;
+      return in;
+    }
+    ui.ClearPromptArea();
+    ui.Show(320);
+    ui.WaitSpace();
+  }
+}
+
+}  // namespace vko::quick

@@ -1,0 +1,43 @@
+// Showing and entering field values, shared by the record dialogues and the
+// quick list.
+//
+// Shown form of a value: a character field as stored (its full width); a
+// date in the user's date format, left-aligned in 10 characters; a number
+// right-aligned in the field's width with the decimals of its type (a
+// positive number may use the sign position), or the width filled with "*"
+// when its digits do not fit, so that a cut number is never shown.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/records.h"
+#include "modules/quick/quick_ui.h"
+
+namespace vko::quick {
+
+std::string ValueText(const FieldDef& field, std::string_view stored, const CommonBlock& common);
+// The empty value of a field in its storage form: blanks, the empty date, 0.
+std::string EmptyValue(const FieldDef& field);
+// Sets fields first..last of the buffers to their empty values.
+void ClearFields(Engine& engine, int first, int last);
+// A field name as shown: padded with "." to 16 characters.
+std::string ShownName(const FieldDef& field);
+
+// Title lines of a shown master and detail record.
+std::string MasterTitle(QuickUi& ui, Engine& engine);
+std::string DetailTitle(QuickUi& ui, Engine& engine);
+// Clears the screen and shows fields first..last under `title`, two blanks
+// between values, wrapping rows and waiting for the space bar when the
+// screen is full.
+void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first, int last);
+
+struct FieldInput {
+  bool escape = false;
+  std::string value;  // storage form
+};
+// Asks for a value of field f in the prompt area. A date entry that is not
+// a date, or a number that does not fit the field, is asked again.
+FieldInput InputFieldValue(QuickUi& ui, int f);
+
+}  // namespace vko::quick
