@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/number_text.h"
+#include "frame/prompter.h"
 
 namespace vko {
 namespace {
@@ -174,6 +175,13 @@ std::string DayNumberToDate(double dayNumber) {
   int month = 1;
   while (rest > DaysInMonth(month, year)) rest -= DaysInMonth(month++, year);
   return PackDate(year, month, rest);
+}
+
+DateEntry AskDate(Prompter& prompter) {
+  const CommonBlock& common = prompter.common();
+  const std::string entry = prompter.InputLine(TypedDateWidth(common.dateFormat) + 2, 'D');
+  if (entry == common.escapeMarker) return DateEntry{EmptyDate(), kDateEscape};
+  return ParseDate(entry, common);
 }
 
 }  // namespace vko

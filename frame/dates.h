@@ -32,6 +32,8 @@
 
 namespace vko {
 
+class Prompter;
+
 // Result codes of date entry.
 enum DateResult : int {
   kDateValid = 0,
@@ -79,5 +81,10 @@ double DateToDayNumber(std::string_view stored);
 // The stored date of a day number (its fraction dropped). The empty date for
 // a day number that falls in 1900 or before, or after 31 December 2099.
 std::string DayNumberToDate(double dayNumber);
+
+// Asks for a date at the cursor in the user's format (an entry field two
+// wider than the typed form, so the shown form with its "-" fits as well).
+// Esc gives result 3 and the empty date.
+DateEntry AskDate(Prompter& prompter);
 
 }  // namespace vko

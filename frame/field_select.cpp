@@ -1,9 +1,14 @@
 // Field selection by number or name prefix.
 #include "frame/field_select.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "frame/common_block.h"
+#include "frame/format_number.h"
 #include "frame/number_text.h"
+#include "frame/prompter.h"
+#include "platform/kernel.h"
 
 namespace vko {
 
@@ -33,6 +38,64 @@ std::vector<int> FieldsNamedLike(std::string_view prefix, const DatabaseDefiniti
     }
   }
   return found;
+}
+
+FieldChoice SelectField(Prompter& prompter, int filter) {
+  Kernel& kernel = prompter.kernel();
+  const CommonBlock& common = prompter.common();
+  const DatabaseDefinition& definition = common.definition;
+  FieldChoice choice;
+  choice.entry = prompter.InputLine(16, 'L');
+  const std::string& entry = choice.entry;
+  if (entry == common.escapeMarker) return choice;
+  auto beginsWith = [&](const std::string& lead) {
+    return !lead.empty() && entry.compare(0, 1, lead, 0, 1) == 0;
+  };
+  if (beginsWith(common.wildcardChar) || beginsWith(common.secondLeadChar)) return choice;
+
+  const int number = FieldNumberOfEntry(entry, definition);
+  if (number > 0) {
+    if (PassesFieldFilter(definition.fields[static_cast<size_t>(number)], filter)) {
+      choice.field = number;
+      return choice;
+    }
+    prompter.ClearPromptArea();
+    prompter.ShowMessage(42);
+    kernel.NewLine();
+    prompter.WaitSpace();
+    prompter.ClearPromptArea();
+    return choice;
+  }
+  if (number == 0) {
+    for (int i : FieldsNamedLike(entry, definition, filter)) {
+      prompter.ClearPromptArea();
+      prompter.ShowMessage(25);
+      kernel.ShowText(definition.fields[static_cast<size_t>(i)].name);
+      if (prompter.AskYesNo()) {
+        choice.field = i;
+        return choice;
+      }
+    }
+  }
+  prompter.ClearPromptArea();
+  kernel.HighlightOn();
+  prompter.ShowMessage(26);
+  kernel.HighlightOff();
+  prompter.WaitSpace();
+  prompter.ClearPromptArea();
+  return choice;
+}
+
+int ChooseDetailFile(Prompter& prompter) {
+  const int count = std::clamp(prompter.common().definition.detailFileCount, 0, kMaxDetailFiles);
+  if (count == 0) return 0;
+  prompter.ShowMessage(24);
+  prompter.kernel().ShowText("0 -" + NumberText(count, 0));
+  std::string letters;
+  for (int k = 0; k <= count; ++k) letters += static_cast<char>('0' + k);
+  letters += '\r';
+  const int result = prompter.WaitEscOrLetters(letters) - 1;
+  return result > count ? 0 : result;
 }
 
 }  // namespace vko

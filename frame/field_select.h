@@ -15,6 +15,8 @@
 
 namespace vko {
 
+class Prompter;
+
 inline constexpr int kEveryField = 99;
 
 bool PassesFieldFilter(const FieldDef& field, int filter);
@@ -28,5 +30,22 @@ int FieldNumberOfEntry(std::string_view entry, const DatabaseDefinition& definit
 // Fields, in order, whose names begin with `prefix` and that pass the filter.
 std::vector<int> FieldsNamedLike(std::string_view prefix, const DatabaseDefinition& definition,
                                  int filter);
+
+struct FieldChoice {
+  int field = 0;      // 1..fieldCount, or 0 when nothing was selected
+  std::string entry;  // what was typed (the escape marker on Esc)
+};
+
+// Asks for a field of the current database (CommonBlock::definition). An
+// entry beginning with the wildcard or the second lead-in character selects
+// nothing and is left to the caller. A number outside the filter is refused
+// with message 42; an entry naming no field with message 26. A name prefix
+// offers each matching field in turn with message 25 until one is taken; an
+// empty entry offers every field that way.
+FieldChoice SelectField(Prompter& prompter, int filter);
+
+// -1 for Esc, 0 for the master record (also for Enter and when the database
+// has no detail files), k for detail file k.
+int ChooseDetailFile(Prompter& prompter);
 
 }  // namespace vko

@@ -1,6 +1,12 @@
 // The file picker.
 #include "frame/file_picker.h"
 
+#include "frame/common_block.h"
+#include "frame/prompter.h"
+#include "platform/dos_name.h"
+#include "platform/kernel.h"
+#include "platform/run_time_error.h"
+
 namespace vko {
 namespace {
 
@@ -8,7 +14,80 @@ constexpr std::string_view kKinds = "EXT/CEL/LAB/REP/LTR/BRW/PRC/TBL/MSK/LNK/CPY
 constexpr size_t kKindNameWidth = 8;
 constexpr size_t kFirstPartKinds = 6;  // names 0..5 fill message 32's first part
 
+// Whether the file exists; nullopt for a name the platform refuses. Such a
+// name is not handed on at all.
+std::optional<bool> Exists(Kernel& kernel, const std::string& name) {
+  DosName checked;
+  if (CheckDosName(name, 'A', checked) != 0) return std::nullopt;
+  try {
+    return kernel.FileExists(name);
+  } catch (const RunTimeError& e) {
+    if (e.number == kBadFileNumber || e.number == kBadFileName) return std::nullopt;
+    throw;
+  }
+}
+
+PickResult Pick(Prompter& prompter, std::string_view pattern, bool ask) {
+  Kernel& kernel = prompter.kernel();
+  const CommonBlock& common = prompter.common();
+  PickResult result;
+  result.entry = common.noKeyMarker;
+
+  kernel.NewLine();
+  std::string heading = prompter.GetMessage(44).first;
+  if (const auto kind = FileKindOfPattern(pattern)) {
+    const MessageParts names = prompter.GetMessage(32);
+    heading = FileKindName(*kind, names.first, names.second) + ": " + heading;
+  }
+  kernel.ShowText(heading);
+  kernel.NewLine();
+  result.listed = kernel.ListFiles(pattern);
+  if (result.listed == 0) {
+    kernel.NewLine();
+    prompter.ShowMessage(7);
+    kernel.NewLine();
+    kernel.NewLine();
+    prompter.WaitSpace();
+    kernel.NewLine();
+    return result;
+  }
+  kernel.NewLine();
+  if (!ask) {
+    kernel.NewLine();
+    return result;
+  }
+  const std::string continueText = prompter.GetMessage(2).second;
+  for (;;) {
+    kernel.NewLine();
+    prompter.ShowMessage(6);
+    kernel.ShowText(continueText);
+    const std::string entry = prompter.InputLine(8, 'F');
+    kernel.NewLine();
+    if (entry.empty()) continue;
+    if (entry == common.escapeMarker) {
+      result.entry = entry;
+      return result;
+    }
+    const std::optional<bool> exists = Exists(kernel, PickedFileName(pattern, entry));
+    if (exists.value_or(false)) {
+      result.entry = entry;
+      return result;
+    }
+    if (!exists) kernel.ShowText("\a");
+    kernel.PrinterOff();
+    kernel.DiscardPendingInput();
+  }
+}
+
 }  // namespace
+
+PickResult PickFile(Prompter& prompter, std::string_view pattern) {
+  return Pick(prompter, pattern, true);
+}
+
+PickResult ListFilesOnly(Prompter& prompter, std::string_view pattern) {
+  return Pick(prompter, pattern, false);
+}
 
 std::optional<int> FileKindOfPattern(std::string_view pattern) {
   if (pattern.size() < 3) return std::nullopt;

@@ -17,8 +17,25 @@
 
 namespace vko {
 
-class Kernel;
-struct CommonBlock;
+class Prompter;
+
+struct PickResult {
+  // The name as typed, the escape marker when the user cancelled, or the
+  // no-key marker when nothing could be chosen or only a list was asked for.
+  std::string entry;
+  int listed = 0;  // how many files the list showed
+};
+
+// Lists the files matching `pattern` under a heading naming their kind,
+// then asks for a name until it names an existing file or the user presses
+// Esc. An empty entry or a file that does not exist asks again without a
+// message. A name the platform refuses (one that would leave the drive or
+// holds "*" or "?", or is no valid file name) rings the bell and asks again.
+// With no file to list: message 7, the space bar, and the no-key marker.
+PickResult PickFile(Prompter& prompter, std::string_view pattern);
+
+// The same list and heading, without the question.
+PickResult ListFilesOnly(Prompter& prompter, std::string_view pattern);
 
 // Kind number 0..12 of the pattern's extension (its last three characters).
 std::optional<int> FileKindOfPattern(std::string_view pattern);

@@ -44,6 +44,10 @@ void WriteRaw(int fd, const char* bytes, size_t n) {
     ssize_t w = write(fd, bytes, n);
     if (w < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking descriptor
+        pollfd p = {fd, POLLOUT, 0};
+        if (poll(&p, 1, 1000) > 0) continue;
+      }
       return;  // a terminal that is gone cannot be drawn on
     }
     bytes += w;

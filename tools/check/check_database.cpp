@@ -144,12 +144,15 @@ class Checker {
   }
 
   CheckReport Run() {
-    if (ReadDefinition()) {
-      if (ReadMaster()) {
+    try {
+      if (ReadDefinition() && ReadMaster()) {
         CheckIndex();
         report_.detailRecords.assign(detailFileCount_, 0);
         for (int k = 1; k <= detailFileCount_; ++k) CheckDetailFile(k);
       }
+    } catch (const RunTimeError& e) {
+      Problem("reading the files failed (error " + std::to_string(e.number) +
+              "); the check stopped there");
     }
     report_.unlisted = suppressed_;
     if (suppressed_ > 0) {

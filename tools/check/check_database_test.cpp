@@ -281,6 +281,29 @@ TEST(CheckDatabase, TwoLevelIndexDamage) {
   }
 }
 
+TEST(CheckDatabase, AFailingReadIsAProblemNotAnEscape) {
+  class FailingFile : public RecordFile {
+   public:
+    void Read(int32_t, std::string&) override { Raise(kDeviceError, 1, "media error"); }
+    void Write(int32_t, std::string_view) override {}
+    int recordLength() const override { return 14; }
+    int64_t Size() override { return 70; }
+    void Flush() override {}
+  };
+  class FailingDos : public MapDos {
+   public:
+    std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
+      if (testing::StripDrive(name) == "TEST.DA1") return std::make_unique<FailingFile>();
+      return MapDos::OpenExistingRecords(name, length);
+    }
+  };
+  FailingDos dos;
+  SmallDatabase().Build(dos);
+  const CheckReport r = Check(dos);
+  ASSERT_FALSE(r.clean());
+  EXPECT_EQ(r.problems.back(), "reading the files failed (error 72); the check stopped there");
+}
+
 TEST(CheckDatabase, EveryTruncationIsFound) {
   MapDos clean;
   SmallDatabase().Build(clean);

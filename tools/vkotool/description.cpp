@@ -91,8 +91,14 @@ class Parser {
   }
 
   void Statement(std::string_view raw) {
-    const size_t hash = raw.find('#');
-    std::string_view line = Trim(hash == std::string_view::npos ? raw : raw.substr(0, hash));
+    // "#" starts a comment unless it stands between double quotes.
+    size_t hash = 0;
+    bool quoted = false;
+    while (hash < raw.size() && (raw[hash] != '#' || quoted)) {
+      if (raw[hash] == '"') quoted = !quoted;
+      ++hash;
+    }
+    std::string_view line = Trim(raw.substr(0, hash));
     if (line.empty()) return;
     const std::vector<std::string_view> words = Words(line);
     const std::string keyword = Upper(words[0]);
@@ -107,7 +113,12 @@ class Parser {
       }
       name_ = name;
     } else if (keyword == "TITLE") {
-      const std::string_view title = Trim(line.substr(words[0].size()));
+      std::string_view title = Trim(line.substr(words[0].size()));
+      if (title.size() >= 2 && title.front() == '"' && title.back() == '"') {
+        title = title.substr(1, title.size() - 2);
+      } else if (title.find('"') != std::string_view::npos) {
+        return Fail("put the whole title in double quotes, or none of it");
+      }
       const std::optional<std::string> pc = Utf8ToPc(title);
       if (!pc) return Fail("the title holds a character the PC character set lacks");
       if (pc->size() > 30) {

@@ -4,7 +4,8 @@
 // is UTF-8 and is stored in the PC character set.
 //
 //   database NAME           base name of the files, 1 to 8 DOS characters
-//   title TEXT              database title, up to 30 characters (optional)
+//   title TEXT              database title, up to 30 characters (optional);
+//                           in double quotes it may hold "#" and outer blanks
 //   field NAME TYPE [WIDTH] a field of the master record, or of the detail
 //                           file declared last
 //   detail ORDER            starts a detail file; ORDER is A (ascending by

@@ -105,6 +105,27 @@ TEST(Description, RefusesWhatTheDefinitionCannotHold) {
   }
 }
 
+TEST(Description, QuotedTitleKeepsItsHashAndBlanks) {
+  const struct {
+    const char* line;
+    const char* title;
+  } cases[] = {
+      {"title Parts list   # comment", "Parts list"},
+      {"title \"Parts #2\"  # comment", "Parts #2"},
+      {"title \"  indented\"", "  indented"},
+      {"title", ""},
+  };
+  for (const auto& c : cases) {
+    const DescriptionResult r = Parse(std::string("database X\nfield K C 1\n") + c.line + "\n");
+    ASSERT_TRUE(r.ok) << c.line << ": " << r.error;
+    std::string expected = c.title;
+    expected.resize(30, ' ');
+    EXPECT_EQ(r.description.definition.databaseTitle, expected) << c.line;
+  }
+  EXPECT_NE(Parse("database X\nfield K C 1\ntitle Parts \"2\n").error.find("double quotes"),
+            std::string::npos);
+}
+
 TEST(Description, NamesTheLineOfAFault) {
   const DescriptionResult r = Parse("database X\n\n# note\nfield KEY C 6\nfield N C 99\n");
   EXPECT_EQ(r.error.rfind("test.txt line 5: ", 0), 0u) << r.error;

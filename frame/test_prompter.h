@@ -1,0 +1,97 @@
+// Test support: the prompt routines over a scripted kernel, with messages
+// from a table. Behaves as the module prompt layer does: the prompt mark
+// ">" before entries, message 1 for yes/no, message 2 for the space bar.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/common_block.h"
+#include "frame/prompter.h"
+#include "platform/script_kernel.h"
+
+namespace vko {
+
+class TestPrompter : public Prompter {
+ public:
+  TestPrompter(Dos& dos, std::string_view script, CommonBlock common = {},
+               std::map<int, MessageParts> messages = DefaultMessages())
+      : kernel_(dos, script), common_(std::move(common)), messages_(std::move(messages)) {}
+
+  static std::map<int, MessageParts> DefaultMessages() {
+    return {
+        {1, {"Yes or no? ", "YN"}},
+        {2, {"Press the space bar. ", "(Esc to stop) "}},
+        {6, {"Name of the file: ", ""}},
+        {7, {"There are no such files. ", ""}},
+        {24, {"Master record or detail file? ", ""}},
+        {25, {"Is the field ", ""}},
+        {26, {"No such field. ", ""}},
+        {32, {"ExtractsCells   Labels  Reports Letters Browse   ",
+              "ProcedurTables  Masks   Links   Copies  User    Indexes "}},
+        {42, {"That field is not in this file. ", ""}},
+        {44, {"files on the data drive: ", ""}},
+    };
+  }
+
+  ScriptKernel& script() { return kernel_; }
+  // The screen as it was at every key wait of the prompts, in order.
+  const std::vector<std::string>& screensAtWaits() const { return screens_; }
+  bool EverShowed(std::string_view text) const {
+    for (const auto& s : screens_) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return kernel_.ScreenText().find(text) != std::string::npos;
+  }
+  CommonBlock& block() { return common_; }
+
+  Kernel& kernel() override { return kernel_; }
+  const CommonBlock& common() override { return common_; }
+  MessageParts GetMessage(int number) override {
+    const auto it = messages_.find(number);
+    return it == messages_.end() ? MessageParts{} : it->second;
+  }
+  void ShowMessage(int number) override { kernel_.ShowText(GetMessage(number).first); }
+  void ClearPromptArea() override {
+    const int row = kernel_.screenRows() - 2;
+    kernel_.SetCursor(row, 0);
+    kernel_.ClearToEndOfLine();
+    kernel_.NewLine();
+    kernel_.ClearToEndOfLine();
+    kernel_.SetCursor(row, 0);
+  }
+  std::string InputLine(int width, char mode) override {
+    kernel_.ShowText(">");
+    std::string entry(static_cast<size_t>(width), ' ');
+    screens_.push_back(kernel_.ScreenText());
+    kernel_.EditField(entry, mode);
+    const size_t cr = entry.find('\r');
+    if (cr != std::string::npos) entry.resize(cr);
+    return entry;
+  }
+  bool AskYesNo() override {
+    const MessageParts m = GetMessage(1);
+    kernel_.ShowText(m.first);
+    screens_.push_back(kernel_.ScreenText());
+    return kernel_.ChooseKey(m.second) == 0;
+  }
+  void WaitSpace() override {
+    kernel_.ShowText(GetMessage(2).first);
+    screens_.push_back(kernel_.ScreenText());
+    kernel_.ChooseKey(" ");
+  }
+  int WaitEscOrLetters(std::string_view letters) override {
+    screens_.push_back(kernel_.ScreenText());
+    return kernel_.ChooseKey(common_.escapeMarker + std::string(letters));
+  }
+
+ private:
+  ScriptKernel kernel_;
+  CommonBlock common_;
+  std::map<int, MessageParts> messages_;
+  std::vector<std::string> screens_;
+};
+
+}  // namespace vko

@@ -1,0 +1,19 @@
+// The index rebuild module (module name "INX"): after the user confirms, the
+// key index of the current database is rebuilt from its master file (see
+// index_rebuild.h) with a progress line per master record, and the module
+// returns to the menu program. Esc at the start leaves with nothing changed;
+// a database open in another program is refused with nothing changed.
+//
+// The module reads its messages directly from the message file (it has no
+// page of its own): 444 (second part: the title), 445-447 (the steps), 448
+// (the progress text).
+#pragma once
+
+#include "frame/module_context.h"
+#include "modules/utility/dialogue.h"
+
+namespace vko {
+
+void RunIndexRebuild(ModuleContext& context, const utility::MessageSource& messages);
+
+}  // namespace vko

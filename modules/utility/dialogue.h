@@ -1,0 +1,97 @@
+// The dialogue of a module program with the short transfer step: messages by
+// number, the title line, the two-row prompt area at the bottom, one-line
+// entries, single-key waits, the drive prompt, the file picker, the error
+// handler and the way back to the menu program.
+//
+// Key waits are highlighted in an automatic visible run (runModeFlags AND 5
+// = 1). Esc comes back from every input as the common block's escapeMarker.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "frame/module_context.h"
+#include "platform/run_time_error.h"
+
+namespace vko::utility {
+
+// The two parts of a message: the first with its trailing blank (empty, with
+// no blank, when the message does not exist) and the second.
+struct MessageParts {
+  std::string first;
+  std::string second;
+};
+
+using MessageSource = std::function<MessageParts(int)>;
+
+// A listing of the file picker: how many files matched, and what was chosen
+// (the entry as typed, escapeMarker, or noKeyMarker when nothing was).
+struct PickResult {
+  int listed = 0;
+  std::string entry;
+};
+
+class Dialogue {
+ public:
+  Dialogue(ModuleContext& context, MessageSource messages)
+      : ctx_(context), messages_(std::move(messages)) {}
+
+  Kernel& kernel() { return ctx_.kernel; }
+  CommonBlock& common() { return ctx_.common; }
+  Dos& dos() { return ctx_.dos; }
+
+  MessageParts Get(int n) const { return messages_(n); }
+  // Shows the first part of message n at the cursor.
+  void Show(int n) { ctx_.kernel.ShowText(Get(n).first); }
+  void Text(std::string_view text) { ctx_.kernel.ShowText(text); }
+  void NewLines(int n);
+  bool IsEscape(std::string_view entry) const { return entry == ctx_.common.escapeMarker; }
+
+  void ShowTitle(std::string_view title);
+  // ClearScreen, then the title line.
+  void NewScreen(std::string_view title);
+  void ClearPromptArea();
+
+  int ChooseKeyPrompt(std::string_view keys);
+  // 0 for Esc, k for the k-th of `letters`.
+  int WaitEscOrLetters(std::string_view letters);
+  void WaitSpace();
+  // 0 for Esc, 1 for the space bar.
+  int WaitSpaceOrEsc();
+  // True for the yes letter of message 1, false for its no letter.
+  bool AskYesNo();
+  // The prompt mark and the kernel's field editor over `width` blanks; what
+  // precedes the carriage return, or escapeMarker.
+  std::string InputLine(int width, char mode);
+  // The drive question of message 30; Enter gives `defaultLetter`.
+  char AskDrive(char defaultLetter);
+
+  // The file picker over a pattern of dataDrive + "*." + extension.
+  PickResult PickFile(std::string_view pattern) { return Pick(pattern, false); }
+  PickResult ListFilesOnly(std::string_view pattern) { return Pick(pattern, true); }
+
+  // Reports a run-time error the way every module does; the caller then
+  // leaves by TransferToMenu.
+  void ErrorHandler(const RunTimeError& error);
+  // The short transfer step: back to the menu program, "VKO.EXE". Returns
+  // only where the chainer does (tests); a program that cannot be started is
+  // offered again until it starts.
+  void TransferToMenu();
+
+ private:
+  PickResult Pick(std::string_view pattern, bool listOnly);
+  bool Exists(const std::string& name);
+
+  ModuleContext& ctx_;
+  MessageSource messages_;
+};
+
+// Bytes 61h..E0h lose bits 5 and 7 (letters to upper case); others stay.
+void UpperCaseInPlace(std::string& text);
+
+// A number as the system writes it: a blank before a positive value, "-"
+// before a negative one.
+std::string NumberText(int n);
+
+}  // namespace vko::utility

@@ -1,0 +1,23 @@
+// Typing a database password: eight keys, each shown as "X". A blank and the
+// keys with codes 65 to 122 are taken; any other key sounds the bell and is
+// taken again. The typed keys are never shown, printed or kept anywhere but
+// in the returned text.
+//
+// The stored password "KOVRA   " means the database has none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/kernel.h"
+
+namespace vko {
+
+inline constexpr std::string_view kNoPassword = "KOVRA   ";
+inline constexpr int kPasswordLength = 8;
+
+bool IsPasswordKey(unsigned char key);
+
+std::string ReadPassword(Kernel& kernel);
+
+}  // namespace vko

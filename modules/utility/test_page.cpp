@@ -1,0 +1,19 @@
+#include "modules/utility/test_page.h"
+
+#include "modules/utility/dialogue.h"
+
+namespace vko {
+
+std::string TestPageLine(int c, int screenColumns) {
+  std::string line = utility::NumberText(c);
+  line.resize(4, ' ');
+  const int pairs = (screenColumns - 6) / 2;
+  const char mark = c % 10 == 0 ? '+' : '!';
+  for (int i = 0; i < pairs; ++i) {
+    line += ' ';
+    line += mark;
+  }
+  return line;
+}
+
+}  // namespace vko

@@ -1,0 +1,406 @@
+#include "modules/utility/utility_module.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "engine/definition.h"
+#include "frame/file_picker.h"
+#include "frame/number_text.h"
+#include "modules/utility/password.h"
+#include "modules/utility/test_page.h"
+
+namespace vko {
+namespace {
+
+using utility::Dialogue;
+using utility::MessageSource;
+using utility::PickResult;
+using utility::UpperCaseInPlace;
+
+// Message numbers of the utility page and the shared ones it uses.
+enum Message : int {
+  kContinue = 2,
+  kMenuHeading = 4,
+  kMenuQuestion = 5,
+  kNotThere = 8,
+  kFurtherDataHeading = 9,
+  kNoFiles = 7,
+  kReadyToPrint = 13,
+  kInUse = 18,
+  kReadingDefinition = 30,
+  kMainDataHeading = 52,
+  kAccessRefused = 55,
+  kDriveQuestion = 56,
+  kWritingDefinition = 59,
+  kTitle = 790,
+  kMenuFirst = 791,   // 791..796, then 816
+  kMenuLast = 796,
+  kMenuTestPage = 816,
+  kDefinitionHeading = 798,
+  kDeleted = 799,
+  kDeleteDatabase = 800,
+  kKindFirst = 801,   // 801..812
+  kKindLast = 812,
+  kSetPassword = 813,
+  kPasswordEntry = 814,
+  kPasswordSet = 815,
+  kLineCount = 817,
+  kTestPageHeading = 818,
+  kTestPageTitle = 819,
+};
+
+constexpr std::string_view kMenuLetters = "ABCDEFG";
+constexpr std::array<std::string_view, 12> kKinds = {"EXT", "CEL", "LAB", "REP", "LTR", "BRW",
+                                                     "PRC", "TBL", "MSK", "LNK", "CPY", "USE"};
+constexpr std::string_view kOwnProgram = "VKOUTIL.EXE";
+constexpr int kWrongPasswordsAllowed = 3;
+
+class Utility {
+ public:
+  Utility(ModuleContext& context, const MessageSource& messages)
+      : ctx_(context), d_(context, messages) {}
+
+  void Run();
+
+ private:
+  // Each action returns false when the module is to end.
+  bool ListPrograms();
+  bool ListKind();
+  bool ListDatabases();
+  bool DeleteWorkFile();
+  bool DeleteDatabase();
+  bool Password();
+  bool TestPage();
+
+  int MainMenu();
+  int KindMenu();  // 1..12, 0 for Esc
+  void DrivePrompt(char defaultLetter);
+  bool ReadChosenDefinition();
+  bool CheckPassword(bool offerChange);
+  void ClearDatabase();
+  std::string Pattern(std::string_view tail) const { return ctx_.common.dataDrive + std::string(tail); }
+  void Leave();
+
+  ModuleContext& ctx_;
+  Dialogue d_;
+  std::string title_, heading_, question_;
+  std::string arrivedName_, arrivedDrive_;
+  DatabaseDefinition arrivedDefinition_;
+  bool cleared_ = false;             // E or F cleared the current database
+  std::unique_ptr<FileLock> lock_;   // held from reading a definition until done with it
+};
+
+void Utility::Run() {
+  CommonBlock& common = ctx_.common;
+  if (common.restartFlag != 0) {
+    common.restartFlag = 0;
+    if (ctx_.chainer.Start(kOwnProgram)) return;
+  }
+  arrivedName_ = common.databaseName;
+  arrivedDrive_ = common.dataDrive;
+  arrivedDefinition_ = common.definition;
+  try {
+    heading_ = d_.Get(kMenuHeading).second;
+    question_ = d_.Get(kMenuQuestion).first + d_.Get(kContinue).second;
+    title_ = d_.Get(kTitle).first;
+    for (;;) {
+      const int choice = MainMenu();
+      bool goOn = true;
+      switch (choice) {
+        case 0: goOn = false; break;
+        case 1: goOn = ListPrograms(); break;
+        case 2: goOn = ListKind(); break;
+        case 3: goOn = ListDatabases(); break;
+        case 4: goOn = DeleteWorkFile(); break;
+        case 5: goOn = DeleteDatabase(); break;
+        case 6: goOn = Password(); break;
+        case 7: goOn = TestPage(); break;
+        default: break;
+      }
+      if (!goOn) break;
+    }
+  } catch (const RunTimeError& error) {
+    lock_.reset();
+    d_.ErrorHandler(error);
+  }
+  Leave();
+}
+
+void Utility::Leave() {
+  lock_.reset();
+  CommonBlock& common = ctx_.common;
+  if (cleared_) {
+    common.databaseName.clear();
+    common.dataDrive.clear();
+  } else {
+    common.databaseName = arrivedName_;
+    common.dataDrive = arrivedDrive_;
+    common.definition = arrivedDefinition_;
+  }
+  d_.TransferToMenu();
+}
+
+int Utility::MainMenu() {
+  d_.NewScreen(title_);
+  d_.NewLines(2);
+  d_.Text(heading_);
+  d_.NewLines(2);
+  for (int n = kMenuFirst; n <= kMenuLast; ++n) {
+    d_.Show(n);
+    d_.NewLines(1);
+  }
+  d_.Show(kMenuTestPage);
+  d_.NewLines(2);
+  d_.Text(question_);
+  return d_.WaitEscOrLetters(kMenuLetters);
+}
+
+int Utility::KindMenu() {
+  d_.NewScreen(title_);
+  d_.NewLines(2);
+  d_.Text(heading_);
+  d_.NewLines(2);
+  for (int n = kKindFirst; n <= kKindLast; ++n) {
+    d_.Show(n);
+    d_.NewLines(1);
+  }
+  d_.NewLines(1);
+  d_.Text(question_);
+  const std::string letters = d_.Get(kKindLast).second.substr(0, kKinds.size());
+  return d_.WaitEscOrLetters(letters);
+}
+
+void Utility::DrivePrompt(char defaultLetter) {
+  d_.NewScreen(title_);
+  d_.NewLines(2);
+  d_.Show(kDriveQuestion);
+  ctx_.common.dataDrive = std::string(1, d_.AskDrive(defaultLetter)) + ":";
+}
+
+char DefaultLetter(const std::string& drive) { return drive.empty() ? 'B' : drive[0]; }
+
+bool Utility::ListPrograms() {
+  // The program files lie on the program drive, which Enter chooses.
+  DrivePrompt(DefaultLetter(ctx_.common.programDrive));
+  d_.NewScreen(title_);
+  if (d_.ListFilesOnly(Pattern("*.EXE")).listed > 0) d_.WaitSpace();
+  return true;
+}
+
+bool Utility::ListKind() {
+  for (;;) {
+    const int kind = KindMenu();
+    if (kind == 0) return true;
+    DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+    d_.NewScreen(title_);
+    const std::string pattern = Pattern("*." + std::string(kKinds[static_cast<size_t>(kind - 1)]));
+    if (d_.ListFilesOnly(pattern).listed > 0) d_.WaitSpace();
+  }
+}
+
+bool Utility::ListDatabases() {
+  Kernel& k = ctx_.kernel;
+  DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+  d_.NewScreen(title_);
+  d_.Show(kDefinitionHeading);
+  d_.ListFilesOnly(Pattern("*.DEF"));
+  d_.Show(kMainDataHeading);
+  d_.ListFilesOnly(Pattern("*.DA0"));
+  d_.NewScreen(title_);
+  for (int n = 1; n <= kMaxDetailFiles; ++n) {
+    if (n == 3 || n == 6) {
+      d_.NewLines(1);
+      if (d_.WaitSpaceOrEsc() == 0) return true;
+      d_.NewScreen(title_);
+    }
+    d_.NewLines(1);
+    k.HighlightOn();
+    d_.Text(d_.Get(kFurtherDataHeading).first + std::to_string(n));
+    k.HighlightOff();
+    d_.NewLines(1);
+    if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) d_.Show(kNoFiles);
+    d_.NewLines(1);
+  }
+  d_.NewLines(1);
+  d_.WaitSpace();
+  return true;
+}
+
+bool Utility::DeleteWorkFile() {
+  const int kind = KindMenu();
+  if (kind == 0) return true;
+  DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+  d_.NewScreen(title_);
+  const std::string pattern = Pattern("*." + std::string(kKinds[static_cast<size_t>(kind - 1)]));
+  const PickResult picked = d_.PickFile(pattern);
+  if (d_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
+  // The picker took only a name that names one existing file, so this
+  // deletes exactly one file.
+  const std::string name = PickedFileName(pattern, picked.entry);
+  d_.Show(kDeleted);
+  d_.Text(name);
+  ctx_.dos.Delete(name);
+  d_.NewLines(2);
+  d_.WaitSpace();
+  return true;
+}
+
+bool Utility::ReadChosenDefinition() {
+  d_.ClearPromptArea();
+  d_.Show(kReadingDefinition);
+  const DefinitionStatus status = ReadDefinition(ctx_.dos, ctx_.common, &lock_);
+  d_.ClearPromptArea();
+  if (status == DefinitionStatus::Ok) return true;
+  d_.Show(kInUse);
+  d_.NewLines(1);
+  d_.WaitSpace();
+  lock_.reset();
+  return false;
+}
+
+void Utility::ClearDatabase() {
+  ctx_.common.databaseName.clear();
+  ctx_.common.dataDrive.clear();
+  cleared_ = true;
+  lock_.reset();
+}
+
+bool Utility::CheckPassword(bool offerChange) {
+  DatabaseDefinition& def = ctx_.common.definition;
+  if (def.password != kNoPassword) {
+    for (int failures = 0;;) {
+      d_.ClearPromptArea();
+      d_.Show(kPasswordEntry);
+      if (ReadPassword(ctx_.kernel) == def.password) break;
+      if (++failures == kWrongPasswordsAllowed) {
+        lock_.reset();
+        // The protected definition must not stay in the common block.
+        ctx_.common.definition = arrivedDefinition_;
+        d_.ClearPromptArea();
+        d_.Show(kAccessRefused);
+        d_.WaitSpace();
+        return false;
+      }
+    }
+  }
+  if (!offerChange) return true;
+  d_.ClearPromptArea();
+  d_.Show(kSetPassword);
+  if (d_.AskYesNo()) {
+    d_.ClearPromptArea();
+    d_.Show(kPasswordEntry);
+    std::string password = ReadPassword(ctx_.kernel);
+    d_.ClearPromptArea();
+    d_.Show(kPasswordSet);
+    d_.WaitSpace();
+    d_.ClearPromptArea();
+    d_.Show(kWritingDefinition);
+    def.password = std::move(password);
+    WriteDefinition(ctx_.dos, ctx_.common);
+  }
+  ClearDatabase();
+  return true;
+}
+
+bool Utility::DeleteDatabase() {
+  Kernel& k = ctx_.kernel;
+  CommonBlock& common = ctx_.common;
+  DrivePrompt(DefaultLetter(common.defaultDrive));
+  for (;;) {
+    d_.NewScreen(title_);
+    d_.Show(kMainDataHeading);
+    const PickResult picked = d_.PickFile(Pattern("*.DA0"));
+    if (d_.IsEscape(picked.entry) || picked.entry == common.noKeyMarker) return true;
+    std::string name = picked.entry;
+    UpperCaseInPlace(name);
+    common.databaseName = name;
+    if (!ReadChosenDefinition()) return false;
+    if (!CheckPassword(false)) return false;
+    d_.NewLines(1);
+    d_.Show(kDeleteDatabase);
+    if (!d_.AskYesNo()) {
+      common.databaseName.clear();
+      cleared_ = true;
+      lock_.reset();
+      continue;
+    }
+    d_.NewScreen(title_);
+    std::vector<std::string> extensions;
+    for (int n = kMaxDetailFiles; n >= 0; --n) extensions.push_back("DA" + std::to_string(n));
+    extensions.push_back("INX");
+    extensions.push_back("DEF");
+    for (const std::string& extension : extensions) {
+      const std::string file = DatabaseFileName(common, extension);
+      if (k.FileExists(file)) {
+        ctx_.dos.Delete(file);
+        d_.Show(kDeleted);
+      } else {
+        d_.Show(kNotThere);
+      }
+      d_.Text(file);
+      d_.NewLines(1);
+    }
+    lock_.reset();
+    d_.WaitSpace();
+    ClearDatabase();
+    return true;
+  }
+}
+
+bool Utility::Password() {
+  DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+  d_.NewScreen(title_);
+  d_.Show(kMainDataHeading);
+  d_.NewLines(1);
+  const PickResult picked = d_.PickFile(Pattern("*.DA0"));
+  if (d_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
+  std::string name = picked.entry;
+  UpperCaseInPlace(name);
+  ctx_.common.databaseName = name;
+  if (!ReadChosenDefinition()) return false;
+  return CheckPassword(true);
+}
+
+// A whole number typed in, or -1.
+int WholeNumber(std::string_view entry) {
+  const double value = TextToNumber(entry);
+  if (!(value >= 0 && value <= 32767) || value != std::floor(value)) return -1;
+  return static_cast<int>(value);
+}
+
+bool Utility::TestPage() {
+  Kernel& k = ctx_.kernel;
+  d_.NewScreen(d_.Get(kTestPageTitle).first);
+  int lines = 0;
+  for (;;) {
+    d_.ClearPromptArea();
+    d_.Show(kLineCount);
+    const std::string entry = d_.InputLine(4, '0');
+    if (d_.IsEscape(entry)) return true;
+    lines = WholeNumber(entry);
+    if (lines >= kTestPageFewest && lines <= kTestPageMost) break;
+  }
+  d_.ClearPromptArea();
+  d_.Show(kReadyToPrint);
+  if (d_.WaitSpaceOrEsc() == 0) return true;
+  k.PrinterOn();
+  d_.Show(kTestPageHeading);
+  d_.NewLines(2);
+  for (int c = lines; c >= 1; --c) {
+    d_.Text(TestPageLine(c, k.screenColumns()));
+    d_.NewLines(1);
+  }
+  k.PrinterOff();
+  // The page is a print job of its own, handed to the printer now.
+  k.EndPrintJob();
+  return true;
+}
+
+}  // namespace
+
+void RunUtility(ModuleContext& context, const utility::MessageSource& messages) {
+  Utility(context, messages).Run();
+}
+
+}  // namespace vko
