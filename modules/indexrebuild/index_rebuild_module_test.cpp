@@ -19,7 +19,7 @@ struct RecordingChainer : Chainer {
   }
 };
 
-utility::MessageParts TestMessage(int n) {
+MessageParts TestMessage(int n) {
   if (n == 2) return {"Press the space bar. ", "Esc to go back. "};
   if (n == 444) return {"Deleting the old index. ", "REBUILD"};
   return {"<" + std::to_string(n) + "> ", ""};

@@ -1,23 +1,17 @@
 #include "modules/utility/dialogue.h"
 
-#include "frame/file_picker.h"
-
 namespace vko::utility {
 namespace {
 
 constexpr int kMessageYesNo = 1;
 constexpr int kMessageContinue = 2;
-constexpr int kMessageAskFile = 6;
-constexpr int kMessageNoFiles = 7;
 constexpr int kMessageErrorHeading = 19;
 constexpr int kMessageErrorNumber = 20;
 constexpr int kMessageDiskFullAdvice = 21;
 constexpr int kMessageDiskFull = 23;
 constexpr int kMessageDrive = 30;
-constexpr int kMessageKindNames = 32;
 constexpr int kMessageStartFailedEnd = 39;
 constexpr int kMessageDeviceError = 42;
-constexpr int kMessageFiles = 44;
 constexpr int kMessageStarting = 47;
 constexpr int kMessageStartFailed = 49;
 
@@ -113,63 +107,6 @@ char Dialogue::AskDrive(char defaultLetter) {
   const int position = ChooseKeyPrompt("\r" + letters);
   if (position <= 0 || static_cast<size_t>(position) > letters.size()) return defaultLetter;
   return letters[static_cast<size_t>(position - 1)];
-}
-
-bool Dialogue::Exists(const std::string& name) {
-  // A name the platform refuses (a wildcard, a path) names no file.
-  try {
-    return ctx_.kernel.FileExists(name);
-  } catch (const RunTimeError& e) {
-    if (e.number == kBadFileNumber || e.number == kBadFileName) return false;
-    throw;
-  }
-}
-
-PickResult Dialogue::Pick(std::string_view pattern, bool listOnly) {
-  Kernel& k = ctx_.kernel;
-  PickResult result;
-  result.entry = ctx_.common.noKeyMarker;
-  k.NewLine();
-  std::string heading = Get(kMessageFiles).first;
-  if (const auto kind = FileKindOfPattern(pattern)) {
-    const MessageParts names = Get(kMessageKindNames);
-    heading = FileKindName(*kind, names.first, names.second) + ": " + heading;
-  }
-  k.ShowText(heading);
-  k.NewLine();
-  result.listed = k.ListFiles(pattern);
-  if (result.listed == 0) {
-    k.NewLine();
-    Show(kMessageNoFiles);
-    NewLines(2);
-    WaitSpace();
-    k.NewLine();
-    return result;
-  }
-  k.NewLine();
-  if (listOnly) {
-    k.NewLine();
-    return result;
-  }
-  for (;;) {
-    k.NewLine();
-    Show(kMessageAskFile);
-    Text(Get(kMessageContinue).second);
-    std::string entry = InputLine(8, 'F');
-    k.NewLine();
-    if (entry.empty()) continue;
-    if (IsEscape(entry)) {
-      result.entry = entry;
-      return result;
-    }
-    if (!Exists(PickedFileName(pattern, entry))) {
-      k.PrinterOff();
-      k.DiscardPendingInput();
-      continue;
-    }
-    result.entry = entry;
-    return result;
-  }
 }
 
 void Dialogue::ErrorHandler(const RunTimeError& error) {

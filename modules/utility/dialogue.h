@@ -1,7 +1,8 @@
 // The dialogue of a module program with the short transfer step: messages by
 // number, the title line, the two-row prompt area at the bottom, one-line
 // entries, single-key waits, the drive prompt, the file picker, the error
-// handler and the way back to the menu program.
+// handler and the way back to the menu program. The file picker is the
+// shared one, run over this dialogue.
 //
 // Key waits are highlighted in an automatic visible run (runModeFlags AND 5
 // = 1). Esc comes back from every input as the common block's escapeMarker.
@@ -11,35 +12,25 @@
 #include <string>
 #include <string_view>
 
+#include "frame/file_picker.h"
 #include "frame/module_context.h"
+#include "frame/prompter.h"
 #include "platform/run_time_error.h"
 
 namespace vko::utility {
 
-// The two parts of a message: the first with its trailing blank (empty, with
-// no blank, when the message does not exist) and the second.
-struct MessageParts {
-  std::string first;
-  std::string second;
-};
-
+// Message number -> its two parts (the first with its trailing blank).
 using MessageSource = std::function<MessageParts(int)>;
 
-// A listing of the file picker: how many files matched, and what was chosen
-// (the entry as typed, escapeMarker, or noKeyMarker when nothing was).
-struct PickResult {
-  int listed = 0;
-  std::string entry;
-};
-
-class Dialogue {
+class Dialogue : public Prompter {
  public:
   Dialogue(ModuleContext& context, MessageSource messages)
       : ctx_(context), messages_(std::move(messages)) {}
 
-  Kernel& kernel() { return ctx_.kernel; }
-  CommonBlock& common() { return ctx_.common; }
-  Dos& dos() { return ctx_.dos; }
+  Kernel& kernel() override { return ctx_.kernel; }
+  const CommonBlock& common() override { return ctx_.common; }
+  MessageParts GetMessage(int n) override { return messages_(n); }
+  void ShowMessage(int n) override { Show(n); }
 
   MessageParts Get(int n) const { return messages_(n); }
   // Shows the first part of message n at the cursor.
@@ -51,25 +42,25 @@ class Dialogue {
   void ShowTitle(std::string_view title);
   // ClearScreen, then the title line.
   void NewScreen(std::string_view title);
-  void ClearPromptArea();
+  void ClearPromptArea() override;
 
   int ChooseKeyPrompt(std::string_view keys);
   // 0 for Esc, k for the k-th of `letters`.
-  int WaitEscOrLetters(std::string_view letters);
-  void WaitSpace();
+  int WaitEscOrLetters(std::string_view letters) override;
+  void WaitSpace() override;
   // 0 for Esc, 1 for the space bar.
   int WaitSpaceOrEsc();
   // True for the yes letter of message 1, false for its no letter.
-  bool AskYesNo();
+  bool AskYesNo() override;
   // The prompt mark and the kernel's field editor over `width` blanks; what
   // precedes the carriage return, or escapeMarker.
-  std::string InputLine(int width, char mode);
+  std::string InputLine(int width, char mode) override;
   // The drive question of message 30; Enter gives `defaultLetter`.
   char AskDrive(char defaultLetter);
 
   // The file picker over a pattern of dataDrive + "*." + extension.
-  PickResult PickFile(std::string_view pattern) { return Pick(pattern, false); }
-  PickResult ListFilesOnly(std::string_view pattern) { return Pick(pattern, true); }
+  PickResult PickFile(std::string_view pattern) { return vko::PickFile(*this, pattern); }
+  PickResult ListFilesOnly(std::string_view pattern) { return vko::ListFilesOnly(*this, pattern); }
 
   // Reports a run-time error the way every module does; the caller then
   // leaves by TransferToMenu.
@@ -80,9 +71,6 @@ class Dialogue {
   void TransferToMenu();
 
  private:
-  PickResult Pick(std::string_view pattern, bool listOnly);
-  bool Exists(const std::string& name);
-
   ModuleContext& ctx_;
   MessageSource messages_;
 };

@@ -15,7 +15,6 @@ namespace {
 
 using utility::Dialogue;
 using utility::MessageSource;
-using utility::PickResult;
 using utility::UpperCaseInPlace;
 
 // Message numbers of the utility page and the shared ones it uses.

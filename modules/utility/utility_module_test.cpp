@@ -20,8 +20,8 @@ struct RecordingChainer : Chainer {
   }
 };
 
-utility::MessageParts TestMessage(int n) {
-  static const std::map<int, utility::MessageParts> texts = {
+MessageParts TestMessage(int n) {
+  static const std::map<int, MessageParts> texts = {
       {1, {"Yes or no? ", "YN"}},
       {2, {"Press the space bar. ", "Esc to go back. "}},
       {7, {"No files. ", ""}},
