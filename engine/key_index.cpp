@@ -425,6 +425,28 @@ void DeleteKey(IndexCursor& c) {
   WriteNode(c, c.cursorNode);
 }
 
+void FindByKey(IndexCursor& c, int keyWidth, int16_t& masterRecord) {
+  const auto width = static_cast<size_t>(keyWidth);
+  if (c.searchKey.size() < width) c.searchKey.resize(width, ' ');
+  c.compareLength = keyWidth;
+  if (c.wildcardAllowed) {
+    const size_t star = c.searchKey.find('*');
+    if (star != std::string::npos) c.compareLength = static_cast<int>(star);
+  }
+  FindKey(c, masterRecord);
+}
+
+void FirstKey(IndexCursor& c, int masterCount, int16_t& masterRecord) {
+  if (masterCount == 0) {
+    c.found = false;
+    c.atEnd = true;
+    return;
+  }
+  c.compareLength = 0;
+  FindKey(c, masterRecord);
+  c.atEnd = !c.found;
+}
+
 void RepointKey(IndexCursor& c, int16_t masterCount, int16_t& masterRecord) {
   if (!c.enabled) return;
   const int16_t newRecord = masterRecord;

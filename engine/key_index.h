@@ -52,6 +52,13 @@ void DeleteKey(IndexCursor& c);
 // masterRecord (which it leaves unchanged).
 void RepointKey(IndexCursor& c, int16_t masterCount, int16_t& masterRecord);
 
+// The module-level searches without the master flush: FindByKey pads the
+// typed key with blanks to `keyWidth` and, when wildcardAllowed, compares
+// only what precedes a "*"; FirstKey lands on the first live key, or reports
+// atEnd at once when `masterCount` is 0.
+void FindByKey(IndexCursor& c, int keyWidth, int16_t& masterRecord);
+void FirstKey(IndexCursor& c, int masterCount, int16_t& masterRecord);
+
 // Slot access in the index buffer (tests and the integrity checker).
 std::string_view NodeKey(const IndexCursor& c, int slot);
 int16_t NodeRecord(const IndexCursor& c, int slot);

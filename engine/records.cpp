@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "frame/mbf.h"
 #include "frame/value_codec.h"
@@ -381,6 +382,15 @@ void Engine::SetFieldBytes(int f, std::string_view value) {
   buffer.replace(at, current.size(), PadText(value, current.size()));
 }
 
+double Engine::FieldNumber(int f) const { return DecodeMbf(FieldBytes(f)); }
+
+bool Engine::SetFieldNumber(int f, double value) {
+  const std::optional<std::string> bytes = EncodeMbf(value);
+  if (!bytes) return false;
+  SetFieldBytes(f, *bytes);
+  return true;
+}
+
 int16_t Engine::ChainHead(int k) const { return GetInt16(state.masterBuffer, 1 + 6 * (k - 1)); }
 int16_t Engine::ChainTail(int k) const { return GetInt16(state.masterBuffer, 3 + 6 * (k - 1)); }
 int16_t Engine::ChainCount(int k) const { return GetInt16(state.masterBuffer, 5 + 6 * (k - 1)); }
@@ -396,28 +406,12 @@ void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, 5, v); }
 
 void Engine::FindByKey() {
   FlushMaster();
-  IndexCursor& c = state.index;
-  const auto width = static_cast<size_t>(common_.definition.fields[1].width);
-  if (c.searchKey.size() < width) c.searchKey.resize(width, ' ');
-  c.compareLength = static_cast<int>(width);
-  if (c.wildcardAllowed) {
-    const size_t star = c.searchKey.find('*');
-    if (star != std::string::npos) c.compareLength = static_cast<int>(star);
-  }
-  vko::FindKey(c, state.masterRecord);
+  vko::FindByKey(state.index, common_.definition.fields[1].width, state.masterRecord);
 }
 
 void Engine::FirstKey() {
   FlushMaster();
-  IndexCursor& c = state.index;
-  if (common_.definition.masterCount == 0) {
-    c.found = false;
-    c.atEnd = true;
-    return;
-  }
-  c.compareLength = 0;
-  vko::FindKey(c, state.masterRecord);
-  c.atEnd = !c.found;
+  vko::FirstKey(state.index, common_.definition.masterCount, state.masterRecord);
 }
 
 void Engine::NextKey() {

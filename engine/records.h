@@ -89,6 +89,10 @@ class Engine {
   // storage width.
   void SetFieldBytes(int f, std::string_view value);
   int FieldOffset(int f) const { return fieldOffset_[static_cast<size_t>(f)]; }
+  // Number fields (digit types) by value; false, with the field unchanged,
+  // when the value cannot be stored.
+  double FieldNumber(int f) const;
+  bool SetFieldNumber(int f, double value);
 
   // Chain k of the master record in the buffer.
   int16_t ChainHead(int k) const;

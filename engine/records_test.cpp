@@ -131,6 +131,10 @@ TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
   EXPECT_EQ(e.FieldBytes(1), "AB  ");
   e.SetFieldBytes(1, "ABCDEFG");
   EXPECT_EQ(e.FieldBytes(1), "ABCD");
+  ASSERT_TRUE(e.SetFieldNumber(2, -12.25));
+  EXPECT_EQ(e.FieldNumber(2), -12.25);
+  EXPECT_FALSE(e.SetFieldNumber(2, 1e300));
+  EXPECT_EQ(e.FieldNumber(2), -12.25);
   e.SelectDetailFile(1);
   EXPECT_THROW(e.FieldBytes(4), RunTimeError);   // file 2 is not current
   EXPECT_THROW(e.FieldBytes(0), RunTimeError);

@@ -1,0 +1,168 @@
+#include "engine/read_only.h"
+
+#include <cstdlib>
+
+#include "engine/definition.h"
+#include "engine/key_index.h"
+#include "frame/value_codec.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr int kPlaceDefinition = 2501;
+constexpr int kPlaceShortFile = 2502;
+constexpr int kPlaceLink = 2503;
+constexpr int kPlaceNoFile = 2504;
+
+}  // namespace
+
+ReadOnlyEngine::ReadOnlyEngine(Dos& dos, CommonBlock& common) : dos_(dos), common_(common) {}
+
+ReadOnlyEngine::~ReadOnlyEngine() { Close(); }
+
+OpenStatus ReadOnlyEngine::Open() {
+  if (open_) return OpenStatus::Opened;
+  lock_ = dos_.LockDatabase(DatabaseBase(common_));
+  if (!lock_) return OpenStatus::InUse;
+  try {
+    const DatabaseDefinition& def = common_.definition;
+    const std::string problem = CheckDefinition(def);
+    if (!problem.empty()) Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + problem);
+    master_ = dos_.OpenExistingRecords(DatabaseFileName(common_, "DA0"), def.masterRecordLength);
+    if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
+      Raise(kDamagedFile, kPlaceShortFile, "master file damaged: shorter than its records");
+    }
+    int pos = 1 + 6 * def.detailFileCount;
+    for (int f = 1; f <= def.masterFieldCount; ++f) {
+      fieldOffset_[static_cast<size_t>(f)] = pos;
+      pos += StorageWidth(def.fields[f]);
+    }
+    for (int k = 1; k <= def.detailFileCount; ++k) {
+      const DetailFileDef& d = def.detail[k];
+      pos = 7;
+      for (int f = d.firstField; f < d.firstField + d.detailFieldCount; ++f) {
+        fieldOffset_[static_cast<size_t>(f)] = pos;
+        pos += StorageWidth(def.fields[f]);
+      }
+    }
+    masterBuffer.assign(static_cast<size_t>(def.masterRecordLength), '\0');
+    OpenIndex(index, dos_, DatabaseFileName(common_, "INX"), def.fields[1].width);
+  } catch (...) {
+    Close();
+    throw;
+  }
+  open_ = true;
+  return OpenStatus::Opened;
+}
+
+void ReadOnlyEngine::Close() {
+  master_.reset();
+  for (DetailChannel& c : channels_) c = DetailChannel{};
+  ReleaseIndex(index);
+  lock_.reset();
+  open_ = false;
+}
+
+void ReadOnlyEngine::ReadMaster() {
+  if (masterRecord < 1) {
+    Raise(kBadRecordNumber, kPlaceLink, "master record " + std::to_string(masterRecord));
+  }
+  master_->Read(masterRecord, masterBuffer);
+}
+
+void ReadOnlyEngine::FindByKey() {
+  vko::FindByKey(index, common_.definition.fields[1].width, masterRecord);
+}
+void ReadOnlyEngine::FirstKey() {
+  vko::FirstKey(index, common_.definition.masterCount, masterRecord);
+}
+void ReadOnlyEngine::NextKey() { vko::NextKey(index, masterRecord); }
+
+void ReadOnlyEngine::OpenDetail(int k) {
+  const DatabaseDefinition& def = common_.definition;
+  if (k < 1 || k > def.detailFileCount) {
+    Raise(kBadFileNumber, kPlaceNoFile, "no detail file " + std::to_string(k));
+  }
+  DetailChannel& c = channels_[static_cast<size_t>(k)];
+  if (c.file) return;
+  const DetailFileDef& d = def.detail[k];
+  const std::string name = DatabaseFileName(common_, "DA" + std::to_string(k));
+  c = DetailChannel{};
+  if (dos_.Exists(name)) {
+    c.file = dos_.OpenExistingRecords(name, d.detailRecordLength);
+    c.fileRecords = c.file->Size() / d.detailRecordLength;
+  } else if (d.highestRecord > 0) {
+    Raise(kFileNotFound, kPlaceNoFile, "detail file " + std::to_string(k) + " missing");
+  }
+  if (c.fileRecords < d.highestRecord) {
+    Raise(kDamagedFile, kPlaceShortFile,
+          "detail file " + std::to_string(k) + " damaged: shorter than its records");
+  }
+  c.buffer.assign(static_cast<size_t>(d.detailRecordLength), '\0');
+}
+
+void ReadOnlyEngine::ReadChainRecord(int k, int16_t n) {
+  DetailChannel& c = channels_[static_cast<size_t>(k)];
+  const DetailFileDef& d = common_.definition.detail[k];
+  if (n > d.highestRecord || n > c.fileRecords || !c.file) {
+    Raise(kDamagedFile, kPlaceLink,
+          "detail file " + std::to_string(k) + " damaged: chain link " + std::to_string(n) +
+              " outside the file");
+  }
+  c.file->Read(n, c.buffer);
+  if (c.buffer[0] == 'D') {
+    Raise(kDamagedFile, kPlaceLink,
+          "detail file " + std::to_string(k) + " damaged: chain runs into freed record " +
+              std::to_string(n));
+  }
+  c.detailRecord = n;
+  c.nextRecord = GetInt16(c.buffer, 3);
+}
+
+void ReadOnlyEngine::FirstDetail(int k) {
+  OpenDetail(k);
+  DetailChannel& c = channels_[static_cast<size_t>(k)];
+  c.status = StatusOk;
+  c.walk = 0;
+  c.nextRecord = -1;
+  c.detailRecord = GetInt16(masterBuffer, static_cast<size_t>(1 + 6 * (k - 1)));
+  if (c.detailRecord < 1) {
+    c.status = StatusChainEmpty;
+    return;
+  }
+  ReadChainRecord(k, c.detailRecord);
+}
+
+void ReadOnlyEngine::NextDetail(int k) {
+  DetailChannel& c = channels_[static_cast<size_t>(k)];
+  c.status = StatusOk;
+  if (c.nextRecord < 1) {
+    c.status = StatusNoMore;
+    return;
+  }
+  if (++c.walk > common_.definition.detail[k].highestRecord) {
+    Raise(kDamagedFile, kPlaceLink,
+          "detail file " + std::to_string(k) + " damaged: a chain longer than the file");
+  }
+  ReadChainRecord(k, c.nextRecord);
+}
+
+std::string_view ReadOnlyEngine::FieldBytes(int f) const {
+  const DatabaseDefinition& def = common_.definition;
+  if (f < 1 || f > def.fieldCount) {
+    Raise(kBadFileNumber, kPlaceNoFile, "no field " + std::to_string(f));
+  }
+  const FieldDef& fd = def.fields[static_cast<size_t>(f)];
+  const std::string& buffer =
+      fd.fileNumber == 0 ? masterBuffer : channels_[static_cast<size_t>(fd.fileNumber)].buffer;
+  const auto at = static_cast<size_t>(fieldOffset_[static_cast<size_t>(f)]);
+  return std::string_view(buffer).substr(std::min(at, buffer.size()),
+                                         static_cast<size_t>(StorageWidth(fd)));
+}
+
+int16_t ReadOnlyEngine::ChainCount(int k) const {
+  return GetInt16(masterBuffer, static_cast<size_t>(5 + 6 * (k - 1)));
+}
+
+}  // namespace vko

@@ -1,0 +1,85 @@
+#include "engine/read_only.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/engine_test_support.h"
+#include "frame/value_codec.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+using testing::AddEntry;
+using testing::Link;
+using testing::MakeShop;
+using testing::TestDos;
+
+class ReadOnlyTest : public ::testing::Test {
+ protected:
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+
+  void SetUp() override {
+    Engine e(dos, common);
+    e.OpenDatabase();
+    AddEntry(e, "BERT");
+    AddEntry(e, "ANNA");
+    for (const char* v : {"DDD", "BBB"}) Link(e, 2, 1, v);
+    for (const char* v : {"p1", "p2", "p3"}) Link(e, 2, 2, v);
+    e.CloseDatabase();
+    dos.writes.clear();
+  }
+};
+
+TEST_F(ReadOnlyTest, ListsChainsOfSeveralFilesSideBySideAndWritesNothing) {
+  const auto files = dos.memory.AllFiles();
+  ReadOnlyEngine r(dos, common);
+  ASSERT_EQ(r.Open(), OpenStatus::Opened);
+  r.FirstKey();
+  ASSERT_FALSE(r.index.atEnd);
+  r.ReadMaster();
+  EXPECT_EQ(r.FieldBytes(1), "ANNA");
+  r.FirstDetail(1);
+  r.FirstDetail(2);
+  std::string seen;
+  while (r.channel(1).status == StatusOk || r.channel(2).status == StatusOk) {
+    if (r.channel(1).status == StatusOk) seen += std::string(r.FieldBytes(3)) + ",";
+    if (r.channel(2).status == StatusOk) seen += std::string(r.FieldBytes(4)) + ",";
+    r.NextDetail(1);
+    r.NextDetail(2);
+  }
+  EXPECT_EQ(seen, "BBB,p3,DDD,p2,p1,");
+  EXPECT_EQ(r.ChainCount(2), 3);
+  r.NextKey();
+  r.ReadMaster();
+  EXPECT_EQ(r.FieldBytes(1), "BERT");
+  r.FirstDetail(3);
+  EXPECT_EQ(r.channel(3).status, StatusChainEmpty);
+
+  // Another program is kept out while it reads.
+  Engine other(dos, common);
+  EXPECT_EQ(other.OpenDatabase(), OpenStatus::InUse);
+  r.Close();
+  EXPECT_TRUE(dos.writes.empty());
+  EXPECT_EQ(dos.memory.AllFiles(), files);  // no detail file created either
+}
+
+TEST_F(ReadOnlyTest, ChainLoopIsAnErrorNotAnEndlessListing) {
+  std::string da1 = dos.Bytes("SHOP.DA1");
+  const int len = common.definition.detail[1].detailRecordLength;
+  PutInt16(da1, static_cast<size_t>(len * 0 + 3), 2);  // DDD (1) -> BBB (2) -> DDD
+  dos.SetBytes("SHOP.DA1", da1);
+  ReadOnlyEngine r(dos, common);
+  r.Open();
+  r.masterRecord = 2;
+  r.ReadMaster();
+  r.FirstDetail(1);
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
+      },
+      RunTimeError);
+}
+
+}  // namespace
+}  // namespace vko
