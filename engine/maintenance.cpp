@@ -24,6 +24,7 @@ void Engine::AddMaster() {
   if (MasterFileFull()) {
     Raise(kDiskFull, kPlaceMasterFull, "master file full: it holds 32767 records");
   }
+  newRecord_ = 0;
   Change([&] {
     IndexCursor& c = state.index;
     // The insertion follows a search for the full key, whatever the caller's
@@ -58,25 +59,23 @@ void Engine::DeleteMaster() {
   if (r < 1 || r > last) {
     Raise(kBadRecordNumber, kPlaceBadMaster, "no master record " + std::to_string(r) + " to delete");
   }
+  newRecord_ = 0;
   Change([&] {
     FlushMaster();
     IndexCursor& c = state.index;
     if (c.enabled) {
-      // The cursor must stand on r's key; find it when it does not, and stop
-      // before any change when the index does not hold it.
+      // Both index entries the delete changes must exist before anything is
+      // written: r's (deleted) and the last record's (re-pointed). The
+      // cursor ends on r's key, where DeleteKey needs it.
       const bool onKey = c.cursorNode >= 2 && c.cursorSlot <= 15 &&
                          NodeRecord(c, c.cursorSlot) == r;
-      if (!onKey) {
-        ReadMasterRecord(r);
-        c.searchKey = std::string(FieldBytes(1));
-        c.compareLength = c.keyLength;
-        int16_t at = 0;
-        vko::FindKey(c, at);
-        while (c.found && !c.atEnd && at != r) vko::NextKey(c, at);
-        if (!c.found || c.atEnd || at != r) {
-          Damaged(kPlaceKeyMissing,
+      if (last != r && !LocateKey(last)) {
+        Damaged(kPlaceKeyMissing,
+                "key index damaged: no entry for master record " + std::to_string(last));
+      }
+      if ((last != r || !onKey) && !LocateKey(r)) {
+        Damaged(kPlaceKeyMissing,
                 "key index damaged: no entry for master record " + std::to_string(r));
-        }
       }
     }
     MarkModified(dos_, common_);
@@ -114,6 +113,23 @@ void Engine::DeleteMaster() {
       CloseDetailFile();
     }
   });
+}
+
+bool Engine::LocateKey(int16_t record) {
+  IndexCursor& c = state.index;
+  ReadMasterRecord(record);
+  c.searchKey = std::string(FieldBytes(1));
+  c.compareLength = c.keyLength;
+  int16_t at = 0;
+  vko::FindKey(c, at);
+  if (!c.found) return false;
+  while (at != record) {
+    vko::NextKey(c, at);
+    if (c.atEnd || CompareKeys(NodeKey(c, c.cursorSlot), c.searchKey, c.keyLength) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 void Engine::FreeChain() {
@@ -173,7 +189,9 @@ void Engine::PrepareDetail() {
 }
 
 void Engine::LinkDetail() {
-  if (newRecord_ < 1) {  // PrepareDetail did not run or found the file full
+  // Refused unless PrepareDetail ran for this file and nothing since then
+  // changed records or moved to another master record or detail file.
+  if (newRecord_ < 1) {
     state.status = StatusFileFull;
     return;
   }
@@ -231,6 +249,7 @@ void Engine::LinkDetail() {
 void Engine::DeleteDetail() {
   DatabaseDefinition& def = common_.definition;
   const int k = state.detailFile;
+  newRecord_ = 0;
   Change([&] {
     MarkModified(dos_, common_);
     if (state.detailRecord < 1 || k == 0) {

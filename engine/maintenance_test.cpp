@@ -142,6 +142,52 @@ TEST_F(MaintenanceTest, DeleteMasterFindsItsKeyWhenTheCursorHasMoved) {
   ExpectClean();
 }
 
+TEST_F(MaintenanceTest, DeleteMasterRefusesBeforeWritingWhenTheMovedRecordHasNoKey) {
+  for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
+  e.index().searchKey = "CARL";
+  e.FindByKey();
+  DeleteKey(e.index());  // damage: CARL's entry is gone
+  e.index().searchKey = "ANNA";
+  e.FindByKey();
+  dos.writes.clear();
+  try {
+    e.DeleteMaster();
+    ADD_FAILURE() << "deleted";
+  } catch (const RunTimeError& error) {
+    EXPECT_EQ(error.number, kDamagedFile);
+    EXPECT_NE(error.detail.find("record 3"), std::string::npos) << error.detail;
+  }
+  EXPECT_EQ(common.definition.masterCount, 3);
+  EXPECT_TRUE(e.failed());
+  e.CloseDatabase();
+  EXPECT_TRUE(dos.writes.empty());
+}
+
+TEST_F(MaintenanceTest, LinkWithoutAValidPreparationIsRefused) {
+  AddEntry(e, "ANNA");
+  for (const char* v : {"BBB", "DDD"}) Link(e, 1, 1, v);
+  e.SelectDetailFile(1);
+  e.FirstDetail();
+  e.DeleteDetail();  // record 1 is free
+  e.state.chainValue = "CCC";
+  e.PrepareDetail();  // would reuse record 1
+  e.FirstDetail();
+  e.DeleteDetail();   // frees record 2 in front of it
+  dos.writes.clear();
+  e.SetFieldBytes(3, "CCC");
+  e.LinkDetail();
+  EXPECT_EQ(e.state.status, StatusFileFull);
+  EXPECT_TRUE(dos.writes.empty());
+  e.state.chainValue = "CCC";
+  e.PrepareDetail();
+  e.SelectDetailFile(2);  // flushes the master record
+  dos.writes.clear();
+  e.LinkDetail();
+  EXPECT_EQ(e.state.status, StatusFileFull);
+  EXPECT_TRUE(dos.writes.empty());
+  ExpectClean();
+}
+
 TEST_F(MaintenanceTest, ChainOrdersPlaceNewRecords) {
   AddEntry(e, "ANNA");
   for (const char* v : {"p1", "p2", "p3"}) Link(e, 1, 2, v);

@@ -149,6 +149,7 @@ void Engine::SelectDetailFile() {
   if (k < 1 || k > def.detailFileCount) {
     Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file " + std::to_string(k));
   }
+  newRecord_ = 0;
   CloseDetailFile();
   FlushMaster();
   const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
@@ -328,6 +329,7 @@ void Engine::WriteMasterRecord(int16_t n) {
 }
 
 void Engine::ReadMaster() {
+  newRecord_ = 0;
   FlushMaster();
   ReadMasterRecord(state.masterRecord);
   state.masterDirty = false;

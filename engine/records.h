@@ -121,6 +121,9 @@ class Engine {
   void FreeChain();
   void ReownChain(int16_t owner);
   void PrepareDetail();
+  // Ends with status 6 and changes nothing unless PrepareDetail prepared
+  // the addition and no record change, ReadMaster or change of detail file
+  // came in between.
   void LinkDetail();
   void DeleteDetail();
 
@@ -128,6 +131,7 @@ class Engine {
   template <typename F>
   void Change(F&& step);
   void ReleaseFiles();
+  bool LocateKey(int16_t record);
   [[noreturn]] void Damaged(int place, const std::string& detail);
   void ReadMasterRecord(int16_t n);
   void WriteMasterRecord(int16_t n);
