@@ -52,15 +52,15 @@ class DetailDialogue {
 
   Step Menu() {
     ui_.ClearPromptArea();
-    const MessageText base = ui_.Get(303);
-    kernel_.ShowText(base.text);
-    std::string keys = base.keys;
+    const MessageParts base = ui_.Get(303);
+    kernel_.ShowText(base.first);
+    std::string keys = base.second;
     if (detailCurrent_) {
-      const MessageText more = ui_.Get(304);
-      kernel_.ShowText(more.text);
-      keys += more.keys;
+      const MessageParts more = ui_.Get(304);
+      kernel_.ShowText(more.first);
+      keys += more.second;
     }
-    kernel_.ShowText(ui_.Get(2).keys);
+    kernel_.ShowText(ui_.Get(2).second);
     static constexpr Step kAnswers[] = {Step::Leave, Step::Find, Step::Add,    Step::First,
                                         Step::Last,  Step::Next, Step::Previous, Step::Change,
                                         Step::Delete};
@@ -177,7 +177,7 @@ class DetailDialogue {
     }
     engine_.SetFieldBytes(first_, in.value);
     ClearFields(engine_, first_ + 1, last_);
-    const std::string title = ui_.Get(299).text + ui_.Get(9).text + ui_.Get(300).text;
+    const std::string title = ui_.Get(299).first + ui_.Get(9).first + ui_.Get(300).first;
     const EntryEnd end = EnterFields(ui_, engine_, first_ + 1, last_, title, [&](int f) {
       ShowRecord(ui_, engine_, DetailTitle(ui_, engine_), first_, f - 1);
     });

@@ -44,9 +44,9 @@ class QuickList {
       if (file < 0) return false;
       listFile_ = file;
       if (listFile_ > 0) engine_.SelectDetailFile(listFile_);
-      const MessageText status = ui_.Get(11);
-      statusText_ = status.text;
-      interruptKey_ = status.keys;
+      const MessageParts status = ui_.Get(11);
+      statusText_ = status.first;
+      interruptKey_ = status.second;
       if (!AskTitle()) continue;
       const int selection = AskSelection();
       if (selection < 0) continue;
@@ -84,7 +84,7 @@ class QuickList {
       ui_.TitleLine(290);
       kernel_.NewLine();
       ui_.Show(309);
-      const int answer = ui_.WaitEscOrLetters(ui_.Get(309).keys);
+      const int answer = ui_.WaitEscOrLetters(ui_.Get(309).second);
       if (answer == 0) return -1;
       if (answer == 1 || answer == 2) return answer;
     }
@@ -396,10 +396,10 @@ class QuickList {
     if (lineCounter_ < common_.pageLength) FillPage();
     lineCounter_ = 1;
     ++pageNumber_;
-    const MessageText heading = ui_.Get(315);
-    PrintLine(heading.text + FormatDate(common_.todayDate, common_) +
+    const MessageParts heading = ui_.Get(315);
+    PrintLine(heading.first + FormatDate(common_.todayDate, common_) +
               std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
-              heading.keys + " " + std::to_string(pageNumber_));
+              heading.second + " " + std::to_string(pageNumber_));
     PrintLine(std::string(static_cast<size_t>(titleColumn_), ' ') + title_);
   }
 
@@ -444,8 +444,8 @@ class QuickList {
     if (!interruptKey_.empty() && key == interruptKey_) {
       kernel_.NewLine();
       kernel_.NewLine();
-      kernel_.ShowText(ui_.Get(12).keys);
-      const int answer = ui_.WaitEscOrLetters(ui_.Get(13).keys);
+      kernel_.ShowText(ui_.Get(12).second);
+      const int answer = ui_.WaitEscOrLetters(ui_.Get(13).second);
       kernel_.ToggleInputMode();
       stopState_ = 1 - answer;
     } else {

@@ -39,8 +39,8 @@ int MainMenu(QuickUi& ui) {
   ui.Show(292);
   ui.NewLines(2);
   ui.Show(5);
-  k.ShowText(ui.Get(2).keys);
-  return ui.WaitEscOrLetters(ui.Get(292).keys);
+  k.ShowText(ui.Get(2).second);
+  return ui.WaitEscOrLetters(ui.Get(292).second);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSp
 // Messages for the tests: the module's own page from the message source,
 // and the shared texts it uses, with fixed wording.
 inline MessageLookup TestMessages() {
-  auto table = std::make_shared<std::map<int, MessageText>>();
+  auto table = std::make_shared<std::map<int, MessageParts>>();
   std::ifstream in(std::string(VKO_QUICK_SOURCE_DIR) + "/messages/quick.txt");
   if (!in) ADD_FAILURE() << "messages/quick.txt not found";
   std::string line;
@@ -159,7 +159,7 @@ inline MessageLookup TestMessages() {
     }
     if (!parts.empty()) (*table)[n] = {parts[0] + " ", parts.size() > 1 ? parts[1] : ""};
   }
-  const std::map<int, MessageText> shared = {
+  const std::map<int, MessageParts> shared = {
       {1, {"(Y/N) ", "YN"}},          {2, {"Press the space bar ", " (Esc: back)"}},
       {4, {"Choose: ", ""}},          {5, {"Your choice: ", ""}},
       {9, {"Detail record ", ""}},    {11, {"Printing; S stops. ", "S"}},
@@ -174,7 +174,7 @@ inline MessageLookup TestMessages() {
   for (const auto& [n, m] : shared) (*table)[n] = m;
   return [table](int n) {
     auto it = table->find(n);
-    return it == table->end() ? MessageText{} : it->second;
+    return it == table->end() ? MessageParts{} : it->second;
   };
 }
 

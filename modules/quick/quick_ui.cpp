@@ -11,7 +11,7 @@ void UpperCaseInPlace(std::string& text) {
   }
 }
 
-void QuickUi::Show(int n) { kernel_.ShowText(Get(n).text); }
+void QuickUi::Show(int n) { kernel_.ShowText(Get(n).first); }
 
 void QuickUi::ShowTitle(std::string_view text) {
   kernel_.SetCursor(0, 0);
@@ -24,7 +24,7 @@ void QuickUi::ShowTitle(std::string_view text) {
 
 void QuickUi::TitleLine(int n) {
   kernel_.ClearScreen();
-  ShowTitle(Get(n).text);
+  ShowTitle(Get(n).first);
 }
 
 void QuickUi::ClearPromptArea() {
@@ -49,21 +49,21 @@ int QuickUi::WaitEscOrLetters(std::string_view letters) {
 }
 
 void QuickUi::WaitSpace() {
-  kernel_.ShowText(Get(2).text);
+  kernel_.ShowText(Get(2).first);
   ChooseKeyPrompt(" ");
 }
 
 int QuickUi::WaitSpaceOrEsc() {
-  const MessageText m = Get(2);
-  kernel_.ShowText(m.text);
-  kernel_.ShowText(m.keys);
+  const MessageParts m = Get(2);
+  kernel_.ShowText(m.first);
+  kernel_.ShowText(m.second);
   return ChooseKeyPrompt(common_.escapeMarker + " ");
 }
 
 bool QuickUi::AskYesNo() {
-  const MessageText m = Get(1);
-  kernel_.ShowText(m.text);
-  return ChooseKeyPrompt(m.keys) == 0;
+  const MessageParts m = Get(1);
+  kernel_.ShowText(m.first);
+  return ChooseKeyPrompt(m.second) == 0;
 }
 
 std::string QuickUi::InputLine(int width, char mode) {
@@ -79,63 +79,13 @@ std::string QuickUi::InputLine(int width, char mode) {
 }
 
 int QuickUi::SelectField(int filter, std::string& entry) {
-  const DatabaseDefinition& def = common_.definition;
-  entry = InputLine(16, 'L');
-  if (IsEscape(entry)) return 0;
-  if (!entry.empty() && (entry.substr(0, 1) == common_.wildcardChar ||
-                         entry.substr(0, 1) == common_.secondLeadChar)) {
-    return 0;
-  }
-  const int number = FieldNumberOfEntry(entry, def);
-  if (number > 0) {
-    if (PassesFieldFilter(def.fields[static_cast<size_t>(number)], filter)) return number;
-    ClearPromptArea();
-    Show(42);
-    kernel_.NewLine();
-    WaitSpace();
-    ClearPromptArea();
-    return 0;
-  }
-  if (number == 0 && !entry.empty()) {
-    for (int f : FieldsNamedLike(entry, def, filter)) {
-      ClearPromptArea();
-      Show(25);
-      kernel_.ShowText(def.fields[static_cast<size_t>(f)].name);
-      if (AskYesNo()) return f;
-    }
-  }
-  ClearPromptArea();
-  kernel_.HighlightOn();
-  Show(26);
-  kernel_.HighlightOff();
-  WaitSpace();
-  ClearPromptArea();
-  return 0;
+  const FieldChoice choice = vko::SelectField(*this, filter);
+  entry = choice.entry;
+  return choice.field;
 }
 
-int QuickUi::ChooseDetailFile() {
-  const int count = common_.definition.detailFileCount;
-  if (count <= 0) return 0;
-  Show(24);
-  kernel_.ShowText("0 -" + std::string(" ") + std::to_string(count));
-  std::string letters;
-  for (int k = 0; k <= count; ++k) letters += static_cast<char>('0' + k);
-  letters += '\r';
-  const int result = WaitEscOrLetters(letters) - 1;
-  return result > count ? 0 : result;
-}
+int QuickUi::ChooseDetailFile() { return vko::ChooseDetailFile(*this); }
 
-DateEntry QuickUi::AskDate() {
-  const int width = TypedDateWidth(common_.dateFormat);
-  const std::string entry = InputLine(width + 2, 'D');
-  if (IsEscape(entry)) {
-    DateEntry escape;
-    escape.result = kDateEscape;
-    return escape;
-  }
-  std::string typed = entry.substr(0, static_cast<size_t>(width));
-  typed.resize(static_cast<size_t>(width), ' ');
-  return ParseDate(typed, common_);
-}
+DateEntry QuickUi::AskDate() { return vko::AskDate(*this); }
 
 }  // namespace vko::quick

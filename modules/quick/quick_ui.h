@@ -1,7 +1,7 @@
-// The quick module's dialogue primitives: messages by number, the title
-// line, the prompt area, one-line entries and single-key waits, field and
-// detail file choice, date entry. Every screen and keyboard action of the
-// module goes through here and the kernel.
+// The quick module's prompt layer: messages by number, the title line, the
+// prompt area, one-line entries and single-key waits; field choice, detail
+// file choice and date entry are the frame's dialogues over it. Every screen
+// and keyboard action of the module goes through here and the kernel.
 #pragma once
 
 #include <functional>
@@ -10,26 +10,24 @@
 
 #include "frame/common_block.h"
 #include "frame/dates.h"
+#include "frame/prompter.h"
 #include "platform/kernel.h"
 
 namespace vko::quick {
 
-struct MessageText {
-  std::string text;  // first part, with its trailing blank
-  std::string keys;  // second part
-};
+using MessageLookup = std::function<MessageParts(int)>;
 
-using MessageLookup = std::function<MessageText(int)>;
-
-class QuickUi {
+class QuickUi : public Prompter {
  public:
   QuickUi(Kernel& kernel, CommonBlock& common, MessageLookup messages)
       : kernel_(kernel), common_(common), messages_(std::move(messages)) {}
 
-  Kernel& kernel() { return kernel_; }
-  CommonBlock& common() { return common_; }
+  Kernel& kernel() override { return kernel_; }
+  CommonBlock& common() override { return common_; }
+  MessageParts GetMessage(int number) override { return messages_(number); }
+  void ShowMessage(int number) override { Show(number); }
 
-  MessageText Get(int n) const { return messages_(n); }
+  MessageParts Get(int n) const { return messages_(n); }
   void Show(int n);
   void Text(std::string_view text) { kernel_.ShowText(text); }
   void NewLine() { kernel_.NewLine(); }
@@ -41,19 +39,19 @@ class QuickUi {
   void ShowTitle(std::string_view text);
   // ClearScreen and ShowTitle with message n.
   void TitleLine(int n);
-  void ClearPromptArea();
+  void ClearPromptArea() override;
 
   // The common key wait: highlighted in an automatic visible run.
   int ChooseKeyPrompt(std::string_view keys);
   // Esc gives 0, the k-th letter k.
-  int WaitEscOrLetters(std::string_view letters);
-  void WaitSpace();
+  int WaitEscOrLetters(std::string_view letters) override;
+  void WaitSpace() override;
   // 0 Esc, 1 space.
   int WaitSpaceOrEsc();
-  bool AskYesNo();
+  bool AskYesNo() override;
   // The prompt mark, then the kernel's field editor over `width` blanks. The
   // entry is what precedes the carriage return, or the escape marker.
-  std::string InputLine(int width, char mode);
+  std::string InputLine(int width, char mode) override;
   bool IsEscape(std::string_view entry) const { return entry == common_.escapeMarker; }
 
   // A field by number or name prefix under `filter`; 0 when none. `entry`

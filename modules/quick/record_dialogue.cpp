@@ -44,11 +44,11 @@ class RecordDialogue {
 
   Step Menu() {
     ui_.ClearPromptArea();
-    const MessageText prompt = ui_.Get(masterCurrent_ ? 294 : 293);
-    std::string keys = prompt.keys;
+    const MessageParts prompt = ui_.Get(masterCurrent_ ? 294 : 293);
+    std::string keys = prompt.second;
     if (masterCurrent_) keys += std::string("12345678").substr(0, static_cast<size_t>(def_.detailFileCount));
-    kernel_.ShowText(prompt.text);
-    kernel_.ShowText(ui_.Get(2).keys);
+    kernel_.ShowText(prompt.first);
+    kernel_.ShowText(ui_.Get(2).second);
     const int answer = ui_.WaitEscOrLetters(keys);
     switch (answer) {
       case 0: return Step::Leave;
@@ -163,7 +163,7 @@ class RecordDialogue {
     }
     ClearFields(engine_, 1, def_.masterFieldCount);
     engine_.SetFieldBytes(1, key);
-    const std::string title = ui_.Get(299).text + ui_.Get(50).text + "." + ui_.Get(300).text;
+    const std::string title = ui_.Get(299).first + ui_.Get(50).first + "." + ui_.Get(300).first;
     const EntryEnd end = EnterFields(ui_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
       ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, f - 1);
     });

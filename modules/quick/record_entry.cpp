@@ -17,7 +17,7 @@ EntryEnd EnterFields(QuickUi& ui, Engine& engine, int first, int last, const std
       }
       ui.ClearPromptArea();
       ui.Show(301);
-      const int answer = ui.WaitEscOrLetters(ui.Get(301).keys);
+      const int answer = ui.WaitEscOrLetters(ui.Get(301).second);
       if (answer == 0) return EntryEnd::Abandon;
       if (answer == 2) return EntryEnd::Store;
       showSoFar(f);

@@ -61,11 +61,11 @@ std::string ShownName(const FieldDef& field) {
 }
 
 std::string MasterTitle(QuickUi& ui, Engine& engine) {
-  return ui.Get(317).text + ":" + ui.Get(35).text + CountText(engine.definition().masterCount);
+  return ui.Get(317).first + ":" + ui.Get(35).first + CountText(engine.definition().masterCount);
 }
 
 std::string DetailTitle(QuickUi& ui, Engine& engine) {
-  return ui.Get(316).text + std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
+  return ui.Get(316).first + std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
 }
 
 void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first, int last) {
