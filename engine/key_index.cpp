@@ -343,11 +343,14 @@ void NextKey(IndexCursor& c, int16_t& masterRecord) {
   }
 }
 
+// Room for a split at every level of the saved path and a new root.
+bool IndexHasRoom(const IndexCursor& c) {
+  return !c.enabled || c.lastNode <= 32767 - 2 * (c.savedDepth + 1);
+}
+
 void InsertKey(IndexCursor& c, int16_t masterRecord) {
   if (!c.enabled) return;
-  // Room for a split at every level of the path and a new root, checked
-  // before anything is written.
-  if (c.lastNode > 32767 - 2 * (c.savedDepth + 1)) {
+  if (!IndexHasRoom(c)) {
     Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
   }
   c.depth = c.savedDepth;

@@ -44,8 +44,11 @@ void ReleaseIndex(IndexCursor& c);
 void FindKey(IndexCursor& c, int16_t& masterRecord);
 // Moves to the next live key in order.
 void NextKey(IndexCursor& c, int16_t& masterRecord);
-// Inserts searchKey with masterRecord where the last search ended.
+// Inserts searchKey with masterRecord where the last search ended. Raises
+// run-time error 61 before writing anything when the nodes a split might
+// need could take lastNode beyond 32767 (IndexHasRoom).
 void InsertKey(IndexCursor& c, int16_t masterRecord);
+bool IndexHasRoom(const IndexCursor& c);
 // Deletes the key at the cursor.
 void DeleteKey(IndexCursor& c);
 // Finds searchKey's entry pointing to masterCount and points it to

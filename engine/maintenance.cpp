@@ -16,6 +16,7 @@ constexpr int kPlaceKeyMissing = 2402;
 constexpr int kPlaceBadMaster = 2403;
 constexpr int kPlaceChainEnds = 2404;
 constexpr int kPlaceNotPrepared = 2405;
+constexpr int kPlaceIndexFull = 2406;
 
 }  // namespace
 
@@ -25,15 +26,16 @@ void Engine::AddMaster() {
     Raise(kDiskFull, kPlaceMasterFull, "master file full: it holds 32767 records");
   }
   newRecord_ = 0;
+  // The insertion follows a search for the full key, whatever the caller's
+  // last search was (a prefix search would leave the wrong leaf). A full
+  // index is refused before the first change.
+  IndexCursor& c = state.index;
+  c.searchKey = std::string(FieldBytes(1));
+  c.compareLength = c.keyLength;
+  int16_t scratch = 0;
+  vko::FindKey(c, scratch);
+  if (!IndexHasRoom(c)) Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
   Change([&] {
-    IndexCursor& c = state.index;
-    // The insertion follows a search for the full key, whatever the caller's
-    // last search was (a prefix search would leave the wrong leaf).
-    c.searchKey = std::string(FieldBytes(1));
-    c.compareLength = c.keyLength;
-    int16_t scratch = 0;
-    vko::FindKey(c, scratch);
-
     MarkModified(dos_, common_);
     def.masterCount = static_cast<int16_t>(def.masterCount + 1);
     BumpChangeCounter(def);

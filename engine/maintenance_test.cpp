@@ -314,6 +314,20 @@ TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
 
 }
 
+TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  Engine e(dos, common);
+  e.OpenDatabase();
+  e.index().lastNode = 32766;  // a split would need nodes beyond 32767
+  dos.writes.clear();
+  EXPECT_THROW(AddEntry(e, "ANNA"), RunTimeError);
+  EXPECT_EQ(common.definition.masterCount, 0);
+  EXPECT_EQ(common.definition.modifiedFlag, "0");
+  EXPECT_FALSE(e.failed());
+  EXPECT_TRUE(dos.writes.empty());
+}
+
 TEST(MaintenanceLimits, FullDetailFileIsRefused) {
   TestDos dos;
   CommonBlock common = MakeShop(dos);
