@@ -75,7 +75,9 @@ class Fd {
 class PosixRecords final : public RecordFile {
  public:
   PosixRecords(int fd, int length, char drive, std::string path, bool readOnly)
-      : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), readOnly_(readOnly) {}
+      : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), readOnly_(readOnly) {
+    Size();
+  }
 
   void Read(int32_t n, std::string& buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
@@ -97,20 +99,37 @@ class PosixRecords final : public RecordFile {
   void Write(int32_t n, std::string_view buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
     if (readOnly_) Raise(kPermissionDenied, kPlace, "write to read-only " + path_);
-    std::string record(buffer.substr(0, static_cast<size_t>(length_)));
-    record.resize(static_cast<size_t>(length_), ' ');
+    std::string padded;
+    std::string_view record = buffer.substr(0, static_cast<size_t>(length_));
+    if (record.size() < static_cast<size_t>(length_)) {
+      padded.assign(record);
+      padded.resize(static_cast<size_t>(length_), ' ');
+      record = padded;
+    }
     off_t offset = static_cast<off_t>(n - 1) * length_;
+    off_t end = offset + length_;
+    // A record that extends the file is written whole or not at all: its
+    // room is claimed first, and a write that still fails is cut off again.
+    std::optional<off_t> before;
+    if (end > knownSize_ && Size() < end) {
+      before = knownSize_;
+      Reserve(offset);
+    }
     size_t done = 0;
     while (done < record.size()) {
       ssize_t w = ::pwrite(fd_.get(), record.data() + done, record.size() - done,
                            offset + static_cast<off_t>(done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno, drive_, "write " + path_);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        int err = w < 0 ? errno : ENOSPC;
+        if (before && done > 0) {
+          [[maybe_unused]] int cut = ::ftruncate(fd_.get(), *before);  // best effort
+        }
+        RaiseErrno(err, drive_, "write " + path_);
       }
-      if (w == 0) RaiseErrno(ENOSPC, drive_, "write " + path_);
       done += static_cast<size_t>(w);
     }
+    knownSize_ = std::max(knownSize_, end);
   }
 
   int recordLength() const override { return length_; }
@@ -118,7 +137,19 @@ class PosixRecords final : public RecordFile {
   int64_t Size() override {
     struct stat st {};
     if (::fstat(fd_.get(), &st) != 0) RaiseErrno(errno, drive_, "stat " + path_);
+    knownSize_ = st.st_size;
     return static_cast<int64_t>(st.st_size);
+  }
+
+  // Claims the room for a record beyond the end, so that a full disk refuses
+  // it before any byte is written. File systems without fallocate just write.
+  void Reserve(off_t offset) {
+    int r;
+    do {
+      r = ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, offset, length_);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+      RaiseErrno(errno, drive_, "write " + path_);
   }
 
   void Flush() override {
@@ -133,6 +164,7 @@ class PosixRecords final : public RecordFile {
   char drive_;
   std::string path_;
   bool readOnly_;
+  off_t knownSize_ = 0;  // the size last seen; writes below it need no room
 };
 
 class PosixLock final : public FileLock {

@@ -15,7 +15,9 @@
 // renames 75, EMFILE/ENFILE 67, EIO and anything else 72 (with the drive).
 // A drive letter without a directory is a device error (72) on that drive;
 // a directory that is missing is "disk not ready" (71), or "path not found"
-// (76) once it has vanished during the run.
+// (76) once it has vanished during the run. A record write that extends
+// the file is all or nothing: on a full disk no part of the record stays.
+// Flush is fdatasync: what was written before it is on the disk after it.
 //
 // The database lock is an advisory flock on the database's ".DEF" file, not
 // inherited by programs chained to. Without a ".DEF" there is nothing to

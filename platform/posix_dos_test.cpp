@@ -205,12 +205,14 @@ TEST_F(PosixDosTest, NoRoomIsDiskFullOnTheDrive) {
     auto f = dos_->OpenRecords("B:BIG.DA0", 1000);
     f->Write(4, "fits");
     int records = code([&] { f->Write(5, "beyond"); });
+    int64_t sizeAfter = f->Size();
     auto w = dos_->OpenOutput("B:BIG.MRG", false);
     int text = code([&] {
       for (int i = 0; i < 200; ++i) w->WriteLine(std::string(100, 'x'));
       w->Close();
     });
-    _exit(records == 611 && text == 611 ? 0 : 1);
+    if (records != 611 || text != 611) _exit(1);
+    _exit(sizeAfter == 4000 ? 0 : 2);  // no part of the refused record was written
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
