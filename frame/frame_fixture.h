@@ -1,0 +1,75 @@
+// Test support: a module frame over an in-memory drive pair (A: program
+// drive holding the built message file, B: data drive), a scripted kernel
+// and a recording chainer.
+//
+//   FrameFixture f("ABC{Enter}");
+//   f.frame.StartUp();
+//   ... f.kernel->ScreenText() ... f.chainer.started ...
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "frame/common_block.h"
+#include "frame/module_frame.h"
+#include "frame/recording_chainer.h"
+#include "platform/memory_dos.h"
+#include "platform/script_kernel.h"
+
+namespace vko {
+
+// The message file the build made, or empty when it cannot be read.
+inline std::string BuiltMessageFile() {
+  const char* dir = std::getenv("VKO_PROGRAM_DIR");
+  std::ifstream in(std::string(dir != nullptr ? dir : "bin") + "/VKOMESS.DAM", std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A common block as the menu program fills it, for tests.
+inline CommonBlock TestCommonBlock() {
+  CommonBlock c;
+  static const char* kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  for (int m = 1; m <= 12; ++m) c.monthNames[static_cast<size_t>(m)] = std::string(kMonths + 3 * (m - 1), 3);
+  c.todayDate = std::string("\x7A\x0C\x16", 3);  // 22 Dec 2022
+  c.driveLetters = "AB";
+  c.defaultDrive = "B";
+  c.dataDrive = "B:";
+  c.unattendedBanner = "Unattended run";
+  return c;
+}
+
+struct FrameFixture {
+  explicit FrameFixture(std::string_view keys, ModuleSpec spec = DefaultSpec(),
+                        CommonBlock block = TestCommonBlock())
+      : dos(std::make_unique<MemoryDos>("AB", 'A')),
+        kernel(MakeScriptKernel(*dos, keys)),
+        common(std::move(block)),
+        context{*kernel, *dos, common, chainer},
+        frame(context, std::move(spec)) {
+    dos->SetFile("A:VKOMESS.DAM", BuiltMessageFile());
+  }
+
+  static ModuleSpec DefaultSpec() {
+    ModuleSpec s;
+    s.moduleName = "QUICK";
+    s.programFile = "VKOQUICK.EXE";
+    s.pageBase = 290;
+    s.transfer = TransferVariant::kFull;
+    s.restarts = true;
+    return s;
+  }
+
+  std::unique_ptr<MemoryDos> dos;
+  std::unique_ptr<ScriptKernel> kernel;
+  CommonBlock common;
+  RecordingChainer chainer;
+  ModuleContext context;
+  ModuleFrame frame;
+};
+
+}  // namespace vko

@@ -1,0 +1,123 @@
+#include "frame/messages.h"
+
+#include <algorithm>
+
+#include "frame/value_codec.h"
+
+namespace vko {
+namespace {
+
+constexpr char kEndOfText = '\x0D';
+constexpr char kSeparator = static_cast<char>(0xC0);
+constexpr int kTextRecord = 128;
+
+int16_t EntryFromBytes(const std::string& two) { return GetInt16(two, 0); }
+
+}  // namespace
+
+void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
+  direct_ = false;
+  pageBase_ = pageBase;
+  slots_.fill(0);
+  {
+    auto index = dos.OpenExistingRecords(kMessageFileName, 2);
+    std::string record;
+    int pointer = 1;
+    for (int slot = 1; slot <= 256; ++slot) {
+      if (slot == 65) pointer = pageBase;
+      if (slot == 129) {
+        if (!wantHigh) break;
+        pointer = 1001;
+      }
+      if (pointer >= 1 && pointer <= kMessageCount) {
+        index->Read(pointer, record);
+        slots_[slot] = EntryFromBytes(record);
+      }
+      ++pointer;
+    }
+  }
+  file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
+}
+
+void MessageFile::OpenDirect(Dos& dos) {
+  direct_ = true;
+  slots_.fill(0);
+  file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
+}
+
+int MessageFile::SlotOf(int number) const {
+  if (number < 1 || number > kMessageCount) return 0;
+  int slot;
+  if (number <= 64) {
+    slot = number;
+  } else if (number <= 1000) {
+    slot = number - pageBase_ + 65;
+  } else {
+    slot = number - 872;
+  }
+  return slot >= 1 && slot <= 256 ? slot : 0;
+}
+
+MessageParts MessageFile::Get(int number) {
+  if (file_ == nullptr || number < 1 || number > kMessageCount) return {};
+  int entry;
+  if (direct_) {
+    // Bytes 2n-1 and 2n of the file, read from the 128-byte record holding them.
+    const int first = 2 * number - 1;
+    std::string record;
+    file_->Read((first - 1) / kTextRecord + 1, record);
+    const int offset = (first - 1) % kTextRecord;
+    std::string two(2, '\0');
+    two[0] = record[offset];
+    if (offset + 1 < kTextRecord) {
+      two[1] = record[offset + 1];
+    } else {
+      std::string next;
+      file_->Read((first - 1) / kTextRecord + 2, next);
+      two[1] = next[0];
+    }
+    entry = EntryFromBytes(two);
+  } else {
+    const int slot = SlotOf(number);
+    if (slot == 0) return {};
+    entry = slots_[slot];
+  }
+  return TextAt(entry);
+}
+
+MessageParts MessageFile::TextAt(int entry) {
+  if (entry <= 1) return {};
+  const int64_t start = entry - 1;  // first text byte, counted from 1
+  const int64_t size = file_->Size();
+  std::string text;
+  int64_t recordNo = (start - 1) / kTextRecord + 1;
+  int offset = static_cast<int>((start - 1) % kTextRecord);
+  std::string record;
+  bool ended = false;
+  while (!ended) {
+    if ((recordNo - 1) * kTextRecord >= size) break;  // no 0Dh before the end of the file
+    file_->Read(static_cast<int32_t>(recordNo), record);
+    const int64_t valid = std::min<int64_t>(kTextRecord, size - (recordNo - 1) * kTextRecord);
+    for (int i = offset; i < valid; ++i) {
+      if (record[i] == kEndOfText) {
+        ended = true;
+        break;
+      }
+      text.push_back(record[i]);
+    }
+    ++recordNo;
+    offset = 0;
+  }
+  MessageParts parts;
+  const size_t separator = text.find(kSeparator);
+  if (separator == std::string::npos) {
+    parts.first = text;
+  } else {
+    parts.first = text.substr(0, separator);
+    parts.second = text.substr(separator + 1);
+  }
+  parts.first.push_back(' ');
+  return parts;
+}
+
+}  // namespace vko

@@ -1,0 +1,56 @@
+// Reading the message file "VKOMESS.DAM".
+//
+// Layout, bytes counted from 1: for message n (1..1128) bytes 2n-1 and 2n
+// hold its index entry V, a signed 16-bit integer, low byte first. V <= 1
+// means the message does not exist; otherwise its text starts at byte V-1
+// and runs up to the next carriage return (0Dh), possibly across 128-byte
+// record boundaries. The first C0h byte splits a text into a first and a
+// second part. A lookup gives the first part with one blank appended and the
+// second part; a missing message gives two empty texts, without the blank.
+//
+// The cached reader keeps 256 index entries: slots 1-64 for the shared
+// messages 1-64, 65-128 for the module's page B..B+63, 129-256 for messages
+// 1001-1128 when asked for. The direct reader (index rebuild) reads the
+// index entry from the file at every lookup.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frame/prompter.h"
+#include "platform/dos.h"
+
+namespace vko {
+
+inline constexpr const char* kMessageFileName = "VKOMESS.DAM";
+inline constexpr int kMessageCount = 1128;
+
+class MessageFile {
+ public:
+  // Loads the index for page base `pageBase` (and 1001-1128 when `wantHigh`)
+  // and keeps the file open as 128-byte records. Raises run-time errors of
+  // the file (53 when it is missing).
+  void Load(Dos& dos, int pageBase, bool wantHigh = false);
+  // Direct variant: no cached index.
+  void OpenDirect(Dos& dos);
+  void Close() { file_.reset(); }
+  bool isOpen() const { return file_ != nullptr; }
+
+  MessageParts Get(int number);
+
+  // The cache slot of a message number for this page base, or 0 when the
+  // number has none (outside 1..1128, or the slot falls outside 1..256).
+  int SlotOf(int number) const;
+
+ private:
+  MessageParts TextAt(int entry);
+
+  std::unique_ptr<RecordFile> file_;
+  std::array<int16_t, 257> slots_{};
+  int pageBase_ = 0;
+  bool direct_ = false;
+};
+
+}  // namespace vko

@@ -1,0 +1,107 @@
+#include "frame/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include "frame/value_codec.h"
+#include "platform/memory_dos.h"
+
+namespace vko {
+namespace {
+
+// A message file with hand-placed texts: `texts` maps a message number to
+// the 1-based file byte its text starts at and the text bytes (0Dh added).
+std::string FileWith(const std::vector<std::tuple<int, int, std::string>>& texts) {
+  std::string file(2256, '\0');
+  for (const auto& [number, start, text] : texts) {
+    const int entry = start + 1;  // the text starts at byte V-1
+    PutInt16(file, static_cast<size_t>(2 * (number - 1)), static_cast<int16_t>(entry));
+    if (file.size() < static_cast<size_t>(start - 1)) file.resize(static_cast<size_t>(start - 1), 'x');
+    file.replace(static_cast<size_t>(start - 1), text.size() + 1, text + "\r");
+  }
+  return file;
+}
+
+struct MessagesTest : ::testing::Test {
+  MemoryDos dos{"AB", 'A'};
+  MessageFile messages;
+  void Load(const std::string& bytes, int base = 290) {
+    dos.SetFile("A:VKOMESS.DAM", bytes);
+    messages.Load(dos, base);
+  }
+};
+
+TEST_F(MessagesTest, PartsSplitAtTheFirstSeparator) {
+  Load(FileWith({{1, 3000, "A\xC0" "B\xC0" "C"}, {2, 3100, ""}, {3, 3200, "Plain"}}));
+  MessageParts one = messages.Get(1);
+  EXPECT_EQ(one.first, "A ");
+  EXPECT_EQ(one.second, "B\xC0" "C");
+  EXPECT_EQ(messages.Get(2).first, " ");  // an empty text present
+  EXPECT_EQ(messages.Get(2).second, "");
+  EXPECT_EQ(messages.Get(3).first, "Plain ");
+}
+
+TEST_F(MessagesTest, MissingAndOutOfRangeNumbersGiveTwoEmptyParts) {
+  std::string file = FileWith({{5, 3000, "Five"}});
+  PutInt16(file, 2 * (6 - 1), 1);  // entry 1: absent
+  Load(file);
+  for (int n : {0, -1, 1129, 4, 6}) {
+    MessageParts p = messages.Get(n);
+    EXPECT_EQ(p.first, "") << n;
+    EXPECT_EQ(p.second, "") << n;
+  }
+}
+
+TEST_F(MessagesTest, TextsRunAcrossRecordBoundaries) {
+  // Byte 2560 is the last byte of record 20; the text continues in record 21.
+  Load(FileWith({{7, 2560, "Across the boundary"}, {8, 2688, "X"}}));
+  EXPECT_EQ(messages.Get(7).first, "Across the boundary ");
+  EXPECT_EQ(messages.Get(8).first, "X ");
+}
+
+TEST_F(MessagesTest, TextWithoutEndRunsToTheEndOfTheFile) {
+  std::string file = FileWith({{9, 3000, "Open"}});
+  file.pop_back();  // drop the 0Dh
+  Load(file);
+  EXPECT_EQ(messages.Get(9).first, "Open ");
+}
+
+TEST_F(MessagesTest, PageSlotsAreRangeChecked) {
+  Load(FileWith({{704, 3000, "Last of the link page"}, {705, 3100, "Next page"},
+                 {1001, 3200, "High range"}}),
+       641);
+  EXPECT_EQ(messages.SlotOf(704), 128);
+  EXPECT_EQ(messages.Get(704).first, "Last of the link page ");
+  EXPECT_EQ(messages.Get(705).first, "");  // slot 129, the high range was not loaded
+  EXPECT_EQ(messages.Get(1001).first, "");
+  EXPECT_EQ(messages.SlotOf(100), 0);       // below the page: slot 65-541 < 1
+  EXPECT_EQ(messages.Get(100).first, "");
+}
+
+TEST_F(MessagesTest, DirectReaderReadsTheIndexFromTheFile) {
+  dos.SetFile("A:VKOMESS.DAM", FileWith({{64, 3000, "Sixty-four"}, {446, 3100, "Index"}}));
+  messages.OpenDirect(dos);
+  EXPECT_EQ(messages.Get(446).first, "Index ");  // entry bytes 891-892 straddle no record
+  EXPECT_EQ(messages.Get(64).first, "Sixty-four ");  // bytes 127-128: end of record 1
+}
+
+TEST_F(MessagesTest, BuiltFileHasTheSharedTexts) {
+  const char* dir = std::getenv("VKO_PROGRAM_DIR");
+  ASSERT_NE(dir, nullptr);
+  std::ifstream in(std::string(dir) + "/VKOMESS.DAM", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  Load(bytes.str());
+  EXPECT_EQ(messages.Get(1).second.size(), 2u);  // yes and no letters
+  const MessageParts kinds = messages.Get(32);
+  EXPECT_EQ(kinds.first.size(), 49u);   // six names of 8 and the blank
+  EXPECT_EQ(kinds.second.size(), 56u);  // seven names of 8
+  EXPECT_EQ(messages.Get(60).first.size(), 37u);  // twelve month names
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,147 @@
+#include "frame/module_frame.h"
+
+#include "platform/keys.h"
+
+namespace vko {
+
+ModuleFrame::ModuleFrame(ModuleContext& context, ModuleSpec spec)
+    : context_(context), spec_(std::move(spec)) {}
+
+bool ModuleFrame::StartUp() {
+  // Attach: the first module to attach saves the device-error handler it
+  // found; later ones leave the saved value alone. Here the "handler" is a
+  // marker that the shared area has been attached to in this kernel lifetime.
+  SharedArea& shared = kernel().sharedArea();
+  bool saved = false;
+  for (int i = 0; i < 4; ++i) saved = saved || shared.bytes[SharedArea::kSavedHandler + i] != 0;
+  if (!saved) {
+    shared.bytes[SharedArea::kSavedHandler] = 0x24;
+    shared.bytes[SharedArea::kSavedHandler + 2] = 0x01;
+  }
+  if (spec_.restarts && RestartIfAsked()) return false;
+  LoadMessages();
+  return true;
+}
+
+bool ModuleFrame::RestartIfAsked() {
+  if (context_.common.restartFlag == 0) return false;
+  context_.common.restartFlag = 0;
+  kernel().UnfreezeScreen();
+  context_.chainer.Start(spec_.programFile);
+  return true;
+}
+
+void ModuleFrame::ShowUnattendedBanner() {
+  if (!unattendedRun()) return;
+  kernel().ClearScreen();
+  ClearPromptArea();
+  kernel().ShowText(context_.common.unattendedBanner);
+  kernel().FreezeScreen();
+}
+
+void ModuleFrame::LoadMessages() {
+  if (spec_.directMessages) {
+    messages_.OpenDirect(context_.dos);
+  } else {
+    messages_.Load(context_.dos, spec_.pageBase);
+  }
+  yesNo_ = messages_.Get(1);
+  continue_ = messages_.Get(2);
+  typeLetters_ = messages_.Get(3).second;
+  message4_ = messages_.Get(4).second;
+}
+
+MessageParts ModuleFrame::GetMessage(int number) {
+  last_ = MessageParts{};
+  last_ = messages_.Get(number);
+  return last_;
+}
+
+void ModuleFrame::ShowMessage(int number) { kernel().ShowText(GetMessage(number).first); }
+
+void ModuleFrame::ShowTitle(std::string_view title) {
+  Kernel& k = kernel();
+  k.SetCursor(0, 0);
+  k.HighlightOn();
+  k.ShowText(title);
+  k.HighlightOff();
+  k.ClearToEndOfLine();
+  k.SetCursor(1, 0);
+}
+
+void ModuleFrame::ClearPromptArea() {
+  Kernel& k = kernel();
+  const int row = k.screenRows() - 2;
+  k.SetCursor(row, 0);
+  k.ClearToEndOfLine();
+  k.NewLine();
+  k.ClearToEndOfLine();
+  k.SetCursor(row, 0);
+}
+
+int ModuleFrame::ChooseKeyPrompt(std::string_view keys) {
+  const bool highlight = kernel().sharedArea().automaticVisible();
+  if (highlight) kernel().HighlightOn();
+  const int position = kernel().ChooseKey(keys);
+  if (highlight) kernel().HighlightOff();
+  return position;
+}
+
+void ModuleFrame::WaitSpace() {
+  kernel().ShowText(continue_.first);
+  ChooseKeyPrompt(" ");
+}
+
+int ModuleFrame::WaitEscOrLetters(std::string_view letters) {
+  std::string keys = context_.common.escapeMarker;
+  keys += letters;
+  return ChooseKeyPrompt(keys);
+}
+
+int ModuleFrame::WaitSpaceOrEsc() {
+  kernel().ShowText(continue_.first);
+  kernel().ShowText(continue_.second);
+  return ChooseKeyPrompt(context_.common.escapeMarker + " ");
+}
+
+int ModuleFrame::AskYesNoAnswer() {
+  kernel().ShowText(yesNo_.first);
+  return ChooseKeyPrompt(yesNo_.second) - 1;
+}
+
+std::string ModuleFrame::InputLine(int width, char mode) {
+  return InputLinePreset(std::string(static_cast<size_t>(width > 0 ? width : 1), ' '), mode);
+}
+
+std::string ModuleFrame::InputLinePreset(std::string preset, char mode) {
+  const bool highlight = kernel().sharedArea().automaticVisible();
+  if (highlight) kernel().HighlightOn();
+  kernel().ShowText(">");
+  if (highlight) kernel().HighlightOff();
+  kernel().EditField(preset, mode);
+  const size_t cr = preset.find(keys::kEnter);
+  if (cr != std::string::npos) preset.resize(cr);
+  return preset;
+}
+
+char ModuleFrame::AskDrive() {
+  const CommonBlock& c = context_.common;
+  GetMessage(30);
+  kernel().ShowText(last_.second);
+  kernel().ShowText(c.defaultDrive);
+  kernel().ShowText("') ");
+  std::string keys(1, keys::kEnter);
+  keys += c.driveLetters;
+  const int position = ChooseKeyPrompt(keys);
+  if (position <= 0) return c.defaultDrive.empty() ? 'A' : c.defaultDrive[0];
+  return c.driveLetters[static_cast<size_t>(position - 1)];
+}
+
+void UpperCaseInPlace(std::string& text) {
+  for (char& c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x61 && b <= 0xE0) c = static_cast<char>(b & 0x5F);
+  }
+}
+
+}  // namespace vko
