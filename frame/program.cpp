@@ -1,5 +1,6 @@
 #include "frame/program.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -55,7 +56,10 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
     std::cerr << name << ": " << error << "\n";
     return 2;
   }
-  kernel->sharedArea() = session->shared;
+  // The shared area lives on in the session; the edit key codes at its end
+  // are this kernel's own.
+  std::copy(session->shared.bytes.begin(), session->shared.bytes.begin() + SharedArea::kEditKeys,
+            kernel->sharedArea().bytes.begin());
   const std::string path = sessionPath;
   Kernel* k = kernel.get();
   std::unique_ptr<Chainer> chainer =
