@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -60,6 +61,25 @@ std::optional<SessionData> LoadSession(const std::string& path) {
   std::memcpy(data.shared.bytes.data(), bytes.data() + 6, SharedArea::kSize);
   data.commonBlock = bytes.substr(kHeader);
   return data;
+}
+
+std::string SessionPathForThisRun() {
+  if (const char* set = std::getenv(kSessionVariable); set && *set) return set;
+  std::string dir;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') dir = run;
+  std::error_code ec;
+  if (dir.empty() || !std::filesystem::is_directory(dir, ec))
+    dir = std::filesystem::temp_directory_path(ec).string();
+  if (dir.empty()) dir = "/tmp";
+  std::string path = dir + "/vko-session-XXXXXX";
+  int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600, a name nobody else holds
+  if (fd < 0) return {};
+  ::close(fd);
+  if (::setenv(kSessionVariable, path.c_str(), 1) != 0) {
+    ::unlink(path.c_str());
+    return {};
+  }
+  return path;
 }
 
 bool SaveSession(const std::string& path, const SessionData& data) {

@@ -23,6 +23,13 @@ struct SessionData {
 
 inline constexpr const char* kSessionVariable = "VKO_SESSION";
 
+// The session file of this run: $VKO_SESSION when it is set. Otherwise (the
+// first program of a chain) a new empty file only the user may read is made
+// in $XDG_RUNTIME_DIR, else in the temporary directory, and VKO_SESSION is
+// set to it so that the programs chained to find it. Empty when no file
+// could be made.
+std::string SessionPathForThisRun();
+
 // Reads the session file; nullopt when it is missing or unreadable.
 std::optional<SessionData> LoadSession(const std::string& path);
 // Writes it atomically (temporary file + rename). Returns false on failure.

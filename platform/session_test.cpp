@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -87,6 +88,22 @@ TEST_F(SessionTest, SaveFailsCleanlyWhereItCannotWrite) {
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"taken"});
+}
+
+TEST_F(SessionTest, PathForThisRunIsMadeOnceAndHandedOn) {
+  ::unsetenv(kSessionVariable);
+  ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  std::string path = SessionPathForThisRun();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(fs::path(path).parent_path(), dir_);
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(LoadSession(path));  // empty until the first save
+  ASSERT_NE(std::getenv(kSessionVariable), nullptr);
+  EXPECT_EQ(std::getenv(kSessionVariable), path);
+  EXPECT_EQ(SessionPathForThisRun(), path);  // a chained program finds the same one
+  ::unsetenv(kSessionVariable);
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
