@@ -34,12 +34,13 @@ class Model {
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
-  std::string RandomKey() {
-    // A small alphabet so that keys repeat; lower case folds to upper case
-    // in the comparison form, so the model compares upper-case forms.
+  // A small alphabet so that keys repeat; lower case folds to upper case
+  // in the comparison form, so the model compares upper-case forms.
+  std::string RandomKey(int letters) {
     std::string k;
-    for (int i = 0; i < 3; ++i) k += "ABCab"[Pick(5)];
-    return k + " ";
+    for (int i = 0; i < letters; ++i) k += "ABCab"[Pick(5)];
+    k.resize(4, ' ');
+    return k;
   }
 
   static std::string Form(std::string s) {
@@ -86,6 +87,8 @@ class ModelTest : public ::testing::Test {
     }
   }
 
+  void Run(unsigned seed, int batches, int steps, const struct Mix& mix, struct Counts& n);
+
   void Compare(Engine& e, const Model& m) {
     const DatabaseDefinition& def = common.definition;
     ASSERT_EQ(def.masterCount, static_cast<int>(m.records.size()) - 1);
@@ -124,19 +127,28 @@ class ModelTest : public ::testing::Test {
   }
 };
 
-TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
-  std::mt19937 rng(20261222);
+struct Mix {
+  int add, remove, link, unlink;  // weights of the four changes
+  int keyLetters;
+};
+
+struct Counts {
+  int adds = 0, deletes = 0, links = 0, unlinks = 0;
+};
+
+void ModelTest::Run(unsigned seed, int batches, int steps, const Mix& mix, Counts& n) {
+  std::mt19937 rng(seed);
   Model m(rng);
   const char orders[4] = {' ', 'A', 'E', 'D'};
-  int links = 0, unlinks = 0, adds = 0, deletes = 0;
-  for (int batch = 0; batch < 12; ++batch) {
+  const int total = mix.add + mix.remove + mix.link + mix.unlink;
+  for (int batch = 0; batch < batches; ++batch) {
     Engine e(dos, common);
-    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
-    for (int step = 0; step < 400; ++step) {
+    EXPECT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    for (int step = 0; step < steps; ++step) {
       const int count = static_cast<int>(m.records.size()) - 1;
-      const int op = m.Pick(10);
-      if (count < 5 || op < 3) {  // add a master record
-        const std::string key = m.RandomKey();
+      const int op = m.Pick(total);
+      if (count < 5 || op < mix.add) {  // add a master record
+        const std::string key = m.RandomKey(mix.keyLetters);
         e.index().searchKey = key;
         e.FindByKey();
         e.SetFieldBytes(1, key);
@@ -144,15 +156,15 @@ TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
         e.AddMaster();
         ASSERT_EQ(e.state.masterRecord, count + 1);
         m.records.push_back(Entry{key, {}});
-        ++adds;
-      } else if (op < 4) {  // delete a master record
+        ++n.adds;
+      } else if (op < mix.add + mix.remove) {  // delete a master record
         const int r = 1 + m.Pick(count);
         FindRecord(e, m, r);
         e.DeleteMaster();
         m.records[static_cast<size_t>(r)] = m.records.back();
         m.records.pop_back();
-        ++deletes;
-      } else if (op < 8) {  // link a detail record
+        ++n.deletes;
+      } else if (op < mix.add + mix.remove + mix.link) {  // link a detail record
         const int r = 1 + m.Pick(count);
         const int k = 1 + m.Pick(3);
         std::string value;
@@ -169,7 +181,7 @@ TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
         e.LinkDetail();
         ASSERT_EQ(std::string(e.FieldBytes(common.definition.detail[k].firstField)), value);
         ModelLink(m.records[static_cast<size_t>(r)].chains[k], orders[k], value);
-        ++links;
+        ++n.links;
       } else {  // unlink a detail record
         const int r = 1 + m.Pick(count);
         const int k = 1 + m.Pick(3);
@@ -193,7 +205,7 @@ TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
           ASSERT_EQ(std::string(e.FieldBytes(common.definition.detail[k].firstField)),
                     chain[static_cast<size_t>(j)]);
         }
-        ++unlinks;
+        ++n.unlinks;
       }
     }
     Compare(e, m);
@@ -205,10 +217,24 @@ TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
     // Reopen from the disk: the definition as the file holds it.
     ASSERT_EQ(ReadDefinition(dos, common), DefinitionStatus::Ok);
   }
-  EXPECT_GT(adds, 500);
-  EXPECT_GT(deletes, 200);
-  EXPECT_GT(links, 1500);
-  EXPECT_GT(unlinks, 200);
+}
+
+TEST_F(ModelTest, RandomChangesKeepTheDatabaseEqualToTheModel) {
+  Counts n;
+  Run(20261222, 12, 400, {3, 1, 4, 2, 3}, n);
+  EXPECT_GT(n.adds, 500);
+  EXPECT_GT(n.deletes, 200);
+  EXPECT_GT(n.links, 1500);
+  EXPECT_GT(n.unlinks, 200);
+}
+
+// Mostly master records, with more distinct keys: deeper trees, cascading
+// splits and many lazily deleted keys.
+TEST_F(ModelTest, ManyMasterRecordsGrowAndShrinkTheIndex) {
+  Counts n;
+  Run(7, 4, 1500, {6, 3, 1, 0, 4}, n);
+  EXPECT_GT(n.adds, 3000);
+  EXPECT_GT(n.deletes, 1500);
 }
 
 }  // namespace
