@@ -43,7 +43,7 @@ void ModuleFrame::LoadMessages() {
   if (spec_.directMessages) {
     messages_.OpenDirect(context_.dos);
   } else {
-    messages_.Load(context_.dos, spec_.pageBase);
+    messages_.Load(context_.dos, spec_.pageBase, spec_.highMessages);
   }
   yesNo_ = messages_.Get(1);
   continue_ = messages_.Get(2);

@@ -28,6 +28,7 @@ struct ModuleSpec {
   bool restarts = false;    // honours restartFlag at start
   ErrorForm errorForm = ErrorForm::kStandard;
   bool directMessages = false;  // reads index entries from the file at every lookup
+  bool highMessages = false;    // also loads messages 1001-1128 (the menu program's page)
 };
 
 class ModuleFrame : public Prompter {

@@ -1,0 +1,263 @@
+#include "menu/menu.h"
+
+#include <array>
+
+#include "engine/definition.h"
+#include "frame/error_handler.h"
+#include "frame/file_picker.h"
+#include "frame/value_codec.h"
+#include "menu/menu_setup.h"
+#include "tools/recover/recover_database.h"
+
+namespace vko {
+namespace {
+
+using namespace menu_messages;
+
+// In the order of the letters of message 1004's second part.
+constexpr std::array<MenuItem, 10> kItems = {{
+    {"VKOQUICK.EXE", true},
+    {"VKOBRWSE.EXE", true},
+    {"VKOLINK2.EXE", true},
+    {"VKOCOPY2.EXE", true},
+    {"VKODEF.EXE", true},
+    {"VKODUMP.EXE", true},
+    {"VKOUTIL.EXE", false},
+    {"VKOINX.EXE", true},
+    {nullptr, false},  // choose a database
+    {nullptr, false},  // recover
+}};
+constexpr size_t kChooseItem = 8;
+constexpr size_t kRecoverItem = 9;
+
+std::string Trimmed(const std::string& text) { return std::string(TrimRight(text)); }
+
+void Pause(ModuleFrame& frame) {
+  frame.kernel().NewLine();
+  frame.kernel().NewLine();
+  frame.WaitSpace();
+}
+
+void Say(ModuleFrame& frame, int message, std::string_view after = {}) {
+  frame.kernel().NewLine();
+  frame.ShowMessage(message);
+  frame.kernel().ShowText(after);
+}
+
+void ShowHeader(ModuleFrame& frame) {
+  Kernel& k = frame.kernel();
+  const CommonBlock& c = frame.common();
+  k.ClearScreen();
+  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  k.NewLine();
+  frame.ShowMessage(kDataDrive);
+  k.ShowText(c.dataDrive + "   ");
+  if (c.databaseName.empty()) {
+    frame.ShowMessage(kNoDatabase);
+  } else {
+    k.HighlightOn();
+    k.ShowText(c.databaseName);
+    k.HighlightOff();
+    k.ShowText("  " + Trimmed(c.definition.databaseTitle));
+    k.NewLine();
+    frame.ShowMessage(kMasterRecords);
+    k.ShowText(std::to_string(c.definition.masterCount));
+  }
+  k.NewLine();
+}
+
+void ChooseDatabase(ModuleFrame& frame) {
+  CommonBlock& c = frame.block();
+  Kernel& k = frame.kernel();
+  k.ClearScreen();
+  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  k.NewLine();
+  k.NewLine();
+  frame.ShowMessage(56);
+  const char drive = frame.AskDrive();
+  c.dataDrive = std::string(1, drive) + ":";
+  k.NewLine();
+  frame.ShowMessage(kChooseDatabase);
+  const PickResult picked = PickFile(frame, c.dataDrive + "*.DEF");
+  if (picked.entry == c.escapeMarker || picked.entry == c.noKeyMarker) return;
+  std::string name = picked.entry;
+  UpperCaseInPlace(name);
+  ChooseDatabaseNamed(frame, name);
+}
+
+void Recover(ModuleFrame& frame) {
+  CommonBlock& c = frame.block();
+  std::string name = !c.menuState.empty() ? c.menuState : c.databaseName;
+  Kernel& k = frame.kernel();
+  k.ClearScreen();
+  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  k.NewLine();
+  if (name.empty()) {
+    frame.ShowMessage(kChooseDatabase);
+    const PickResult picked = PickFile(frame, c.dataDrive + "*.DEF");
+    if (picked.entry == c.escapeMarker || picked.entry == c.noKeyMarker) return;
+    name = picked.entry;
+    UpperCaseInPlace(name);
+  }
+  Say(frame, kRecovering, name);
+  k.NewLine();
+  const RecoveryReport report = RecoverDatabase(frame.dos(), c.dataDrive, name);
+  for (const std::string& line : report.repairs) {
+    k.NewLine();
+    k.ShowText("  " + line);
+  }
+  switch (report.outcome) {
+    case RecoveryOutcome::Recovered:
+      Say(frame, kRecovered);
+      c.menuState.clear();
+      Pause(frame);
+      ChooseDatabaseNamed(frame, name);
+      return;
+    case RecoveryOutcome::NotInUse:
+      Say(frame, kNotMarked);
+      break;
+    case RecoveryOutcome::Locked:
+      Say(frame, kInUseElsewhere);
+      break;
+    case RecoveryOutcome::Missing:
+      Say(frame, kNoSuchDatabase);
+      break;
+    case RecoveryOutcome::Damaged:
+      Say(frame, kStillDamaged);
+      for (const std::string& line : report.problems) {
+        k.NewLine();
+        k.ShowText("  " + line);
+      }
+      break;
+  }
+  Pause(frame);
+}
+
+// Starts a module program; returns true when the start returned (a test
+// chainer) and the menu should end.
+bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem& item) {
+  CommonBlock& c = frame.block();
+  if (options.installed && !options.installed(item.program)) {
+    Say(frame, kNotInstalled, item.program);
+    Pause(frame);
+    return false;
+  }
+  if (item.needsDatabase && c.databaseName.empty()) {
+    Say(frame, kNeedsDatabase);
+    Pause(frame);
+    return false;
+  }
+  c.moduleEntry = 1;
+  c.restartFlag = 0;
+  frame.kernel().NewLine();
+  frame.kernel().NewLine();
+  frame.ShowMessage(47);
+  frame.kernel().ShowText(item.program);
+  frame.kernel().UnfreezeScreen();
+  if (frame.context().chainer.Start(item.program)) return true;
+  Say(frame, kCannotStart, item.program);
+  Pause(frame);
+  return false;
+}
+
+}  // namespace
+
+bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
+  CommonBlock& c = frame.block();
+  const std::string previous = c.databaseName;
+  c.databaseName = name;
+  if (!frame.dos().Exists(DatabaseFileName(c, "DEF"))) {
+    c.databaseName = previous;
+    Say(frame, kNoSuchDatabase, name);
+    Pause(frame);
+    return false;
+  }
+  switch (ReadDefinition(frame.dos(), c)) {
+    case DefinitionStatus::Ok:
+      c.menuState.clear();
+      return true;
+    case DefinitionStatus::Modified:
+      c.databaseName.clear();
+      c.menuState = name;
+      frame.kernel().NewLine();
+      frame.kernel().ShowText(name + ": ");
+      frame.ShowMessage(18);
+      Pause(frame);
+      return false;
+    case DefinitionStatus::InUse:
+      c.databaseName = previous;
+      Say(frame, kInUseElsewhere, name);
+      Pause(frame);
+      return false;
+  }
+  return false;
+}
+
+bool RefreshDatabase(ModuleFrame& frame) {
+  CommonBlock& c = frame.block();
+  if (c.databaseName.empty()) return false;
+  const std::string name = c.databaseName;
+  if (!frame.dos().Exists(DatabaseFileName(c, "DEF"))) {
+    c.databaseName.clear();
+    return false;
+  }
+  switch (ReadDefinition(frame.dos(), c)) {
+    case DefinitionStatus::Ok:
+      return true;
+    case DefinitionStatus::Modified:
+      c.databaseName.clear();
+      c.menuState = name;
+      return false;
+    case DefinitionStatus::InUse:
+      return true;  // keep what we had; the module will say it is in use
+  }
+  return false;
+}
+
+int RunMenu(ModuleFrame& frame, const MenuOptions& options) {
+  while (true) {
+    bool started = false;
+    bool leave = false;
+    try {
+      ShowHeader(frame);
+      Kernel& k = frame.kernel();
+      const MessageParts choice = frame.GetMessage(kChoice);
+      const std::string letters = choice.second;
+      for (size_t i = 0; i < letters.size() && i < kItems.size(); ++i) {
+        k.NewLine();
+        k.ShowText("  ");
+        k.HighlightOn();
+        k.ShowText(std::string(1, letters[i]));
+        k.HighlightOff();
+        k.ShowText("  ");
+        frame.ShowMessage(kFirstItem + static_cast<int>(i));
+      }
+      k.NewLine();
+      frame.ClearPromptArea();
+      k.ShowText(choice.first);
+      k.ShowText(frame.escapeHint());
+      const int answer = frame.WaitEscOrLetters(letters);
+      if (answer == 0) {
+        leave = true;
+      } else {
+        const size_t item = static_cast<size_t>(answer - 1);
+        if (item == kChooseItem) {
+          ChooseDatabase(frame);
+        } else if (item == kRecoverItem) {
+          Recover(frame);
+        } else if (item < kItems.size()) {
+          started = StartModule(frame, options, kItems[item]);
+        }
+      }
+    } catch (const RunTimeError& error) {
+      ErrorHandler(frame, error);  // the menu's exit path is its own loop
+    }
+    if (started) return 0;
+    if (leave) {
+      frame.kernel().ClearScreen();
+      return 0;
+    }
+  }
+}
+
+}  // namespace vko

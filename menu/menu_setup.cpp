@@ -1,0 +1,43 @@
+#include "menu/menu_setup.h"
+
+#include "frame/dates.h"
+#include "frame/value_codec.h"
+
+namespace vko {
+
+void FillCommonBlock(ModuleFrame& frame, const DriveConfig& config, std::time_t now) {
+  CommonBlock& c = frame.block();
+  std::string months(TrimRight(frame.GetMessage(menu_messages::kMonthNames).first));
+  c.monthNames = MonthNamesFromText(months);
+
+  std::tm local{};
+  localtime_r(&now, &local);
+  c.todayDate = PackDate(local.tm_year, local.tm_mon + 1, local.tm_mday);
+
+  c.screenRows = frame.kernel().screenRows();
+  c.screenColumns = frame.kernel().screenColumns();
+  c.printWidth = config.printWidth.value_or(80);
+  c.pageLength = config.pageLength.value_or(66);
+  c.dateFormat = config.dateFormat.value_or(0);
+
+  c.driveLetters.clear();
+  for (const auto& [letter, directory] : config.drives) {
+    if (letter != config.programDrive) c.driveLetters.push_back(letter);
+  }
+  if (c.driveLetters.empty()) c.driveLetters = std::string(1, config.dataDrive);
+  c.defaultDrive = std::string(1, config.dataDrive);
+  c.dataDrive = c.defaultDrive + ":";
+  c.programDrive = std::string(1, config.programDrive) + ":";
+
+  c.escapeMarker = "\x1b";
+  c.noKeyMarker = std::string(1, '\0');
+  c.listingLead = "\f";
+  c.moduleEntry = 1;
+  c.restartFlag = 0;
+  c.unattendedBanner = std::string(TrimRight(frame.GetMessage(menu_messages::kBanner).first));
+  c.wildcardChar = "*";
+  c.secondLeadChar = "#";
+  c.formulaChar = "=";
+}
+
+}  // namespace vko

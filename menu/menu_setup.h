@@ -1,0 +1,39 @@
+// What the menu program puts into the common block before the first module
+// starts: month names (from the message file), today's date, screen and
+// print sizes, drives, date format, markers, lead-in characters, banner.
+#pragma once
+
+#include <ctime>
+
+#include "frame/module_frame.h"
+#include "platform/config.h"
+
+namespace vko {
+
+// Message numbers of the menu program's page (the range from 1001).
+namespace menu_messages {
+inline constexpr int kTitle = 1001;
+inline constexpr int kDataDrive = 1002;
+inline constexpr int kNoDatabase = 1003;
+inline constexpr int kChoice = 1004;       // second part: the menu letters
+inline constexpr int kFirstItem = 1005;    // items 1005.. in the order of the letters
+inline constexpr int kBanner = 1020;
+inline constexpr int kNotInstalled = 1021;
+inline constexpr int kNeedsDatabase = 1022;
+inline constexpr int kInUseElsewhere = 1023;
+inline constexpr int kRecovering = 1024;
+inline constexpr int kRecovered = 1025;
+inline constexpr int kStillDamaged = 1026;
+inline constexpr int kNotMarked = 1027;
+inline constexpr int kChooseDatabase = 1028;
+inline constexpr int kCannotStart = 1029;
+inline constexpr int kMasterRecords = 1030;
+inline constexpr int kMarkedInUse = 1031;
+inline constexpr int kNoSuchDatabase = 1032;
+inline constexpr int kMonthNames = 60;
+}  // namespace menu_messages
+
+// Fills every field the menu program owns. `now` gives today's date.
+void FillCommonBlock(ModuleFrame& frame, const DriveConfig& config, std::time_t now);
+
+}  // namespace vko
