@@ -67,6 +67,7 @@ TEST(SelectFieldDialogue, NumbersNamesAndRefusals) {
       {"NAME{Enter}NY", kEveryField, 4, "NAME", "Is the field NAMEDAY"},
       {"NAME{Enter}Y", kEveryField, 1, "NAME", "Is the field NAME......"},
       {"NAME{Enter}N{Space}", 1, 0, "NAME", "No such field."},  // NAMEDAY is filtered out
+      {"{Enter}{Space}", kEveryField, 0, "", "No such field."},  // no walk through every field
       {"{Esc}", kEveryField, 0, "\x1b", ""},
       {"*X{Enter}", kEveryField, 0, "*X", ""},
       {"#{Enter}", kEveryField, 0, "#", ""},

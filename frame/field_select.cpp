@@ -66,7 +66,9 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
     prompter.ClearPromptArea();
     return choice;
   }
-  if (number == 0) {
+  // An empty entry would match every name and offer all fields one by one;
+  // it is refused as naming no field instead.
+  if (number == 0 && !entry.empty()) {
     for (int i : FieldsNamedLike(entry, definition, filter)) {
       prompter.ClearPromptArea();
       prompter.ShowMessage(25);
