@@ -1,0 +1,83 @@
+// The menu program and a module program, chaining through exec with a key
+// script shared by both: the common block survives each change of program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/process_runner.h"
+
+namespace vko::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program directory of its own: the menu, the message file, and the test
+// module installed as the statistics module.
+struct Installation {
+  ScratchDir scratch;
+  std::string programs = scratch.path() + "/programs";
+  std::string data = scratch.path() + "/data";
+
+  Installation() {
+    fs::create_directories(programs);
+    fs::create_directories(data);
+    for (const char* file : {"vko", "VKOMESS.DAM"}) {
+      fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
+    }
+    fs::copy_file(ProgramDir() + "/vkotestmod", programs + "/vkodump");
+  }
+
+  ProcessResult Run(const std::string& keys, std::vector<std::string> args = {}) {
+    ProcessRun run;
+    run.program = "vko";
+    run.arguments = std::move(args);
+    run.keys = keys;
+    run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+    ProcessRun copy = run;
+    return RunInstalledFrom(programs, copy, scratch);
+  }
+
+  static ProcessResult RunInstalledFrom(const std::string& dir, ProcessRun run, const ScratchDir& s) {
+    run.program = dir + "/" + run.program;
+    return RunInstalled(run, s);
+  }
+};
+
+TEST(MenuEndToEnd, MenuToModuleAndBack) {
+  Installation inst;
+  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()), 0);
+  // Menu: S starts the module. Module: space, a refused name, an empty entry
+  // (restart), space, then back to the menu with VKO. Menu: Esc leaves.
+  ProcessResult r = inst.Run("S" " vkorse{Enter}" "{Enter}" " vko{Enter}" "{Esc}",
+                             {"--database", "customer"});
+  EXPECT_EQ(r.exitStatus, 0) << r.errorText;
+  // The module saw the database the menu chose, twice (once more after the restart).
+  size_t first = r.screens.find("database=CUSTOMER drive=B: rows=25 entry=1 masters=320");
+  ASSERT_NE(first, std::string::npos) << r.screens;
+  size_t second = r.screens.find("database=CUSTOMER", first + 1);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_EQ(r.screens.find("database=CUSTOMER", second + 1), std::string::npos);
+  // Back in the menu with the database still chosen.
+  EXPECT_NE(r.screens.rfind("CUSTOMER  Customer register"), std::string::npos);
+  EXPECT_GT(r.screens.rfind("CUSTOMER  Customer register"), second);
+}
+
+TEST(MenuEndToEnd, KeysRunningOutEndsWithStatus3) {
+  Installation inst;
+  ProcessResult r = inst.Run("S");
+  EXPECT_EQ(r.exitStatus, 3) << r.errorText;
+  EXPECT_NE(r.errorText.find("key script"), std::string::npos) << r.errorText;
+}
+
+TEST(MenuEndToEnd, ModuleWithoutSessionRefusesToStart) {
+  Installation inst;
+  ProcessRun run;
+  run.program = inst.programs + "/vkodump";
+  run.environment = {{"VKO_PROGRAM_DIR", inst.programs}, {"VKO_DATA", inst.data}};
+  ProcessResult r = RunInstalled(run, inst.scratch);
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_NE(r.errorText.find("menu program"), std::string::npos) << r.errorText;
+}
+
+}  // namespace
+}  // namespace vko::testing
