@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 
 #include "engine/engine_test_support.h"
 #include "engine/records.h"
+#include "platform/config.h"
+#include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -165,6 +169,46 @@ TEST(Definition, SecondProgramIsToldTheDatabaseIsInUse) {
   e.CloseDatabase();
   EXPECT_EQ(blocked.OpenDatabase(), OpenStatus::Opened);
   blocked.CloseDatabase();
+
+  // A caller that keeps its lock beyond the close.
+  ASSERT_EQ(ReadDefinition(dos, common, &lock), DefinitionStatus::Ok);
+  Engine kept(dos, common);
+  kept.UseLockHeldByCaller();
+  ASSERT_EQ(kept.OpenDatabase(), OpenStatus::Opened);
+  kept.CloseDatabase();
+  EXPECT_TRUE(dos.memory.IsLocked("B:SHOP"));
+  EXPECT_EQ(blocked.OpenDatabase(), OpenStatus::InUse);
+  lock.reset();
+  EXPECT_EQ(blocked.OpenDatabase(), OpenStatus::Opened);
+}
+
+TEST(Definition, TwoProgramsOnTheRealFileSystemAreKeptApart) {
+  std::string dir = (std::filesystem::temp_directory_path() / "vkolockXXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  {
+    DriveConfig config;
+    config.drives['A'] = dir;
+    config.drives['B'] = dir;
+    auto first = MakePosixDos(config);
+    auto second = MakePosixDos(config);  // as another program would
+    CommonBlock common = MakeShop(*first);
+    CommonBlock other = common;
+    Engine a(*first, common);
+    ASSERT_EQ(a.OpenDatabase(), OpenStatus::Opened);
+    AddEntry(a, "ANNA");
+    Engine b(*second, other);
+    EXPECT_EQ(b.OpenDatabase(), OpenStatus::InUse);
+    std::unique_ptr<FileLock> lock;
+    EXPECT_EQ(ReadDefinition(*second, other, &lock), DefinitionStatus::InUse);
+    a.CloseDatabase();
+    ASSERT_EQ(ReadDefinition(*second, other, &lock), DefinitionStatus::Ok);
+    EXPECT_EQ(other.definition.masterCount, 1);
+    b.AdoptLock(std::move(lock));
+    EXPECT_EQ(b.OpenDatabase(), OpenStatus::Opened);
+    EXPECT_EQ(a.OpenDatabase(), OpenStatus::InUse);
+    b.CloseDatabase();
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Definition, ChangeCounterWrapsFrom32767To1) {

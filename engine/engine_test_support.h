@@ -85,7 +85,7 @@ struct FieldSpec {
 // A consistent new database `name` on B: with the given fields (master
 // fields first, then each detail file's run) and one chain order letter per
 // detail file. The write log starts empty.
-inline CommonBlock MakeDatabase(TestDos& dos, const std::string& name,
+inline CommonBlock MakeDatabase(Dos& dos, const std::string& name,
                                 const std::vector<FieldSpec>& fields,
                                 const std::string& chainOrders = "") {
   CommonBlock common;
@@ -126,13 +126,13 @@ inline CommonBlock MakeDatabase(TestDos& dos, const std::string& name,
   WriteDefinition(dos, common);
   dos.OpenRecords("B:" + name + ".DA0", def.masterRecordLength);
   CreateIndex(dos, "B:" + name + ".INX", def.fields[1].width);
-  dos.writes.clear();
+  if (auto* logged = dynamic_cast<TestDos*>(&dos)) logged->writes.clear();
   return common;
 }
 
 // SHOP: KEY (C 4) and AMOUNT (2) in the master; detail file 1 "A" on NOTE
 // (C 3), 2 "E" on TEXT (C 2), 3 "A" on QTY (0), 4 "D" on WHEN (D).
-inline CommonBlock MakeShop(TestDos& dos) {
+inline CommonBlock MakeShop(Dos& dos) {
   return MakeDatabase(dos, "SHOP",
                       {{0, 4, 'C', "KEY"},
                        {0, 8, '2', "AMOUNT"},

@@ -48,7 +48,7 @@ Engine::~Engine() { ReleaseFiles(); }
 
 OpenStatus Engine::OpenDatabase() {
   if (open_) return OpenStatus::Opened;
-  if (!lock_) {
+  if (!lock_ && !callerHoldsLock_) {
     lock_ = dos_.LockDatabase(DatabaseBase(common_));
     if (!lock_) return OpenStatus::InUse;
   }

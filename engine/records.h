@@ -56,8 +56,12 @@ class Engine {
   IndexCursor& index() { return state.index; }
   DatabaseDefinition& definition() { return common_.definition; }
 
-  // Uses a lock taken by ReadDefinition for a change instead of taking one.
+  // Takes over a lock taken by ReadDefinition for a change: OpenDatabase
+  // then takes none, and CloseDatabase releases this one.
   void AdoptLock(std::unique_ptr<FileLock> lock) { lock_ = std::move(lock); }
+  // The caller holds the database's lock itself and keeps it beyond
+  // CloseDatabase (a restructure that writes the definition afterwards).
+  void UseLockHeldByCaller() { callerHoldsLock_ = true; }
 
   // Data files and records.
   OpenStatus OpenDatabase();
@@ -155,6 +159,7 @@ class Engine {
   int walk_ = 0;  // steps from where the last FirstDetail/LastDetail started
   int16_t newRecord_ = 0;
   int16_t nextFree_ = -1;
+  bool callerHoldsLock_ = false;
   bool open_ = false;
   bool closing_ = false;
   bool failed_ = false;
