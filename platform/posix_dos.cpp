@@ -124,6 +124,7 @@ class PosixRecords final : public RecordFile {
         int err = w < 0 ? errno : ENOSPC;
         if (before && done > 0) {
           [[maybe_unused]] int cut = ::ftruncate(fd_.get(), *before);  // best effort
+          reservedEnd_ = 0;  // truncating also gave back the claimed room
         }
         RaiseErrno(err, drive_, "write " + path_);
       }
@@ -142,14 +143,29 @@ class PosixRecords final : public RecordFile {
   }
 
   // Claims the room for a record beyond the end, so that a full disk refuses
-  // it before any byte is written. File systems without fallocate just write.
+  // it before any byte is written. Room is claimed a stretch ahead, so that a
+  // run of appends claims once per stretch; when the stretch does not fit,
+  // the record alone is tried. File systems without fallocate just write.
   void Reserve(off_t offset) {
+    off_t end = offset + length_;
+    if (end <= reservedEnd_) return;
+    constexpr off_t kStretch = 32 * 1024;
+    off_t ahead = std::max<off_t>(length_, kStretch);
+    if (Claim(offset, ahead)) {
+      reservedEnd_ = offset + ahead;
+    } else if (Claim(offset, length_)) {
+      reservedEnd_ = end;
+    } else if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+      RaiseErrno(errno, drive_, "write " + path_);
+    }
+  }
+
+  bool Claim(off_t offset, off_t length) {
     int r;
     do {
-      r = ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, offset, length_);
+      r = ::fallocate(fd_.get(), FALLOC_FL_KEEP_SIZE, offset, length);
     } while (r != 0 && errno == EINTR);
-    if (r != 0 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-      RaiseErrno(errno, drive_, "write " + path_);
+    return r == 0;
   }
 
   void Flush() override {
@@ -164,7 +180,8 @@ class PosixRecords final : public RecordFile {
   char drive_;
   std::string path_;
   bool readOnly_;
-  off_t knownSize_ = 0;  // the size last seen; writes below it need no room
+  off_t knownSize_ = 0;    // the size last seen; writes below it need no room
+  off_t reservedEnd_ = 0;  // room claimed up to here
 };
 
 class PosixLock final : public FileLock {
