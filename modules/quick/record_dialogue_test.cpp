@@ -125,5 +125,32 @@ TEST(RecordDialogue, RefusesToAddWhenTheDataDriveIsFull) {
   run.ExpectClean();
 }
 
+TEST(RecordDialogue, WithoutDetailFilesTheMasterMenuOffersNoDigits) {
+  QuickRun run;
+  run.common = MakeFixture(run.dos, {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}}, "");
+  AddRecords(run.dos, run.common, {MasterSpec{{"ABLE", "Able"}, {}}});
+  // "1" at the master menu of a shown record is refused with the bell.
+  run.Run("1" "1" "{Esc}{Esc}");
+  EXPECT_GE(run.kernel->bellCount(), 1);
+  EXPECT_TRUE(run.errors.empty());
+  EXPECT_EQ(run.transfers, 1);
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
+  QuickRun run;
+  // The modified mark reaches the definition file; the next write fails.
+  run.dos.FailWritesAfter(1, kDiskFull);
+  run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2");
+  run.dos.ClearFaults();
+  EXPECT_EQ(run.errors, std::vector<int>{kDiskFull});
+  EXPECT_EQ(run.transfers, 1);
+  EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '1');
+  CheckOptions options;
+  options.modifiedExpected = true;
+  const CheckReport report = CheckDatabase(run.dos, "B:", "QT", options);
+  for (const std::string& p : report.problems) ADD_FAILURE() << p;
+}
+
 }  // namespace
 }  // namespace vko::quick::testing
