@@ -93,7 +93,7 @@ TEST(DetailDialogue, AFullDetailFileRefusesTheAddBeforeAnyEntry) {
   run.Run("1" "1" "A{Space}" "{Esc}" "{Esc}{Esc}");
   EXPECT_TRUE(run.log.Saw("The detail file is full"));
   EXPECT_FALSE(run.log.Saw("Enter ODATE"));
-  EXPECT_TRUE(run.errors.empty());
+  EXPECT_FALSE(run.SawError());
   EXPECT_EQ(def.detail[1].detailCount, count);
   EXPECT_EQ(run.dos.FileBytes("B:QT.DA1").size(), file.size());
   run.ExpectClean();

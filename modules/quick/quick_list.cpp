@@ -54,7 +54,7 @@ class QuickList {
       if (selection == 2 && !AskRange()) return false;
       break;
     }
-    if (kernel_.sharedArea().unattendedRun()) ShowUnattended();
+    ui_.frame().ShowUnattendedBanner();
     ChooseColumns(0);
     masterColumns_ = static_cast<int>(columns_.size());
     if (listFile_ > 0) ChooseColumns(listFile_);
@@ -128,13 +128,6 @@ class QuickList {
     if (in.escape) return false;
     value = in.value;
     return true;
-  }
-
-  void ShowUnattended() {
-    kernel_.ClearScreen();
-    ui_.ClearPromptArea();
-    kernel_.ShowText(common_.unattendedBanner);
-    kernel_.FreezeScreen();
   }
 
   // Columns of the master record (file 0) or of the list file.

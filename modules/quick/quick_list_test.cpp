@@ -50,7 +50,7 @@ TEST(QuickList, PrintsPagesThatNeverSplitABlockAndStartsAgainOnRequest) {
              {Master("A1", 1), Master("B1", 4), Master("B2", 3), Master("C1", 16), Master("C2", 0),
               Master("D1", 2)});
   // The 12th look at the keyboard finds the interruption key: start again.
-  run.Run(std::string(kOrdersList) + "R" + "{Esc}", 12, 'S');
+  run.Run(std::string(kOrdersList) + "3" + "{Esc}", 12, 'S');
   const auto& jobs = run.printer.jobs();
   ASSERT_EQ(jobs.size(), 2u);
   const std::string expected = Expected("orders_b_to_c.txt");
@@ -59,14 +59,14 @@ TEST(QuickList, PrintsPagesThatNeverSplitABlockAndStartsAgainOnRequest) {
   EXPECT_FALSE(jobs[0].empty());
   EXPECT_EQ(expected.substr(0, Lines(jobs[0]).size()), Lines(jobs[0]));
   EXPECT_LT(Lines(jobs[0]).size(), expected.size());
-  EXPECT_TRUE(run.log.Saw("Go on, stop or start again?"));
+  EXPECT_TRUE(run.log.Saw("start again from the beginning (3)?"));
   run.ExpectClean();
 }
 
 TEST(QuickList, StopEndsTheJobWithTheLastPageFilled) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("B1", 4), Master("B2", 3)});
-  run.Run(std::string(kOrdersList) + "S" + "{Esc}", 10, 'S');
+  run.Run(std::string(kOrdersList) + "2" + "{Esc}", 10, 'S');
   const auto& jobs = run.printer.jobs();
   ASSERT_EQ(jobs.size(), 1u);
   const std::string printed = Lines(jobs[0]);

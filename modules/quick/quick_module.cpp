@@ -1,8 +1,12 @@
 #include "modules/quick/quick_module.h"
 
 #include "engine/records.h"
+#include "frame/program.h"
+#include "frame/transfer.h"
 #include "modules/quick/quick_list.h"
+#include "modules/quick/quick_ui.h"
 #include "modules/quick/record_dialogue.h"
+#include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
@@ -18,18 +22,10 @@ void CloseAfterFailure(Engine& engine) {
   }
 }
 
-void ShowUnattended(QuickUi& ui) {
-  Kernel& k = ui.kernel();
-  k.ClearScreen();
-  ui.ClearPromptArea();
-  k.ShowText(ui.common().unattendedBanner);
-  k.FreezeScreen();
-}
-
 // 0 leave, 1 the record dialogue, 2 the quick list.
 int MainMenu(QuickUi& ui) {
   Kernel& k = ui.kernel();
-  if (k.sharedArea().unattendedRun()) ShowUnattended(ui);
+  if (k.sharedArea().unattendedRun()) ui.frame().ShowUnattendedBanner();
   ui.TitleLine(290);
   ui.NewLines(2);
   ui.Show(4);
@@ -43,65 +39,76 @@ int MainMenu(QuickUi& ui) {
   return ui.WaitEscOrLetters(ui.Get(292).second);
 }
 
+// Another program holds the database: say so and leave.
+int InUse(QuickUi& ui) {
+  ui.kernel().ClearScreen();
+  ui.Show(321);
+  ui.kernel().NewLine();
+  ui.WaitSpace();
+  return TransferStep(ui.frame(), TransferVariant::kFull);
+}
+
+int Work(ModuleFrame& frame, Engine& engine) {
+  if (!frame.StartUp()) return 0;
+  QuickUi ui(frame);
+  Kernel& k = frame.kernel();
+  CommonBlock& common = frame.block();
+  if (engine.OpenDatabase() == OpenStatus::InUse) return InUse(ui);
+  for (;;) {
+    if (common.restartFlag != 0) {
+      engine.CloseDatabase();
+      if (frame.RestartIfAsked()) return 0;
+    }
+    switch (MainMenu(ui)) {
+      case 0:
+        engine.CloseDatabase();
+        return TransferStep(frame, TransferVariant::kFull);
+      case 1:
+        k.PrinterOff();
+        k.ToggleInputMode();
+        quick::RunRecordDialogue(ui, engine);
+        k.ToggleInputMode();
+        engine.CloseDatabase();
+        if (engine.OpenDatabase() == OpenStatus::InUse) return InUse(ui);
+        break;
+      default:
+        quick::RunQuickList(ui, engine);
+        break;
+    }
+  }
+}
+
 }  // namespace
 
-int RunQuick(ModuleContext& context, const QuickFrame& frame) {
-  CommonBlock& common = context.common;
-  Engine engine(context.dos, common);
-  QuickUi ui(context.kernel, common, frame.messages);
-  Kernel& k = context.kernel;
+ModuleSpec QuickSpec() {
+  ModuleSpec spec;
+  spec.moduleName = "QUICK";
+  spec.programFile = "VKOQUICK.EXE";
+  spec.pageBase = 290;
+  spec.transfer = TransferVariant::kFull;
+  spec.restarts = true;
+  return spec;
+}
+
+int RunQuick(ModuleFrame& frame) {
+  Engine engine(frame.dos(), frame.block());
   try {
-    if (engine.OpenDatabase() == OpenStatus::InUse) {
-      k.ClearScreen();
-      ui.Show(321);
-      k.NewLine();
-      ui.WaitSpace();
-      frame.transferStep();
-      return 0;
-    }
-    for (;;) {
-      if (common.restartFlag != 0) {
-        common.restartFlag = 0;
-        engine.CloseDatabase();
-        if (context.chainer.Start("VKOQUICK.EXE")) return 0;
-        frame.transferStep();
-        return 0;
-      }
-      switch (MainMenu(ui)) {
-        case 0:
-          engine.CloseDatabase();
-          frame.transferStep();
-          return 0;
-        case 1:
-          k.PrinterOff();
-          k.ToggleInputMode();
-          quick::RunRecordDialogue(ui, engine);
-          k.ToggleInputMode();
-          engine.CloseDatabase();
-          if (engine.OpenDatabase() == OpenStatus::InUse) {
-            k.ClearScreen();
-            ui.Show(321);
-            k.NewLine();
-            ui.WaitSpace();
-            frame.transferStep();
-            return 0;
-          }
-          break;
-        default:
-          quick::RunQuickList(ui, engine);
-          break;
-      }
-    }
-  } catch (const RunTimeError& error) {
-    k.PrinterOff();
-    if (frame.errorHandler) frame.errorHandler(error);
-    CloseAfterFailure(engine);
-    frame.transferStep();
-    return 0;
+    return RunWithErrorHandler(
+        frame, [&] { return Work(frame, engine); },
+        [&] {
+          frame.kernel().PrinterOff();
+          CloseAfterFailure(engine);
+          return TransferStep(frame, TransferVariant::kFull);
+        });
   } catch (const KeysExhausted&) {
     CloseAfterFailure(engine);
     throw;
   }
+}
+
+int RunQuick(ModuleContext& context) {
+  ModuleFrame frame(context, QuickSpec());
+  return RunQuick(frame);
 }
 
 }  // namespace vko

@@ -3,25 +3,24 @@
 // one small main menu. The database stays open from start to end; leaving
 // the record dialogue closes and reopens it so that every change is on disk
 // before the main menu returns. The module ends through the full transfer
-// step; after a run-time error it reports it and ends the same way.
+// step; after a run-time error it reports it, closes the database and ends
+// the same way. When a key script runs out the database is closed as at a
+// normal end and KeysExhausted travels on (no chaining).
 #pragma once
 
-#include <functional>
-
 #include "frame/module_context.h"
-#include "modules/quick/quick_ui.h"
-#include "platform/run_time_error.h"
+#include "frame/module_frame.h"
 
 namespace vko {
 
-// What the module needs from the frame of the program it runs in.
-struct QuickFrame {
-  quick::MessageLookup messages;
-  std::function<void(const RunTimeError&)> errorHandler;
-  // The full transfer step: asks for the next module and chains to it.
-  std::function<void()> transferStep;
-};
+// Module "QUICK", program "VKOQUICK.EXE", message page 290, full transfer
+// step, restarts on request.
+ModuleSpec QuickSpec();
 
-int RunQuick(ModuleContext& context, const QuickFrame& frame);
+// The module's life in `frame` (built for QuickSpec()), from start-up to the
+// transfer step; returns the exit status.
+int RunQuick(ModuleFrame& frame);
+// The same in a frame built over `context`.
+int RunQuick(ModuleContext& context);
 
 }  // namespace vko

@@ -25,6 +25,7 @@
 #include "engine/records.h"
 #include "frame/dates.h"
 #include "frame/mbf.h"
+#include "frame/frame_fixture.h"
 #include "modules/quick/quick_module.h"
 #include "platform/memory_dos.h"
 #include "platform/key_script.h"
@@ -133,59 +134,6 @@ inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSp
   engine.CloseDatabase();
 }
 
-// Messages for the tests: the module's own page from the message source,
-// and the shared texts it uses, with fixed wording.
-inline MessageLookup TestMessages() {
-  auto table = std::make_shared<std::map<int, MessageParts>>();
-  std::ifstream in(std::string(VKO_QUICK_SOURCE_DIR) + "/messages/quick.txt");
-  if (!in) ADD_FAILURE() << "messages/quick.txt not found";
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream is(line);
-    int n = 0;
-    is >> n;
-    std::vector<std::string> parts;
-    std::string rest;
-    std::getline(is, rest);
-    for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] != '"') continue;
-      std::string part;
-      for (++i; i < rest.size() && rest[i] != '"'; ++i) {
-        if (rest[i] == '\\' && i + 1 < rest.size()) ++i;
-        part += rest[i];
-      }
-      parts.push_back(part);
-    }
-    if (!parts.empty()) (*table)[n] = {parts[0] + " ", parts.size() > 1 ? parts[1] : ""};
-  }
-  const std::map<int, MessageParts> shared = {
-      {1, {"(Y/N) ", "YN"}},          {2, {"Press the space bar ", " (Esc: back)"}},
-      {4, {"Choose: ", ""}},          {5, {"Your choice: ", ""}},
-      {9, {"Detail record ", ""}},    {11, {"Printing; S stops. ", "S"}},
-      {12, {"", "Go on, stop or start again?"}},
-      {13, {"Printer ready? ", "GSR"}}, {14, {"already exists. ", ""}},
-      {15, {"not found. ", ""}},      {17, {"Add it? ", ""}},
-      {23, {"Disk full on ", ""}},    {24, {"Detail file ", ""}},
-      {25, {"Field ", ""}},           {26, {"No such field. ", ""}},
-      {35, {"Master records: ", "Fields: "}},
-      {42, {"Not a field of that file. ", "Device error on"}},
-      {50, {"Master record ", ""}},   {62, {"Pause before printing? ", ""}}};
-  for (const auto& [n, m] : shared) (*table)[n] = m;
-  return [table](int n) {
-    auto it = table->find(n);
-    return it == table->end() ? MessageParts{} : it->second;
-  };
-}
-
-class RecordingChainer : public Chainer {
- public:
-  bool Start(std::string_view program) override {
-    started.emplace_back(program);
-    return true;
-  }
-  std::vector<std::string> started;
-};
 
 // Keeps the screen as it stood at every key wait.
 class ScreenLog : public Display {
@@ -256,24 +204,21 @@ class QuickRun {
   ScreenLog log;
   std::unique_ptr<VirtualKernel> kernel;
   RecordingChainer chainer;
-  int transfers = 0;
-  std::vector<int> errors;
 
-  QuickRun() { common = MakeFixture(dos); }
+  QuickRun() {
+    common = MakeFixture(dos);
+    dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
+  }
 
-  // Runs the module with `script`; the script should end by leaving the
-  // main menu (Esc), which reaches the transfer step.
+  // Runs the module with `script`, which should end by leaving the main
+  // menu (Esc); the transfer step is then answered with Esc (the menu program).
   int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
-    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
+    keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
     log.screens.clear();
     kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
     ModuleContext context{*kernel, dos, common, chainer};
-    QuickFrame frame;
-    frame.messages = TestMessages();
-    frame.errorHandler = [this](const RunTimeError& e) { errors.push_back(e.number); };
-    frame.transferStep = [this] { ++transfers; };
-    const int status = RunQuick(context, frame);
+    const int status = RunQuick(context);
     if (std::getenv("QUICK_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {
         std::cerr << "---- screen " << i << "\n" << log.screens[i];
@@ -281,6 +226,11 @@ class QuickRun {
     }
     return status;
   }
+
+  // The module ended in the transfer step, which started the menu program.
+  bool WentToMenu() const { return chainer.started == std::vector<std::string>{"VKO.EXE"}; }
+  // The error handler reported a run-time error.
+  bool SawError() const { return log.Saw("The program met an error"); }
 
   void ExpectClean() {
     const CheckReport report = CheckDatabase(dos, "B:", "QT");

@@ -1,58 +1,49 @@
-// The quick module's prompt layer: messages by number, the title line, the
-// prompt area, one-line entries and single-key waits; field choice, detail
-// file choice and date entry are the frame's dialogues over it. Every screen
-// and keyboard action of the module goes through here and the kernel.
+// The quick module's view of its frame: messages by number, the title line,
+// the prompt area, one-line entries and single-key waits (the frame's prompt
+// routines), and the frame's field choice, detail file choice and date
+// entry. Every screen and keyboard action of the module goes through here
+// and the kernel.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "frame/common_block.h"
 #include "frame/dates.h"
-#include "frame/prompter.h"
+#include "frame/module_frame.h"
 #include "platform/kernel.h"
 
 namespace vko::quick {
 
-using MessageLookup = std::function<MessageParts(int)>;
-
-class QuickUi : public Prompter {
+class QuickUi {
  public:
-  QuickUi(Kernel& kernel, CommonBlock& common, MessageLookup messages)
-      : kernel_(kernel), common_(common), messages_(std::move(messages)) {}
+  explicit QuickUi(ModuleFrame& frame) : frame_(frame) {}
 
-  Kernel& kernel() override { return kernel_; }
-  CommonBlock& common() override { return common_; }
-  MessageParts GetMessage(int number) override { return messages_(number); }
-  void ShowMessage(int number) override { Show(number); }
+  ModuleFrame& frame() { return frame_; }
+  Kernel& kernel() { return frame_.kernel(); }
+  CommonBlock& common() { return frame_.block(); }
 
-  MessageParts Get(int n) const { return messages_(n); }
-  void Show(int n);
-  void Text(std::string_view text) { kernel_.ShowText(text); }
-  void NewLine() { kernel_.NewLine(); }
+  MessageParts Get(int n) { return frame_.GetMessage(n); }
+  void Show(int n) { frame_.ShowMessage(n); }
   void NewLines(int n) {
-    for (int i = 0; i < n; ++i) kernel_.NewLine();
+    for (int i = 0; i < n; ++i) kernel().NewLine();
   }
 
   // Cursor to 0,0, the text highlighted, the rest of the row cleared, cursor to 1,0.
-  void ShowTitle(std::string_view text);
+  void ShowTitle(std::string_view text) { frame_.ShowTitle(text); }
   // ClearScreen and ShowTitle with message n.
   void TitleLine(int n);
-  void ClearPromptArea() override;
+  void ClearPromptArea() { frame_.ClearPromptArea(); }
 
-  // The common key wait: highlighted in an automatic visible run.
-  int ChooseKeyPrompt(std::string_view keys);
   // Esc gives 0, the k-th letter k.
-  int WaitEscOrLetters(std::string_view letters) override;
-  void WaitSpace() override;
+  int WaitEscOrLetters(std::string_view letters) { return frame_.WaitEscOrLetters(letters); }
+  void WaitSpace() { frame_.WaitSpace(); }
   // 0 Esc, 1 space.
-  int WaitSpaceOrEsc();
-  bool AskYesNo() override;
-  // The prompt mark, then the kernel's field editor over `width` blanks. The
-  // entry is what precedes the carriage return, or the escape marker.
-  std::string InputLine(int width, char mode) override;
-  bool IsEscape(std::string_view entry) const { return entry == common_.escapeMarker; }
+  int WaitSpaceOrEsc() { return frame_.WaitSpaceOrEsc(); }
+  bool AskYesNo() { return frame_.AskYesNo(); }
+  // The entry typed before the carriage return, or the escape marker.
+  std::string InputLine(int width, char mode) { return frame_.InputLine(width, mode); }
+  bool IsEscape(std::string_view entry) const { return frame_.IsEscape(entry); }
 
   // A field by number or name prefix under `filter`; 0 when none. `entry`
   // receives what was typed.
@@ -62,12 +53,7 @@ class QuickUi : public Prompter {
   DateEntry AskDate();
 
  private:
-  Kernel& kernel_;
-  CommonBlock& common_;
-  MessageLookup messages_;
+  ModuleFrame& frame_;
 };
-
-// Bytes 61h..E0h lose bits 5 and 7; others stay.
-void UpperCaseInPlace(std::string& text);
 
 }  // namespace vko::quick

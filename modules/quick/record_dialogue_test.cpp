@@ -4,6 +4,7 @@
 
 #include "engine/definition.h"
 #include "frame/value_codec.h"
+#include "platform/run_time_error.h"
 #include "modules/quick/quick_test_support.h"
 
 namespace vko::quick::testing {
@@ -22,7 +23,7 @@ TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
                     "{Esc}{Esc}"),
             0);
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1|Smith|15.3.1988|12|3.5"});
-  EXPECT_EQ(run.transfers, 1);
+  EXPECT_TRUE(run.WentToMenu());
   // The new record is shown, but the menu offers only find, first and add.
   EXPECT_TRUE(run.log.SawInOrder({"The database has no records yet", "New record: Master record .",
                                   "PRICE...........:     3.50"}));
@@ -48,7 +49,7 @@ TEST(RecordDialogue, NotFoundLeadsToAddAndADuplicateKeyIsWarnedButAllowed) {
   // Find ZED: not found, add it? yes. Typing ABLE again: warned, yes. The
   // name is entered, Esc at the date, answer 2 stores the record at once.
   run.Run("1" "FZED{Enter}" "Y" "ABLE{Enter}" "Y" "Second{Enter}" "{Esc}2" "{Esc}{Esc}");
-  EXPECT_TRUE(run.log.SawInOrder({"ZED not found. Add it?", "ABLE already exists. Add another"}));
+  EXPECT_TRUE(run.log.SawInOrder({"ZED was not found. Add it now?", "ABLE already exists. Add another"}));
   std::vector<std::string> masters = run.Masters();
   std::sort(masters.begin(), masters.end());
   EXPECT_EQ(masters, (std::vector<std::string>{"ABLE|First|1.2.1990|7|1.25", "ABLE|Second|-|0|0"}));
@@ -63,7 +64,7 @@ TEST(RecordDialogue, InterruptedAddGoesOnOrIsAbandoned) {
   EXPECT_TRUE(run.log.SawInOrder({"NAME............:Nine", "Press the space bar",
                                   "Enter BORN", "1 go on entering"}));
   EXPECT_TRUE(run.Masters().empty());
-  EXPECT_EQ(run.transfers, 1);
+  EXPECT_TRUE(run.WentToMenu());
   run.ExpectClean();
 }
 
@@ -120,7 +121,7 @@ TEST(RecordDialogue, RefusesToAddWhenTheDataDriveIsFull) {
   QuickRun run;
   run.dos.SetFreeSpace('B', 2);
   run.Run("1Y{Space}N{Esc}");
-  EXPECT_TRUE(run.log.Saw("Disk full on B:"));
+  EXPECT_TRUE(run.log.Saw("The disk is full on drive B:"));
   EXPECT_TRUE(run.Masters().empty());
   run.ExpectClean();
 }
@@ -132,19 +133,19 @@ TEST(RecordDialogue, WithoutDetailFilesTheMasterMenuOffersNoDigits) {
   // "1" at the master menu of a shown record is refused with the bell.
   run.Run("1" "1" "{Esc}{Esc}");
   EXPECT_GE(run.kernel->bellCount(), 1);
-  EXPECT_TRUE(run.errors.empty());
-  EXPECT_EQ(run.transfers, 1);
+  EXPECT_FALSE(run.SawError());
+  EXPECT_TRUE(run.WentToMenu());
   run.ExpectClean();
 }
 
 TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   QuickRun run;
   // The modified mark reaches the definition file; the next write fails.
-  run.dos.FailWritesAfter(1, kDiskFull);
-  run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2");
+  run.dos.FailWritesAfter(1, vko::kDiskFull);
+  run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2" "{Space}");
   run.dos.ClearFaults();
-  EXPECT_EQ(run.errors, std::vector<int>{kDiskFull});
-  EXPECT_EQ(run.transfers, 1);
+  EXPECT_TRUE(run.log.Saw("The disk is full on drive B:"));
+  EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '1');
   CheckOptions options;
   options.modifiedExpected = true;

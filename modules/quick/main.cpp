@@ -1,0 +1,9 @@
+// vkoquick: the quick module program.
+#include "frame/program.h"
+#include "modules/quick/quick_module.h"
+
+int main() {
+  return vko::RunProgram(vko::QuickSpec(), [](vko::ModuleFrame& frame) {
+    return vko::RunQuick(frame);
+  });
+}
