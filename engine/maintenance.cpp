@@ -17,10 +17,12 @@ constexpr int kPlaceBadMaster = 2403;
 constexpr int kPlaceChainEnds = 2404;
 constexpr int kPlaceNotPrepared = 2405;
 constexpr int kPlaceIndexFull = 2406;
+constexpr int kPlaceNotOpen = 2407;
 
 }  // namespace
 
 void Engine::AddMaster() {
+  RequireOpen();
   DatabaseDefinition& def = common_.definition;
   if (MasterFileFull()) {
     Raise(kDiskFull, kPlaceMasterFull, "master file full: it holds 32767 records");
@@ -55,6 +57,7 @@ void Engine::AddMaster() {
 }
 
 void Engine::DeleteMaster() {
+  RequireOpen();
   DatabaseDefinition& def = common_.definition;
   const int16_t r = state.masterRecord;
   const int16_t last = def.masterCount;
@@ -117,6 +120,10 @@ void Engine::DeleteMaster() {
   });
 }
 
+void Engine::RequireOpen() const {
+  if (!open_) Raise(kBadFileNumber, kPlaceNotOpen, "the database is not open");
+}
+
 bool Engine::LocateKey(int16_t record) {
   IndexCursor& c = state.index;
   ReadMasterRecord(record);
@@ -162,6 +169,7 @@ void Engine::ReownChain(int16_t owner) {
 }
 
 void Engine::PrepareDetail() {
+  RequireOpen();
   if (!detail_) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
   newRecord_ = 0;
   const DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
@@ -191,6 +199,7 @@ void Engine::PrepareDetail() {
 }
 
 void Engine::LinkDetail() {
+  RequireOpen();
   // Refused unless PrepareDetail ran for this file and nothing since then
   // changed records or moved to another master record or detail file.
   if (newRecord_ < 1) {
@@ -249,6 +258,7 @@ void Engine::LinkDetail() {
 }
 
 void Engine::DeleteDetail() {
+  RequireOpen();
   DatabaseDefinition& def = common_.definition;
   const int k = state.detailFile;
   newRecord_ = 0;

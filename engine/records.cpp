@@ -315,6 +315,7 @@ void Engine::FindDetail() {
 }
 
 void Engine::ReadMasterRecord(int16_t n) {
+  if (!master_) Raise(kBadFileNumber, kPlaceMasterNumber, "the database is not open");
   if (n < 1) {
     Raise(kBadRecordNumber, kPlaceMasterNumber, "master record " + std::to_string(n));
   }
@@ -322,6 +323,7 @@ void Engine::ReadMasterRecord(int16_t n) {
 }
 
 void Engine::WriteMasterRecord(int16_t n) {
+  if (!master_) Raise(kBadFileNumber, kPlaceMasterNumber, "the database is not open");
   if (n < 1) {
     Raise(kBadRecordNumber, kPlaceMasterNumber, "master record " + std::to_string(n));
   }
@@ -367,6 +369,9 @@ std::string_view Engine::FieldBytes(int f) const {
   const auto at = static_cast<size_t>(FieldOffset(f));
   const auto width = static_cast<size_t>(StorageWidth(fd));
   if (fd.fileNumber == 0 && f <= common_.definition.masterFieldCount) {
+    if (at + width > state.masterBuffer.size()) {
+      Raise(kBadFileNumber, kPlaceFieldNumber, "the database is not open");
+    }
     return std::string_view(state.masterBuffer).substr(at, width);
   }
   if (fd.fileNumber != state.detailFile || state.detailFile == 0) {

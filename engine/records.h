@@ -136,6 +136,7 @@ class Engine {
   void Change(F&& step);
   void ReleaseFiles();
   bool LocateKey(int16_t record);
+  void RequireOpen() const;
   [[noreturn]] void Damaged(int place, const std::string& detail);
   void ReadMasterRecord(int16_t n);
   void WriteMasterRecord(int16_t n);

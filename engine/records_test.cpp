@@ -141,6 +141,23 @@ TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
   EXPECT_THROW(e.FieldBytes(91), RunTimeError);
 }
 
+TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  Engine e(dos, common);
+  e.state.masterRecord = 1;
+  EXPECT_THROW(e.ReadMaster(), RunTimeError);
+  EXPECT_THROW(e.WriteMaster(), RunTimeError);
+  EXPECT_THROW(e.FieldBytes(1), RunTimeError);
+  EXPECT_THROW(e.FirstDetail(), RunTimeError);
+  for (auto change : {&Engine::AddMaster, &Engine::DeleteMaster, &Engine::PrepareDetail,
+                      &Engine::LinkDetail, &Engine::DeleteDetail}) {
+    EXPECT_THROW((e.*change)(), RunTimeError);
+  }
+  e.CloseDatabase();
+  EXPECT_TRUE(dos.writes.empty());
+}
+
 TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
   TestDos dos;
   CommonBlock common = MakeShop(dos);
