@@ -4,8 +4,8 @@
 // up to 8 and an extension of up to 3 characters, case-insensitive. A name
 // that could leave its drive's directory (slash, backslash, "..", a control
 // character, a second drive) or that holds "*" or "?" never reaches the OS:
-// it raises run-time error 52. Wildcards are only accepted in the patterns
-// given to List.
+// it raises run-time error 52; any other malformed name raises 64 (rules in
+// dos_name.h). Wildcards are only accepted in the patterns given to List.
 //
 // Record files have a fixed record length; record n lies at (n-1) x length.
 // Reading beyond the end yields zero bytes; writing beyond the end extends
@@ -74,6 +74,7 @@ class Dos {
   virtual std::unique_ptr<TextReader> OpenInput(std::string_view name) = 0;
   virtual std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) = 0;
 
+  // False for a name that is no valid DOS name (such a file cannot exist).
   virtual bool Exists(std::string_view name) = 0;
   virtual void Delete(std::string_view name) = 0;   // raises 53 when missing
   virtual void Rename(std::string_view from, std::string_view to) = 0;
@@ -86,7 +87,7 @@ class Dos {
   // Returns null when another program holds it.
   virtual std::unique_ptr<FileLock> LockDatabase(std::string_view base) = 0;
 
-  // The drive used when a name carries none ("B:").
+  // The drive used when a name carries none: the program drive ("A:").
   virtual std::string defaultDrive() const = 0;
 };
 
