@@ -9,11 +9,11 @@ namespace vko {
 
 std::string NumberText(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 4);
-  // Shortest digits that read back as the same double, then placed by the
-  // decimal exponent into integer and fraction digits.
+  // The value's 15 significant digits (as many as a double always holds),
+  // then placed by the decimal exponent into integer and fraction digits.
   char buffer[64];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                       std::chars_format::scientific);
+                                       std::chars_format::scientific, 14);
   std::string significand = "0";
   int exponent = 0;
   if (ec == std::errc{}) {

@@ -7,10 +7,11 @@
 // When the text is longer than the width only its last `width` characters
 // are kept and the overflow flag is set; the caller decides how to show it.
 //
-// Rounding: the value is rounded to the given decimals from its shortest
-// decimal form (the digits that read back as the same double, i.e. what was
-// typed or imported), exact halves away from zero: 2.675 with 2 decimals
-// gives 2.68, -0.125 gives -0.13.
+// Rounding: the value is rounded to the given decimals from its decimal
+// form to 15 significant digits (what a double holds for certain, so the
+// digits that were typed or imported, even after a trip through the stored
+// 8-byte form), exact halves away from zero: 2.675 with 2 decimals gives
+// 2.68 although the nearest double lies just below, -0.125 gives -0.13.
 //
 // The sign is decided on the rounded value: a negative value that rounds to
 // zero (-0.001 with 2 decimals) is shown as " 0.00", without a minus sign.

@@ -1,5 +1,7 @@
 #include "frame/format_number.h"
 
+#include "frame/mbf.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,6 +43,10 @@ TEST(FormatNumber, FixedWidthDecimalsAndOverflow) {
       {2.5, 0, 2, " 3", false},           // halves away from zero, not to even
       {2.675, 2, 5, " 2.68", false},      // as typed, though the double is just below
       {1.005, 2, 5, " 1.01", false},
+      {std::nextafter(2.675, 0.0), 2, 5, " 2.68", false},  // one step below still reads 2.675
+      {std::nextafter(2.675, 9.0), 2, 5, " 2.68", false},
+      {2.674999999999, 2, 5, " 2.67", false},
+      {123456789012.345, 2, 16, " 123456789012.35", false},
       {-0.125, 2, 6, " -0.13", false},
       {0.004999, 2, 5, " 0.00", false},
       {-0.001, 2, 6, "  0.00", false},    // rounds to zero: no minus sign
@@ -55,6 +61,27 @@ TEST(FormatNumber, FixedWidthDecimalsAndOverflow) {
     SCOPED_TRACE(testing::Message() << c.value << " decimals " << c.decimals << " width " << c.width);
     std::string out(static_cast<size_t>(c.width), '?');
     EXPECT_EQ(FormatNumber(c.value, c.decimals, out), c.overflow);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(FormatNumber, StoredNumbersShowTheDigitsThatWereTyped) {
+  // 8-byte forms holding the nearest stored value of each typed number.
+  struct Case {
+    std::string bytes;
+    int decimals;
+    const char* out;
+  };
+  const Case cases[] = {
+      {std::string("\x33\x33\x33\x33\x33\x33\x2B\x82", 8), 2, " 2.68"},      // 2.675
+      {std::string("\xA4\x70\x3D\x0A\xD7\xA3\x00\x81", 8), 2, " 1.01"},      // 1.005
+      {std::string("\x3D\x0A\xD7\xA3\x70\xFD\x47\x87", 8), 2, " 100.00"},    // 99.995
+      {std::string("\x5C\x8F\xC2\xF5\x28\x52\x1A\x8B", 8), 3, " 1234.568"},  // 1234.5675
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::string out(std::string(c.out).size(), ' ');
+    EXPECT_FALSE(FormatNumber(DecodeMbf(c.bytes), c.decimals, out));
     EXPECT_EQ(out, c.out);
   }
 }
