@@ -1,0 +1,68 @@
+// The quick module end to end: the menu program started with a key script
+// chooses the demo database, runs the quick module, which adds a record and
+// goes back to the menu; the record is then on disk and the database checks
+// clean.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/definition.h"
+#include "engine/records.h"
+#include "platform/posix_dos.h"
+#include "tests/process_runner.h"
+#include "tools/check/check_database.h"
+
+namespace vko::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
+  ScratchDir scratch;
+  const std::string programs = scratch.path() + "/programs";
+  const std::string data = scratch.path() + "/data";
+  fs::create_directories(programs);
+  fs::create_directories(data);
+  for (const char* file : {"vko", "vkoquick", "VKOMESS.DAM"}) {
+    fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
+  }
+  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data + "\" >/dev/null").c_str()),
+            0);
+
+  ProcessRun run;
+  run.program = programs + "/vko";
+  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  // Menu: D, the data drive, the demo database; Q the quick module. Quick:
+  // the record dialogue, add (A) a new customer number, its name, Esc and
+  // answer 2 to store it; Esc to the main menu, Esc to the transfer step,
+  // which goes to the menu (Esc). Menu: Esc leaves.
+  run.keys = "D{Enter}CUSTOMER{Enter}" "Q" "1" "AZZ0001{Enter}" "End to end{Enter}{Esc}2"
+             "{Esc}{Esc}{Esc}" "{Esc}";
+  const ProcessResult r = RunInstalled(run, scratch);
+  EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
+  EXPECT_NE(r.screens.find("Quick entry and quick list"), std::string::npos) << r.screens;
+
+  DriveConfig config;
+  config.drives['A'] = programs;
+  config.drives['B'] = data;
+  std::unique_ptr<Dos> dos = MakePosixDos(config);
+  const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
+  for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
+
+  CommonBlock common;
+  common.dataDrive = "B:";
+  common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);
+  EXPECT_EQ(common.definition.masterCount, 321);
+  Engine engine(*dos, common);
+  ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
+  engine.index().searchKey = "ZZ0001";
+  engine.FindByKey();
+  ASSERT_TRUE(engine.index().found);
+  engine.ReadMaster();
+  EXPECT_EQ(std::string(engine.FieldBytes(2).substr(0, 10)), "End to end");
+  engine.CloseDatabase();
+}
+
+}  // namespace
+}  // namespace vko::testing
