@@ -100,7 +100,7 @@ void Utility::Run() {
   arrivedDrive_ = common.dataDrive;
   arrivedDefinition_ = common.definition;
   try {
-    heading_ = d_.Get(kMenuHeading).second;
+    heading_ = d_.Get(kMenuHeading).first;
     question_ = d_.Get(kMenuQuestion).first + d_.Get(kContinue).second;
     title_ = d_.Get(kTitle).first;
     for (;;) {
