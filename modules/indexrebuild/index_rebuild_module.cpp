@@ -1,7 +1,10 @@
 #include "modules/indexrebuild/index_rebuild_module.h"
 
 #include "engine/definition.h"
+#include "frame/program.h"
+#include "frame/transfer.h"
 #include "modules/indexrebuild/index_rebuild.h"
+#include "modules/utility/dialogue.h"
 
 namespace vko {
 namespace {
@@ -47,38 +50,53 @@ class ScreenObserver : public RebuildObserver {
   std::string progress_;
 };
 
+// Steps 2 to 11 of the module; run-time errors go to the frame's handler.
+int Work(ModuleFrame& frame) {
+  Dialogue d(frame);
+  ModuleContext& context = frame.context();
+  context.kernel.ClearScreen();
+  d.ShowTitle(d.Get(kDeleting).second);
+  d.NewLines(2);
+  if (d.WaitSpaceOrEsc() != 0) {
+    const std::string base = DatabaseBase(context.common);
+    const auto lock = context.dos.LockDatabase(base);
+    if (!lock) {
+      d.NewLines(2);
+      d.Show(kInUse);
+      d.NewLines(1);
+      d.WaitSpace();
+    } else {
+      ScreenObserver observer(d);
+      const RebuildResult result =
+          RebuildIndex(context.dos, base, context.common.definition, kNodeCacheMemory, &observer);
+      if (!result.done) {
+        // A damaged file is a disk-media error on the drive that holds it.
+        const std::string& drive = context.common.dataDrive;
+        Raise(kDamagedFile, kPlaceDefinition, "definition unusable: " + result.problem,
+              drive.empty() ? -1 : (drive[0] & 0x1F) - 1);
+      }
+      context.common.definition.masterCount = result.masterCount;
+      d.Text("\a");
+    }
+  }
+  return TransferStep(frame, TransferVariant::kShort);
+}
+
 }  // namespace
 
-void RunIndexRebuild(ModuleContext& context, const utility::MessageSource& messages) {
-  Dialogue d(context, messages);
-  Kernel& k = context.kernel;
-  try {
-    k.ClearScreen();
-    d.ShowTitle(d.Get(kDeleting).second);
-    d.NewLines(2);
-    if (d.WaitSpaceOrEsc() != 0) {
-      const std::string base = DatabaseBase(context.common);
-      const auto lock = context.dos.LockDatabase(base);
-      if (!lock) {
-        d.NewLines(2);
-        d.Show(kInUse);
-        d.NewLines(1);
-        d.WaitSpace();
-      } else {
-        ScreenObserver observer(d);
-        const RebuildResult result =
-            RebuildIndex(context.dos, base, context.common.definition, kNodeCacheMemory, &observer);
-        if (!result.done) {
-          Raise(kDeviceError, kPlaceDefinition, "definition unusable: " + result.problem);
-        }
-        context.common.definition.masterCount = result.masterCount;
-        d.Text("\a");
-      }
-    }
-  } catch (const RunTimeError& error) {
-    d.ErrorHandler(error);
-  }
-  d.TransferToMenu();
+ModuleSpec IndexRebuildSpec() {
+  ModuleSpec spec;
+  spec.moduleName = "INX  ";
+  spec.programFile = "VKOINX.EXE";
+  spec.transfer = TransferVariant::kShort;
+  spec.directMessages = true;
+  return spec;
+}
+
+int RunIndexRebuild(ModuleFrame& frame) {
+  ModuleHooks hooks;
+  hooks.work = [&] { return Work(frame); };
+  return RunModule(frame, hooks);
 }
 
 }  // namespace vko

@@ -9,11 +9,15 @@
 // (the progress text).
 #pragma once
 
-#include "frame/module_context.h"
-#include "modules/utility/dialogue.h"
+#include "frame/module_frame.h"
 
 namespace vko {
 
-void RunIndexRebuild(ModuleContext& context, const utility::MessageSource& messages);
+// The index rebuild module's frame: messages read directly, short transfer.
+ModuleSpec IndexRebuildSpec();
+
+// The whole module, from start-up to the transfer step; returns the exit
+// status of the program.
+int RunIndexRebuild(ModuleFrame& frame);
 
 }  // namespace vko

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/definition.h"
+#include "frame/frame_fixture.h"
+#include "frame/program.h"
 #include "platform/memory_dos.h"
 #include "platform/script_kernel.h"
 #include "tools/check/check_database.h"
@@ -11,52 +13,54 @@
 namespace vko {
 namespace {
 
-struct RecordingChainer : Chainer {
-  std::vector<std::string> started;
-  bool Start(std::string_view program) override {
-    started.emplace_back(program);
-    return true;
-  }
-};
-
-MessageParts TestMessage(int n) {
-  if (n == 2) return {"Press the space bar. ", "Esc to go back. "};
-  if (n == 444) return {"Deleting the old index. ", "REBUILD"};
-  return {"<" + std::to_string(n) + "> ", ""};
+std::string Msg(Dos& dos, int n, bool second = false) {
+  MessageFile messages;
+  messages.OpenDirect(dos);
+  const MessageParts parts = messages.Get(n);
+  if (second) return parts.second;
+  return parts.first.empty() ? parts.first : parts.first.substr(0, parts.first.size() - 1);
 }
 
 class IndexRebuildModule : public ::testing::Test {
  protected:
-  IndexRebuildModule() : dos("AB", 'A') {
+  IndexRebuildModule() : dos("AB", 'A'), common(DefaultCommonBlock()) {
+    dos.SetFile(std::string("A:") + kMessageFileName, BuiltMessageFile());
     testing::MapDos fixture;
     testing::SmallDatabase().Build(fixture);
     for (const auto& [name, bytes] : fixture.files) dos.SetFile("B:" + name, bytes);
-    common.dataDrive = "B:";
     common.databaseName = "TEST";
     common.definition = DecodeDefinition(dos.FileBytes("B:TEST.DEF"));
   }
 
+  // Runs the module with `keys`; false when the keys ran out before it left.
   bool Run(std::string_view keys) {
+    frame.reset();
     kernel = MakeScriptKernel(dos, keys);
-    ModuleContext context{*kernel, dos, common, chainer};
-    try {
-      RunIndexRebuild(context, TestMessage);
-    } catch (const KeysExhausted&) {
-      return false;
-    }
-    return true;
+    chainer = std::make_unique<RecordingChainer>(&common);
+    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
+    frame = std::make_unique<ModuleFrame>(*context, IndexRebuildSpec());
+    return RunIndexRebuild(*frame) != kStatusKeysExhausted;
   }
   std::vector<std::string> Files() {
     std::vector<std::string> bytes;
-    for (const std::string& name : dos.AllFiles()) bytes.push_back(name + dos.FileBytes(name));
+    for (const std::string& name : dos.AllFiles()) {
+      if (name.find("VKOMESS") == std::string::npos) bytes.push_back(name + dos.FileBytes(name));
+    }
     return bytes;
+  }
+  bool OnScreen(const std::string& text) const {
+    return kernel->ScreenText().find(text) != std::string::npos;
   }
 
   MemoryDos dos;
   CommonBlock common;
-  RecordingChainer chainer;
   std::unique_ptr<ScriptKernel> kernel;
+  std::unique_ptr<RecordingChainer> chainer;
+  std::unique_ptr<ModuleContext> context;
+  std::unique_ptr<ModuleFrame> frame;
 };
+
+const std::vector<std::string> kToMenu = {"VKO.EXE"};
 
 TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
   dos.SetFile("B:TEST.INX", "garbage");
@@ -66,7 +70,7 @@ TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
   common.definition.masterCount = 7;
 
   ASSERT_TRUE(Run("{Space}"));
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(chainer->programs(), kToMenu);
   EXPECT_EQ(common.definition.masterCount, 3);
   EXPECT_EQ(testing::GetI16(dos.FileBytes("B:TEST.DEF"), 46), 3);
   EXPECT_EQ(kernel->bellCount(), 1);
@@ -78,10 +82,10 @@ TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
 TEST_F(IndexRebuildModule, EscLeavesWithNothingChanged) {
   const auto before = Files();
   EXPECT_FALSE(Run(""));
-  EXPECT_NE(kernel->Row(0).find("REBUILD"), std::string::npos);
+  EXPECT_NE(kernel->Row(0).find(Msg(dos, 444, true)), std::string::npos);
   ASSERT_TRUE(Run("{Esc}"));
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(chainer->programs(), kToMenu);
 }
 
 TEST_F(IndexRebuildModule, ADatabaseOpenElsewhereIsRefused) {
@@ -89,17 +93,17 @@ TEST_F(IndexRebuildModule, ADatabaseOpenElsewhereIsRefused) {
   const auto held = dos.LockDatabase("B:TEST");
   ASSERT_NE(held, nullptr);
   EXPECT_FALSE(Run("{Space}"));  // the keys end at the wait after message 18
-  EXPECT_NE(kernel->ScreenText().find("<18>"), std::string::npos);
+  EXPECT_TRUE(OnScreen(Msg(dos, 18).substr(0, 30)));
   ASSERT_TRUE(Run("{Space}{Space}"));
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(chainer->programs(), kToMenu);
 }
 
 TEST_F(IndexRebuildModule, AnUnusableDefinitionIsReportedAndNothingChanges) {
   const auto before = Files();
   common.definition.masterRecordLength = 99;
   EXPECT_FALSE(Run("{Space}"));  // the keys end at the error report
-  EXPECT_NE(kernel->ScreenText().find("<19>"), std::string::npos);
+  EXPECT_TRUE(OnScreen(Msg(dos, 19)));
   EXPECT_EQ(Files(), before);
 }
 

@@ -5,8 +5,12 @@
 #include <memory>
 
 #include "engine/definition.h"
+#include "frame/byte_forms.h"
 #include "frame/file_picker.h"
 #include "frame/number_text.h"
+#include "frame/program.h"
+#include "frame/transfer.h"
+#include "modules/utility/dialogue.h"
 #include "modules/utility/password.h"
 #include "modules/utility/test_page.h"
 
@@ -14,8 +18,6 @@ namespace vko {
 namespace {
 
 using utility::Dialogue;
-using utility::MessageSource;
-using utility::UpperCaseInPlace;
 
 // Message numbers of the utility page and the shared ones it uses.
 enum Message : int {
@@ -52,15 +54,24 @@ enum Message : int {
 constexpr std::string_view kMenuLetters = "ABCDEFG";
 constexpr std::array<std::string_view, 12> kKinds = {"EXT", "CEL", "LAB", "REP", "LTR", "BRW",
                                                      "PRC", "TBL", "MSK", "LNK", "CPY", "USE"};
-constexpr std::string_view kOwnProgram = "VKOUTIL.EXE";
 constexpr int kWrongPasswordsAllowed = 3;
 
 class Utility {
  public:
-  Utility(ModuleContext& context, const MessageSource& messages)
-      : ctx_(context), d_(context, messages) {}
+  explicit Utility(ModuleFrame& frame)
+      : ctx_(frame.context()),
+        d_(frame),
+        arrivedName_(ctx_.common.databaseName),
+        arrivedDrive_(ctx_.common.dataDrive),
+        arrivedDefinition_(ctx_.common.definition) {}
 
-  void Run();
+  // The menu loop, then the way out.
+  int Work();
+  // Gives back what the module found on arrival (unless E or F cleared the
+  // current database) and returns to the menu program.
+  int Leave();
+  // Releases the database held, when the module must end at a key wait.
+  void Close() { lock_.reset(); }
 
  private:
   // Each action returns false when the module is to end.
@@ -79,7 +90,6 @@ class Utility {
   bool CheckPassword(bool offerChange);
   void ClearDatabase();
   std::string Pattern(std::string_view tail) const { return ctx_.common.dataDrive + std::string(tail); }
-  void Leave();
 
   ModuleContext& ctx_;
   Dialogue d_;
@@ -90,43 +100,29 @@ class Utility {
   std::unique_ptr<FileLock> lock_;   // held from reading a definition until done with it
 };
 
-void Utility::Run() {
-  CommonBlock& common = ctx_.common;
-  if (common.restartFlag != 0) {
-    common.restartFlag = 0;
-    if (ctx_.chainer.Start(kOwnProgram)) return;
-  }
-  arrivedName_ = common.databaseName;
-  arrivedDrive_ = common.dataDrive;
-  arrivedDefinition_ = common.definition;
-  try {
-    heading_ = d_.Get(kMenuHeading).first;
-    question_ = d_.Get(kMenuQuestion).first + d_.Get(kContinue).second;
-    title_ = d_.Get(kTitle).first;
-    for (;;) {
-      const int choice = MainMenu();
-      bool goOn = true;
-      switch (choice) {
-        case 0: goOn = false; break;
-        case 1: goOn = ListPrograms(); break;
-        case 2: goOn = ListKind(); break;
-        case 3: goOn = ListDatabases(); break;
-        case 4: goOn = DeleteWorkFile(); break;
-        case 5: goOn = DeleteDatabase(); break;
-        case 6: goOn = Password(); break;
-        case 7: goOn = TestPage(); break;
-        default: break;
-      }
-      if (!goOn) break;
+int Utility::Work() {
+  heading_ = d_.Get(kMenuHeading).first;
+  question_ = d_.Get(kMenuQuestion).first + d_.Get(kContinue).second;
+  title_ = d_.Get(kTitle).first;
+  for (;;) {
+    bool goOn = true;
+    switch (MainMenu()) {
+      case 0: goOn = false; break;
+      case 1: goOn = ListPrograms(); break;
+      case 2: goOn = ListKind(); break;
+      case 3: goOn = ListDatabases(); break;
+      case 4: goOn = DeleteWorkFile(); break;
+      case 5: goOn = DeleteDatabase(); break;
+      case 6: goOn = Password(); break;
+      case 7: goOn = TestPage(); break;
+      default: break;
     }
-  } catch (const RunTimeError& error) {
-    lock_.reset();
-    d_.ErrorHandler(error);
+    if (!goOn) break;
   }
-  Leave();
+  return Leave();
 }
 
-void Utility::Leave() {
+int Utility::Leave() {
   lock_.reset();
   CommonBlock& common = ctx_.common;
   if (cleared_) {
@@ -137,7 +133,7 @@ void Utility::Leave() {
     common.dataDrive = arrivedDrive_;
     common.definition = arrivedDefinition_;
   }
-  d_.TransferToMenu();
+  return TransferStep(d_.frame(), TransferVariant::kShort);
 }
 
 int Utility::MainMenu() {
@@ -398,8 +394,23 @@ bool Utility::TestPage() {
 
 }  // namespace
 
-void RunUtility(ModuleContext& context, const utility::MessageSource& messages) {
-  Utility(context, messages).Run();
+ModuleSpec UtilitySpec() {
+  ModuleSpec spec;
+  spec.moduleName = "UTIL";
+  spec.programFile = "VKOUTIL.EXE";
+  spec.pageBase = 769;
+  spec.transfer = TransferVariant::kShort;
+  spec.restarts = true;
+  return spec;
+}
+
+int RunUtility(ModuleFrame& frame) {
+  Utility utility(frame);
+  ModuleHooks hooks;
+  hooks.work = [&] { return utility.Work(); };
+  hooks.exitPath = [&] { return utility.Leave(); };
+  hooks.close = [&] { utility.Close(); };
+  return RunModule(frame, hooks);
 }
 
 }  // namespace vko

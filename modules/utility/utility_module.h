@@ -12,13 +12,15 @@
 // transfer step to the menu program.
 #pragma once
 
-#include "frame/module_context.h"
-#include "modules/utility/dialogue.h"
+#include "frame/module_frame.h"
 
 namespace vko {
 
-inline constexpr int kUtilityPageBase = 769;
+// The utility module's frame: page 769, the short transfer, restarts.
+ModuleSpec UtilitySpec();
 
-void RunUtility(ModuleContext& context, const utility::MessageSource& messages);
+// The whole module, from start-up to the transfer step; returns the exit
+// status of the program.
+int RunUtility(ModuleFrame& frame);
 
 }  // namespace vko

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "engine/definition.h"
+#include "frame/frame_fixture.h"
+#include "frame/program.h"
 #include "platform/memory_dos.h"
 #include "platform/script_kernel.h"
 #include "tools/check/check_fixture.h"
@@ -12,46 +14,24 @@
 namespace vko {
 namespace {
 
-struct RecordingChainer : Chainer {
-  std::vector<std::string> started;
-  bool Start(std::string_view program) override {
-    started.emplace_back(program);
-    return true;
-  }
-};
-
-MessageParts TestMessage(int n) {
-  static const std::map<int, MessageParts> texts = {
-      {1, {"Yes or no? ", "YN"}},
-      {2, {"Press the space bar. ", "Esc to go back. "}},
-      {7, {"No files. ", ""}},
-      {8, {"Not there: ", ""}},
-      {18, {"Database in use. ", ""}},
-      {30, {"Reading the definition. ", "Drive (Enter = '"}},
-      {32, {"Extracts                                        ", "Tables  Masks   "}},
-      {44, {"files ", ""}},
-      {47, {"Starting ", ""}},
-      {55, {"Access refused. ", ""}},
-      {799, {"Deleted: ", ""}},
-      {812, {"L  User files ", "ABCDEFGHIJKL"}},
-      {813, {"Set a new password? ", ""}},
-      {814, {"Password: ", ""}},
-      {817, {"How many lines? ", ""}},
-      {818, {"TEST PAGE ", ""}},
-  };
-  const auto it = texts.find(n);
-  if (it != texts.end()) return it->second;
-  return {"<" + std::to_string(n) + "> ", ""};
+// The first part of message n of the built message file, without its
+// trailing blank.
+std::string Msg(Dos& dos, int n) {
+  MessageFile messages;
+  messages.Load(dos, 769);
+  std::string text = messages.Get(n).first;
+  if (!text.empty()) text.pop_back();
+  return text;
 }
 
 class UtilityTest : public ::testing::Test {
  protected:
-  UtilityTest() : dos("AB", 'A') {
+  UtilityTest() : dos("AB", 'A'), common(DefaultCommonBlock()) {
+    dos.SetFile(std::string("A:") + kMessageFileName, BuiltMessageFile());
     testing::MapDos fixture;
     testing::SmallDatabase().Build(fixture);
     for (const auto& [name, bytes] : fixture.files) dos.SetFile("B:" + name, bytes);
     dos.SetFile("A:VKO.EXE", "program");
-    common.dataDrive = "B:";
     common.databaseName = "CURRENT";
     common.definition.databaseTitle = "the current database";
     common.programDrive = "A:";
@@ -59,16 +39,17 @@ class UtilityTest : public ::testing::Test {
 
   // Runs the module with `keys`; false when the keys ran out before it left.
   bool Run(std::string_view keys) {
+    frame.reset();
     kernel = MakeScriptKernel(dos, keys);
-    ModuleContext context{*kernel, dos, common, chainer};
-    try {
-      RunUtility(context, TestMessage);
-    } catch (const KeysExhausted&) {
-      return false;
-    }
-    return true;
+    chainer = std::make_unique<RecordingChainer>(&common);
+    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
+    frame = std::make_unique<ModuleFrame>(*context, UtilitySpec());
+    return RunUtility(*frame) != kStatusKeysExhausted;
   }
   std::string Screen() const { return kernel->ScreenText(); }
+  bool OnScreen(std::string_view text) const { return Screen().find(text) != std::string::npos; }
+  std::string Msg(int n) { return vko::Msg(dos, n); }
+  std::vector<std::string> Started() const { return chainer->programs(); }
   void SetPassword(std::string_view password) {
     std::string def = dos.FileBytes("B:TEST.DEF");
     def.replace(60, 8, password);
@@ -77,40 +58,44 @@ class UtilityTest : public ::testing::Test {
 
   MemoryDos dos;
   CommonBlock common;
-  RecordingChainer chainer;
   std::unique_ptr<ScriptKernel> kernel;
+  std::unique_ptr<RecordingChainer> chainer;
+  std::unique_ptr<ModuleContext> context;
+  std::unique_ptr<ModuleFrame> frame;
 };
+
+const std::vector<std::string> kToMenu = {"VKO.EXE"};
 
 TEST_F(UtilityTest, DeletingADatabaseReportsMissingFilesAndDeletesTheRest) {
   // E, Enter for drive B, the database, yes; the keys end at the last wait.
   EXPECT_FALSE(Run("E{Enter}TEST{Enter}Y"));
   const std::string screen = Screen();
   for (int n = 8; n >= 3; --n) {
-    EXPECT_NE(screen.find("Not there: B:TEST.DA" + std::to_string(n)), std::string::npos) << n;
+    EXPECT_NE(screen.find(Msg(8) + " B:TEST.DA" + std::to_string(n)), std::string::npos) << n;
   }
   for (const char* ext : {"DA2", "DA1", "DA0", "INX", "DEF"}) {
-    EXPECT_NE(screen.find(std::string("Deleted: B:TEST.") + ext), std::string::npos) << ext;
+    EXPECT_NE(screen.find(Msg(799) + " B:TEST." + ext), std::string::npos) << ext;
     EXPECT_FALSE(dos.Exists(std::string("B:TEST.") + ext)) << ext;
   }
   EXPECT_TRUE(dos.Exists("A:VKO.EXE"));
 
   // Leaving after that: the current database is cleared on purpose.
   ASSERT_TRUE(Run("{Esc}"));
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(Started(), kToMenu);
 }
 
 TEST_F(UtilityTest, DeletingADatabaseCanBeDeclined) {
   ASSERT_TRUE(Run("E{Enter}TEST{Enter}N{Esc}{Esc}"));
   EXPECT_TRUE(dos.Exists("B:TEST.DEF"));
   EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(Started(), kToMenu);
 }
 
 TEST_F(UtilityTest, NoPasswordMarkerAsksNothing) {
   // F, drive B, the database: next comes the offer to set a password.
   EXPECT_FALSE(Run("F{Enter}TEST{Enter}"));
-  EXPECT_NE(Screen().find("Set a new password?"), std::string::npos);
-  EXPECT_EQ(Screen().find("Password:"), std::string::npos);
+  EXPECT_TRUE(OnScreen(Msg(813)));
+  EXPECT_FALSE(OnScreen(Msg(814)));
 }
 
 TEST_F(UtilityTest, PasswordKeysAreShownAsXAndADigitOnlyRingsTheBell) {
@@ -118,7 +103,7 @@ TEST_F(UtilityTest, PasswordKeysAreShownAsXAndADigitOnlyRingsTheBell) {
   const std::string before = dos.FileBytes("B:TEST.DEF");
   ASSERT_TRUE(Run("F{Enter}TEST{Enter}S1E{Space}RE9T{Space}{Space}N{Esc}"));
   EXPECT_EQ(kernel->bellCount(), 2);
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(Started(), kToMenu);
   EXPECT_EQ(dos.FileBytes("B:TEST.DEF"), before);
   // F handled the password of TEST: no current database afterwards.
   EXPECT_EQ(common.databaseName, "");
@@ -126,12 +111,14 @@ TEST_F(UtilityTest, PasswordKeysAreShownAsXAndADigitOnlyRingsTheBell) {
 
 TEST_F(UtilityTest, ThirdWrongPasswordEndsTheModuleAndKeepsTheCurrentDatabase) {
   SetPassword("SECRET  ");
-  ASSERT_TRUE(Run("F{Enter}TEST{Enter}WRONGONE"
-                  "SECRETXX"
-                  "secret  "
-                  "{Space}"));
-  EXPECT_NE(Screen().find("Starting VKO.EXE"), std::string::npos);
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  const std::string wrong = "F{Enter}TEST{Enter}WRONGONESECRETXXsecret  ";
+  const CommonBlock arrived = common;
+  EXPECT_FALSE(Run(wrong));  // the keys end at the wait after the refusal
+  EXPECT_TRUE(OnScreen(Msg(55))) << Screen();
+  EXPECT_EQ(Screen().find("SECRET"), std::string::npos);
+  common = arrived;
+  ASSERT_TRUE(Run(wrong + "{Space}"));
+  EXPECT_EQ(Started(), kToMenu);
   EXPECT_EQ(kernel->keysLeft(), 0u);
   // Nothing of the protected database is left in the common block.
   EXPECT_EQ(common.databaseName, "CURRENT");
@@ -153,7 +140,7 @@ TEST_F(UtilityTest, ANewPasswordIsStoredAndNeverShown) {
   EXPECT_EQ(kernel->printer().all(), "");
   // Now it is asked for.
   EXPECT_FALSE(Run("F{Enter}TEST{Enter}"));
-  EXPECT_NE(Screen().find("Password:"), std::string::npos);
+  EXPECT_TRUE(OnScreen(Msg(814)));
 }
 
 TEST_F(UtilityTest, AChangedDatabaseIsRefusedAndTheModuleEnds) {
@@ -162,7 +149,7 @@ TEST_F(UtilityTest, AChangedDatabaseIsRefusedAndTheModuleEnds) {
   dos.SetFile("B:TEST.DEF", def);
   ASSERT_TRUE(Run("E{Enter}TEST{Enter}{Space}"));
   EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(Started(), kToMenu);
   EXPECT_EQ(common.databaseName, "CURRENT");
 }
 
@@ -177,7 +164,7 @@ TEST_F(UtilityTest, TestPagePrintsTheLinesDownToOne) {
     at = end + 2;
   }
   ASSERT_EQ(lines.size(), 82u);
-  EXPECT_EQ(lines[0], "TEST PAGE ");
+  EXPECT_EQ(lines[0], Msg(818) + " ");
   EXPECT_EQ(lines[1], "");
   std::string plus, bang;
   for (int i = 0; i < 37; ++i) {
@@ -198,7 +185,7 @@ TEST_F(UtilityTest, ListingProgramsUsesTheProgramDriveAndGivesTheDriveBack) {
   ASSERT_TRUE(Run("A{Enter}{Space}{Esc}"));
   EXPECT_EQ(common.dataDrive, "B:");
   EXPECT_EQ(common.databaseName, "CURRENT");
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(Started(), kToMenu);
 }
 
 TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
@@ -210,18 +197,18 @@ TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
   EXPECT_FALSE(dos.Exists("B:ONE.EXT"));
   EXPECT_TRUE(dos.Exists("B:ONE2.EXT"));
   EXPECT_TRUE(dos.Exists("B:OTHER.EXT"));
-  EXPECT_NE(Screen().find("Starting VKO.EXE"), std::string::npos);
+  EXPECT_TRUE(OnScreen(Msg(47) + " VKO.EXE"));
 }
 
 TEST_F(UtilityTest, ARunTimeErrorIsReportedAndTheModuleLeaves) {
   dos.SetFile("B:ONE.EXT", "1");
   dos.FailFile("B:ONE.EXT", kPermissionDenied);
   EXPECT_FALSE(Run("DA{Enter}ONE{Enter}"));  // the keys end at the report
-  EXPECT_NE(Screen().find("<19>"), std::string::npos);
-  EXPECT_NE(Screen().find("<20>  70"), std::string::npos) << Screen();
-  EXPECT_TRUE(chainer.started.empty());
+  EXPECT_TRUE(OnScreen(Msg(19)));
+  EXPECT_TRUE(OnScreen(Msg(20) + "  70")) << Screen();
+  EXPECT_TRUE(Started().empty());
   ASSERT_TRUE(Run("DA{Enter}ONE{Enter}{Space}"));
-  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+  EXPECT_EQ(Started(), kToMenu);
   dos.ClearFaults();
   EXPECT_TRUE(dos.Exists("B:ONE.EXT"));
 }

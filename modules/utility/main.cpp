@@ -1,0 +1,5 @@
+// vkoutil: the utility module program.
+#include "frame/program.h"
+#include "modules/utility/utility_module.h"
+
+int main() { return vko::RunProgram(vko::UtilitySpec(), vko::RunUtility); }
