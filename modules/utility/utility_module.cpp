@@ -202,6 +202,8 @@ bool Utility::ListDatabases() {
   d_.ListFilesOnly(Pattern("*.DEF"));
   d_.Show(kMainDataHeading);
   d_.ListFilesOnly(Pattern("*.DA0"));
+  // The two lists stay on the screen until the user goes on.
+  if (d_.WaitSpaceOrEsc() == 0) return true;
   d_.NewScreen(title_);
   for (int n = 1; n <= kMaxDetailFiles; ++n) {
     if (n == 3 || n == 6) {

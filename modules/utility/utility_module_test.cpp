@@ -188,6 +188,23 @@ TEST_F(UtilityTest, ListingProgramsUsesTheProgramDriveAndGivesTheDriveBack) {
   EXPECT_EQ(Started(), kToMenu);
 }
 
+TEST_F(UtilityTest, ListingTheDatabasesShowsEachListOnItsOwnScreen) {
+  EXPECT_FALSE(Run("C{Enter}"));
+  for (const std::string& text : {Msg(798), std::string("TEST.DEF"), Msg(52), std::string("TEST.DA0")}) {
+    EXPECT_TRUE(OnScreen(text)) << text;
+  }
+  EXPECT_FALSE(Run("C{Enter}{Space}"));
+  EXPECT_TRUE(OnScreen(Msg(9) + " 1"));
+  EXPECT_TRUE(OnScreen("TEST.DA1"));
+  EXPECT_TRUE(OnScreen("TEST.DA2"));
+  EXPECT_FALSE(OnScreen("TEST.DEF"));
+  EXPECT_FALSE(Run("C{Enter}{Space}{Space}"));
+  EXPECT_TRUE(OnScreen(Msg(9) + " 3"));
+  EXPECT_TRUE(OnScreen(Msg(7)));
+  ASSERT_TRUE(Run("C{Enter}{Space}{Esc}{Esc}"));
+  EXPECT_EQ(Started(), kToMenu);
+}
+
 TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
   dos.SetFile("B:ONE.EXT", "1");
   dos.SetFile("B:ONE2.EXT", "2");
