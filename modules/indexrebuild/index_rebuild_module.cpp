@@ -94,9 +94,13 @@ ModuleSpec IndexRebuildSpec() {
 }
 
 int RunIndexRebuild(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return Work(frame); };
-  return RunModule(frame, hooks);
+  return RunWithErrorHandler(
+      frame,
+      [&] {
+        if (!frame.StartUp()) return 0;
+        return Work(frame);
+      },
+      [&] { return TransferStep(frame, TransferVariant::kShort); });
 }
 
 }  // namespace vko

@@ -23,7 +23,7 @@ std::string Msg(Dos& dos, int n, bool second = false) {
 
 class IndexRebuildModule : public ::testing::Test {
  protected:
-  IndexRebuildModule() : dos("AB", 'A'), common(DefaultCommonBlock()) {
+  IndexRebuildModule() : dos("AB", 'A'), common(TestCommonBlock()) {
     dos.SetFile(std::string("A:") + kMessageFileName, BuiltMessageFile());
     testing::MapDos fixture;
     testing::SmallDatabase().Build(fixture);
@@ -36,10 +36,15 @@ class IndexRebuildModule : public ::testing::Test {
   bool Run(std::string_view keys) {
     frame.reset();
     kernel = MakeScriptKernel(dos, keys);
-    chainer = std::make_unique<RecordingChainer>(&common);
+    chainer = std::make_unique<RecordingChainer>();
     context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
     frame = std::make_unique<ModuleFrame>(*context, IndexRebuildSpec());
-    return RunIndexRebuild(*frame) != kStatusKeysExhausted;
+    try {
+      RunIndexRebuild(*frame);
+    } catch (const KeysExhausted&) {
+      return false;
+    }
+    return true;
   }
   std::vector<std::string> Files() {
     std::vector<std::string> bytes;
@@ -70,7 +75,7 @@ TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
   common.definition.masterCount = 7;
 
   ASSERT_TRUE(Run("{Space}"));
-  EXPECT_EQ(chainer->programs(), kToMenu);
+  EXPECT_EQ(chainer->started, kToMenu);
   EXPECT_EQ(common.definition.masterCount, 3);
   EXPECT_EQ(testing::GetI16(dos.FileBytes("B:TEST.DEF"), 46), 3);
   EXPECT_EQ(kernel->bellCount(), 1);
@@ -85,7 +90,7 @@ TEST_F(IndexRebuildModule, EscLeavesWithNothingChanged) {
   EXPECT_NE(kernel->Row(0).find(Msg(dos, 444, true)), std::string::npos);
   ASSERT_TRUE(Run("{Esc}"));
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(chainer->programs(), kToMenu);
+  EXPECT_EQ(chainer->started, kToMenu);
 }
 
 TEST_F(IndexRebuildModule, ADatabaseOpenElsewhereIsRefused) {
@@ -96,7 +101,7 @@ TEST_F(IndexRebuildModule, ADatabaseOpenElsewhereIsRefused) {
   EXPECT_TRUE(OnScreen(Msg(dos, 18).substr(0, 30)));
   ASSERT_TRUE(Run("{Space}{Space}"));
   EXPECT_EQ(Files(), before);
-  EXPECT_EQ(chainer->programs(), kToMenu);
+  EXPECT_EQ(chainer->started, kToMenu);
 }
 
 TEST_F(IndexRebuildModule, AnUnusableDefinitionIsReportedAndNothingChanges) {

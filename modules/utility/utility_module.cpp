@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "engine/definition.h"
-#include "frame/byte_forms.h"
 #include "frame/file_picker.h"
 #include "frame/number_text.h"
 #include "frame/program.h"
@@ -408,11 +407,18 @@ ModuleSpec UtilitySpec() {
 
 int RunUtility(ModuleFrame& frame) {
   Utility utility(frame);
-  ModuleHooks hooks;
-  hooks.work = [&] { return utility.Work(); };
-  hooks.exitPath = [&] { return utility.Leave(); };
-  hooks.close = [&] { utility.Close(); };
-  return RunModule(frame, hooks);
+  try {
+    return RunWithErrorHandler(
+        frame,
+        [&] {
+          if (!frame.StartUp()) return 0;
+          return utility.Work();
+        },
+        [&] { return utility.Leave(); });
+  } catch (const KeysExhausted&) {
+    utility.Close();  // a key wait is a safe point: nothing is half done
+    throw;
+  }
 }
 
 }  // namespace vko

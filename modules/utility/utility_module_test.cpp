@@ -26,7 +26,7 @@ std::string Msg(Dos& dos, int n) {
 
 class UtilityTest : public ::testing::Test {
  protected:
-  UtilityTest() : dos("AB", 'A'), common(DefaultCommonBlock()) {
+  UtilityTest() : dos("AB", 'A'), common(TestCommonBlock()) {
     dos.SetFile(std::string("A:") + kMessageFileName, BuiltMessageFile());
     testing::MapDos fixture;
     testing::SmallDatabase().Build(fixture);
@@ -41,15 +41,20 @@ class UtilityTest : public ::testing::Test {
   bool Run(std::string_view keys) {
     frame.reset();
     kernel = MakeScriptKernel(dos, keys);
-    chainer = std::make_unique<RecordingChainer>(&common);
+    chainer = std::make_unique<RecordingChainer>();
     context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
     frame = std::make_unique<ModuleFrame>(*context, UtilitySpec());
-    return RunUtility(*frame) != kStatusKeysExhausted;
+    try {
+      RunUtility(*frame);
+    } catch (const KeysExhausted&) {
+      return false;
+    }
+    return true;
   }
   std::string Screen() const { return kernel->ScreenText(); }
   bool OnScreen(std::string_view text) const { return Screen().find(text) != std::string::npos; }
   std::string Msg(int n) { return vko::Msg(dos, n); }
-  std::vector<std::string> Started() const { return chainer->programs(); }
+  std::vector<std::string> Started() const { return chainer->started; }
   void SetPassword(std::string_view password) {
     std::string def = dos.FileBytes("B:TEST.DEF");
     def.replace(60, 8, password);
