@@ -94,8 +94,10 @@ bool SaveSession(const std::string& path, const SessionData& data) {
 
   // A complete new file replaces the old one in one step, so that a program
   // that stops half-way never leaves a torn session behind.
-  std::string temp = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The temporary name is new and exclusive (mode 0600), so that nothing
+  // placed beside the session in a shared directory is written through.
+  std::string temp = path + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;

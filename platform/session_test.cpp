@@ -79,6 +79,20 @@ TEST_F(SessionTest, DamagedOrMissingFilesAreNoSession) {
   EXPECT_FALSE(LoadSession(dir_.string()));  // a directory
 }
 
+TEST_F(SessionTest, SaveNeverWritesThroughALinkBesideIt) {
+  std::ofstream(dir_ / "victim") << "keep";
+  // Predictable temporary names, as a writer of this process might choose them.
+  for (const std::string& suffix :
+       {std::string(".tmp"), ".tmp" + std::to_string(::getpid()), std::string(".new")})
+    fs::create_symlink(dir_ / "victim", path_ + suffix);
+  SessionData d;
+  d.commonBlock = "x";
+  ASSERT_TRUE(SaveSession(path_, d));
+  std::ifstream in(dir_ / "victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_EQ(LoadSession(path_)->commonBlock, "x");
+}
+
 TEST_F(SessionTest, SaveFailsCleanlyWhereItCannotWrite) {
   SessionData d;
   EXPECT_FALSE(SaveSession((dir_ / "missing" / "session").string(), d));
