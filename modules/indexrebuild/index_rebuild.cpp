@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/key_index.h"
 #include "modules/indexrebuild/node_cache.h"
+#include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
@@ -18,6 +19,8 @@ void Notify(RebuildObserver* observer, RebuildStage stage) {
 
 // Master record numbers are 16-bit: the run stops after record 32767.
 constexpr int kMaxMasterRecords = 32767;
+
+constexpr int kPlaceMissingFile = 10002;
 
 }  // namespace
 
@@ -39,6 +42,13 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
   }
   if (!result.problem.empty()) return result;
 
+  // Nothing is deleted before both files the rebuild reads and writes are
+  // known to be there: a missing master file is not an empty one.
+  for (const char* extension : {".DEF", ".DA0"}) {
+    if (!dos.Exists(base + extension)) {
+      Raise(kFileNotFound, kPlaceMissingFile, "file not found: " + base + extension);
+    }
+  }
   const std::string indexName = base + ".INX";
   Notify(observer, RebuildStage::DeletingIndex);
   if (dos.Exists(indexName)) dos.Delete(indexName);

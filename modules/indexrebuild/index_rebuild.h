@@ -10,8 +10,9 @@
 // else of the definition changes, the modified flag included.
 //
 // The caller holds the database lock. Before the old index is deleted the
-// definition is checked; a definition that contradicts itself changes
-// nothing.
+// definition is checked (a definition that contradicts itself changes
+// nothing) and the definition and master files must exist (else run-time
+// error 53, with nothing changed).
 #pragma once
 
 #include <cstdint>

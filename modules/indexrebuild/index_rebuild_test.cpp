@@ -7,6 +7,7 @@
 #include "engine/engine_state.h"
 #include "engine/key_index.h"
 #include "modules/indexrebuild/node_cache.h"
+#include "platform/run_time_error.h"
 #include "tools/check/check_database.h"
 #include "tools/check/check_fixture.h"
 
@@ -212,6 +213,17 @@ TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
   for (size_t i = 0; i < t.keys.size(); ++i) {
     EXPECT_EQ(Lookup(dos, t.keys[i]), std::vector<int>{static_cast<int>(i + 1)});
   }
+}
+
+TEST(RebuildIndex, MissingMasterFileChangesNothing) {
+  MapDos dos;
+  TestDatabase t;
+  t.keys = {"ADAMS"};
+  t.Build(dos);
+  dos.files.erase("TEST.DA0");
+  const auto files = dos.files;
+  EXPECT_THROW(RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory), RunTimeError);
+  EXPECT_EQ(dos.files, files);
 }
 
 TEST(RebuildIndex, UnusableDefinitionChangesNothing) {

@@ -225,6 +225,10 @@ void Recovery::Apply(DatabaseDefinition& def) {
     file->Flush();
   }
 
+  // A database without master records may have lost its empty master file;
+  // the index is rebuilt from an empty one.
+  if (!dos_.Exists(base_ + ".DA0")) dos_.OpenRecords(base_ + ".DA0", def_.masterRecordLength);
+
   // Master records: the chain heads, tails and counts.
   if (masterCount_ > 0 && def_.detailFileCount > 0) {
     auto master = dos_.OpenExistingRecords(base_ + ".DA0", def_.masterRecordLength);

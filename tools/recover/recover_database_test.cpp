@@ -191,6 +191,18 @@ TEST(RecoverDatabase, LeavesADatabaseAloneThatIsNotMarkedOrIsInUse) {
   EXPECT_EQ(RecoverDatabase(none, "B:", "NOSUCH").outcome, RecoveryOutcome::Missing);
 }
 
+TEST(RecoverDatabase, AnEmptyDatabaseWithoutItsMasterFileGetsAnEmptyOne) {
+  MapDos dos;
+  testing::TestDatabase empty;
+  empty.flag = '1';
+  empty.Build(dos);
+  dos.files.erase("TEST.DA0");
+  const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
+  ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
+  EXPECT_EQ(dos.files["TEST.DA0"], "");
+  EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
+}
+
 TEST(ChainOrder, JoinsRunsOfMutualLinks) {
   // links[r] = {previous, next}; all records belong to chain 1 unless
   // chainOf says otherwise (0 = not in the chain).
