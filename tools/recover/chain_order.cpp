@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_set>
 
 namespace vko {
 
@@ -25,12 +26,12 @@ std::vector<int> ChainOrder(const std::vector<int>& members, const std::vector<D
 
   // Runs of mutual links. Starting points first; whatever is left lies on a
   // cycle of mutual links, which is broken at its lowest record.
-  std::vector<char> visited(chainOf.size(), 0);
+  // Marks kept per chain, so that the cost follows the chain, not the file.
+  std::unordered_set<int> visited(members.size() * 2);
   std::vector<std::vector<int>> runs;
   const auto takeRun = [&](int start) {
     std::vector<int> run;
-    for (int r = start; r != 0 && !visited[static_cast<size_t>(r)]; r = mutualNext(r)) {
-      visited[static_cast<size_t>(r)] = 1;
+    for (int r = start; r != 0 && visited.insert(r).second; r = mutualNext(r)) {
       run.push_back(r);
     }
     runs.push_back(std::move(run));
@@ -39,7 +40,7 @@ std::vector<int> ChainOrder(const std::vector<int>& members, const std::vector<D
     if (!hasMutualPrevious(r)) takeRun(r);
   }
   for (int r : members) {
-    if (!visited[static_cast<size_t>(r)]) takeRun(r);
+    if (visited.count(r) == 0) takeRun(r);
   }
 
   // The run that begins the chain: its first record has no previous record
@@ -52,8 +53,7 @@ std::vector<int> ChainOrder(const std::vector<int>& members, const std::vector<D
     }
   }
   std::vector<int> order = runs[first];
-  std::vector<char> placed(chainOf.size(), 0);
-  for (int r : order) placed[static_cast<size_t>(r)] = 1;
+  std::unordered_set<int> placed(order.begin(), order.end());
   std::deque<std::vector<int>> pending;
   for (size_t i = 0; i < runs.size(); ++i) {
     if (i != first) pending.push_back(std::move(runs[i]));
@@ -65,14 +65,14 @@ std::vector<int> ChainOrder(const std::vector<int>& members, const std::vector<D
       const int p = prevOf(it->front());
       const int n = nextOf(it->back());
       std::vector<int>::iterator at;
-      if (inChain(p) && placed[static_cast<size_t>(p)]) {
+      if (inChain(p) && placed.count(p) != 0) {
         at = std::find(order.begin(), order.end(), p) + 1;
-      } else if (inChain(n) && placed[static_cast<size_t>(n)]) {
+      } else if (inChain(n) && placed.count(n) != 0) {
         at = std::find(order.begin(), order.end(), n);
       } else {
         continue;
       }
-      for (int r : *it) placed[static_cast<size_t>(r)] = 1;
+      placed.insert(it->begin(), it->end());
       order.insert(at, it->begin(), it->end());
       pending.erase(it);
       joined = true;
@@ -81,7 +81,7 @@ std::vector<int> ChainOrder(const std::vector<int>& members, const std::vector<D
     if (!joined) {
       // Nothing names a placed record: the earliest run found (runs are found
       // in ascending order of their first record) goes to the end.
-      for (int r : pending.front()) placed[static_cast<size_t>(r)] = 1;
+      placed.insert(pending.front().begin(), pending.front().end());
       order.insert(order.end(), pending.front().begin(), pending.front().end());
       pending.pop_front();
     }
