@@ -112,5 +112,28 @@ TEST(QuickList, RangesSelectTheMastersPrinted) {
   }
 }
 
+TEST(QuickList, AnAutomaticRunAsksWhetherToWaitBeforePrinting) {
+  struct Case {
+    const char* name;
+    uint8_t runMode;
+    const char* answers;  // to the wait question and the printer prompt
+  };
+  const Case cases[] = {
+      {"unattended, no: starts at once", 5, "N"},
+      {"unattended, yes: waits for the printer", 5, "Y{Space}"},
+      {"automatic and visible, no: waits for the printer", 1, "N{Space}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuickRun run;
+    run.runMode = c.runMode;
+    AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
+    run.Run(std::string("2{Enter}{Enter}1" "1{Enter}{Esc}") + c.answers + "{Esc}");
+    ASSERT_EQ(run.printer.jobs().size(), 1u);
+    EXPECT_EQ(PrintedKeys(run.printer.jobs()[0]), "A1 B1 ");
+    EXPECT_TRUE(run.WentToMenu());
+  }
+}
+
 }  // namespace
 }  // namespace vko::quick::testing

@@ -204,6 +204,7 @@ class QuickRun {
   ScreenLog log;
   std::unique_ptr<VirtualKernel> kernel;
   RecordingChainer chainer;
+  uint8_t runMode = 0;  // the run mode flags of the shared area
 
   QuickRun() {
     common = MakeFixture(dos);
@@ -217,6 +218,7 @@ class QuickRun {
     log.screens.clear();
     kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
+    kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     ModuleContext context{*kernel, dos, common, chainer};
     const int status = RunQuick(context);
     if (std::getenv("QUICK_DUMP")) {
