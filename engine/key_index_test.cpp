@@ -10,6 +10,7 @@
 #include "engine/records.h"
 #include "frame/value_codec.h"
 #include "platform/run_time_error.h"
+#include "tools/check/check_database.h"
 
 namespace vko {
 namespace {
@@ -237,6 +238,33 @@ TEST_F(KeyIndexTest, StarEndsTheComparedPrefixOnlyWhenAllowed) {
   e.index().searchKey = "AB*Z";
   e.FindByKey();
   EXPECT_TRUE(e.index().found);
+}
+
+TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
+  for (const int length : {1, 255}) {
+    TestDos dos;
+    CommonBlock common = MakeDatabase(dos, "LEN", {{0, length, 'C', "KEY"}});
+    Engine e(dos, common);
+    e.OpenDatabase();
+    for (int i = 0; i < 60; ++i) {
+      std::string key(static_cast<size_t>(length), static_cast<char>('A' + i % 26));
+      key[0] = static_cast<char>('A' + (i * 7) % 26);
+      AddEntry(e, key);
+    }
+    EXPECT_GT(e.index().lastNode, 4) << length;
+    for (int r = 1; r <= 60; r += 7) {
+      e.state.masterRecord = static_cast<int16_t>(r);
+      e.ReadMaster();
+      e.index().searchKey = std::string(e.FieldBytes(1));
+      e.FindByKey();
+      EXPECT_TRUE(e.index().found) << length << " " << r;
+      e.ReadMaster();
+      e.DeleteMaster();
+    }
+    e.CloseDatabase();
+    const CheckReport report = CheckDatabase(dos, "B:", "LEN");
+    for (const std::string& p : report.problems) ADD_FAILURE() << length << ": " << p;
+  }
 }
 
 // Damage found while searching: an error, and no write anywhere.
