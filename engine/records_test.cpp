@@ -78,7 +78,8 @@ TEST_F(RecordsTest, NextAtTheTailKeepsTheTailAndPreviousStillWorks) {
 }
 
 TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
-  // Chains: NOTE "A" BBB DDD FFF; QTY "A" -5 2 300; WHEN "D" 20, 11, 3 May.
+  // Chains: NOTE "A" BBB DDD FFF; TEXT "E" p2 p1; QTY "A" -5 2 300;
+  // WHEN "D" 20, 11, 3 May.
   struct Case {
     int file;
     std::string value;
@@ -91,6 +92,9 @@ TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
       {1, "CCC", StatusNotEqual, "DDD"},
       {1, "AAA", StatusNotEqual, "BBB"},
       {1, "ZZZ", StatusNoMore, "FFF"},
+      {2, "p1", StatusOk, "p1"},  // entry order: the first equal one
+      {2, "P2", StatusOk, "p2"},
+      {2, "zz", StatusNoMore, "p1"},
       {3, Number(2), StatusOk, Number(2)},
       {3, Number(3), StatusNotEqual, Number(300)},  // by value, not by bytes
       {3, Number(-100), StatusNotEqual, Number(-5)},
