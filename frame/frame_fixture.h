@@ -45,9 +45,9 @@ inline CommonBlock TestCommonBlock() {
 
 struct FrameFixture {
   explicit FrameFixture(std::string_view keys, ModuleSpec spec = DefaultSpec(),
-                        CommonBlock block = TestCommonBlock())
+                        CommonBlock block = TestCommonBlock(), int rows = 25)
       : dos(std::make_unique<MemoryDos>("AB", 'A')),
-        kernel(MakeScriptKernel(*dos, keys)),
+        kernel(MakeScriptKernel(*dos, keys, rows)),
         common(std::move(block)),
         context{*kernel, *dos, common, chainer},
         frame(context, std::move(spec)) {
@@ -62,6 +62,15 @@ struct FrameFixture {
     s.transfer = TransferVariant::kFull;
     s.restarts = true;
     return s;
+  }
+
+  void SetRunMode(uint8_t flags) { kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = flags; }
+  std::string Screen() const { return kernel->ScreenText(); }
+  // Whether the screen shows `text`; trailing blanks are not compared, as
+  // the screen text drops them at the end of each row.
+  bool Shows(std::string text) const {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return Screen().find(text) != std::string::npos;
   }
 
   std::unique_ptr<MemoryDos> dos;

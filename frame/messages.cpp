@@ -16,24 +16,26 @@ int16_t EntryFromBytes(const std::string& two) { return GetInt16(two, 0); }
 }  // namespace
 
 void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
+  Close();
   direct_ = false;
   pageBase_ = pageBase;
   slots_.fill(0);
   {
     auto index = dos.OpenExistingRecords(kMessageFileName, 2);
     std::string record;
-    int pointer = 1;
-    for (int slot = 1; slot <= 256; ++slot) {
-      if (slot == 65) pointer = pageBase;
-      if (slot == 129) {
-        if (!wantHigh) break;
-        pointer = 1001;
+    // Slots first..first+63 from the index records from `number` on.
+    auto fill = [&](int first, int number) {
+      for (int slot = first; slot < first + 64; ++slot, ++number) {
+        if (number < 1 || number > kMessageCount) continue;
+        index->Read(number, record);
+        slots_[static_cast<size_t>(slot)] = EntryFromBytes(record);
       }
-      if (pointer >= 1 && pointer <= kMessageCount) {
-        index->Read(pointer, record);
-        slots_[slot] = EntryFromBytes(record);
-      }
-      ++pointer;
+    };
+    fill(1, 1);
+    if (pageBase >= 1) fill(65, pageBase);  // a program without a page leaves 65-128 empty
+    if (wantHigh) {
+      fill(129, 1001);
+      fill(193, 1065);
     }
   }
   file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
@@ -51,6 +53,7 @@ int MessageFile::SlotOf(int number) const {
   if (number <= 64) {
     slot = number;
   } else if (number <= 1000) {
+    if (pageBase_ < 1) return 0;
     slot = number - pageBase_ + 65;
   } else {
     slot = number - 872;
@@ -80,7 +83,7 @@ MessageParts MessageFile::Get(int number) {
   } else {
     const int slot = SlotOf(number);
     if (slot == 0) return {};
-    entry = slots_[slot];
+    entry = slots_[static_cast<size_t>(slot)];
   }
   return TextAt(entry);
 }

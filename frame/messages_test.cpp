@@ -82,6 +82,24 @@ TEST_F(MessagesTest, PageSlotsAreRangeChecked) {
   EXPECT_EQ(messages.Get(100).first, "");
 }
 
+TEST_F(MessagesTest, TheHighRangeOnRequestAndNoPageWithoutAPageBase) {
+  const std::string file = FileWith({{24, 3000, "Shared"}, {100, 3100, "Page text"},
+                                     {1001, 3200, "First high"}, {1128, 3300, "Last high"}});
+  dos.SetFile("A:VKOMESS.DAM", file);
+  messages.Load(dos, 0, /*wantHigh=*/true);
+  EXPECT_EQ(messages.Get(1001).first, "First high ");
+  EXPECT_EQ(messages.Get(1128).first, "Last high ");
+  EXPECT_EQ(messages.Get(24).first, "Shared ");
+  // Without a page, 65..1000 name nothing (not the high range's slots).
+  EXPECT_EQ(messages.SlotOf(100), 0);
+  EXPECT_EQ(messages.Get(100).first, "");
+  EXPECT_EQ(messages.Get(65).first, "");
+  // A page far below a number puts its slot beyond 256: nothing is read.
+  messages.Load(dos, 65);
+  EXPECT_EQ(messages.SlotOf(900), 0);
+  EXPECT_EQ(messages.Get(100).first, "Page text ");
+}
+
 TEST_F(MessagesTest, DirectReaderReadsTheIndexFromTheFile) {
   dos.SetFile("A:VKOMESS.DAM", FileWith({{64, 3000, "Sixty-four"}, {446, 3100, "Index"}}));
   messages.OpenDirect(dos);
