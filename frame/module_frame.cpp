@@ -8,27 +8,33 @@ ModuleFrame::ModuleFrame(ModuleContext& context, ModuleSpec spec)
     : context_(context), spec_(std::move(spec)) {}
 
 bool ModuleFrame::StartUp() {
-  // Attach: the first module to attach saves the device-error handler it
-  // found; later ones leave the saved value alone. Here the "handler" is a
-  // marker that the shared area has been attached to in this kernel lifetime.
-  SharedArea& shared = kernel().sharedArea();
-  bool saved = false;
-  for (int i = 0; i < 4; ++i) saved = saved || shared.bytes[SharedArea::kSavedHandler + i] != 0;
-  if (!saved) {
-    shared.bytes[SharedArea::kSavedHandler] = 0x24;
-    shared.bytes[SharedArea::kSavedHandler + 2] = 0x01;
-  }
+  AttachKernel();
   if (spec_.restarts && RestartIfAsked()) return false;
   LoadMessages();
   return true;
+}
+
+void ModuleFrame::AttachKernel() {
+  uint8_t* saved = &kernel().sharedArea().bytes[SharedArea::kSavedHandler];
+  if (saved[0] == 0 && saved[1] == 0 && saved[2] == 0 && saved[3] == 0) {
+    for (int i = 0; i < 4; ++i) saved[i] = kAttachedMarker[i];
+  }
 }
 
 bool ModuleFrame::RestartIfAsked() {
   if (context_.common.restartFlag == 0) return false;
   context_.common.restartFlag = 0;
   kernel().UnfreezeScreen();
-  context_.chainer.Start(spec_.programFile);
-  return true;
+  return context_.chainer.Start(spec_.programFile);
+}
+
+void ModuleFrame::CloseForEnd() {
+  if (closeHook_) {
+    std::function<void()> close = std::move(closeHook_);
+    closeHook_ = nullptr;
+    close();
+  }
+  messages_.Close();
 }
 
 void ModuleFrame::ShowUnattendedBanner() {
@@ -106,7 +112,9 @@ int ModuleFrame::WaitSpaceOrEsc() {
 
 int ModuleFrame::AskYesNoAnswer() {
   kernel().ShowText(yesNo_.first);
-  return ChooseKeyPrompt(yesNo_.second) - 1;
+  // Without its two letters the question could not be answered at all.
+  const std::string letters = yesNo_.second.size() >= 2 ? yesNo_.second.substr(0, 2) : "YN";
+  return ChooseKeyPrompt(letters) == 0 ? -1 : 0;
 }
 
 std::string ModuleFrame::InputLine(int width, char mode) {

@@ -8,6 +8,8 @@
 // marker means the user cancelled; an empty entry means nothing was typed.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,11 @@ struct ModuleSpec {
   bool highMessages = false;    // also loads messages 1001-1128 (the menu program's page)
 };
 
+// What AttachKernel stores in the saved-handler field (30h-33h) when it is
+// still zero: there is no interrupt vector to save here, only the fact that
+// a module attached during this kernel's lifetime.
+inline constexpr uint8_t kAttachedMarker[4] = {0x24, 0x00, 0x01, 0x00};
+
 class ModuleFrame : public Prompter {
  public:
   ModuleFrame(ModuleContext& context, ModuleSpec spec);
@@ -40,9 +47,24 @@ class ModuleFrame : public Prompter {
   // module restarted itself (its program was started again) and must end.
   bool StartUp();
 
+  // The saved-handler field of the shared area is written once per kernel
+  // lifetime: only while it is still zero.
+  void AttachKernel();
+
   // Restart check: when restartFlag is set, clears it and starts the module's
-  // own program again. Returns true when it did (or tried to).
+  // own program again. Returns true when that program was started (the
+  // running module must then end). When it cannot be started the module goes
+  // on as freshly started, which is all a restart would give.
   bool RestartIfAsked();
+
+  bool messagesLoaded() const { return messages_.isOpen(); }
+  void CloseMessages() { messages_.Close(); }
+
+  // Closes what the module holds open as at a normal end, then the message
+  // file; run when the key script of a scripted run has run out. Modules
+  // that hold files open set the hook.
+  void SetCloseHook(std::function<void()> close) { closeHook_ = std::move(close); }
+  void CloseForEnd();
 
   // In an unattended run: clear screen and prompt area, show the banner, freeze.
   void ShowUnattendedBanner();
@@ -71,7 +93,12 @@ class ModuleFrame : public Prompter {
   static constexpr const char* kInternalTypeLetters = "CDN";
   const std::string& message4Second() const { return message4_; }
 
+  // The module's title, shown by ShowTitle().
+  void SetTitle(std::string title) { title_ = std::move(title); }
+  const std::string& title() const { return title_; }
+
   // Prompt routines.
+  void ShowTitle() { ShowTitle(title_); }
   void ShowTitle(std::string_view title);
   void ClearPromptArea() override;
   int ChooseKeyPrompt(std::string_view keys);
@@ -105,6 +132,8 @@ class ModuleFrame : public Prompter {
   MessageParts continue_;
   std::string typeLetters_;
   std::string message4_;
+  std::string title_;
+  std::function<void()> closeHook_;
 };
 
 // Every byte from 61h through E0h loses bits 5 and 7; other bytes stay.
