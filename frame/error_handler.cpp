@@ -2,28 +2,37 @@
 
 #include <string>
 
+
 namespace vko {
 namespace {
 
-std::string NumberText(int value) {
-  return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
-}
+// A number as shown in texts: a leading blank for values from 0 up.
+std::string Shown(int value) { return value >= 0 ? " " + std::to_string(value) : std::to_string(value); }
 
 }  // namespace
 
-void ErrorHandler(ModuleFrame& frame, const RunTimeError& error) {
+void RecordDeviceError(SharedArea& shared, const RunTimeError& error) {
+  if (error.number != kDeviceError || error.drive < 0 || error.drive > 25) return;
+  shared.bytes[SharedArea::kErrorDrive] = static_cast<uint8_t>(error.drive);
+  shared.bytes[SharedArea::kErrorFlags] = 0;
+  shared.bytes[SharedArea::kErrorCode] = 0;
+  shared.bytes[SharedArea::kErrorCode + 1] = 0;
+}
+
+void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_view fullDiskDrive) {
   Kernel& k = frame.kernel();
   const bool older = frame.spec().errorForm == ErrorForm::kOlder;
   k.PrinterOff();
+  // A frozen screen (unattended run) would hide the report.
   k.UnfreezeScreen();
   if (error.number == kDeviceError) {
     SharedArea& shared = k.sharedArea();
-    if (error.drive >= 0) shared.bytes[SharedArea::kErrorDrive] = static_cast<uint8_t>(error.drive);
+    RecordDeviceError(shared, error);
     const char letter = static_cast<char>('A' + shared.bytes[SharedArea::kErrorDrive] % 26);
-    k.NewLine();
-    k.HighlightOn();
     std::string text = frame.GetMessage(42).second + " " + letter;
     if (!older) text += ":";
+    k.NewLine();
+    k.HighlightOn();
     k.ShowText(text);
     k.HighlightOff();
     k.NewLine();
@@ -35,7 +44,7 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error) {
   k.HighlightOn();
   if (error.number == kDiskFull) {
     frame.ShowMessage(23);
-    k.ShowText(frame.common().dataDrive);
+    k.ShowText(fullDiskDrive.empty() ? std::string_view(frame.common().dataDrive) : fullDiskDrive);
     if (!older) {
       k.NewLine();
       frame.ShowMessage(21);
@@ -43,15 +52,15 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error) {
   } else {
     frame.ShowMessage(19);
     k.NewLine();
-    k.ShowText(frame.GetMessage(20).first + NumberText(error.number) + NumberText(error.place));
+    k.ShowText(frame.GetMessage(20).first + Shown(error.number) + Shown(error.place));
   }
   k.HighlightOff();
-  k.NewLine();
   if (older) {
     k.NewLine();
     k.NewLine();
     frame.WaitSpace();
   } else {
+    k.NewLine();
     frame.WaitSpace();
     k.NewLine();
     k.NewLine();

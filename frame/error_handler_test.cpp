@@ -1,0 +1,68 @@
+// The error handler's forms beyond module_frame_test.cpp: the older form of
+// the link and copy modules, the drive left by the device-error hook, and a
+// full disk on a drive other than the data drive.
+#include "frame/error_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_fixture.h"
+
+namespace vko {
+namespace {
+
+ModuleSpec Spec(ErrorForm form) {
+  ModuleSpec s = FrameFixture::DefaultSpec();
+  s.errorForm = form;
+  return s;
+}
+
+struct Handler : FrameFixture {
+  explicit Handler(ErrorForm form = ErrorForm::kStandard) : FrameFixture(" ", Spec(form)) {
+    frame.LoadMessages();
+  }
+  std::string First(int n) { return frame.messages().Get(n).first; }
+  std::string Second(int n) { return frame.messages().Get(n).second; }
+};
+
+TEST(ErrorHandler, DeviceErrorInBothForms) {
+  for (ErrorForm form : {ErrorForm::kStandard, ErrorForm::kOlder}) {
+    Handler h(form);
+    h.kernel->PrinterOn();
+    ErrorHandler(h.frame, RunTimeError{kDeviceError, 1234, 2, "read failed"});
+    const std::string drive = h.Second(42) + " C";
+    EXPECT_TRUE(h.Shows(form == ErrorForm::kStandard ? drive + ":" : drive + "\n")) << h.Screen();
+    EXPECT_TRUE(h.Shows(h.First(20) + " 72 1234"));
+    EXPECT_FALSE(h.kernel->printerOn());
+    EXPECT_EQ(h.kernel->keysLeft(), 0u);  // waited for the space bar
+  }
+}
+
+TEST(ErrorHandler, DeviceErrorWithoutADriveNamesTheOneTheHookLeft) {
+  Handler h;
+  h.kernel->sharedArea().bytes[SharedArea::kErrorDrive] = 1;
+  ErrorHandler(h.frame, RunTimeError{kDeviceError, 7, -1, ""});
+  EXPECT_TRUE(h.Shows(h.Second(42) + " B:")) << h.Screen();
+  EXPECT_EQ(h.kernel->sharedArea().bytes[SharedArea::kErrorDrive], 1);
+}
+
+TEST(ErrorHandler, FullDiskInTheOlderFormNamesTheGivenDriveWithoutAdvice) {
+  Handler older(ErrorForm::kOlder);
+  ErrorHandler(older.frame, RunTimeError{kDiskFull, 55, 0, ""}, "A:");
+  EXPECT_TRUE(older.Shows(older.First(23) + "A:")) << older.Screen();
+  EXPECT_FALSE(older.Shows(older.First(21)));
+  EXPECT_FALSE(older.Shows(older.First(19)));
+}
+
+TEST(ErrorHandler, OtherErrorsClearTheScreenFirst) {
+  Handler h;
+  h.kernel->SetCursor(5, 0);
+  h.kernel->ShowText("left over from the module");
+  ErrorHandler(h.frame, RunTimeError{kFileNotFound, 4711, -1, ""});
+  EXPECT_FALSE(h.Shows("left over"));
+  EXPECT_EQ(h.kernel->Row(0) + " ", h.First(19));
+  EXPECT_EQ(h.kernel->Row(1), h.First(20) + " 53 4711");
+  EXPECT_TRUE(h.kernel->screen().cell(0, 0).highlight);
+}
+
+}  // namespace
+}  // namespace vko
