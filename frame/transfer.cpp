@@ -12,36 +12,45 @@ std::string ProgramOfModule(std::string_view name) {
   return program + ".EXE";
 }
 
-std::optional<ModuleChoice> ModuleFromEntry(std::string_view entry, bool automaticRun) {
-  if (entry.size() != 8 || entry.substr(0, 3) != "VKO") return std::nullopt;
-  if (entry.substr(3) == "     ") return ModuleChoice{kMenuProgram, 1};
-  const std::string_view name = entry.substr(3, 5);
+std::optional<ModuleChoice> ModuleFromEntry(std::string_view typed, bool automaticRun) {
+  std::string entry(typed.substr(0, 8));
+  UpperCaseInPlace(entry);
+  entry.resize(8, ' ');
+  if (entry.compare(0, 3, "VKO") != 0) return std::nullopt;
+  const std::string name = entry.substr(3, 5);
+  if (name == "     ") return ModuleChoice{kMenuProgram, 1};
   const size_t found = kModuleList.find(name);
   if (found == std::string_view::npos) return std::nullopt;
-  const size_t place = found + 1;
+  const int place = static_cast<int>(found) + 1;
   if (place % 5 != 1) return std::nullopt;
-  if (automaticRun && place < 70) return std::nullopt;
+  if (automaticRun && place < kFirstAutomaticPlace) return std::nullopt;
   if (name == "LAB2 ") return ModuleChoice{ProgramOfModule("LAB1 "), 2};
   return ModuleChoice{ProgramOfModule(name), 1};
 }
 
 namespace {
 
-// Step 8 and 9: start the program; on failure offer a retry (space) or the
-// menu program (Esc). Returns the exit status.
-int StartProgram(ModuleFrame& frame, std::string program, const MessageParts& starting,
-                 const std::string& notStarted) {
+struct TransferTexts {
+  std::string question;    // message 27
+  std::string starting;    // message 47
+  std::string notStarted;  // messages 49 and 39 joined
+};
+
+// Steps 8 and 9: start the program; after a failure the space bar tries
+// again and Esc turns to the menu program. Returns the exit status.
+int StartProgram(ModuleFrame& frame, std::string program, const TransferTexts& texts) {
   Kernel& k = frame.kernel();
-  while (true) {
+  for (;;) {
     k.NewLine();
     k.HighlightOn();
-    k.ShowText(starting.first + program);
+    k.ShowText(texts.starting + program);
     k.HighlightOff();
     k.UnfreezeScreen();
     if (frame.context().chainer.Start(program)) return 0;
+
     k.PrinterOff();
     k.NewLine();
-    k.ShowText(notStarted);
+    k.ShowText(texts.notStarted);
     k.NewLine();
     k.ShowText(frame.continuePrompt());
     k.ShowText(frame.escapeHint());
@@ -51,12 +60,12 @@ int StartProgram(ModuleFrame& frame, std::string program, const MessageParts& st
     k.ToggleInputMode();
     k.NewLine();
     k.UnfreezeScreen();
-    if (frame.unattendedRun()) frame.ShowUnattendedBanner();
+    frame.ShowUnattendedBanner();
     if (answer == 0) {
       if (program == kMenuProgram) {
         std::cerr << "vko: the menu program " << kMenuProgram
-                  << " could not be started; check the program directory.\n";
-        return 4;
+                  << " cannot be started; check that it is in the program directory.\n";
+        return kStatusMenuNotStarted;
       }
       program = kMenuProgram;
     }
@@ -72,36 +81,32 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   k.EndPrintJob();
   frame.ShowUnattendedBanner();
 
-  const MessageParts question = frame.GetMessage(27);
-  const MessageParts starting = frame.GetMessage(47);
-  const MessageParts cannot = frame.GetMessage(49);
-  const MessageParts diskette = frame.GetMessage(39);
-  std::string notStarted = cannot.first;
-  while (!notStarted.empty() && notStarted.back() == ' ') notStarted.pop_back();
-  notStarted += ". " + diskette.first;
-  frame.messages().Close();
+  TransferTexts texts;
+  if (variant == TransferVariant::kFull) texts.question = frame.GetMessage(27).first;
+  texts.starting = frame.GetMessage(47).first;
+  std::string cannot = frame.GetMessage(49).first;
+  while (!cannot.empty() && cannot.back() == ' ') cannot.pop_back();
+  texts.notStarted = cannot + ". " + frame.GetMessage(39).first;
+  frame.CloseMessages();
 
-  if (variant == TransferVariant::kShort) {
-    return StartProgram(frame, kMenuProgram, starting, notStarted);
-  }
-  while (true) {
+  if (variant == TransferVariant::kShort) return StartProgram(frame, kMenuProgram, texts);
+  for (;;) {
     k.NewLine();
     k.NewLine();
-    k.ShowText(question.first);
+    k.ShowText(texts.question);
     std::string entry = frame.InputLine(8, 'F');
     if (entry.empty()) {
-      // Restart: the flag is raised and at once honoured by the restart
-      // check, which clears it and starts this module's program afresh.
+      // Restart. Raising restartFlag here would only have the restart check
+      // clear it again and start this module's program, so that is done at
+      // once; the restarted module finds the flag cleared.
       c.restartFlag = 0;
-      return StartProgram(frame, frame.spec().programFile, starting, notStarted);
+      return StartProgram(frame, frame.spec().programFile, texts);
     }
-    if (frame.IsEscape(entry)) return StartProgram(frame, kMenuProgram, starting, notStarted);
-    UpperCaseInPlace(entry);
-    entry.resize(8, ' ');
+    if (frame.IsEscape(entry)) return StartProgram(frame, kMenuProgram, texts);
     const std::optional<ModuleChoice> choice = ModuleFromEntry(entry, frame.automaticRun());
     if (!choice) continue;
     c.moduleEntry = choice->moduleEntry;
-    return StartProgram(frame, choice->program, starting, notStarted);
+    return StartProgram(frame, choice->program, texts);
   }
 }
 

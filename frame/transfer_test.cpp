@@ -1,0 +1,107 @@
+// The transfer step beyond module_frame_test.cpp: entries as typed (any
+// case, short or long), the automatic-run restriction and "LAB2" through the
+// whole step, the retry with the space bar, and the unattended banner.
+#include "frame/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_fixture.h"
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+TEST(ModuleFromEntry, TakesEntriesAsTyped) {
+  struct Case {
+    const char* entry;
+    const char* program;  // nullptr: asked again
+  } cases[] = {
+      {"vkobrwse", "VKOBRWSE.EXE"}, {"VKOWP1", "VKOWP1.EXE"},     {"vko", "VKO.EXE"},
+      {"VKOQUICKER", "VKOQUICK.EXE"},  // cut to 8 characters
+      {"VKORSERE", nullptr},           // the letters stand at place 23 of the list
+      {"VKOSEREP", nullptr},           {"QUICK", nullptr},         {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto choice = ModuleFromEntry(c.entry, false);
+    if (c.program == nullptr) {
+      EXPECT_FALSE(choice.has_value()) << c.entry;
+    } else {
+      ASSERT_TRUE(choice.has_value()) << c.entry;
+      EXPECT_EQ(choice->program, c.program) << c.entry;
+    }
+  }
+}
+
+TEST(TransferStep, StartsTheProgramTheUserNames) {
+  struct Case {
+    const char* keys;
+    uint8_t runMode;
+    const char* program;
+    int moduleEntry;
+  } cases[] = {
+      {"VKOLAB2{Enter}", 0, "VKOLAB1.EXE", 2},
+      {"vko{Enter}", 0, "VKO.EXE", 1},
+      {"VKOBRWSE{Enter}vkoquick{Enter}", 1, "VKOQUICK.EXE", 1},  // automatic run
+      {"VKOBRWSE{Enter}VKOLAB2{Enter}", 5, "VKOLAB1.EXE", 2},   // unattended run
+      {"ABCDEFGH{Enter}VKOCOPY2{Enter}", 0, "VKOCOPY2.EXE", 1},
+  };
+  for (const Case& c : cases) {
+    CommonBlock block = TestCommonBlock();
+    block.moduleEntry = 2;
+    FrameFixture f(c.keys, FrameFixture::DefaultSpec(), block);
+    f.SetRunMode(c.runMode);
+    f.frame.LoadMessages();
+    EXPECT_EQ(TransferStep(f.frame, TransferVariant::kFull), 0) << c.keys;
+    EXPECT_EQ(f.chainer.attempts, std::vector<std::string>{c.program}) << c.keys;
+    EXPECT_EQ(f.common.moduleEntry, c.moduleEntry) << c.keys;
+    EXPECT_EQ(f.kernel->keysLeft(), 0u) << c.keys;
+    EXPECT_FALSE(f.frame.messagesLoaded()) << c.keys;
+  }
+}
+
+TEST(TransferStep, ShowsTheQuestionAndTheProgramBeingStarted) {
+  FrameFixture f("vkoquick{Enter}");
+  f.frame.LoadMessages();
+  const std::string question = f.frame.messages().Get(27).first;
+  const std::string starting = f.frame.messages().Get(47).first;
+  TransferStep(f.frame, TransferVariant::kFull);
+  EXPECT_TRUE(f.Shows(question + ">vkoquick")) << f.Screen();
+  EXPECT_TRUE(f.Shows(starting + "VKOQUICK.EXE")) << f.Screen();
+  // The question, the prompt mark and the entry fit one row.
+  EXPECT_LE(question.size() + 1 + 8, static_cast<size_t>(f.kernel->screenColumns()));
+}
+
+TEST(TransferStep, TheSpaceBarRetriesAProgramThatCouldNotBeStarted) {
+  FrameFixture f("VKOBRWSE{Enter}x ");
+  f.chainer.missing = {"VKOBRWSE.EXE"};
+  f.frame.LoadMessages();
+  std::string failed = f.frame.messages().Get(49).first;
+  failed.pop_back();
+  // The second try fails again and the keys run out at the retry question.
+  EXPECT_THROW(TransferStep(f.frame, TransferVariant::kFull), KeysExhausted);
+  EXPECT_EQ(f.chainer.attempts, (std::vector<std::string>{"VKOBRWSE.EXE", "VKOBRWSE.EXE"}));
+  EXPECT_TRUE(f.Shows(failed + ". ")) << f.Screen();
+}
+
+TEST(TransferStep, AMenuProgramThatCannotBeStartedEndsWithItsStatus) {
+  FrameFixture f(" {Esc}");
+  f.chainer.missing = {"VKO.EXE"};
+  f.frame.LoadMessages();
+  EXPECT_EQ(EndToMenu(f.frame), kStatusMenuNotStarted);
+  EXPECT_EQ(f.chainer.attempts, (std::vector<std::string>{"VKO.EXE", "VKO.EXE"}));
+  EXPECT_TRUE(f.chainer.started.empty());
+  EXPECT_FALSE(f.kernel->inputMode());  // toggled in pairs
+}
+
+TEST(TransferStep, AnUnattendedRunShowsTheBannerAndUnfreezesBeforeTheStart) {
+  FrameFixture f("VKOQUICK{Enter}");
+  f.SetRunMode(5);
+  f.frame.LoadMessages();
+  TransferStep(f.frame, TransferVariant::kFull);
+  EXPECT_TRUE(f.Shows(f.common.unattendedBanner)) << f.Screen();
+  EXPECT_FALSE(f.kernel->frozen());
+  EXPECT_EQ(f.chainer.started, std::vector<std::string>{"VKOQUICK.EXE"});
+}
+
+}  // namespace
+}  // namespace vko
