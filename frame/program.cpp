@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "frame/error_handler.h"
+#include "frame/transfer.h"
 #include "platform/config.h"
 #include "platform/exec_chainer.h"
 #include "platform/kernel_factory.h"
@@ -12,6 +13,78 @@
 #include "platform/session.h"
 
 namespace vko {
+
+namespace {
+
+std::string Described(const RunTimeError& error) {
+  std::string text = "run-time error " + std::to_string(error.number);
+  if (!error.detail.empty()) text += " (" + error.detail + ")";
+  return text;
+}
+
+// The error handler, guarded: a second run-time error while reporting the
+// first (a printer that fails again) is told on standard error.
+void Report(ModuleFrame& frame, const RunTimeError& error) {
+  try {
+    ErrorHandler(frame, error);
+  } catch (const RunTimeError& again) {
+    std::cerr << frame.spec().programFile << ": " << Described(again) << " while reporting "
+              << Described(error) << "\n";
+  }
+}
+
+int Leave(ModuleFrame& frame, const ModuleHooks& hooks) {
+  if (hooks.exitPath) {
+    try {
+      return hooks.exitPath();
+    } catch (const RunTimeError& error) {
+      Report(frame, error);
+    }
+  }
+  try {
+    return TransferStep(frame, hooks.exitPath ? TransferVariant::kShort : frame.spec().transfer);
+  } catch (const RunTimeError& error) {
+    std::cerr << frame.spec().programFile << ": " << Described(error) << " on the way out\n";
+    return kStatusFailed;
+  }
+}
+
+void CloseAfterKeysRanOut(ModuleFrame& frame) {
+  try {
+    frame.CloseForEnd();
+  } catch (const RunTimeError& error) {
+    std::cerr << frame.spec().programFile << ": " << Described(error) << " while closing\n";
+  }
+  std::cerr << frame.spec().programFile
+            << ": the key script has run out; ending without starting another program.\n";
+}
+
+}  // namespace
+
+int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
+  if (hooks.close) frame.SetCloseHook(hooks.close);
+  try {
+    frame.AttachKernel();
+    try {
+      if (hooks.setUp) hooks.setUp();
+      if (frame.spec().restarts && frame.RestartIfAsked()) return 0;
+      frame.LoadMessages();
+      return hooks.work ? hooks.work() : TransferStep(frame, frame.spec().transfer);
+    } catch (const RunTimeError& error) {
+      if (!frame.messagesLoaded()) {
+        std::cerr << frame.spec().programFile << ": the message file " << kMessageFileName
+                  << " cannot be read (" << Described(error) << "); check the program directory.\n";
+        frame.CloseForEnd();
+        return kStatusFailed;
+      }
+      Report(frame, error);
+      return Leave(frame, hooks);
+    }
+  } catch (const KeysExhausted&) {
+    CloseAfterKeysRanOut(frame);
+    return kStatusKeysExhausted;
+  }
+}
 
 int RunWithErrorHandler(ModuleFrame& frame, const std::function<int()>& work,
                         const std::function<int()>& exitPath) {
@@ -74,8 +147,13 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
   try {
     return body(frame);
   } catch (const KeysExhausted&) {
-    std::cerr << name << ": the key script has run out; ending without starting another program.\n";
+    CloseAfterKeysRanOut(frame);
     return kStatusKeysExhausted;
+  } catch (const RunTimeError& e) {
+    // Outside any error handler (a start-up without RunModule): said plainly
+    // instead of ending in an uncaught exception.
+    std::cerr << name << ": " << Described(e) << "\n";
+    return kStatusFailed;
   }
 }
 
