@@ -1,0 +1,106 @@
+#include "menu/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/definition.h"
+#include "frame/frame_fixture.h"
+#include "frame/value_codec.h"
+#include "menu/menu_setup.h"
+#include "platform/run_time_error.h"
+#include "tools/check/check_database.h"
+#include "tools/vkotool/demo_database.h"
+
+namespace vko {
+namespace {
+
+ModuleSpec MenuSpec() {
+  ModuleSpec spec;
+  spec.programFile = "VKO.EXE";
+  spec.highMessages = true;
+  return spec;
+}
+
+struct MenuTest : ::testing::Test {
+  std::unique_ptr<FrameFixture> f;
+  MenuOptions options;
+
+  void Start(std::string_view keys, bool withDatabase = true) {
+    f = std::make_unique<FrameFixture>(keys, MenuSpec());
+    if (withDatabase) WriteDemoDatabase(*f->dos, "B:", 12);
+    options.installed = [](std::string_view) { return true; };
+    ASSERT_TRUE(f->frame.StartUp());
+  }
+  std::string Screens() { return f->kernel->ScreenText(); }
+  void MarkInUse() {
+    std::string def = f->dos->FileBytes("B:CUSTOMER.DEF");
+    def[52] = '1';
+    f->dos->SetFile("B:CUSTOMER.DEF", def);
+  }
+};
+
+TEST_F(MenuTest, ChoosesADatabaseWithThePicker) {
+  Start("D{Enter}customer{Enter}{Esc}");
+  EXPECT_EQ(RunMenu(f->frame, options), 0);
+  EXPECT_EQ(f->common.databaseName, "CUSTOMER");
+  EXPECT_EQ(f->common.dataDrive, "B:");
+  EXPECT_EQ(f->common.definition.masterCount, 12);
+  EXPECT_TRUE(f->chainer.started.empty());
+}
+
+TEST_F(MenuTest, DatabaseMarkedInUseIsRefusedThenRecovered) {
+  Start("D{Enter}CUSTOMER{Enter} R {Esc}");
+  MarkInUse();
+  std::string masterBefore = f->dos->FileBytes("B:CUSTOMER.DA0");
+  EXPECT_EQ(RunMenu(f->frame, options), 0);
+  // Refused first (message 18 names the recover action), then recovered and chosen.
+  EXPECT_EQ(f->common.databaseName, "CUSTOMER");
+  EXPECT_EQ(f->common.definition.modifiedFlag, "0");
+  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[52], '0');
+  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DA0"), masterBefore);
+  EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "CUSTOMER").problems.empty());
+}
+
+TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {
+  // The keys end at the pause after the refusal of Q, so its message stays on screen.
+  Start("D{Enter}CUSTOMER{Enter} Q");
+  MarkInUse();
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_EQ(f->common.databaseName, "");
+  EXPECT_EQ(f->common.menuState, "CUSTOMER");
+  EXPECT_TRUE(f->chainer.started.empty());  // the quick module needs a database
+  EXPECT_NE(Screens().find(std::string(TrimRight(f->frame.GetMessage(menu_messages::kNeedsDatabase).first))),
+            std::string::npos);
+}
+
+TEST_F(MenuTest, StartsTheChosenModuleWithAFreshEntry) {
+  Start("Q");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*f->dos, f->common), DefinitionStatus::Ok);
+  f->common.moduleEntry = 2;
+  f->common.restartFlag = -1;
+  EXPECT_EQ(RunMenu(f->frame, options), 0);
+  EXPECT_EQ(f->chainer.started, std::vector<std::string>{"VKOQUICK.EXE"});
+  EXPECT_EQ(f->common.moduleEntry, 1);
+  EXPECT_EQ(f->common.restartFlag, 0);
+}
+
+TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
+  Start("B");
+  f->common.databaseName = "CUSTOMER";
+  options.installed = [](std::string_view program) { return program != "VKOBRWSE.EXE"; };
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_TRUE(f->chainer.attempts.empty());
+  EXPECT_NE(Screens().find("VKOBRWSE.EXE"), std::string::npos);
+}
+
+TEST_F(MenuTest, ModuleReturningAfterDeletingTheDatabaseClearsIt) {
+  Start("");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_TRUE(RefreshDatabase(f->frame));
+  f->dos->Delete("B:CUSTOMER.DEF");
+  EXPECT_FALSE(RefreshDatabase(f->frame));
+  EXPECT_EQ(f->common.databaseName, "");
+}
+
+}  // namespace
+}  // namespace vko
