@@ -101,8 +101,11 @@ int DaysInMonth(int month, int year) {
 
 DateEntry ParseDate(std::string_view text, const CommonBlock& common) {
   const int format = Format(common.dateFormat);
-  // Blank, empty, or anything sorting at or below ten blanks: no date.
-  if (std::string(text) <= std::string(10, ' ')) return DateEntry{EmptyDate(), kDateBlank};
+  // Empty, all blanks (at any length: an imported column may be wider than
+  // the typed form), or anything sorting at or below ten blanks: no date.
+  if (std::string(text) <= std::string(10, ' ') || text.find_first_not_of(' ') == std::string_view::npos) {
+    return DateEntry{EmptyDate(), kDateBlank};
+  }
   if (!common.wildcardChar.empty() && text.substr(0, 1) == common.wildcardChar.substr(0, 1)) {
     return DateEntry{common.todayDate, kDateToday};
   }

@@ -66,8 +66,9 @@ std::string PackDate(int year, int month, int day);
 // Days in `month` of `year` (year - 1900); 0 for a month outside 1..12.
 int DaysInMonth(int month, int year);
 
-// A typed or imported date text. Every "-" is dropped first, so the shown
-// form is read as well as the typed one.
+// A typed or imported date text. An empty or all-blank text (of any length)
+// is the empty date (result 2). Every "-" is dropped first, so the shown form
+// is read as well as the typed one.
 DateEntry ParseDate(std::string_view text, const CommonBlock& common);
 // The shown form of a stored date; blanks of the shown width for no date.
 std::string FormatDate(std::string_view stored, const CommonBlock& common);

@@ -80,7 +80,7 @@ TEST(Dates, InvalidDatesGiveResult8) {
 
 TEST(Dates, BlankAndTodayEntries) {
   const CommonBlock common = Common(0);
-  for (const char* blank : {"", "      ", "          ", "\r", "  \r"}) {
+  for (const char* blank : {"", "      ", "          ", "            ", "\r", "  \r"}) {
     SCOPED_TRACE(blank);
     const DateEntry e = ParseDate(blank, common);
     EXPECT_EQ(e.result, kDateBlank);
