@@ -7,24 +7,51 @@
 
 namespace vko {
 
-std::string NumberText(double value, int decimals) {
-  decimals = std::clamp(decimals, 0, 4);
-  // The value's 15 significant digits (as many as a double always holds),
-  // then placed by the decimal exponent into integer and fraction digits.
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                       std::chars_format::scientific, 14);
+namespace {
+
+// Decimal digits d1 d2 d3 ... of a magnitude standing for d1.d2d3... x 10^exponent.
+struct Digits {
   std::string significand = "0";
   int exponent = 0;
-  if (ec == std::errc{}) {
-    const std::string_view text(buffer, static_cast<size_t>(end - buffer));
-    const size_t e = text.find('e');
-    for (char c : text.substr(0, e)) {
-      if (c != '.') significand += c;
-    }
-    significand.erase(0, 1);
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), exponent);
+};
+
+// With `precision` 0..16 that many digits after the first; with -1 the
+// shortest digits that read back as the same double.
+Digits DecimalDigits(double magnitude, int precision) {
+  char buffer[64];
+  const auto [end, ec] =
+      precision < 0
+          ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific)
+          : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
+                          precision);
+  Digits d;
+  if (ec != std::errc{}) return d;
+  const std::string_view text(buffer, static_cast<size_t>(end - buffer));
+  const size_t e = text.find('e');
+  d.significand.clear();
+  for (char c : text.substr(0, e)) {
+    if (c != '.') d.significand += c;
   }
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), d.exponent);
+  return d;
+}
+
+constexpr int kTrustedDigits = 15;  // significant digits a double always holds
+
+}  // namespace
+
+std::string NumberText(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 4);
+  // The value's 15 significant digits, then placed by the decimal exponent
+  // into integer and fraction digits. When those 15 digits do not reach the
+  // digit after the last decimal shown (an integer part of 15 or more digits
+  // less the decimals), they would change digits that are shown: the
+  // shortest digits that give back the same double are taken instead, which
+  // are the digits typed for it.
+  Digits digits = DecimalDigits(std::fabs(value), kTrustedDigits - 1);
+  if (digits.exponent + 1 + decimals + 1 > kTrustedDigits) digits = DecimalDigits(std::fabs(value), -1);
+  const std::string& significand = digits.significand;
+  const int exponent = digits.exponent;
   // significand d1 d2 d3 ... stands for d1.d2d3... x 10^exponent.
   std::string whole;
   std::string fraction;

@@ -12,6 +12,10 @@
 // digits that were typed or imported, even after a trip through the stored
 // 8-byte form), exact halves away from zero: 2.675 with 2 decimals gives
 // 2.68 although the nearest double lies just below, -0.125 gives -0.13.
+// A value whose shown digits go beyond those 15 (an integer part of 15 or
+// more digits less the decimals, such as 1234567890123456) is rounded from
+// the shortest decimal form that reads back as the same double instead, so
+// that no shown digit is made up.
 //
 // The sign is decided on the rounded value: a negative value that rounds to
 // zero (-0.001 with 2 decimals) is shown as " 0.00", without a minus sign.
