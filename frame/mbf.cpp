@@ -21,7 +21,15 @@ std::optional<std::string> EncodeMbf(double value) {
   const double m = std::frexp(std::fabs(value), &exponent);
   const int e = exponent + 128;
   if (e > 255) return std::nullopt;
-  if (e < 1) return bytes;  // below 2^-128: zero
+  if (e < 1) {
+    // Below the smallest magnitude 2^-128: to the nearer of zero and 2^-128;
+    // exactly half way (2^-129) goes to zero, the even one.
+    if (e == 0 && m > 0.5) {
+      bytes[6] = static_cast<char>(std::signbit(value) ? 0x80 : 0x00);
+      bytes[7] = 1;
+    }
+    return bytes;
+  }
   // m has at most 53 significant bits, so m x 2^56 is an exact integer with
   // its top (implied) bit at position 55.
   const auto mantissa = static_cast<uint64_t>(std::ldexp(m, 56));

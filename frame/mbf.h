@@ -11,7 +11,8 @@
 //  - encoding a finite double whose magnitude lies in range is exact;
 //  - a magnitude of 2^127 or more, an infinity or a NaN cannot be stored
 //    and is reported (EncodeMbf returns no value), never wrapped;
-//  - a magnitude below 2^-128 becomes zero;
+//  - a magnitude below 2^-128 becomes zero, or 2^-128 when it lies nearer
+//    to that than to zero (above 2^-129);
 //  - decoding rounds the 56-bit mantissa to 53 bits, to nearest, ties to
 //    even. The one exception is the very top of the range, where rounding
 //    up would give 2^127: there the mantissa is cut instead, so that every

@@ -64,11 +64,15 @@ TEST(Mbf, ValuesTooLargeAreReportedNotWrapped) {
   EXPECT_TRUE(FitsMbf(0.0));
 }
 
-TEST(Mbf, ValuesTooSmallBecomeZero) {
-  for (double v : {std::ldexp(1.0, -129), -1e-39, 4.9e-324}) {
+TEST(Mbf, ValuesTooSmallRoundToZeroOrTheSmallestMagnitude) {
+  for (double v : {std::ldexp(1.0, -129), -1e-40, 4.9e-324}) {
     SCOPED_TRACE(v);
     EXPECT_EQ(*EncodeMbf(v), std::string(8, '\0'));
   }
+  // Nearer to 2^-128 than to zero.
+  const double justBelow = std::nextafter(std::ldexp(1.0, -128), 0.0);
+  EXPECT_EQ(*EncodeMbf(justBelow), Bytes({0, 0, 0, 0, 0, 0, 0x00, 0x01}));
+  EXPECT_EQ(*EncodeMbf(-std::ldexp(1.5, -129)), Bytes({0, 0, 0, 0, 0, 0, 0x80, 0x01}));
 }
 
 TEST(Mbf, DecodingRoundsToNearestEven) {
