@@ -65,7 +65,7 @@ TEST(SelectFieldDialogue, NumbersNamesAndRefusals) {
       {"9{Enter}{Space}", kEveryField, 0, "9", "No such field."},
       {"ZIP{Enter}{Space}", kEveryField, 0, "ZIP", "No such field."},
       {"NAME{Enter}NY", kEveryField, 4, "NAME", "Is the field NAMEDAY"},
-      {"NAME{Enter}Y", kEveryField, 1, "NAME", "Is the field NAME......"},
+      {"NAME{Enter}Y", kEveryField, 1, "NAME", "Is the field NAME............ Yes or no?"},
       {"NAME{Enter}N{Space}", 1, 0, "NAME", "No such field."},  // NAMEDAY is filtered out
       {"{Enter}{Space}", kEveryField, 0, "", "No such field."},  // no walk through every field
       {"{Esc}", kEveryField, 0, "\x1b", ""},

@@ -72,7 +72,8 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
     for (int i : FieldsNamedLike(entry, definition, filter)) {
       prompter.ClearPromptArea();
       prompter.ShowMessage(25);
-      kernel.ShowText(definition.fields[static_cast<size_t>(i)].name);
+      // The name fills its 16 places; a blank keeps the question apart from it.
+      kernel.ShowText(definition.fields[static_cast<size_t>(i)].name + " ");
       if (prompter.AskYesNo()) {
         choice.field = i;
         return choice;
