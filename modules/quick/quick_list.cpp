@@ -120,7 +120,7 @@ class QuickList {
   bool AskBound(int f, int message, std::string& value) {
     kernel_.PrinterOff();
     ui_.TitleLine(290);
-    kernel_.ShowText(common_.listingLead);
+    kernel_.ShowText(ShownLead());
     ui_.Show(message);
     kernel_.ToggleInputMode();
     const FieldInput in = InputFieldValue(ui_, f);
@@ -128,6 +128,16 @@ class QuickList {
     if (in.escape) return false;
     value = in.value;
     return true;
+  }
+
+  // The listing lead as it goes before the bound prompts on the screen: its
+  // printer control characters (a form feed) would show as odd symbols.
+  std::string ShownLead() const {
+    std::string lead;
+    for (const char c : common_.listingLead) {
+      if (static_cast<unsigned char>(c) >= 0x20) lead += c;
+    }
+    return lead;
   }
 
   // Columns of the master record (file 0) or of the list file.

@@ -109,6 +109,11 @@ TEST(QuickList, RangesSelectTheMastersPrinted) {
     run.Run(std::string("2") + c.setUp + "{Space}{Esc}");
     ASSERT_EQ(run.printer.jobs().size(), 1u);
     EXPECT_EQ(PrintedKeys(run.printer.jobs()[0]), c.keys);
+    // The listing lead (a form feed) is for the printer, not the screen.
+    if (std::string(c.name) != "no range") {
+      EXPECT_NE(run.log.LastWith("List from:").find("\nList from:"), std::string::npos);
+      EXPECT_FALSE(run.log.Saw("\f"));
+    }
   }
 }
 
