@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/value_codec.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
@@ -163,7 +164,8 @@ class RecordDialogue {
     }
     ClearFields(engine_, 1, def_.masterFieldCount);
     engine_.SetFieldBytes(1, key);
-    const std::string title = ui_.Get(299).first + ui_.Get(50).first + "." + ui_.Get(300).first;
+    const std::string title =
+        ui_.Get(299).first + std::string(TrimRight(ui_.Get(50).first)) + "." + ui_.Get(300).first;
     const EntryEnd end = EnterFields(ui_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
       ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, f - 1);
     });
@@ -205,6 +207,9 @@ class RecordDialogue {
     if (yes) {
       masterCurrent_ = false;
       engine_.DeleteMaster();
+      // The question would otherwise stay on the screen above the menu.
+      kernel_.ClearScreen();
+      ui_.Show(322);
     } else {
       ShowMaster();
     }

@@ -25,8 +25,9 @@ TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1|Smith|15.3.1988|12|3.5"});
   EXPECT_TRUE(run.WentToMenu());
   // The new record is shown, but the menu offers only find, first and add.
-  EXPECT_TRUE(run.log.SawInOrder({"The database has no records yet", "New record: Master record .",
-                                  "PRICE...........:     3.50"}));
+  EXPECT_TRUE(run.log.SawInOrder({"The database has no records yet",
+                                  "New record: Master record. Esc interrupts the entry",
+                                  "Record: Master records: 1\n", "PRICE...........:     3.50"}));
   const std::string shown = run.log.LastWith("PRICE...........:     3.50");
   EXPECT_NE(shown.find("F find  T first  A add:"), std::string::npos);
   EXPECT_EQ(run.common.definition.modifiedFlag, "0");
@@ -97,7 +98,7 @@ TEST(RecordDialogue, DeletingAMasterFreesItsDetailsAndMovesTheLastRecordIntoTheH
   c.details[2] = {{"note c1"}, {"note c2"}};
   AddRecords(run.dos, run.common, {a, b, c});
   run.Run("1" "DY" "{Esc}{Esc}");
-  EXPECT_TRUE(run.log.Saw("Delete the record A1"));
+  EXPECT_TRUE(run.log.SawInOrder({"Delete the record A1", "The record has been deleted."}));
   const std::vector<std::string> masters = run.Masters();
   ASSERT_EQ(masters.size(), 2u);
   EXPECT_EQ(masters[0].substr(0, 3), "B2|");

@@ -5,6 +5,7 @@
 #include "frame/format_number.h"
 #include "frame/mbf.h"
 #include "frame/number_text.h"
+#include "frame/value_codec.h"
 
 namespace vko::quick {
 namespace {
@@ -24,9 +25,6 @@ std::optional<std::string> FitNumber(double value, const FieldDef& field) {
   if (!text.empty() && text[0] == ' ' && text.size() - 1 == out.size()) return text.substr(1);
   return std::nullopt;
 }
-
-// A positive count as a number text, with the leading blank of a positive value.
-std::string CountText(int n) { return (n < 0 ? "" : " ") + std::to_string(n); }
 
 }  // namespace
 
@@ -60,8 +58,11 @@ std::string ShownName(const FieldDef& field) {
   return name;
 }
 
+// "Record: Master records: 12": the blank that ends a message text is
+// dropped before the colon, and the count's sign position after it.
 std::string MasterTitle(QuickUi& ui, Engine& engine) {
-  return ui.Get(317).first + ":" + ui.Get(35).first + CountText(engine.definition().masterCount);
+  return std::string(TrimRight(ui.Get(317).first)) + ": " + ui.Get(35).first +
+         std::to_string(engine.definition().masterCount);
 }
 
 std::string DetailTitle(QuickUi& ui, Engine& engine) {
