@@ -58,6 +58,8 @@ int Work(ModuleFrame& frame, Engine& engine) {
     if (common.restartFlag != 0) {
       engine.CloseDatabase();
       if (frame.RestartIfAsked()) return 0;
+      // The program could not be started again: go on with the database open.
+      if (engine.OpenDatabase() == OpenStatus::InUse) return InUse(ui);
     }
     switch (MainMenu(ui)) {
       case 0:
