@@ -78,9 +78,14 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
           "CNAM{Enter}YNewer{Enter}" // by name prefix, confirmed
           "C3{Enter}310287{Enter}290288{Enter}"  // an invalid date is asked again
           "C5{Enter}1234567{Enter}{Space}-0.5{Enter}"  // too wide for the field: refused
+          "C4{Enter}12-3{Enter}{Space}1.2.5{Enter}{Space}12{Enter}"  // not one number: refused
           "{Esc}{Esc}");
-  EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Newer|29.2.1988|7|-0.5"});
-  EXPECT_TRUE(run.log.Saw("That number does not fit this field."));
+  EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Newer|29.2.1988|12|-0.5"});
+  size_t refusals = 0;
+  for (const std::string& screen : run.log.screens) {
+    if (screen.find("That is not a number this field can hold.") != std::string::npos) ++refusals;
+  }
+  EXPECT_EQ(refusals, 3u);
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();

@@ -142,9 +142,13 @@ FieldInput InputFieldValue(QuickUi& ui, int f) {
       in.value = entry;
       return in;
     }
-    const double value = TextToNumber(entry);
+    // The whole entry must be the number: "12-3" or "1.2.5" is asked
+    // again rather than stored as its leading part. Nothing typed is 0.
+    const std::string_view typed = TrimRight(entry);
+    const bool blank = typed.find_first_not_of(' ') == std::string_view::npos;
+    const double value = TextToNumber(typed);
     const auto stored = EncodeMbf(value);
-    if (stored && FitNumber(value, field)) {
+    if ((blank || NumberTextLength(typed) == typed.size()) && stored && FitNumber(value, field)) {
       in.value = *stored;
       return in;
     }

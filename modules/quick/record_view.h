@@ -37,7 +37,8 @@ struct FieldInput {
   std::string value;  // storage form
 };
 // Asks for a value of field f in the prompt area. A date entry that is not
-// a date, or a number that does not fit the field, is asked again.
+// a date, an entry that is not one number, or a number that does not fit
+// the field is asked again.
 FieldInput InputFieldValue(QuickUi& ui, int f);
 
 }  // namespace vko::quick
