@@ -47,8 +47,17 @@ class RecordDialogue {
     ui_.ClearPromptArea();
     const MessageParts prompt = ui_.Get(masterCurrent_ ? 294 : 293);
     std::string keys = prompt.second;
-    if (masterCurrent_) keys += std::string("12345678").substr(0, static_cast<size_t>(def_.detailFileCount));
-    kernel_.ShowText(prompt.first);
+    std::string text = prompt.first;
+    if (masterCurrent_) {
+      // The detail files' digits follow the letters; the prompt names them
+      // only when the database has detail files.
+      const int n = def_.detailFileCount;
+      keys += std::string("12345678").substr(0, static_cast<size_t>(n));
+      text = std::string(TrimRight(text));
+      if (n > 0) text += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " + ui_.Get(323).first;
+      text = std::string(TrimRight(text)) + ": ";
+    }
+    kernel_.ShowText(text);
     kernel_.ShowText(ui_.Get(2).second);
     const int answer = ui_.WaitEscOrLetters(keys);
     switch (answer) {

@@ -41,6 +41,7 @@ TEST(RecordDialogue, FindsByKeyAndByPrefixAndStepsToTheEnd) {
   EXPECT_TRUE(run.log.SawInOrder({"KEY.............:ABLE", "KEY.............:BALL",
                                   "KEY.............:BAKER", "KEY.............:BALL",
                                   "There is no further record.", "F find  T first  A add:"}));
+  EXPECT_TRUE(run.log.Saw("N next D delete 1-2 detail file: (Esc to go back)"));
   run.ExpectClean();
 }
 
@@ -139,6 +140,8 @@ TEST(RecordDialogue, WithoutDetailFilesTheMasterMenuOffersNoDigits) {
   // "1" at the master menu of a shown record is refused with the bell.
   run.Run("1" "1" "{Esc}{Esc}");
   EXPECT_GE(run.kernel->bellCount(), 1);
+  EXPECT_TRUE(run.log.Saw("N next D delete: (Esc to go back)"));
+  EXPECT_FALSE(run.log.Saw("detail file"));
   EXPECT_FALSE(run.SawError());
   EXPECT_TRUE(run.WentToMenu());
   run.ExpectClean();
