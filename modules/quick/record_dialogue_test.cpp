@@ -77,7 +77,7 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
           "C1{Enter}"                // the key field: asked again
           "2{Enter}New{Enter}"       // by number
           "CNAM{Enter}YNewer{Enter}" // by name prefix, confirmed
-          "C3{Enter}310287{Enter}290288{Enter}"  // an invalid date is asked again
+          "C3{Enter}310287{Enter}{Space}290288{Enter}"  // an invalid date is asked again
           "C5{Enter}1234567{Enter}{Space}-0.5{Enter}"  // too wide for the field: refused
           "C4{Enter}12-3{Enter}{Space}1.2.5{Enter}{Space}12{Enter}"  // not one number: refused
           "{Esc}{Esc}");
@@ -87,6 +87,7 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
     if (screen.find("That is not a number this field can hold.") != std::string::npos) ++refusals;
   }
   EXPECT_EQ(refusals, 3u);
+  EXPECT_TRUE(run.log.Saw("That is not a date. Please type it again."));
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();

@@ -128,7 +128,13 @@ FieldInput InputFieldValue(QuickUi& ui, int f) {
         in.escape = true;
         return in;
       }
-      if (date.result > kDateEscape) continue;
+      if (date.result > kDateEscape) {
+        // Said, so that the cleared entry line does not look like a lost key.
+        ui.ClearPromptArea();
+        ui.Show(324);
+        ui.WaitSpace();
+        continue;
+      }
       in.value = date.result == kDateToday ? ui.common().todayDate : date.stored;
       return in;
     }
