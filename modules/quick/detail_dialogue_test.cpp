@@ -61,6 +61,35 @@ TEST(DetailDialogue, KeepsChainOrderFindsAndChangesOnlyTheFieldsAfterTheFirst) {
   run.ExpectClean();
 }
 
+TEST(DetailDialogue, AnAbandonedOrRefusedAddLeavesTheChainAsItWas) {
+  struct Case {
+    const char* name;
+    int freeSpace;
+    const char* keys;  // from the first detail record of A1's chain 1
+    const char* seen;
+  };
+  const Case cases[] = {
+      {"abandoned at the interruption menu", 100, "A" "020126{Enter}Pear{Enter}{Esc}{Esc}",
+       "1 go on entering"},
+      {"too little room on the data drive", 2, "A{Space}", "The disk is full on drive B:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuickRun run;
+    MasterSpec a = Master("A1");
+    a.details[1] = {{Date(1, 1, 2026), "Apple", Number(1)}};
+    AddRecords(run.dos, run.common, {a});
+    run.dos.SetFreeSpace('B', c.freeSpace);
+    // Back at the first record after the add: Esc to the master record.
+    run.Run(std::string("1" "1") + c.keys + "{Esc}{Esc}{Esc}");
+    EXPECT_TRUE(run.log.Saw(c.seen));
+    EXPECT_EQ(run.Details("A1", 1), std::vector<std::string>{"1.1.2026|Apple|1"});
+    EXPECT_EQ(run.common.definition.detail[1].detailCount, 1);
+    EXPECT_TRUE(run.WentToMenu());
+    run.ExpectClean();
+  }
+}
+
 TEST(DetailDialogue, AFullDetailFileRefusesTheAddBeforeAnyEntry) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("A1")});
