@@ -391,12 +391,15 @@ class QuickList {
     line.clear();
   }
 
+  // Empty lines up to and including the page's last line: a page whose
+  // last line is still to come (line counter equal to the page length) gets
+  // it too, so that every page keeps the page length.
   void FillPage() {
     while (lineCounter_ <= common_.pageLength) PrintLine("");
   }
 
   void PageBreak() {
-    if (lineCounter_ < common_.pageLength) FillPage();
+    FillPage();
     lineCounter_ = 1;
     ++pageNumber_;
     const MessageParts heading = ui_.Get(315);

@@ -74,6 +74,28 @@ TEST(QuickList, StopEndsTheJobWithTheLastPageFilled) {
   EXPECT_EQ(printed.find("B2"), std::string::npos);
 }
 
+TEST(QuickList, APageWhoseLastLineIsStillEmptyIsFilledBeforeTheNextPage) {
+  QuickRun run;
+  // At 40 characters a line the five master columns take five lines: with
+  // the empty line before them the first block ends on line 8, leaving the
+  // last line of a 9-line page to be filled.
+  run.common.printWidth = 40;
+  run.common.pageLength = 9;
+  AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
+  run.Run("2{Enter}{Enter}1" "1{Enter}2{Enter}3{Enter}4{Enter}5{Enter}{Esc}" "{Space}{Esc}");
+  ASSERT_EQ(run.printer.jobs().size(), 1u);
+  std::istringstream printed(Lines(run.printer.jobs()[0]));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(printed, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[0].substr(0, 5), "Date:");
+  EXPECT_EQ(lines[3], "KEY.............:A1");
+  EXPECT_EQ(lines[7], "PRICE...........:     1.25");
+  EXPECT_EQ(lines[8], "");
+  EXPECT_EQ(lines[9].substr(0, 5), "Date:");
+  EXPECT_EQ(lines[12], "KEY.............:B1");
+}
+
 // The keys of the master records printed, in order.
 std::string PrintedKeys(const std::string& printed) {
   std::string keys;
