@@ -36,6 +36,7 @@ enum Message : int {
   kTitle = 790,
   kMenuFirst = 791,   // 791..796, then 816
   kMenuLast = 796,
+  kOpenElsewhere = 797,
   kMenuTestPage = 816,
   kDefinitionHeading = 798,
   kDeleted = 799,
@@ -233,7 +234,8 @@ bool Utility::DeleteWorkFile() {
   if (d_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
   // The picker took only a name that names one existing file, so this
   // deletes exactly one file.
-  const std::string name = PickedFileName(pattern, picked.entry);
+  std::string name = PickedFileName(pattern, picked.entry);
+  UpperCaseInPlace(name);  // shown as the listing shows it
   d_.Show(kDeleted);
   d_.Text(name);
   ctx_.dos.Delete(name);
@@ -248,8 +250,10 @@ bool Utility::ReadChosenDefinition() {
   const DefinitionStatus status = ReadDefinition(ctx_.dos, ctx_.common, &lock_);
   d_.ClearPromptArea();
   if (status == DefinitionStatus::Ok) return true;
-  d_.Show(kInUse);
-  d_.NewLines(1);
+  // Marked in use (changed and never closed) or held open by another
+  // program: each has its own words. The message and the wait share the two
+  // rows of the prompt area, so nothing scrolls.
+  d_.Show(status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse);
   d_.WaitSpace();
   lock_.reset();
   return false;
@@ -316,8 +320,10 @@ bool Utility::DeleteDatabase() {
     d_.NewLines(1);
     d_.Show(kDeleteDatabase);
     if (!d_.AskYesNo()) {
+      // Declined: nothing was deleted, so the current database stays what
+      // it was on arrival.
       common.databaseName.clear();
-      cleared_ = true;
+      common.definition = arrivedDefinition_;
       lock_.reset();
       continue;
     }

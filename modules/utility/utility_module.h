@@ -6,7 +6,7 @@
 // that the next program finds the current database where it was; only
 // deleting a database or handling a password (actions E and F) leave the
 // current database cleared, as they read another database's definition into
-// the common block. A database that is refused (changed and never closed, or
+// the common block (a deletion declined leaves it as it was). A database that is refused (changed and never closed, or
 // open in another program) or whose password is typed wrong three times
 // leaves the current database as it was. The module always ends by the short
 // transfer step to the menu program.

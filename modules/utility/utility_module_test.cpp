@@ -94,6 +94,11 @@ TEST_F(UtilityTest, DeletingADatabaseCanBeDeclined) {
   EXPECT_TRUE(dos.Exists("B:TEST.DEF"));
   EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
   EXPECT_EQ(Started(), kToMenu);
+  // Nothing was deleted: the current database is the one found on arrival.
+  EXPECT_EQ(common.databaseName, "CURRENT");
+  EXPECT_EQ(common.dataDrive, "B:");
+  EXPECT_EQ(common.definition.databaseTitle, "the current database");
+  EXPECT_FALSE(dos.IsLocked("B:TEST"));
 }
 
 TEST_F(UtilityTest, NoPasswordMarkerAsksNothing) {
@@ -152,6 +157,25 @@ TEST_F(UtilityTest, AChangedDatabaseIsRefusedAndTheModuleEnds) {
   std::string def = dos.FileBytes("B:TEST.DEF");
   def[52] = '1';
   dos.SetFile("B:TEST.DEF", def);
+  const CommonBlock arrived = common;
+  EXPECT_FALSE(Run("E{Enter}TEST{Enter}"));  // the keys end at the wait
+  EXPECT_TRUE(OnScreen(Msg(18).substr(0, 40)));
+  EXPECT_NE(kernel->Row(0).find(Msg(790)), std::string::npos) << Screen();
+  common = arrived;
+  ASSERT_TRUE(Run("E{Enter}TEST{Enter}{Space}"));
+  EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
+  EXPECT_EQ(Started(), kToMenu);
+  EXPECT_EQ(common.databaseName, "CURRENT");
+}
+
+TEST_F(UtilityTest, ADatabaseOpenInAnotherProgramIsRefusedInItsOwnWords) {
+  const auto held = dos.LockDatabase("B:TEST");
+  ASSERT_NE(held, nullptr);
+  const CommonBlock arrived = common;
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}"));  // the keys end at the wait
+  EXPECT_TRUE(OnScreen(Msg(797).substr(0, 40))) << Screen();
+  EXPECT_FALSE(OnScreen(Msg(18).substr(0, 40)));
+  common = arrived;
   ASSERT_TRUE(Run("E{Enter}TEST{Enter}{Space}"));
   EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
   EXPECT_EQ(Started(), kToMenu);
@@ -220,6 +244,10 @@ TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
   EXPECT_TRUE(dos.Exists("B:ONE2.EXT"));
   EXPECT_TRUE(dos.Exists("B:OTHER.EXT"));
   EXPECT_TRUE(OnScreen(Msg(47) + " VKO.EXE"));
+  // The name is shown as the list shows it, whatever case it was typed in.
+  EXPECT_FALSE(Run("DA{Enter}one2{Enter}"));  // the keys end at the wait
+  EXPECT_TRUE(OnScreen(Msg(799) + " B:ONE2.EXT")) << Screen();
+  EXPECT_FALSE(dos.Exists("B:ONE2.EXT"));
 }
 
 TEST_F(UtilityTest, ARunTimeErrorIsReportedAndTheModuleLeaves) {
