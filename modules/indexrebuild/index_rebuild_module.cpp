@@ -13,12 +13,12 @@ using utility::Dialogue;
 using utility::NumberText;
 
 enum Message : int {
-  kInUse = 18,
   kDeleting = 444,  // second part: the module's title
   kCreating = 445,
   kOpening = 446,
   kClosing = 447,
   kProgress = 448,
+  kOpenElsewhere = 449,
 };
 
 constexpr int kPlaceDefinition = 10001;
@@ -62,7 +62,7 @@ int Work(ModuleFrame& frame) {
     const auto lock = context.dos.LockDatabase(base);
     if (!lock) {
       d.NewLines(2);
-      d.Show(kInUse);
+      d.Show(kOpenElsewhere);
       d.NewLines(1);
       d.WaitSpace();
     } else {

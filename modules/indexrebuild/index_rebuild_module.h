@@ -6,7 +6,7 @@
 //
 // The module reads its messages directly from the message file (it has no
 // page of its own): 444 (second part: the title), 445-447 (the steps), 448
-// (the progress text).
+// (the progress text), 449 (the database is open in another program).
 #pragma once
 
 #include "frame/module_frame.h"

@@ -97,8 +97,8 @@ TEST_F(IndexRebuildModule, ADatabaseOpenElsewhereIsRefused) {
   const auto before = Files();
   const auto held = dos.LockDatabase("B:TEST");
   ASSERT_NE(held, nullptr);
-  EXPECT_FALSE(Run("{Space}"));  // the keys end at the wait after message 18
-  EXPECT_TRUE(OnScreen(Msg(dos, 18).substr(0, 30)));
+  EXPECT_FALSE(Run("{Space}"));  // the keys end at the wait after message 449
+  EXPECT_TRUE(OnScreen(Msg(dos, 449).substr(0, 30)));
   ASSERT_TRUE(Run("{Space}{Space}"));
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(chainer->started, kToMenu);
