@@ -385,6 +385,7 @@ bool Utility::TestPage() {
   }
   d_.ClearPromptArea();
   d_.Show(kReadyToPrint);
+  d_.NewLines(1);  // the wait gets the second row: both would not fit one
   if (d_.WaitSpaceOrEsc() == 0) return true;
   k.PrinterOn();
   d_.Show(kTestPageHeading);

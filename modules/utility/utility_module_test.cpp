@@ -183,6 +183,11 @@ TEST_F(UtilityTest, ADatabaseOpenInAnotherProgramIsRefusedInItsOwnWords) {
 }
 
 TEST_F(UtilityTest, TestPagePrintsTheLinesDownToOne) {
+  // Ready to print: the message and the wait each on a row of the prompt area.
+  EXPECT_FALSE(Run("G80{Enter}"));
+  const int rows = kernel->screenRows();
+  EXPECT_NE(kernel->Row(rows - 2).find(Msg(13)), std::string::npos) << Screen();
+  EXPECT_NE(kernel->Row(rows - 1).find(Msg(2)), std::string::npos) << Screen();
   ASSERT_TRUE(Run("G79{Enter}241{Enter}80{Enter}{Space}{Esc}"));
   ASSERT_EQ(kernel->printer().jobs().size(), 1u);
   const std::string page = kernel->printer().jobs()[0];
