@@ -170,6 +170,30 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
   }
 }
 
+TEST(RecoverDatabase, DamageOnlyTheCheckFindsKeepsTheMark) {
+  // The links of ADAMS's chain are whole, but its dates no longer run in
+  // the file's ascending order: nothing to rebuild, yet not clean.
+  MapDos dos;
+  SmallDatabase().Build(dos);
+  LeaveStale(dos);
+  std::string& detail = dos.files["TEST.DA1"];
+  const std::string first = detail.substr(7, 3);
+  detail.replace(7, 3, detail.substr(3 * kDetail1 + 7, 3));
+  detail.replace(3 * kDetail1 + 7, 3, first);
+  const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
+  EXPECT_EQ(r.outcome, RecoveryOutcome::Damaged);
+  EXPECT_NE(Problems(r).find("out of ascending order"), std::string::npos) << Problems(r);
+  EXPECT_EQ(dos.files["TEST.DEF"][52], '1');
+  // What could be rebuilt was: only the order is left to mend.
+  CheckOptions options;
+  options.modifiedExpected = true;
+  const CheckReport check = CheckDatabase(dos, "B:", "TEST", options);
+  ASSERT_FALSE(check.problems.empty());
+  for (const std::string& problem : check.problems) {
+    EXPECT_NE(problem.find("out of ascending order"), std::string::npos) << problem;
+  }
+}
+
 TEST(RecoverDatabase, LeavesADatabaseAloneThatIsNotMarkedOrIsInUse) {
   struct LockedDos : MapDos {
     std::unique_ptr<FileLock> LockDatabase(std::string_view) override { return nullptr; }
