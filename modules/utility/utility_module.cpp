@@ -252,8 +252,13 @@ bool Utility::ReadChosenDefinition() {
   if (status == DefinitionStatus::Ok) return true;
   // Marked in use (changed and never closed) or held open by another
   // program: each has its own words. The message and the wait share the two
-  // rows of the prompt area, so nothing scrolls.
-  d_.Show(status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse);
+  // rows of the prompt area, so nothing scrolls: the wait goes to the second
+  // row unless the message needs it.
+  const int message = status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse;
+  d_.Show(message);
+  if (static_cast<int>(d_.Get(message).first.size()) < ctx_.kernel.screenColumns()) {
+    d_.NewLines(1);
+  }
   d_.WaitSpace();
   lock_.reset();
   return false;

@@ -173,7 +173,9 @@ TEST_F(UtilityTest, ADatabaseOpenInAnotherProgramIsRefusedInItsOwnWords) {
   ASSERT_NE(held, nullptr);
   const CommonBlock arrived = common;
   EXPECT_FALSE(Run("F{Enter}TEST{Enter}"));  // the keys end at the wait
-  EXPECT_TRUE(OnScreen(Msg(797).substr(0, 40))) << Screen();
+  const int rows = kernel->screenRows();
+  EXPECT_NE(kernel->Row(rows - 2).find(Msg(797)), std::string::npos) << Screen();
+  EXPECT_NE(kernel->Row(rows - 1).find(Msg(2)), std::string::npos) << Screen();
   EXPECT_FALSE(OnScreen(Msg(18).substr(0, 40)));
   common = arrived;
   ASSERT_TRUE(Run("E{Enter}TEST{Enter}{Space}"));
