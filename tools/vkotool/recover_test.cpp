@@ -62,6 +62,16 @@ TEST_F(DemoDatabase, ReindexRebuildsAMissingIndex) {
   EXPECT_EQ(Tool({"reindex"}).status, kExitUsage);
 }
 
+TEST_F(DemoDatabase, ReindexOfADatabaseMarkedInUseLeavesTheMarkAndSaysSo) {
+  std::string def = Read("CUSTOMER.DEF");
+  def[52] = '1';
+  Write("CUSTOMER.DEF", def);
+  const ToolResult r = Tool({"reindex", db_});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("vkotool recover"), std::string::npos) << r.out;
+  EXPECT_EQ(Read("CUSTOMER.DEF")[52], '1');
+}
+
 TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   std::string def = Read("CUSTOMER.DEF");
   def[52] = '1';

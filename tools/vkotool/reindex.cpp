@@ -21,7 +21,8 @@ const Command kReindexCommand = {
     "a new one from the master file, exactly as the index rebuild module does: the\n"
     "master records are read in record order up to the first one marked deleted,\n"
     "their keys are inserted one by one, and the number of master records found is\n"
-    "written into the definition file. Nothing else changes.\n"
+    "written into the definition file. Nothing else changes: a database marked in\n"
+    "use stays marked (vkotool recover rebuilds the rest and clears the mark).\n"
     "\n"
     "Exit status: 0 rebuilt, 1 the database cannot be used.\n",
     RunReindex,
@@ -67,6 +68,11 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (def.masterCount != result.masterCount) {
     out << args[0] << ": the number of master records was corrected from " << def.masterCount
         << " to " << result.masterCount << "\n";
+  }
+  if (def.modifiedFlag == "1") {
+    out << args[0] << ": still marked in use; the chains and counters may be stale too, so run\n"
+        << "  vkotool recover " << args[0] << "\n"
+        << "to rebuild them and clear the mark\n";
   }
   return kExitOk;
 }
