@@ -21,6 +21,19 @@ constexpr int kPlaceKeyLengthField = 2204;
 constexpr int kPlaceHeader = 2205;
 constexpr int kPlaceTooDeep = 2206;
 constexpr int kPlaceIndexFull = 2207;
+constexpr int kPlaceNotOpen = 2208;
+constexpr int kPlaceNoPosition = 2209;
+
+// Every operation on the nodes needs the open file; a call after the close
+// (an exit path, a misuse) is a run-time error, never a read through nothing.
+void RequireOpen(const IndexCursor& c) {
+  if (!c.file) Raise(kBadFileNumber, kPlaceNotOpen, "the key index is not open");
+}
+
+// The cursor is on a node once a search has run since the index was opened.
+bool HasPosition(const IndexCursor& c) {
+  return c.cursorNode >= 2 && c.buffer.size() == static_cast<size_t>(IndexRecordLength(c.keyLength));
+}
 
 [[noreturn]] void Damaged(IndexCursor& c, int place, const std::string& detail) {
   c.damaged = true;
@@ -209,6 +222,7 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
   c.cursorNode = 0;
   c.cursorSlot = 0;
   c.depth = 0;
+  c.savedNode = 0;
 }
 
 void CloseIndex(IndexCursor& c) {
@@ -230,12 +244,15 @@ void CloseIndex(IndexCursor& c) {
 
 void ReleaseIndex(IndexCursor& c) {
   c.file.reset();
+  c.cursorNode = 0;
+  c.savedNode = 0;
   c.damaged = false;
   c.highValue.clear();
 }
 
 void FindKey(IndexCursor& c, int16_t& masterRecord) {
   if (!c.enabled) return;
+  RequireOpen(c);
   enum Step { Scan, Next, Child, Descent, Leaf };
   c.depth = 0;
   c.atEnd = false;
@@ -301,6 +318,11 @@ void FindKey(IndexCursor& c, int16_t& masterRecord) {
 
 void NextKey(IndexCursor& c, int16_t& masterRecord) {
   if (!c.enabled) return;
+  RequireOpen(c);
+  if (!HasPosition(c)) {  // no search yet: there is no next key
+    c.atEnd = true;
+    return;
+  }
   enum Step { Advance, Check, EndOfNode };
   Step step = Advance;
   for (;;) {
@@ -350,6 +372,8 @@ bool IndexHasRoom(const IndexCursor& c) {
 
 void InsertKey(IndexCursor& c, int16_t masterRecord) {
   if (!c.enabled) return;
+  RequireOpen(c);
+  if (c.savedNode < 2) Raise(kBadFileNumber, kPlaceNoPosition, "insertion without a search");
   if (!IndexHasRoom(c)) {
     Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
   }
@@ -411,6 +435,10 @@ void InsertKey(IndexCursor& c, int16_t masterRecord) {
 
 void DeleteKey(IndexCursor& c) {
   if (!c.enabled) return;
+  RequireOpen(c);
+  if (!HasPosition(c) || c.cursorSlot > 15) {
+    Raise(kBadFileNumber, kPlaceNoPosition, "deletion without the cursor on a key");
+  }
   bool inner = false;
   for (int i = 0; i <= 16; ++i) inner = inner || NodeChild(c, i) != 0;
   if (inner || (c.cursorSlot == 0 && IsHighValue(c, NodeKey(c, 1)))) {
@@ -452,6 +480,7 @@ void FirstKey(IndexCursor& c, int masterCount, int16_t& masterRecord) {
 
 void RepointKey(IndexCursor& c, int16_t masterCount, int16_t& masterRecord) {
   if (!c.enabled) return;
+  RequireOpen(c);
   const int16_t newRecord = masterRecord;
   c.compareLength = c.keyLength;
   c.atEnd = false;

@@ -4,6 +4,9 @@
 // before its first data write; the writes then follow a fixed order (index
 // before master record; freed and re-owned detail records before the moved
 // master record; a new or freed detail record before its neighbours).
+#include <algorithm>
+#include <vector>
+
 #include "engine/key_index.h"
 #include "engine/records.h"
 #include "platform/run_time_error.h"
@@ -67,6 +70,7 @@ void Engine::DeleteMaster() {
   newRecord_ = 0;
   Change([&] {
     FlushMaster();
+    const int current = state.detailFile;
     IndexCursor& c = state.index;
     if (c.enabled) {
       // Both index entries the delete changes must exist before anything is
@@ -83,9 +87,27 @@ void Engine::DeleteMaster() {
                 "key index damaged: no entry for master record " + std::to_string(r));
       }
     }
+    // The chains the delete frees and re-owns are walked once without
+    // writing, the way the writes will walk them: damage in them (a loop, a
+    // link outside the file, a record in both chains) stops the delete here.
+    for (int k = 1; k <= def.detailFileCount; ++k) {
+      ReadMasterRecord(r);
+      if (ChainHead(k) > 0 && ChainTail(k) <= 0) {
+        Damaged(kPlaceChainEnds, "master file damaged: a chain of detail file " +
+                                     std::to_string(k) + " has a head but no tail");
+      }
+      const std::vector<int16_t> freed = ProbeChain(k, true);
+      if (last == r) continue;
+      ReadMasterRecord(last);
+      for (const int16_t n : ProbeChain(k, false)) {
+        if (std::find(freed.begin(), freed.end(), n) != freed.end()) {
+          Damaged(kPlaceChainEnds, "detail file " + std::to_string(k) + " damaged: record " +
+                                       std::to_string(n) + " is in two chains");
+        }
+      }
+    }
     MarkModified(dos_, common_);
     DeleteKey(c);
-    const int current = state.detailFile;
     for (int k = 1; k <= def.detailFileCount; ++k) {
       ReadMasterRecord(r);
       if (ChainHead(k) > 0) {
@@ -262,6 +284,12 @@ void Engine::DeleteDetail() {
   DatabaseDefinition& def = common_.definition;
   const int k = state.detailFile;
   newRecord_ = 0;
+  // The neighbours are known only by the current record's links; they must
+  // be live records of the file before anything is written.
+  if (state.detailRecord >= 1 && k != 0) {
+    if (state.previousRecord >= 1) ProbeChainRecord(state.previousRecord);
+    if (state.nextRecord >= 1) ProbeChainRecord(state.nextRecord);
+  }
   Change([&] {
     MarkModified(dos_, common_);
     if (state.detailRecord < 1 || k == 0) {

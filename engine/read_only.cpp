@@ -14,6 +14,7 @@ constexpr int kPlaceDefinition = 2501;
 constexpr int kPlaceShortFile = 2502;
 constexpr int kPlaceLink = 2503;
 constexpr int kPlaceNoFile = 2504;
+constexpr int kPlaceNotOpen = 2505;
 
 }  // namespace
 
@@ -64,7 +65,12 @@ void ReadOnlyEngine::Close() {
   open_ = false;
 }
 
+void ReadOnlyEngine::RequireOpen() const {
+  if (!open_) Raise(kBadFileNumber, kPlaceNotOpen, "the database is not open");
+}
+
 void ReadOnlyEngine::ReadMaster() {
+  RequireOpen();
   if (masterRecord < 1) {
     Raise(kBadRecordNumber, kPlaceLink, "master record " + std::to_string(masterRecord));
   }
@@ -80,6 +86,7 @@ void ReadOnlyEngine::FirstKey() {
 void ReadOnlyEngine::NextKey() { vko::NextKey(index, masterRecord); }
 
 void ReadOnlyEngine::OpenDetail(int k) {
+  RequireOpen();
   const DatabaseDefinition& def = common_.definition;
   if (k < 1 || k > def.detailFileCount) {
     Raise(kBadFileNumber, kPlaceNoFile, "no detail file " + std::to_string(k));

@@ -61,6 +61,7 @@ class ReadOnlyEngine {
 
  private:
   void ReadChainRecord(int k, int16_t n);
+  void RequireOpen() const;
 
   Dos& dos_;
   CommonBlock& common_;

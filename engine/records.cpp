@@ -208,6 +208,40 @@ void Engine::ReadFreeRecord(int16_t n) {
   }
 }
 
+// Reads record n of the current detail file into a scratch buffer and
+// checks that it may be linked to: within the file and live.
+void Engine::ProbeChainRecord(int16_t n) {
+  CheckLink(n, "chain link");
+  std::string record;
+  detail_->Read(n, record);
+  if (record[0] == 'D') {
+    Damaged(kPlaceFreedInChain, "detail file " + std::to_string(state.detailFile) +
+                                    " damaged: chain runs into freed record " + std::to_string(n));
+  }
+}
+
+// Walks chain k of the master record in the buffer to its end (from the
+// tail when `backward`) without writing, and returns its record numbers.
+std::vector<int16_t> Engine::ProbeChain(int k, bool backward) {
+  std::vector<int16_t> records;
+  if (ChainHead(k) <= 0) return records;
+  SelectDetailFile(k);
+  if (backward) {
+    LastDetail();
+  } else {
+    FirstDetail();
+  }
+  while (state.status == StatusOk) {
+    records.push_back(state.detailRecord);
+    if (backward) {
+      PreviousDetail();
+    } else {
+      NextDetail();
+    }
+  }
+  return records;
+}
+
 void Engine::WriteDetailRecord(int16_t n) {
   detail_->Write(n, state.detailBuffer);
   if (n > detailFileRecords_) detailFileRecords_ = n;

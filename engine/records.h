@@ -16,7 +16,9 @@
 // Damage (a chain link outside 1..highestRecord or beyond the file's end, a
 // chain running into a freed record, a chain longer than the file, a file
 // shorter than its counters, a definition contradicting its field table) is
-// raised as run-time error 72 before anything is written through it. After a
+// raised as run-time error 72 before anything is written through it; the
+// record changes look at the links and chains they will write through before
+// they mark the database modified, so damage found there changes nothing. After a
 // run-time error during a change CloseDatabase closes the files without
 // writing anything, so the modified flag stays "1".
 #pragma once
@@ -26,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/definition.h"
 #include "engine/engine_state.h"
@@ -142,6 +145,8 @@ class Engine {
   void WriteMasterRecord(int16_t n);
   void ReadChainRecord(int16_t n);
   void ReadFreeRecord(int16_t n);
+  void ProbeChainRecord(int16_t n);
+  std::vector<int16_t> ProbeChain(int k, bool backward);
   void CheckLink(int16_t n, const char* what);
   void CountStep(int direction);
   void WriteDetailRecord(int16_t n);

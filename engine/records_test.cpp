@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/engine_test_support.h"
+#include "engine/read_only.h"
 #include "frame/mbf.h"
 #include "frame/value_codec.h"
 #include "platform/run_time_error.h"
@@ -160,6 +161,24 @@ TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
   }
   e.CloseDatabase();
   EXPECT_TRUE(dos.writes.empty());
+
+  // Searches before the open and after the close, as an exit path may run
+  // them; NextKey before any search finds nothing.
+  e.index().searchKey = "ANNA";
+  EXPECT_THROW(e.FindByKey(), RunTimeError);
+  ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+  e.NextKey();
+  EXPECT_TRUE(e.index().atEnd);
+  AddEntry(e, "ANNA");
+  e.CloseDatabase();
+  for (auto search : {&Engine::FindByKey, &Engine::FirstKey, &Engine::NextKey}) {
+    EXPECT_THROW((e.*search)(), RunTimeError);
+  }
+  ReadOnlyEngine reader(dos, common);
+  reader.masterRecord = 1;
+  EXPECT_THROW(reader.ReadMaster(), RunTimeError);
+  EXPECT_THROW(reader.FirstKey(), RunTimeError);
+  EXPECT_THROW(reader.FirstDetail(1), RunTimeError);
 }
 
 TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
@@ -199,6 +218,10 @@ class DamagedDataTest : public ::testing::Test {
     AddEntry(e, "ANNA");
     for (const char* v : {"BBB", "DDD", "FFF", "HHH"}) Link(e, 1, 1, v);
     Link(e, 1, 1, "CCC");
+    AddEntry(e, "BERT");
+    Link(e, 2, 1, "ZZZ");  // record 6
+    e.state.masterRecord = 1;
+    e.ReadMaster();
     e.SelectDetailFile(1);
     e.state.chainValue = "CCC";
     e.FindDetail();
@@ -206,9 +229,24 @@ class DamagedDataTest : public ::testing::Test {
     e.CloseDatabase();
   }
 
+  // Reads the chain of ANNA both ways, then links a record to it.
+  static void WalkAndLink(Engine& e) {
+    e.state.masterRecord = 1;
+    e.ReadMaster();
+    e.SelectDetailFile(1);
+    for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.NextDetail();
+    e.LastDetail();
+    for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.PreviousDetail();
+    e.state.chainValue = "EEE";
+    e.PrepareDetail();
+    e.SetFieldBytes(3, "EEE");
+    e.LinkDetail();
+  }
+
   void Expect(const std::function<void(std::string& da0, std::string& da1)>& damage,
-              const char* what) {
-    std::string da0 = dos.Bytes("SHOP.DA0"), da1 = dos.Bytes("SHOP.DA1");
+              const char* what, const std::function<void(Engine&)>& action = WalkAndLink) {
+    const std::string good0 = dos.Bytes("SHOP.DA0"), good1 = dos.Bytes("SHOP.DA1");
+    std::string da0 = good0, da1 = good1;
     damage(da0, da1);
     dos.SetBytes("SHOP.DA0", da0);
     dos.SetBytes("SHOP.DA1", da1);
@@ -221,16 +259,7 @@ class DamagedDataTest : public ::testing::Test {
     bool raised = false;
     try {
       e.OpenDatabase();
-      e.state.masterRecord = 1;
-      e.ReadMaster();
-      e.SelectDetailFile(1);
-      for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.NextDetail();
-      e.LastDetail();
-      for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.PreviousDetail();
-      e.state.chainValue = "EEE";
-      e.PrepareDetail();
-      e.SetFieldBytes(3, "EEE");
-      e.LinkDetail();
+      action(e);
     } catch (const RunTimeError& error) {
       raised = true;
       EXPECT_EQ(error.number, kDamagedFile) << what;
@@ -244,6 +273,10 @@ class DamagedDataTest : public ::testing::Test {
     EXPECT_EQ(dos.Bytes("SHOP.DEF"), def) << what;
     EXPECT_EQ(dos.Bytes("SHOP.INX"), inx) << what;
     EXPECT_EQ(dos.memory.AllFiles(), files) << what;
+    dos.SetBytes("SHOP.DA0", good0);  // each case starts from the sound files
+    dos.SetBytes("SHOP.DA1", good1);
+    dos.SetBytes("SHOP.DEF", def);
+    dos.SetBytes("SHOP.INX", inx);
   }
 
   static void SetLink(std::string& file, int length, int record, int offset, int value) {
@@ -269,6 +302,46 @@ TEST_F(DamagedDataTest, BrokenChainsAndShortFilesGiveAClearError) {
   Expect([&](std::string&, std::string& da1) { da1.resize(static_cast<size_t>(len * 3)); },
          "a truncated detail file");
   Expect([&](std::string& da0, std::string&) { da0.clear(); }, "a truncated master file");
+}
+
+// Damage met by a change is found before the change writes anything: the
+// delete of a master record walks the chains it frees and re-owns first, the
+// delete of a detail record looks at both neighbours first.
+TEST_F(DamagedDataTest, ChangesMeetingDamageWriteNothing) {
+  const int len = common.definition.detail[1].detailRecordLength;
+  const int masterLen = common.definition.masterRecordLength;
+  const int head = GetInt16(dos.Bytes("SHOP.DA0"), 1);
+  const int tail = GetInt16(dos.Bytes("SHOP.DA0"), 3);
+  auto deleteAnna = [](Engine& e) {
+    e.index().searchKey = "ANNA";
+    e.FindByKey();
+    e.DeleteMaster();
+  };
+  auto deleteHead = [](Engine& e) {
+    e.state.masterRecord = 1;
+    e.ReadMaster();
+    e.SelectDetailFile(1);
+    e.DeleteDetail();
+  };
+  auto deleteTail = [](Engine& e) {
+    e.state.masterRecord = 1;
+    e.ReadMaster();
+    e.SelectDetailFile(1);
+    e.LastDetail();
+    e.DeleteDetail();
+  };
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, head, 1, tail); },
+         "a loop in the chain the delete frees", deleteAnna);
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, 6, 3, 6); },
+         "a loop in the chain the delete re-owns", deleteAnna);
+  Expect([&](std::string& da0, std::string&) { PutInt16(da0, static_cast<size_t>(masterLen + 1), 2); },
+         "a record in the chains of both records", deleteAnna);
+  Expect([&](std::string& da0, std::string&) { PutInt16(da0, 3, -1); },
+         "a chain with a head but no tail", deleteAnna);
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, head, 3, 99); },
+         "a next link outside the file at the deleted record", deleteHead);
+  Expect([&](std::string&, std::string& da1) { SetLink(da1, len, tail, 1, 5); },
+         "a previous link into the free list at the deleted record", deleteTail);
 }
 
 // A failure during a change leaves the modified flag "1" and writes nothing
