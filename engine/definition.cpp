@@ -141,11 +141,12 @@ DatabaseDefinition DecodeDefinition(std::string_view image) {
 
 DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
                                 std::unique_ptr<FileLock>* lockForChange) {
-  std::unique_ptr<FileLock> lock;
-  if (lockForChange != nullptr) {
-    lock = dos.LockDatabase(DatabaseBase(common));
-    if (!lock) return DefinitionStatus::InUse;
-  }
+  // A reader that changes nothing still asks for the lock (and lets go of it
+  // at once): a database another program has open mid-change says "1", and
+  // that is "in use", not "changed and never closed".
+  std::unique_ptr<FileLock> lock = dos.LockDatabase(DatabaseBase(common));
+  if (!lock) return DefinitionStatus::InUse;
+  if (lockForChange == nullptr) lock.reset();
   std::string image(kDefinitionBytes, '\0');
   {
     auto file = OpenDefinitionFile(dos, common);

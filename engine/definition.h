@@ -61,10 +61,11 @@ DatabaseDefinition DecodeDefinition(std::string_view image);
 
 // Reads the definition file of common.databaseName into common.definition.
 // On Modified or InUse common.definition is left as it was and the caller
-// shows message 18 (or the in-use message) and returns to the menu. When
-// `lockForChange` is given the database lock is taken first and handed to the
-// caller on Ok, to be held until the change is done (or adopted by an
-// Engine); on any other outcome it is released.
+// shows message 18 (or the in-use message) and returns to the menu. The
+// database lock is taken first: InUse when another program holds it. When
+// `lockForChange` is given the lock is handed to the caller on Ok, to be held
+// until the change is done (or adopted by an Engine); otherwise, and on any
+// other outcome, it is released before returning.
 DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
                                 std::unique_ptr<FileLock>* lockForChange = nullptr);
 

@@ -200,7 +200,10 @@ TEST(Definition, TwoProgramsOnTheRealFileSystemAreKeptApart) {
     EXPECT_EQ(b.OpenDatabase(), OpenStatus::InUse);
     std::unique_ptr<FileLock> lock;
     EXPECT_EQ(ReadDefinition(*second, other, &lock), DefinitionStatus::InUse);
+    // Only reading: the file says "1" mid-change, yet the answer is "in use".
+    EXPECT_EQ(ReadDefinition(*second, other), DefinitionStatus::InUse);
     a.CloseDatabase();
+    ASSERT_EQ(ReadDefinition(*second, other), DefinitionStatus::Ok);  // lets go at once
     ASSERT_EQ(ReadDefinition(*second, other, &lock), DefinitionStatus::Ok);
     EXPECT_EQ(other.definition.masterCount, 1);
     b.AdoptLock(std::move(lock));
