@@ -159,6 +159,12 @@ DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
   return DefinitionStatus::Ok;
 }
 
+bool DefinitionFileSaysModified(Dos& dos, const CommonBlock& common) {
+  std::string record;
+  OpenDefinitionFile(dos, common)->Read(1, record);
+  return record[kDefModifiedFlag] == '1';
+}
+
 void WriteDefinition(Dos& dos, const CommonBlock& common) {
   const std::string image = EncodeDefinition(common.definition);
   auto file = dos.OpenRecords(DatabaseFileName(common, "DEF"), kDefinitionRecordLength);

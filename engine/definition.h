@@ -69,6 +69,9 @@ DatabaseDefinition DecodeDefinition(std::string_view image);
 DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
                                 std::unique_ptr<FileLock>* lockForChange = nullptr);
 
+// True when byte 52 of the definition file's record 1 is "1".
+bool DefinitionFileSaysModified(Dos& dos, const CommonBlock& common);
+
 // Writes records 1-33 from common.definition.
 void WriteDefinition(Dos& dos, const CommonBlock& common);
 

@@ -48,9 +48,26 @@ Engine::~Engine() { ReleaseFiles(); }
 
 OpenStatus Engine::OpenDatabase() {
   if (open_) return OpenStatus::Opened;
+  bool tookLock = false;
   if (!lock_ && !callerHoldsLock_) {
     lock_ = dos_.LockDatabase(DatabaseBase(common_));
     if (!lock_) return OpenStatus::InUse;
+    tookLock = true;
+  }
+  // A database changed and not closed, by a program that failed during a
+  // change (its definition came on in the common block) or that was stopped
+  // (the file says so), is not opened: its counters may not match its files,
+  // and the close update would clear the mark.
+  bool modified = common_.definition.modifiedFlag == "1";
+  try {
+    if (!modified) modified = DefinitionFileSaysModified(dos_, common_);
+  } catch (...) {
+    if (tookLock) lock_.reset();
+    throw;
+  }
+  if (modified) {
+    if (tookLock) lock_.reset();
+    return OpenStatus::Modified;
   }
   try {
     failed_ = false;

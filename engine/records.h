@@ -20,7 +20,8 @@
 // record changes look at the links and chains they will write through before
 // they mark the database modified, so damage found there changes nothing. After a
 // run-time error during a change CloseDatabase closes the files without
-// writing anything, so the modified flag stays "1".
+// writing anything, so the modified flag stays "1"; OpenDatabase does not
+// open a database marked "1" in memory or in its definition file.
 #pragma once
 
 #include <array>
@@ -44,7 +45,8 @@ enum class EngineVariant {
 
 enum class OpenStatus {
   Opened,
-  InUse,  // another program holds the database; nothing was opened
+  InUse,     // another program holds the database; nothing was opened
+  Modified,  // changed and not closed (message 18); nothing was opened
 };
 
 class Engine {

@@ -389,7 +389,34 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
     }
     EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], allowed == 0 ? '0' : '1') << allowed;
     EXPECT_FALSE(dos.memory.IsLocked("B:SHOP"));
+
+    // The next program gets the definition in the common block and does not
+    // open the database, so its close cannot clear the mark.
+    Engine next(dos, common);
+    EXPECT_EQ(next.OpenDatabase(), OpenStatus::Modified) << allowed;
+    EXPECT_FALSE(next.isOpen());
+    next.CloseDatabase();
+    for (size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(dos.memory.FileBytes(before[i]), bytes[i]) << allowed << " " << before[i];
+    }
+    EXPECT_FALSE(dos.memory.IsLocked("B:SHOP"));
   }
+}
+
+// A program stopped during a change leaves the file marked "1": an engine
+// whose definition in memory still says "0" does not open it either.
+TEST(RecordsFailure, DatabaseMarkedOnDiskIsNotOpened) {
+  TestDos dos;
+  CommonBlock common = MakeShop(dos);
+  CommonBlock stopped = common;
+  MarkModified(dos, stopped);
+  dos.writes.clear();
+  Engine e(dos, common);
+  EXPECT_EQ(e.OpenDatabase(), OpenStatus::Modified);
+  e.CloseDatabase();
+  EXPECT_TRUE(dos.writes.empty());
+  EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], '1');
+  EXPECT_FALSE(dos.memory.IsLocked("B:SHOP"));
 }
 
 TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
