@@ -332,8 +332,10 @@ void Engine::PreviousDetail() {
 int Engine::CompareChainValue(std::string_view field) const {
   const FieldDef& fd = common_.definition.fields[static_cast<size_t>(state.firstOfFile)];
   if (fd.type == 'C') {
-    const int n = static_cast<int>(std::max(field.size(), state.chainValue.size()));
-    return CompareKeys(field, state.chainValue, n);
+    // The value in its storage form: a value typed shorter than the field
+    // equals the stored one with its padding blanks.
+    const std::string value = PadText(state.chainValue, field.size());
+    return CompareKeys(field, value, static_cast<int>(field.size()));
   }
   if (fd.type == 'D') return CompareBytes(field, state.chainValue);
   const double a = DecodeMbf(field);

@@ -117,6 +117,17 @@ TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
   e.SelectDetailFile(1);
   e.FindDetail();
   EXPECT_EQ(e.state.status, StatusChainEmpty);
+
+  // A character value as typed, shorter than the field, is compared in its
+  // storage form (padded with blanks), in sorted and in entry order.
+  Link(e, 2, 1, "C");
+  Link(e, 2, 2, "q");
+  for (const auto& [file, value] : {std::pair{1, "c"}, std::pair{2, "q"}}) {
+    e.SelectDetailFile(file);
+    e.state.chainValue = value;
+    e.FindDetail();
+    EXPECT_EQ(e.state.status, StatusOk) << file << " " << value;
+  }
 }
 
 TEST_F(RecordsTest, ReadingPastTheLastMasterGivesAVacatedSlotOrZeros) {
