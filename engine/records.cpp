@@ -435,8 +435,8 @@ std::string_view Engine::FieldBytes(int f) const {
 }
 
 void Engine::SetFieldBytes(int f, std::string_view value) {
+  const std::string_view current = FieldBytes(f);  // checks the field and its place
   const FieldDef& fd = common_.definition.fields[static_cast<size_t>(f)];
-  const std::string_view current = FieldBytes(f);  // checks the field's place
   std::string& buffer = fd.fileNumber == 0 ? state.masterBuffer : state.detailBuffer;
   const auto at = static_cast<size_t>(current.data() - buffer.data());
   buffer.replace(at, current.size(), PadText(value, current.size()));
