@@ -62,6 +62,9 @@ struct IndexCursor {
 
   // Set when damage was found: CloseIndex then writes nothing.
   bool damaged = false;
+  // Nodes read since the last search began; a walk of a sound tree reads
+  // each node at most once on the way down and once from each child.
+  int64_t walkReads = 0;
 
   std::unique_ptr<RecordFile> file;
   std::string buffer;     // the record of cursorNode

@@ -23,6 +23,7 @@ constexpr int kPlaceTooDeep = 2206;
 constexpr int kPlaceIndexFull = 2207;
 constexpr int kPlaceNotOpen = 2208;
 constexpr int kPlaceNoPosition = 2209;
+constexpr int kPlaceLongWalk = 2210;
 
 // Every operation on the nodes needs the open file; a call after the close
 // (an exit path, a misuse) is a run-time error, never a read through nothing.
@@ -69,6 +70,12 @@ void ReadNode(IndexCursor& c, int node) {
     if (node > c.fileNodes) {
       Damaged(c, kPlaceNodeBeyondEnd, "node " + std::to_string(node) + " lies beyond the end of the file");
     }
+  }
+  // Nodes shared by several parents (no cycle, so the depth limit does not
+  // stop it) would make a walk re-read them over and over: far more reads
+  // than a sound tree of lastNode nodes can cause are a damaged index.
+  if (++c.walkReads > 18 * int64_t{c.lastNode} + 64) {
+    Damaged(c, kPlaceLongWalk, "a walk reads nodes over and over (nodes with several parents)");
   }
   c.cursorNode = static_cast<int16_t>(node);
   c.file->Read(node, c.buffer);
@@ -254,6 +261,7 @@ void FindKey(IndexCursor& c, int16_t& masterRecord) {
   if (!c.enabled) return;
   RequireOpen(c);
   enum Step { Scan, Next, Child, Descent, Leaf };
+  c.walkReads = 0;
   c.depth = 0;
   c.atEnd = false;
   c.matchDepth = 0;
@@ -328,11 +336,14 @@ void NextKey(IndexCursor& c, int16_t& masterRecord) {
   for (;;) {
     switch (step) {
       case Advance:
-        c.cursorSlot += 1;
-        if (c.cursorSlot == 17) {
+        // Past the last slot; also where a walk that reached the end stays
+        // when it is asked for the next key again.
+        if (c.cursorSlot >= 16) {
+          c.cursorSlot = 17;
           step = EndOfNode;
           break;
         }
+        c.cursorSlot += 1;
         while (NodeChild(c, c.cursorSlot) != 0) Descend(c);
         step = Check;
         break;

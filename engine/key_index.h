@@ -11,7 +11,9 @@
 // nodes are only added at lastNode + 1 and never freed.
 //
 // A node number outside 2..lastNode or beyond the file's end, a path deeper
-// than 20 levels, or a key length of 0 is a damaged index: run-time error 72.
+// than 20 levels, a key length of 0, or a walk that reads far more nodes than
+// the tree holds (nodes with several parents) is a damaged index: run-time
+// error 72.
 #pragma once
 
 #include <cstdint>

@@ -220,6 +220,19 @@ TEST_F(KeyIndexTest, DeletingTheOnlyKeyOfALeafKeepsItWithRecordZero) {
   EXPECT_EQ(leaf.records[0], 0);
 }
 
+TEST_F(KeyIndexTest, NextKeyAtTheEndStaysAtTheEnd) {
+  for (int i = 1; i <= 40; ++i) AddEntry(e, Key(i));
+  EXPECT_EQ(Walk().size(), 40u);
+  for (int i = 0; i < 20; ++i) {  // a user asking for the next entry again and again
+    e.NextKey();
+    ASSERT_TRUE(e.index().atEnd) << i;
+  }
+  e.index().searchKey = Key(7);
+  e.FindByKey();
+  EXPECT_TRUE(e.index().found);
+  EXPECT_EQ(e.state.masterRecord, 7);
+}
+
 TEST_F(KeyIndexTest, StarEndsTheComparedPrefixOnlyWhenAllowed) {
   for (const char* key : {"ABCD", "ABXY", "ACDE", "AB*Z"}) AddEntry(e, key);
   e.index().wildcardAllowed = true;
@@ -332,6 +345,23 @@ TEST_F(DamagedIndexTest, BadStructuresGiveAClearErrorAndNoWrites) {
   std::string badRoot = good;
   PutInt16(badRoot, kKL + 2, 0);
   ExpectDamage(badRoot, "root node 0");
+
+  // Nodes 2..20 each with all 17 children on the next node, node 21 a leaf:
+  // no cycle and no path deeper than 20, but every node has 17 parents, so a
+  // walk over the deleted equal keys would read 17^19 leaves.
+  std::string shared(kNode * 21, '\0');
+  shared[0] = static_cast<char>(kKL);
+  PutInt16(shared, kKL, 21);
+  PutInt16(shared, kKL + 2, 2);
+  for (int n = 2; n <= 21; ++n) {
+    const size_t at = kNode * static_cast<size_t>(n - 1);
+    for (int slot = 0; slot <= 16; ++slot) {
+      const size_t s = at + static_cast<size_t>((kKL + 4) * slot);
+      if (slot < 16) shared.replace(s, kKL, Key(1));
+      if (n < 21) PutInt16(shared, slot < 16 ? s + kKL + 2 : s, static_cast<int16_t>(n + 1));
+    }
+  }
+  ExpectDamage(shared, "nodes shared by many parents");
 }
 
 }  // namespace
