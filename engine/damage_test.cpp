@@ -24,6 +24,7 @@ void Exercise(Engine& e) {
   int steps = 0;
   for (e.FirstKey(); !e.index().atEnd && steps < 500; e.NextKey(), ++steps) {
   }
+  for (int i = 0; i < 20; ++i) e.NextKey();  // asked again at the end
   for (int r = 1; r <= def.masterCount + 1; ++r) {
     e.state.masterRecord = static_cast<int16_t>(r);
     e.ReadMaster();
