@@ -4,7 +4,6 @@
 // before its first data write; the writes then follow a fixed order (index
 // before master record; freed and re-owned detail records before the moved
 // master record; a new or freed detail record before its neighbours).
-#include <algorithm>
 #include <vector>
 
 #include "engine/key_index.h"
@@ -96,11 +95,12 @@ void Engine::DeleteMaster() {
         Damaged(kPlaceChainEnds, "master file damaged: a chain of detail file " +
                                      std::to_string(k) + " has a head but no tail");
       }
-      const std::vector<int16_t> freed = ProbeChain(k, true);
+      std::vector<bool> freed(static_cast<size_t>(def.detail[k].highestRecord) + 1, false);
+      for (const int16_t n : ProbeChain(k, true)) freed[static_cast<size_t>(n)] = true;
       if (last == r) continue;
       ReadMasterRecord(last);
       for (const int16_t n : ProbeChain(k, false)) {
-        if (std::find(freed.begin(), freed.end(), n) != freed.end()) {
+        if (freed[static_cast<size_t>(n)]) {
           Damaged(kPlaceChainEnds, "detail file " + std::to_string(k) + " damaged: record " +
                                        std::to_string(n) + " is in two chains");
         }
