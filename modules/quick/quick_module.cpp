@@ -39,13 +39,27 @@ int MainMenu(QuickUi& ui) {
   return ui.WaitEscOrLetters(ui.Get(292).second);
 }
 
-// Another program holds the database: say so and leave.
-int InUse(QuickUi& ui) {
+// The database cannot be opened: another program holds it (321), or it was
+// changed and not closed (18, which names the recover action). Say so and leave.
+int Refused(QuickUi& ui, int message) {
   ui.kernel().ClearScreen();
-  ui.Show(321);
+  ui.Show(message);
   ui.kernel().NewLine();
   ui.WaitSpace();
   return TransferStep(ui.frame(), TransferVariant::kFull);
+}
+
+// The message that refuses `status`, or 0 when the database is open.
+int RefusalOf(OpenStatus status) {
+  switch (status) {
+    case OpenStatus::Opened:
+      return 0;
+    case OpenStatus::InUse:
+      return 321;
+    case OpenStatus::Modified:
+      return 18;
+  }
+  return 18;
 }
 
 int Work(ModuleFrame& frame, Engine& engine) {
@@ -53,13 +67,13 @@ int Work(ModuleFrame& frame, Engine& engine) {
   QuickUi ui(frame);
   Kernel& k = frame.kernel();
   CommonBlock& common = frame.block();
-  if (engine.OpenDatabase() == OpenStatus::InUse) return InUse(ui);
+  if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(ui, refusal);
   for (;;) {
     if (common.restartFlag != 0) {
       engine.CloseDatabase();
       if (frame.RestartIfAsked()) return 0;
       // The program could not be started again: go on with the database open.
-      if (engine.OpenDatabase() == OpenStatus::InUse) return InUse(ui);
+      if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(ui, refusal);
     }
     switch (MainMenu(ui)) {
       case 0:
@@ -71,7 +85,7 @@ int Work(ModuleFrame& frame, Engine& engine) {
         quick::RunRecordDialogue(ui, engine);
         k.ToggleInputMode();
         engine.CloseDatabase();
-        if (engine.OpenDatabase() == OpenStatus::InUse) return InUse(ui);
+        if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(ui, refusal);
         break;
       default:
         quick::RunQuickList(ui, engine);

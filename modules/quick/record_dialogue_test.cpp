@@ -163,5 +163,22 @@ TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   for (const std::string& p : report.problems) ADD_FAILURE() << p;
 }
 
+TEST(RecordDialogue, ADatabaseMarkedInUseOnDiskIsRefusedAndLeftAsItWas) {
+  QuickRun run;
+  run.common = MakeFixture(run.dos, {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}}, "");
+  AddRecords(run.dos, run.common, {MasterSpec{{"ABLE", "Able"}, {}}});
+  // Another program's failed change left the mark; the common block still says "0".
+  std::string def = run.dos.FileBytes("B:QT.DEF");
+  def[kDefModifiedFlag] = '1';
+  run.dos.SetFile("B:QT.DEF", def);
+  const std::string master = run.dos.FileBytes("B:QT.DA0");
+  run.Run("{Space}");
+  EXPECT_TRUE(run.log.Saw("not closed properly"));
+  EXPECT_FALSE(run.SawError());
+  EXPECT_TRUE(run.WentToMenu());
+  EXPECT_EQ(run.dos.FileBytes("B:QT.DEF"), def);
+  EXPECT_EQ(run.dos.FileBytes("B:QT.DA0"), master);
+}
+
 }  // namespace
 }  // namespace vko::quick::testing
