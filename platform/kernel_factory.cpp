@@ -130,11 +130,7 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     parts.script =
         std::make_unique<ChainedScriptKeys>(ScriptKeys(std::move(*keys)), keysPath, used);
     parts.keys = parts.script.get();
-    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
-      error = "the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
-              "or a key script (VKO_KEYS)";
-      return nullptr;
-    }
+    // A scripted run never draws on the terminal, so its kind does not matter.
     rows = options.screenRows.value_or(25);
     columns = options.screenColumns.value_or(80);
   } else {

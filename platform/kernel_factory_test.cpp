@@ -102,6 +102,20 @@ TEST_F(KernelFactory, ConfiguredSizeApplies) {
   EXPECT_EQ(k->screenColumns(), 132);
 }
 
+// Cron, editors' shells and CI runners often say TERM=dumb; a key script
+// does not use the terminal, so such a run must go ahead.
+TEST_F(KernelFactory, ScriptedRunIgnoresADumbTerminal) {
+  const char* before = std::getenv("TERM");
+  const std::string saved = before ? before : "";
+  setenv("TERM", "dumb", 1);
+  setenv("VKO_KEYS", Write("keys.txt", "x").c_str(), 1);
+  std::string error;
+  auto k = MakeKernel(dos_, {}, error);
+  if (before) setenv("TERM", saved.c_str(), 1); else unsetenv("TERM");
+  ASSERT_NE(k, nullptr) << error;
+  EXPECT_EQ(k->ReadKey(), "x");
+}
+
 TEST_F(KernelFactory, FailuresAreReportedNotThrown) {
   std::string error;
   setenv("VKO_KEYS", (dir_ / "missing.txt").string().c_str(), 1);
