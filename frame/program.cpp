@@ -1,6 +1,7 @@
 #include "frame/program.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -49,14 +50,14 @@ int Leave(ModuleFrame& frame, const ModuleHooks& hooks) {
   }
 }
 
-void CloseAfterKeysRanOut(ModuleFrame& frame) {
+void CloseAfterKeysRanOut(ModuleFrame& frame, const KeysExhausted& why) {
   try {
     frame.CloseForEnd();
   } catch (const RunTimeError& error) {
     std::cerr << frame.spec().programFile << ": " << Described(error) << " while closing\n";
   }
-  std::cerr << frame.spec().programFile
-            << ": the key script has run out; ending without starting another program.\n";
+  std::cerr << frame.spec().programFile << ": " << why.reason
+            << "; ending without starting another program.\n";
 }
 
 }  // namespace
@@ -80,8 +81,8 @@ int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
       Report(frame, error);
       return Leave(frame, hooks);
     }
-  } catch (const KeysExhausted&) {
-    CloseAfterKeysRanOut(frame);
+  } catch (const KeysExhausted& why) {
+    CloseAfterKeysRanOut(frame, why);
     return kStatusKeysExhausted;
   }
 }
@@ -122,6 +123,13 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
     std::cerr << name << ": this program is started from the menu program; run vko.\n";
     return kStatusNoSession;
   }
+  // Chaining replaces this process; every return from here leaves the
+  // system, and the session ends with it.
+  const std::string path = sessionPath;
+  struct SessionEnd {
+    const std::string& path;
+    ~SessionEnd() { std::remove(path.c_str()); }
+  } sessionEnd{path};
   std::unique_ptr<Dos> dos = MakePosixDos(config);
   std::string error;
   std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error);
@@ -133,7 +141,6 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
   // are this kernel's own.
   std::copy(session->shared.bytes.begin(), session->shared.bytes.begin() + SharedArea::kEditKeys,
             kernel->sharedArea().bytes.begin());
-  const std::string path = sessionPath;
   Kernel* k = kernel.get();
   std::unique_ptr<Chainer> chainer =
       MakeExecChainer(config.ProgramDirectory(), [&common, k, &path]() {
@@ -146,8 +153,8 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
   ModuleFrame frame(context, spec);
   try {
     return body(frame);
-  } catch (const KeysExhausted&) {
-    CloseAfterKeysRanOut(frame);
+  } catch (const KeysExhausted& why) {
+    CloseAfterKeysRanOut(frame, why);
     return kStatusKeysExhausted;
   } catch (const RunTimeError& e) {
     // Outside any error handler (a start-up without RunModule): said plainly

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error);
   if (!kernel) {
     std::cerr << "vko: " << error << "\n";
-    if (!returning) std::filesystem::remove(sessionPath);
+    std::filesystem::remove(sessionPath);  // the system is left here
     return 2;
   }
   if (returning) {
@@ -167,8 +167,8 @@ int main(int argc, char** argv) {
       RefreshDatabase(frame);
     }
     status = RunMenu(frame, menuOptions);
-  } catch (const KeysExhausted&) {
-    std::cerr << "vko: the key script has run out; ending.\n";
+  } catch (const KeysExhausted& why) {
+    std::cerr << "vko: " << why.reason << "; ending.\n";
     status = 3;
   }
   // Leaving the system (not chaining): the session ends here.

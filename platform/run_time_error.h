@@ -39,9 +39,12 @@ struct RunTimeError {
   throw RunTimeError{number, place, drive, std::move(detail)};
 }
 
-// Thrown by the scripted keyboard when its key script has run out. Every key
-// wait is a safe point, so the program closes what it has open and ends with
-// status 3 without chaining.
-struct KeysExhausted {};
+// Thrown by a key wait when no key will come: the key script has run out,
+// the user interrupted the program (Ctrl+C) or the terminal went away. Every
+// key wait is a safe point, so the program closes what it has open and ends
+// with status 3 without chaining; `reason` says which, for standard error.
+struct KeysExhausted {
+  const char* reason = "the key script has run out";
+};
 
 }  // namespace vko

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
+#include <sstream>
 
 #include "platform/run_time_error.h"
 
@@ -20,6 +22,7 @@ namespace {
 constexpr const char* kTermiosVariable = "VKO_TERMIOS";
 // Long enough for the rest of an escape sequence to arrive over a network.
 constexpr int kEscapeTimeoutMs = 60;
+constexpr const char* kTerminalGone = "the terminal has gone away";
 
 // What the signal handlers need; only async-signal-safe calls touch it there.
 struct TerminalState {
@@ -35,6 +38,26 @@ struct TerminalState {
   std::terminate_handler previousTerminate = nullptr;
 };
 TerminalState g_state;
+
+// What the program says on std::cerr while the screen is up would land on the
+// alternate screen and vanish with it; it is held and written out once the
+// terminal is given back.
+std::stringbuf g_heldErrors;
+std::streambuf* g_previousErrors = nullptr;
+
+void HoldErrors() {
+  if (g_previousErrors == nullptr) g_previousErrors = std::cerr.rdbuf(&g_heldErrors);
+}
+
+// Not for signal handlers: a fatal signal loses what was held.
+void ReleaseErrors() {
+  if (g_previousErrors == nullptr) return;
+  std::cerr.rdbuf(g_previousErrors);
+  g_previousErrors = nullptr;
+  const std::string held = g_heldErrors.str();
+  g_heldErrors.str(std::string());
+  std::cerr << held << std::flush;
+}
 
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7h";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
@@ -134,6 +157,7 @@ void OnTerminate() {
 void AtExit() {
   RestoreTerminal();
   g_state.active = 0;
+  ReleaseErrors();
 }
 
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
@@ -255,6 +279,7 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
     signal(SIGPIPE, SIG_IGN);
   }
   WriteRaw(outFd, kEnterSequence, sizeof kEnterSequence - 1);
+  HoldErrors();
   return std::unique_ptr<Terminal>(new Terminal(inFd, outFd));
 }
 
@@ -263,6 +288,7 @@ Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
 Terminal::~Terminal() {
   RestoreTerminal();
   g_state.active = 0;
+  ReleaseErrors();
   close(g_state.wakeRead);
   close(g_state.wakeWrite);
   g_state.wakeRead = g_state.wakeWrite = -1;
@@ -271,7 +297,7 @@ Terminal::~Terminal() {
 void Terminal::WriteAll(const std::string& bytes) { WriteRaw(outFd_, bytes.data(), bytes.size()); }
 
 void Terminal::HandleSignalsSeen() {
-  if (g_state.stopRequested) throw KeysExhausted{};
+  if (g_state.stopRequested) throw KeysExhausted{"the program was interrupted"};
   if (g_state.redraw && lastScreen_) Show(*lastScreen_, false);
 }
 
@@ -303,7 +329,7 @@ char Terminal::WaitKey() {
     HandleSignalsSeen();
     if (auto key = decoder_.Next()) return *key;
     Input got = ReadInput(decoder_.incomplete() ? kEscapeTimeoutMs : -1);
-    if (got == Input::kEnd) throw KeysExhausted{};
+    if (got == Input::kEnd) throw KeysExhausted{kTerminalGone};
     if (got == Input::kTimeout) decoder_.Timeout();
   }
 }
@@ -311,10 +337,10 @@ char Terminal::WaitKey() {
 std::optional<char> Terminal::PollKey() {
   HandleSignalsSeen();
   if (auto key = decoder_.Next()) return key;
-  if (ReadInput(0) == Input::kEnd) throw KeysExhausted{};
+  if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
   // An Esc alone may be the start of a sequence still on its way.
   if (decoder_.incomplete()) {
-    if (ReadInput(kEscapeTimeoutMs) == Input::kEnd) throw KeysExhausted{};
+    if (ReadInput(kEscapeTimeoutMs) == Input::kEnd) throw KeysExhausted{kTerminalGone};
     if (decoder_.incomplete()) decoder_.Timeout();
   }
   return decoder_.Next();

@@ -16,6 +16,10 @@
 // The first SIGINT, SIGTERM or SIGHUP asks the program to stop: the next key
 // wait ends the program as a script that ran out of keys does, closing its
 // files. A second one ends it at once.
+//
+// What the program writes to std::cerr while a Terminal exists is held and
+// written after the terminal is given back, so that a last word of the
+// program is not lost with the alternate screen.
 #pragma once
 
 #include <memory>

@@ -126,6 +126,9 @@ TEST_F(TmuxTerminal, InterruptEndsAtTheNextKeyWaitAndRestores) {
   std::string screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("exit=3"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
+  // Written to standard error while the screen was up, shown after it.
+  EXPECT_NE(screen.find("vko_terminal_demo: the program was interrupted"), std::string::npos)
+      << screen;
 }
 
 TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {

@@ -62,11 +62,29 @@ TEST(MenuEndToEnd, MenuToModuleAndBack) {
   EXPECT_GT(r.screens.rfind("CUSTOMER  Customer register"), second);
 }
 
+// Session files of runs that have ended, left in the scratch directory.
+std::vector<std::string> LeftSessions(const ScratchDir& scratch) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(scratch.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("vko-session", 0) == 0) left.push_back(name);
+  }
+  return left;
+}
+
 TEST(MenuEndToEnd, KeysRunningOutEndsWithStatus3) {
   Installation inst;
-  ProcessResult r = inst.Run("S");
-  EXPECT_EQ(r.exitStatus, 3) << r.errorText;
-  EXPECT_NE(r.errorText.find("key script"), std::string::npos) << r.errorText;
+  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()), 0);
+  // The keys run out in the menu, then in a module the menu started.
+  for (const char* keys : {"", "S"}) {
+    ProcessResult r = inst.Run(keys, {"--database", "customer"});
+    EXPECT_EQ(r.exitStatus, 3) << keys << r.errorText;
+    EXPECT_NE(r.errorText.find(*keys ? "VKODUMP.EXE: the key script has run out" : "vko: the key script"),
+              std::string::npos)
+        << r.errorText;
+    // The run is over, wherever it ended: its session is gone with it.
+    EXPECT_TRUE(LeftSessions(inst.scratch).empty()) << keys << ": " << LeftSessions(inst.scratch)[0];
+  }
 }
 
 TEST(MenuEndToEnd, ModuleWithoutSessionRefusesToStart) {

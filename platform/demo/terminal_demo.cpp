@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 #include "platform/dos.h"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
   }
   try {
     Run(*kernel);
-  } catch (const vko::KeysExhausted&) {
+  } catch (const vko::KeysExhausted& why) {
+    std::cerr << "vko_terminal_demo: " << why.reason << "\n";  // said while the screen is up
     return 3;
   }
   if (argc > 1 && std::strcmp(argv[1], "chain") == 0) {
