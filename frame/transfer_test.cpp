@@ -81,6 +81,9 @@ TEST(TransferStep, TheSpaceBarRetriesAProgramThatCouldNotBeStarted) {
   EXPECT_THROW(TransferStep(f.frame, TransferVariant::kFull), KeysExhausted);
   EXPECT_EQ(f.chainer.attempts, (std::vector<std::string>{"VKOBRWSE.EXE", "VKOBRWSE.EXE"}));
   EXPECT_TRUE(f.Shows(failed + ". ")) << f.Screen();
+  // The joined report fits one row, not cut in the middle of a word.
+  EXPECT_LE(failed.size() + 2 + f.frame.messages().Get(39).first.size() - 1,
+            static_cast<size_t>(f.kernel->screenColumns()));
 }
 
 TEST(TransferStep, AMenuProgramThatCannotBeStartedEndsWithItsStatus) {

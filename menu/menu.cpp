@@ -44,6 +44,16 @@ void Say(ModuleFrame& frame, int message, std::string_view after = {}) {
   frame.kernel().ShowText(after);
 }
 
+// A word about the choice just made, in the prompt area under the menu, so
+// that the menu stays on the screen instead of scrolling away.
+void SayUnderMenu(ModuleFrame& frame, int message, std::string_view after = {}) {
+  frame.ClearPromptArea();
+  frame.ShowMessage(message);
+  frame.kernel().ShowText(after);
+  frame.kernel().NewLine();
+  frame.WaitSpace();
+}
+
 void ShowHeader(ModuleFrame& frame) {
   Kernel& k = frame.kernel();
   const CommonBlock& c = frame.common();
@@ -138,25 +148,21 @@ void Recover(ModuleFrame& frame) {
 bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem& item) {
   CommonBlock& c = frame.block();
   if (options.installed && !options.installed(item.program)) {
-    Say(frame, kNotInstalled, item.program);
-    Pause(frame);
+    SayUnderMenu(frame, kNotInstalled, item.program);
     return false;
   }
   if (item.needsDatabase && c.databaseName.empty()) {
-    Say(frame, kNeedsDatabase);
-    Pause(frame);
+    SayUnderMenu(frame, kNeedsDatabase);
     return false;
   }
   c.moduleEntry = 1;
   c.restartFlag = 0;
-  frame.kernel().NewLine();
-  frame.kernel().NewLine();
+  frame.ClearPromptArea();
   frame.ShowMessage(47);
   frame.kernel().ShowText(item.program);
   frame.kernel().UnfreezeScreen();
   if (frame.context().chainer.Start(item.program)) return true;
-  Say(frame, kCannotStart, item.program);
-  Pause(frame);
+  SayUnderMenu(frame, kCannotStart, item.program);
   return false;
 }
 

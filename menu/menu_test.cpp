@@ -90,7 +90,11 @@ TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
   options.installed = [](std::string_view program) { return program != "VKOBRWSE.EXE"; };
   EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
   EXPECT_TRUE(f->chainer.attempts.empty());
-  EXPECT_NE(Screens().find("VKOBRWSE.EXE"), std::string::npos);
+  // Said in the prompt area: the menu stays on the screen, title and all.
+  const std::string said = f->frame.GetMessage(menu_messages::kNotInstalled).first + "VKOBRWSE.EXE";
+  EXPECT_EQ(f->kernel->screen().RowText(f->kernel->screenRows() - 2).rfind(said, 0), 0u) << Screens();
+  EXPECT_EQ(Screens().rfind(std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first)), 0), 0u)
+      << Screens();
 }
 
 TEST_F(MenuTest, ModuleReturningAfterDeletingTheDatabaseClearsIt) {
