@@ -274,7 +274,8 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
     Install(SIGTSTP, OnSuspend, false);
     Install(SIGCONT, OnContinue, false);
     Install(SIGWINCH, OnResize, false);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnFatal, true);
+    // Ctrl+\ (SIGQUIT) ends the program at once like a fatal signal.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) Install(sig, OnFatal, true);
     // A terminal that went away must not kill the program in a write.
     signal(SIGPIPE, SIG_IGN);
   }

@@ -3,7 +3,7 @@
 //
 // Invariant: while a Terminal exists the terminal is in raw mode on the
 // alternate screen, and on every way out (destruction, exit, an uncaught
-// exception, a fatal signal, SIGINT/SIGTERM/SIGHUP, SIGTSTP) it is given
+// exception, a fatal signal or SIGQUIT, SIGINT/SIGTERM/SIGHUP, SIGTSTP) it is given
 // back in the state it was found; on resume after SIGTSTP raw mode comes
 // back and the screen is drawn again. The state found is handed down to
 // chained programs (environment variable VKO_TERMIOS), so that the last

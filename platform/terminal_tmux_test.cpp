@@ -47,9 +47,9 @@ class TmuxTerminal : public ::testing::Test {
 
   // Starts the demo in a fresh terminal of the given size; the shell around
   // it reports the exit status and whether the terminal settings came back.
-  // The shell survives Ctrl+C (its trap is not inherited by the demo).
+  // The shell survives Ctrl+C and Ctrl+\ (its traps are not inherited by the demo).
   void Start(int rows, int columns, const std::string& arguments = "") {
-    std::string script = std::string("trap true INT; s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN ") +
+    std::string script = std::string("trap true INT QUIT; s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN ") +
                          VKO_TERMINAL_DEMO + arguments +
                          " 2>&1; echo \"exit=$?\"; [ \"$(stty -g)\" = \"$s0\" ] && "
                          "echo settings-restored; echo end-of-run; sleep 60";
@@ -129,6 +129,16 @@ TEST_F(TmuxTerminal, InterruptEndsAtTheNextKeyWaitAndRestores) {
   // Written to standard error while the screen was up, shown after it.
   EXPECT_NE(screen.find("vko_terminal_demo: the program was interrupted"), std::string::npos)
       << screen;
+}
+
+TEST_F(TmuxTerminal, QuitKeyEndsAtOnceAndRestores) {
+  Start(24, 80);
+  WaitFor("Name:");
+  Keys("'C-\\'");  // Ctrl+\ sends SIGQUIT
+  std::string screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=131"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Terminal demo"), std::string::npos) << "alternate screen not left";
 }
 
 TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {
