@@ -55,8 +55,14 @@ TEST(MenuEndToEnd, MenuToModuleAndBack) {
   size_t first = r.screens.find("database=CUSTOMER drive=B: rows=25 entry=1 masters=320");
   ASSERT_NE(first, std::string::npos) << r.screens;
   size_t second = r.screens.find("database=CUSTOMER", first + 1);
-  EXPECT_NE(second, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(r.screens.find("database=CUSTOMER", second + 1), std::string::npos);
+  // The restarted instance came up with the flag down, as if freshly entered.
+  EXPECT_NE(r.screens.find("masters=320 restart=0", second), std::string::npos) << r.screens;
+  // The refused name was followed by the question again, on the first instance's screen.
+  const size_t refused = r.screens.find(">vkorse", first);
+  ASSERT_LT(refused, second) << r.screens;
+  EXPECT_LT(r.screens.find("Next program", refused), second) << r.screens;
   // Back in the menu with the database still chosen.
   EXPECT_NE(r.screens.rfind("CUSTOMER  Customer register"), std::string::npos);
   EXPECT_GT(r.screens.rfind("CUSTOMER  Customer register"), second);

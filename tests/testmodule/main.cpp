@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     k.NewLine();
     k.ShowText("database=" + c.databaseName + " drive=" + c.dataDrive +
                " rows=" + std::to_string(c.screenRows) + " entry=" + std::to_string(c.moduleEntry) +
-               " masters=" + std::to_string(c.definition.masterCount));
+               " masters=" + std::to_string(c.definition.masterCount) +
+               " restart=" + std::to_string(c.restartFlag));
     k.NewLine();
     frame.WaitSpace();
     return vko::TransferStep(frame, vko::TransferVariant::kFull);
