@@ -156,17 +156,8 @@ int main(int argc, char** argv) {
                 << e.number << "); check the program directory " << programDir << "\n";
       return 2;
     }
-    if (!returning) {
-      FillCommonBlock(frame, config, std::time(nullptr));
-      if (!options.database.empty()) {
-        std::string name = options.database;
-        UpperCaseInPlace(name);
-        ChooseDatabaseNamed(frame, name);
-      }
-    } else {
-      RefreshDatabase(frame);
-    }
-    status = RunMenu(frame, menuOptions);
+    if (!returning) FillCommonBlock(frame, config, std::time(nullptr));
+    status = StartMenu(frame, menuOptions, returning, options.database);
   } catch (const KeysExhausted& why) {
     std::cerr << "vko: " << why.reason << "; ending.\n";
     status = 3;

@@ -172,13 +172,24 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
   CommonBlock& c = frame.block();
   const std::string previous = c.databaseName;
   c.databaseName = name;
-  if (!frame.dos().Exists(DatabaseFileName(c, "DEF"))) {
+  bool exists = false;
+  DefinitionStatus status = DefinitionStatus::Ok;
+  try {
+    exists = frame.dos().Exists(DatabaseFileName(c, "DEF"));
+    if (exists) status = ReadDefinition(frame.dos(), c);
+  } catch (const RunTimeError&) {
+    // The definition in the block is as it was: the database chosen before
+    // stays the current one.
+    c.databaseName = previous;
+    throw;
+  }
+  if (!exists) {
     c.databaseName = previous;
     Say(frame, kNoSuchDatabase, name);
     Pause(frame);
     return false;
   }
-  switch (ReadDefinition(frame.dos(), c)) {
+  switch (status) {
     case DefinitionStatus::Ok:
       c.menuState.clear();
       return true;
@@ -218,6 +229,23 @@ bool RefreshDatabase(ModuleFrame& frame) {
       return true;  // keep what we had; the module will say it is in use
   }
   return false;
+}
+
+int StartMenu(ModuleFrame& frame, const MenuOptions& options, bool returning,
+              std::string database) {
+  try {
+    if (returning) {
+      RefreshDatabase(frame);
+    } else if (!database.empty()) {
+      UpperCaseInPlace(database);
+      ChooseDatabaseNamed(frame, database);
+    }
+  } catch (const RunTimeError& error) {
+    // A database whose definition cannot be read is not the current one.
+    frame.block().databaseName.clear();
+    ErrorHandler(frame, error);
+  }
+  return RunMenu(frame, options);
 }
 
 int RunMenu(ModuleFrame& frame, const MenuOptions& options) {

@@ -35,4 +35,12 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name);
 // (the process is replaced; with a test chainer the status of the start).
 int RunMenu(ModuleFrame& frame, const MenuOptions& options);
 
+// The menu program once its common block is filled: takes up the database
+// named at a fresh start (`database`, may be empty) or reads again the one a
+// returning module left, then runs the menu. A run-time error on the way
+// (a definition file that cannot be read) goes to the error handler, and
+// the menu follows.
+int StartMenu(ModuleFrame& frame, const MenuOptions& options, bool returning,
+              std::string database);
+
 }  // namespace vko

@@ -97,6 +97,30 @@ TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
       << Screens();
 }
 
+TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollows) {
+  // The keys end at the handler's space bar, then at the menu's key wait.
+  for (const char* keys : {"", " "}) {
+    for (const bool returning : {false, true}) {
+      SCOPED_TRACE(std::string(keys) + (returning ? "returning" : "fresh start"));
+      Start(keys);
+      if (returning) f->common.databaseName = "CUSTOMER";
+      f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+      EXPECT_THROW(StartMenu(f->frame, options, returning, returning ? "" : "customer"),
+                   KeysExhausted);
+      const std::string shown = *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
+                                      : f->frame.GetMessage(42).second + " B:";
+      EXPECT_NE(Screens().find(shown), std::string::npos) << Screens();
+      EXPECT_EQ(f->common.databaseName, "");  // not taken up as the current database
+    }
+  }
+  // Choosing it later keeps the database chosen before.
+  Start("");
+  f->common.databaseName = "OTHER";
+  f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+  EXPECT_THROW(ChooseDatabaseNamed(f->frame, "CUSTOMER"), RunTimeError);
+  EXPECT_EQ(f->common.databaseName, "OTHER");
+}
+
 TEST_F(MenuTest, ModuleReturningAfterDeletingTheDatabaseClearsIt) {
   Start("");
   f->common.databaseName = "CUSTOMER";
