@@ -131,6 +131,10 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
     ~SessionEnd() { std::remove(path.c_str()); }
   } sessionEnd{path};
   std::unique_ptr<Dos> dos = MakePosixDos(config);
+  // The screen keeps the size the menu program gave the system at its
+  // start, even when the terminal has been resized since.
+  config.screenRows = common.screenRows;
+  config.screenColumns = common.screenColumns;
   std::string error;
   std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error);
   if (!kernel) {

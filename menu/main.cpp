@@ -112,6 +112,11 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<Dos> dos = MakePosixDos(config);
+  if (returning) {
+    // The screen keeps the size the system started with.
+    config.screenRows = common.screenRows;
+    config.screenColumns = common.screenColumns;
+  }
   std::string error;
   std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error);
   if (!kernel) {
