@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
                " masters=" + std::to_string(c.definition.masterCount) +
                " restart=" + std::to_string(c.restartFlag));
     k.NewLine();
+    k.ShowText("screen=" + std::to_string(k.screenRows()) + "x" + std::to_string(k.screenColumns()) +
+               " pc=\x8E\x99\x9A\x84\x94\x81 \xB0\xB1\xB2 \xC9\xCD\xBB");
+    k.NewLine();
     frame.WaitSpace();
     return vko::TransferStep(frame, vko::TransferVariant::kFull);
   });
