@@ -1,5 +1,6 @@
 #include "platform/kernel_factory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -68,6 +69,38 @@ TEST_F(KernelFactory, ScriptedRunWithScreenFileAndPrinter) {
   std::string record = Read(screens);
   EXPECT_EQ(record.rfind("Go on?", 0), 0u) << record;
   EXPECT_NE(record.find("--- key wait 3 ---"), std::string::npos) << record;
+}
+
+// Whether a descriptor of this process that is open on `path` would be
+// handed on to a program started by exec.
+bool InheritedByExec(const std::string& path) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) != fs::path(path)) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) return true;
+  }
+  return false;
+}
+
+// Chaining replaces the process by exec: the screen file and the printer
+// file a program holds open must not pile up in every program after it.
+TEST_F(KernelFactory, ScreenAndPrinterFilesAreNotHandedOnByExec) {
+  setenv("VKO_KEYS", Write("keys.txt", "x").c_str(), 1);
+  const std::string screens = (dir_ / "screens.txt").string();
+  setenv("VKO_SCREEN", screens.c_str(), 1);
+  DriveConfig config;
+  config.printerFile = (dir_ / "printer.txt").string();
+  std::string error;
+  auto k = MakeKernelFromEnvironment(dos_, config, &error);
+  ASSERT_NE(k, nullptr) << error;
+  k->ReadKey();  // a key wait writes the screen file
+  k->PrinterOn();
+  k->ShowText("x");
+  k->PrinterOff();
+  ASSERT_TRUE(fs::exists(screens));
+  EXPECT_FALSE(InheritedByExec(screens));
+  EXPECT_FALSE(InheritedByExec(config.printerFile));
 }
 
 TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {

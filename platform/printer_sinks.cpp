@@ -25,7 +25,7 @@ FilePrinter::~FilePrinter() {
 
 void FilePrinter::Write(std::string_view pcBytes) {
   if (!file_) {
-    file_ = std::fopen(path_.c_str(), "a");
+    file_ = std::fopen(path_.c_str(), "ae");  // not inherited by the next program
     if (!file_) Raise(kDeviceIo, kPlaceFilePrinter, Reason("printer file " + path_));
   }
   std::string out = PcToUtf8(pcBytes);
@@ -53,7 +53,7 @@ void PipePrinter::Write(std::string_view pcBytes) {
     // program with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);
-    pipe_ = popen(command_.c_str(), "w");
+    pipe_ = popen(command_.c_str(), "we");  // not inherited by the next program
     if (!pipe_) Raise(kDeviceIo, kPlacePipePrinter, Reason("print command " + command_));
   }
   std::string out = PcToUtf8(pcBytes);

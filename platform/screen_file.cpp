@@ -15,7 +15,7 @@ ScreenFileDisplay::~ScreenFileDisplay() {
 void ScreenFileDisplay::Show(const Screen& screen, bool atKeyWait) {
   if (!atKeyWait || failed_) return;
   if (!file_) {
-    file_ = std::fopen(path_.c_str(), "a");
+    file_ = std::fopen(path_.c_str(), "ae");  // not inherited by the next program
     if (!file_) {
       std::fprintf(stderr, "vko: cannot write the screen file %s: %s\n", path_.c_str(),
                    std::strerror(errno));
