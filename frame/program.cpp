@@ -136,7 +136,7 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
   config.screenRows = common.screenRows;
   config.screenColumns = common.screenColumns;
   std::string error;
-  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error);
+  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, true);
   if (!kernel) {
     std::cerr << name << ": " << error << "\n";
     return 2;

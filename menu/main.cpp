@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     config.screenColumns = common.screenColumns;
   }
   std::string error;
-  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error);
+  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, returning);
   if (!kernel) {
     std::cerr << "vko: " << error << "\n";
     std::filesystem::remove(sessionPath);  // the system is left here

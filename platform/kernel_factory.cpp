@@ -147,7 +147,7 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     }
     rows = options.screenRows.value_or(std::clamp(size->rows, 24, 52));
     columns = options.screenColumns.value_or(std::clamp(size->columns, 80, 255));
-    if (size->rows < rows || size->columns < columns) {
+    if (!options.chained && (size->rows < rows || size->columns < columns)) {
       error = "the terminal has " + std::to_string(size->rows) + " rows and " +
               std::to_string(size->columns) + " columns; the screen needs " +
               std::to_string(rows) + " rows and " + std::to_string(columns) +
@@ -176,8 +176,9 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
 }
 
 std::unique_ptr<Kernel> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
-                                                  std::string* error) {
+                                                  std::string* error, bool chained) {
   KernelOptions options;
+  options.chained = chained;
   options.screenRows = config.screenRows;
   options.screenColumns = config.screenColumns;
   options.printerFile = config.printerFile;

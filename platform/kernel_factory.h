@@ -12,7 +12,7 @@
 // Print jobs go to the configured file or command.
 //
 // A kernel that cannot be made (no terminal and no key script, a bad script,
-// a terminal smaller than the screen) is reported as null with one line of
+// a terminal smaller than the screen for the first program) is reported as null with one line of
 // explanation; nothing is thrown.
 #pragma once
 
@@ -32,6 +32,10 @@ struct KernelOptions {
   std::optional<int> screenColumns;
   std::string printerFile;     // print jobs appended here, or
   std::string printerCommand;  // piped to this command
+  // A program chained to inside a running system goes ahead on a terminal
+  // smaller than its screen and asks for it to be enlarged, as when the
+  // terminal shrinks during a run; the first program refuses to start.
+  bool chained = false;
 };
 
 // Makes the kernel from the environment and `options`. On failure returns
@@ -40,8 +44,9 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
 
 // The same with the screen size and printer of a loaded configuration. On
 // failure returns null and puts the reason into `*error`, or on standard
-// error when `error` is null.
+// error when `error` is null. `chained` as in KernelOptions.
 std::unique_ptr<Kernel> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
-                                                  std::string* error = nullptr);
+                                                  std::string* error = nullptr,
+                                                  bool chained = false);
 
 }  // namespace vko

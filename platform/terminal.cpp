@@ -256,7 +256,9 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
   g_state.raw.c_cc[VMIN] = 1;
   g_state.raw.c_cc[VTIME] = 0;
   g_state.stopRequested = 0;
-  g_state.redraw = 0;
+  // The first drawing checks the terminal's size like a redraw after a
+  // resize: a program may start on a terminal smaller than its screen.
+  g_state.redraw = 1;
   g_state.active = 1;
   if (tcsetattr(inFd, TCSAFLUSH, &g_state.raw) != 0) {
     g_state.active = 0;

@@ -10,8 +10,8 @@
 // program of a chain restores the shell's settings, not a predecessor's raw
 // mode.
 //
-// A terminal made smaller than the screen shows a request to enlarge it
-// until it is large enough again.
+// A terminal made smaller than the screen (or smaller from the start) shows a
+// request to enlarge it until it is large enough again.
 //
 // The first SIGINT, SIGTERM or SIGHUP asks the program to stop: the next key
 // wait ends the program as a script that ran out of keys does, closing its

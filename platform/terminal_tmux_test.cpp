@@ -154,6 +154,21 @@ TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {
   EXPECT_EQ(screen.find("Enlarge"), std::string::npos) << screen;
 }
 
+// A program chained to inside a running system must not drop the user out
+// of it: it asks for a larger terminal and goes on once it has one.
+TEST_F(TmuxTerminal, AChainedProgramOnATooSmallTerminalAsksToEnlargeIt) {
+  Start(20, 80, " chained");
+  std::string screen = WaitFor("Enlarge the terminal");
+  EXPECT_NE(screen.find("Enlarge the terminal to 24 rows and 80 columns."), std::string::npos)
+      << screen;
+  Shell(tmux_ + " resize-window -t demo -x 80 -y 24");
+  screen = WaitFor("Name:");
+  EXPECT_NE(screen.find("ÄÖÜ äöü ½ ░▒▓"), std::string::npos) << screen;
+  Keys("Escape Escape Escape");
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
+}
+
 TEST_F(TmuxTerminal, TooSmallTerminalIsRefusedWithAMessage) {
   Start(24, 70);
   std::string screen = WaitFor("end-of-run");

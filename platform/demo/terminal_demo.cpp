@@ -7,7 +7,9 @@
 //
 // With the argument "chain" the program replaces itself by a fresh copy of
 // itself after the first round, as a chained module does, leaving the
-// terminal as it is.
+// terminal as it is. With "chained" it starts as a program chained to
+// inside a running system: on a terminal too small for its screen it asks
+// for a larger one instead of refusing to start.
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,7 +93,9 @@ void Run(vko::Kernel& k) {
 int main(int argc, char** argv) {
   NoFilesDos dos;
   std::string error;
-  auto kernel = vko::MakeKernel(dos, vko::KernelOptions{}, error);
+  vko::KernelOptions options;
+  options.chained = argc > 1 && std::strcmp(argv[1], "chained") == 0;
+  auto kernel = vko::MakeKernel(dos, options, error);
   if (!kernel) {
     std::fprintf(stderr, "vko_terminal_demo: %s\n", error.c_str());
     return 2;
