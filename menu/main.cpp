@@ -110,6 +110,15 @@ int main(int argc, char** argv) {
     sessionPath = *path;
     setenv(kSessionVariable, sessionPath.c_str(), 1);
   }
+  // Chaining replaces this process; every return from here leaves the
+  // system, and the session ends with it.
+  struct SessionEnd {
+    const std::string& path;
+    ~SessionEnd() {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  } sessionEnd{sessionPath};
 
   std::unique_ptr<Dos> dos = MakePosixDos(config);
   if (returning) {
@@ -121,7 +130,6 @@ int main(int argc, char** argv) {
   std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, returning);
   if (!kernel) {
     std::cerr << "vko: " << error << "\n";
-    std::filesystem::remove(sessionPath);  // the system is left here
     return 2;
   }
   if (returning) {
@@ -167,7 +175,5 @@ int main(int argc, char** argv) {
     std::cerr << "vko: " << why.reason << "; ending.\n";
     status = 3;
   }
-  // Leaving the system (not chaining): the session ends here.
-  std::filesystem::remove(sessionPath);
   return status;
 }

@@ -93,6 +93,15 @@ TEST(MenuEndToEnd, KeysRunningOutEndsWithStatus3) {
   }
 }
 
+TEST(MenuEndToEnd, MissingMessageFileIsSaidAndLeavesNoSession) {
+  Installation inst;
+  fs::remove(inst.programs + "/VKOMESS.DAM");
+  ProcessResult r = inst.Run("{Esc}");
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_NE(r.errorText.find("VKOMESS.DAM"), std::string::npos) << r.errorText;
+  EXPECT_TRUE(LeftSessions(inst.scratch).empty());
+}
+
 TEST(MenuEndToEnd, ModuleWithoutSessionRefusesToStart) {
   Installation inst;
   ProcessRun run;
