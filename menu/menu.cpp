@@ -171,6 +171,7 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
 bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
   CommonBlock& c = frame.block();
   const std::string previous = c.databaseName;
+  const DatabaseDefinition previousDefinition = c.definition;
   c.databaseName = name;
   bool exists = false;
   DefinitionStatus status = DefinitionStatus::Ok;
@@ -191,6 +192,17 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
   }
   switch (status) {
     case DefinitionStatus::Ok:
+      if (const std::string problem = CheckDefinition(c.definition); !problem.empty()) {
+        // A truncated or overwritten definition would show nonsense and make
+        // every module fail; the database chosen before stays the current one.
+        c.databaseName = previous;
+        c.definition = previousDefinition;
+        Say(frame, kDamagedDefinition);
+        frame.kernel().NewLine();
+        frame.kernel().ShowText("  " + name + ": " + problem);
+        Pause(frame);
+        return false;
+      }
       c.menuState.clear();
       return true;
     case DefinitionStatus::Modified:
@@ -220,6 +232,10 @@ bool RefreshDatabase(ModuleFrame& frame) {
   }
   switch (ReadDefinition(frame.dos(), c)) {
     case DefinitionStatus::Ok:
+      if (!CheckDefinition(c.definition).empty()) {
+        c.databaseName.clear();
+        return false;
+      }
       return true;
     case DefinitionStatus::Modified:
       c.databaseName.clear();

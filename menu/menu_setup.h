@@ -30,6 +30,7 @@ inline constexpr int kCannotStart = 1029;
 inline constexpr int kMasterRecords = 1030;
 inline constexpr int kMarkedInUse = 1031;
 inline constexpr int kNoSuchDatabase = 1032;
+inline constexpr int kDamagedDefinition = 1033;
 inline constexpr int kMonthNames = 60;
 }  // namespace menu_messages
 

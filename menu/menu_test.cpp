@@ -72,6 +72,21 @@ TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {
             std::string::npos);
 }
 
+TEST_F(MenuTest, ADamagedDefinitionIsRefusedAndTheDatabaseChosenBeforeStays) {
+  // The keys end at the pause after the refusal, so its message stays on screen.
+  Start("D{Enter}BROKEN{Enter}");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*f->dos, f->common), DefinitionStatus::Ok);
+  const std::string title = f->common.definition.databaseTitle;
+  // A definition cut off after its first 20 bytes.
+  f->dos->SetFile("B:BROKEN.DEF", f->dos->FileBytes("B:CUSTOMER.DEF").substr(0, 20));
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_EQ(f->common.databaseName, "CUSTOMER");
+  EXPECT_EQ(f->common.definition.databaseTitle, title);
+  EXPECT_NE(Screens().find("BROKEN: field count 0"), std::string::npos) << Screens();
+  EXPECT_EQ(f->dos->FileBytes("B:BROKEN.DEF").size(), 20u);
+}
+
 TEST_F(MenuTest, StartsTheChosenModuleWithAFreshEntry) {
   Start("Q");
   f->common.databaseName = "CUSTOMER";
