@@ -20,6 +20,11 @@ namespace vko {
 namespace {
 
 constexpr const char* kTermiosVariable = "VKO_TERMIOS";
+// Keys typed ahead and already read from the terminal when a program chains
+// to the next one: handed down so that the next program gets them, as the
+// keyboard buffer of the old system kept them across program starts.
+constexpr const char* kTypeAheadVariable = "VKO_TYPEAHEAD";
+constexpr size_t kMaxTypeAhead = 256;
 // Long enough for the rest of an escape sequence to arrive over a network.
 constexpr int kEscapeTimeoutMs = 60;
 constexpr const char* kTerminalGone = "the terminal has gone away";
@@ -78,17 +83,19 @@ void WriteRaw(int fd, const char* bytes, size_t n) {
   }
 }
 
-// Async-signal-safe.
+// Async-signal-safe. Settings change once the output is drained, and unread
+// input is kept (TCSADRAIN, not TCSAFLUSH): keys typed while one program
+// chains to the next belong to the next one.
 void RestoreTerminal() {
   if (!g_state.active) return;
   WriteRaw(g_state.outFd, kLeaveSequence, sizeof kLeaveSequence - 1);
-  tcsetattr(g_state.inFd, TCSAFLUSH, &g_state.original);
+  tcsetattr(g_state.inFd, TCSADRAIN, &g_state.original);
 }
 
 // Async-signal-safe.
 void EnterTerminal() {
   if (!g_state.active) return;
-  tcsetattr(g_state.inFd, TCSAFLUSH, &g_state.raw);
+  tcsetattr(g_state.inFd, TCSADRAIN, &g_state.raw);
   WriteRaw(g_state.outFd, kEnterSequence, sizeof kEnterSequence - 1);
 }
 
@@ -260,7 +267,7 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
   // resize: a program may start on a terminal smaller than its screen.
   g_state.redraw = 1;
   g_state.active = 1;
-  if (tcsetattr(inFd, TCSAFLUSH, &g_state.raw) != 0) {
+  if (tcsetattr(inFd, TCSADRAIN, &g_state.raw) != 0) {
     g_state.active = 0;
     close(wake[0]);
     close(wake[1]);
@@ -286,7 +293,29 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
   return std::unique_ptr<Terminal>(new Terminal(inFd, outFd));
 }
 
-Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
+  if (const char* text = std::getenv(kTypeAheadVariable)) {
+    const std::string_view hex(text);
+    for (size_t i = 0; i + 1 < hex.size() && i / 2 < kMaxTypeAhead; i += 2) {
+      unsigned char key = 0;
+      if (!FromHex(std::string(hex.substr(i, 2)).c_str(), &key, 1)) break;
+      decoder_.Push(static_cast<char>(key));
+    }
+    unsetenv(kTypeAheadVariable);
+  }
+}
+
+void Terminal::HandDownTypeAhead() {
+  const std::string queued = decoder_.Queued();
+  if (queued.empty()) {
+    if (handedDown_) unsetenv(kTypeAheadVariable);
+    handedDown_ = false;
+    return;
+  }
+  const std::string kept = queued.substr(0, kMaxTypeAhead);
+  setenv(kTypeAheadVariable, Hex(kept.data(), kept.size()).c_str(), 1);
+  handedDown_ = true;
+}
 
 Terminal::~Terminal() {
   RestoreTerminal();
@@ -330,7 +359,10 @@ Terminal::Input Terminal::ReadInput(int timeoutMs) {
 char Terminal::WaitKey() {
   for (;;) {
     HandleSignalsSeen();
-    if (auto key = decoder_.Next()) return *key;
+    if (auto key = decoder_.Next()) {
+      HandDownTypeAhead();
+      return *key;
+    }
     Input got = ReadInput(decoder_.incomplete() ? kEscapeTimeoutMs : -1);
     if (got == Input::kEnd) throw KeysExhausted{kTerminalGone};
     if (got == Input::kTimeout) decoder_.Timeout();
@@ -339,19 +371,25 @@ char Terminal::WaitKey() {
 
 std::optional<char> Terminal::PollKey() {
   HandleSignalsSeen();
-  if (auto key = decoder_.Next()) return key;
+  if (auto key = decoder_.Next()) {
+    HandDownTypeAhead();
+    return key;
+  }
   if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
   // An Esc alone may be the start of a sequence still on its way.
   if (decoder_.incomplete()) {
     if (ReadInput(kEscapeTimeoutMs) == Input::kEnd) throw KeysExhausted{kTerminalGone};
     if (decoder_.incomplete()) decoder_.Timeout();
   }
-  return decoder_.Next();
+  auto key = decoder_.Next();
+  HandDownTypeAhead();
+  return key;
 }
 
 void Terminal::DiscardPending() {
   tcflush(inFd_, TCIFLUSH);
   decoder_.Clear();
+  HandDownTypeAhead();
 }
 
 void Terminal::Show(const Screen& screen, bool) {

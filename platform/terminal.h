@@ -8,7 +8,9 @@
 // back and the screen is drawn again. The state found is handed down to
 // chained programs (environment variable VKO_TERMIOS), so that the last
 // program of a chain restores the shell's settings, not a predecessor's raw
-// mode.
+// mode. Keys already read and not yet taken are handed down the same way
+// (VKO_TYPEAHEAD), so that keys typed ahead survive the start of the next
+// program.
 //
 // A terminal made smaller than the screen (or smaller from the start) shows a
 // request to enlarge it until it is large enough again.
@@ -65,6 +67,8 @@ class Terminal : public KeySource, public Display {
   Input ReadInput(int timeoutMs);
   void HandleSignalsSeen();
   void WriteAll(const std::string& bytes);
+  // Keeps VKO_TYPEAHEAD equal to the keys read and not taken yet.
+  void HandDownTypeAhead();
 
   int inFd_;
   int outFd_;
@@ -73,6 +77,7 @@ class Terminal : public KeySource, public Display {
   const Screen* lastScreen_ = nullptr;
   int refusedSeen_ = 0;
   bool tooSmall_ = false;  // the terminal shrank below the screen
+  bool handedDown_ = false;  // VKO_TYPEAHEAD is set
 };
 
 }  // namespace vko

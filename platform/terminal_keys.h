@@ -27,6 +27,10 @@ class KeyDecoder {
   bool incomplete() const { return !pending_.empty(); }
   // Characters the PC character set has no byte for.
   int refused() const { return refused_; }
+  // Keys decoded and not taken yet, oldest first.
+  std::string Queued() const { return std::string(keys_.begin(), keys_.end()); }
+  // Puts `key` behind the keys decoded so far.
+  void Push(char key) { keys_.push_back(key); }
   void Clear() {
     pending_.clear();
     keys_.clear();

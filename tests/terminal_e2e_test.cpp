@@ -110,5 +110,20 @@ TEST_F(TerminalEndToEnd, MenuToAModuleAndBackIn24RowsThroughAResize) {
   EXPECT_EQ(screen.find("VKO database manager"), std::string::npos) << "alternate screen not left";
 }
 
+TEST_F(TerminalEndToEnd, KeysTypedAheadReachTheProgramStartedNext) {
+  Start(24, 80);
+  WaitFor("Your choice?");
+  // One write: the menu reads both keys, takes S and starts the module, which
+  // must get the space bar that was typed ahead and go on to its next question.
+  Keys("S Space");
+  std::string screen = WaitFor("Next program");
+  EXPECT_NE(screen.find("Next program"), std::string::npos) << screen;
+  Keys("v k o Enter");
+  WaitFor("Your choice?");
+  Keys("Escape");
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace vko::testing
