@@ -209,7 +209,8 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
       c.databaseName.clear();
       c.menuState = name;
       frame.kernel().NewLine();
-      frame.kernel().ShowText(name + ": ");
+      frame.kernel().ShowText(name + ":");
+      frame.kernel().NewLine();
       frame.ShowMessage(18);
       Pause(frame);
       return false;

@@ -173,7 +173,7 @@ TEST(RecordDialogue, ADatabaseMarkedInUseOnDiskIsRefusedAndLeftAsItWas) {
   run.dos.SetFile("B:QT.DEF", def);
   const std::string master = run.dos.FileBytes("B:QT.DA0");
   run.Run("{Space}");
-  EXPECT_TRUE(run.log.Saw("not closed properly"));
+  EXPECT_TRUE(run.log.Saw("not closed properly. Repair it with R (Recover) in the menu."));
   EXPECT_FALSE(run.SawError());
   EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF"), def);

@@ -210,7 +210,7 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
   menu.keys = "{Space}" "R{Space}" "Q" "{Esc}{Esc}" "{Esc}";
   const ProcessResult r = RunInstalled(menu, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.screens;
-  EXPECT_NE(r.screens.find("changed and not closed"), std::string::npos) << r.screens;
+  EXPECT_NE(r.screens.find("Marked in use: not closed properly"), std::string::npos) << r.screens;
   EXPECT_NE(r.screens.find("repaired and checked"), std::string::npos) << r.screens;
   EXPECT_NE(r.screens.find("Quick entry and quick list"), std::string::npos) << r.screens;
 
