@@ -11,28 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "tests/shell.h"
+
 namespace vko {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
+using ::vko::testing::Quote;
+using ::vko::testing::Shell;
 
 class TmuxTerminal : public ::testing::Test {
  protected:
