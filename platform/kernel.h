@@ -22,8 +22,8 @@ class Kernel {
   // 00h: edits `text` in place at the cursor; its length on entry is the field
   // width and its content the initial value. On return it holds what was typed
   // followed by a carriage return, or the escape marker on Esc. `mode` limits
-  // what may be typed: 'F' file/module names, 'L' field names or numbers,
-  // 'N' numbers, 'D' dates, 'C' any character.
+  // what may be typed: 'F' file/module names, 'L' field names or numbers
+  // (letters typed in capitals), 'N' numbers, 'D' dates, 'C' any character.
   virtual void EditField(std::string& text, char mode) = 0;
   // 01h: waits for one of `keys` (letters in either case) and returns its 0-based place.
   virtual int ChooseKey(std::string_view keys) = 0;

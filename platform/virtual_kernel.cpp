@@ -238,6 +238,9 @@ void VirtualKernel::EditField(std::string& text, char mode) {
           break;
         }
         if (IsNumberMode(mode) && key == 'e') key = 'E';
+        // Field names are kept in capitals: a name typed in small letters
+        // must find its field.
+        if (mode == 'L') key = UpperAscii(key);
         if (insert) {
           if (value.back() != ' ') {  // the field is full
             Bell();

@@ -90,7 +90,7 @@ TEST(EditField, ModesLimitWhatCanBeTyped) {
       {'D', "12-Jan-*7/.{Enter}", "12-Jan-*7\r", 2},
       {'D', "1M\xC3\xA4r{Enter}", "1M\x84r\r", 0},           // Mär
       {'2', "12.5e1x{Enter}", "12.5E1\r", 1},               // a type digit is a number mode
-      {'L', "Name 1{Enter}", "Name 1\r", 0},
+      {'L', "Name 1{Enter}", "NAME 1\r", 0},             // field names are in capitals
       {'C', "\xC3\x84{Enter}", "\x8E\r", 0},
       {'F', "\xC3\x84{Enter}", "\r", 1},
   };
