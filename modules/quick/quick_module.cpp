@@ -40,13 +40,15 @@ int MainMenu(QuickUi& ui) {
 }
 
 // The database cannot be opened: another program holds it (321), or it was
-// changed and not closed (18, which names the recover action). Say so and leave.
+// changed and not closed (18, which names the recover action). Say so and go
+// back to the menu program, where the user can wait, recover or choose
+// another database; asking for a next module here would only puzzle.
 int Refused(QuickUi& ui, int message) {
   ui.kernel().ClearScreen();
   ui.Show(message);
   ui.kernel().NewLine();
   ui.WaitSpace();
-  return TransferStep(ui.frame(), TransferVariant::kFull);
+  return EndToMenu(ui.frame());
 }
 
 // The message that refuses `status`, or 0 when the database is open.

@@ -175,6 +175,8 @@ TEST(RecordDialogue, ADatabaseMarkedInUseOnDiskIsRefusedAndLeftAsItWas) {
   run.Run("{Space}");
   EXPECT_TRUE(run.log.Saw("not closed properly. Repair it with R (Recover) in the menu."));
   EXPECT_FALSE(run.SawError());
+  // Straight back to the menu: no question for a next module.
+  EXPECT_FALSE(run.log.Saw("Next program"));
   EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF"), def);
   EXPECT_EQ(run.dos.FileBytes("B:QT.DA0"), master);
