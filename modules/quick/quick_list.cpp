@@ -14,6 +14,7 @@ constexpr int kTitleLength = 30;
 constexpr int kListedFields = 84;  // 21 rows of four entries
 constexpr int kEntryWidth = 20;
 constexpr int kBeforeFirstPage = 9999;
+constexpr int kAlreadyAColumn = 325;  // a field chosen as a column twice
 
 // Stop states of the interruption menu.
 constexpr int kGoOn = 0;
@@ -166,8 +167,10 @@ class QuickList {
       if (f == 0) continue;
       const bool chosen = std::find(columns_.begin(), columns_.end(), f) != columns_.end();
       if (def_.fields[static_cast<size_t>(f)].fileNumber != file || chosen) {
+        // Said as it is: "no such field" for a field on the list already
+        // would puzzle.
         ui_.ClearPromptArea();
-        ui_.Show(26);
+        ui_.Show(chosen ? kAlreadyAColumn : 42);
         kernel_.ShowText("\a");
         ui_.WaitSpace();
         continue;

@@ -139,6 +139,23 @@ TEST(QuickList, RangesSelectTheMastersPrinted) {
   }
 }
 
+TEST(QuickList, ColumnChoiceSaysWhyAFieldIsRefusedAndTakesNamesInSmallLetters) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1", 1)});
+  // Master columns: KEY, KEY again (refused), "name" (NAME); detail columns:
+  // the master field BORN (refused), ITEM.
+  run.Run("2" "1" "{Enter}" "1" "1{Enter}1{Enter}{Space}name{Enter}Y{Esc}"
+          "3{Enter}{Space}7{Enter}{Esc}" "{Space}{Esc}");
+  EXPECT_TRUE(run.log.Saw("That field is on the list already."));
+  EXPECT_TRUE(run.log.Saw("That field is not in this file."));
+  EXPECT_FALSE(run.log.Saw("There is no such field."));
+  ASSERT_EQ(run.printer.jobs().size(), 1u);
+  const std::string printed = run.printer.jobs()[0];
+  EXPECT_NE(printed.find("Name of A1"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("A1-1"), std::string::npos) << printed;
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 TEST(QuickList, AnAutomaticRunAsksWhetherToWaitBeforePrinting) {
   struct Case {
     const char* name;
