@@ -127,7 +127,7 @@ void Recover(ModuleFrame& frame) {
       Say(frame, kNotMarked);
       break;
     case RecoveryOutcome::Locked:
-      Say(frame, kInUseElsewhere);
+      Say(frame, kInUseElsewhere, name);
       break;
     case RecoveryOutcome::Missing:
       Say(frame, kNoSuchDatabase);

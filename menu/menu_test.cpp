@@ -136,6 +136,17 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
   EXPECT_EQ(f->common.databaseName, "OTHER");
 }
 
+TEST_F(MenuTest, MessagesFollowedByANameFitOneRow) {
+  // A name cut over two rows of an 80-column screen is hard to read.
+  Start("", false);
+  using namespace menu_messages;
+  const std::pair<int, size_t> said[] = {
+      {kInUseElsewhere, 8}, {kNoSuchDatabase, 8}, {kNotInstalled, 12}, {kCannotStart, 12}};
+  for (const auto& [message, name] : said) {
+    EXPECT_LT(f->frame.GetMessage(message).first.size() + name, 80u) << message;
+  }
+}
+
 TEST_F(MenuTest, ModuleReturningAfterDeletingTheDatabaseClearsIt) {
   Start("");
   f->common.databaseName = "CUSTOMER";
