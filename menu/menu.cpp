@@ -1,6 +1,7 @@
 #include "menu/menu.h"
 
 #include <array>
+#include <optional>
 
 #include "engine/definition.h"
 #include "frame/error_handler.h"
@@ -76,6 +77,19 @@ void ShowHeader(ModuleFrame& frame) {
   k.NewLine();
 }
 
+// The drive question of the modules, with Esc as a way back to the menu
+// (the menu offers it first, and a person may well not mean to change the
+// drive at all). nullopt on Esc.
+std::optional<char> AskDriveOrEsc(ModuleFrame& frame) {
+  const CommonBlock& c = frame.common();
+  frame.kernel().ShowText(frame.GetMessage(30).second + c.defaultDrive + "') ");
+  frame.kernel().ShowText(frame.escapeHint());
+  const int answer = frame.WaitEscOrLetters("\r" + c.driveLetters);
+  if (answer == 0) return std::nullopt;
+  if (answer == 1) return c.defaultDrive.empty() ? 'A' : c.defaultDrive[0];
+  return c.driveLetters[static_cast<size_t>(answer - 2)];
+}
+
 void ChooseDatabase(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   Kernel& k = frame.kernel();
@@ -84,8 +98,10 @@ void ChooseDatabase(ModuleFrame& frame) {
   k.NewLine();
   k.NewLine();
   frame.ShowMessage(56);
-  const char drive = frame.AskDrive();
-  c.dataDrive = std::string(1, drive) + ":";
+  const std::optional<char> drive = AskDriveOrEsc(frame);
+  if (!drive) return;
+  c.dataDrive = std::string(1, *drive) + ":";
+  k.ShowText(c.dataDrive);
   k.NewLine();
   frame.ShowMessage(kChooseDatabase);
   const PickResult picked = PickFile(frame, c.dataDrive + "*.DEF");
@@ -286,7 +302,7 @@ int RunMenu(ModuleFrame& frame, const MenuOptions& options) {
       k.NewLine();
       frame.ClearPromptArea();
       k.ShowText(choice.first);
-      k.ShowText(frame.escapeHint());
+      frame.ShowMessage(kLeaveHint);  // Esc here leaves the system, not one step back
       const int answer = frame.WaitEscOrLetters(letters);
       if (answer == 0) {
         leave = true;

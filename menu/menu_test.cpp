@@ -47,6 +47,20 @@ TEST_F(MenuTest, ChoosesADatabaseWithThePicker) {
   EXPECT_TRUE(f->chainer.started.empty());
 }
 
+TEST_F(MenuTest, EscAtTheDriveQuestionGoesBackToTheMenuWithTheDatabaseKept) {
+  // The keys end at the menu's key wait, so the menu stays on screen.
+  Start("D{Esc}");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*f->dos, f->common), DefinitionStatus::Ok);
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_EQ(f->common.databaseName, "CUSTOMER");
+  EXPECT_EQ(f->common.dataDrive, "B:");
+  // Back at the menu, whose Esc is said to leave the system.
+  const int last = f->kernel->screenRows() - 2;
+  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system)"), std::string::npos)
+      << Screens();
+}
+
 TEST_F(MenuTest, DatabaseMarkedInUseIsRefusedThenRecovered) {
   Start("D{Enter}CUSTOMER{Enter} R {Esc}");
   MarkInUse();
