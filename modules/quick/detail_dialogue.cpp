@@ -129,8 +129,12 @@ class DetailDialogue {
         ShowDetail();
         return Step::Menu;
       }
+      if (f == 0) continue;  // the field choice has said why
       // Master fields and the field that orders the chain stay as they are.
-      if (f <= first_) continue;
+      if (f <= first_) {
+        ui_.SayFieldIsFixed();
+        continue;
+      }
       const FieldInput in = InputFieldValue(ui_, f);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);

@@ -49,7 +49,7 @@ TEST(DetailDialogue, KeepsChainOrderFindsAndChangesOnlyTheFieldsAfterTheFirst) {
           "A" "010126{Enter}Peach{Enter}2{Enter}"   // equal dates: before the old one
           "F" "050126{Enter}"                       // stops at the first later record
           "F" "010126{Enter}"
-          "C6{Enter}" "2{Enter}" "7{Enter}Banana{Enter}"  // date and master field refused
+          "C6{Enter}{Space}" "2{Enter}{Space}" "7{Enter}Banana{Enter}"  // date and master field refused
           "{Esc}"                                   // back to the master record
           "2Y" "first{Enter}" "A" "second{Enter}" "{Esc}"  // entry order: new at the head
           "{Esc}{Esc}");
@@ -58,6 +58,7 @@ TEST(DetailDialogue, KeepsChainOrderFindsAndChangesOnlyTheFieldsAfterTheFirst) {
                                       "1.1.1926|Apple|3"}));
   EXPECT_EQ(run.Details("A1", 2), (std::vector<std::string>{"second", "first"}));
   EXPECT_TRUE(run.log.SawInOrder({"ITEM............:Apple", "ITEM............:Peach"}));
+  EXPECT_TRUE(run.log.Saw("That field cannot be changed here."));
   run.ExpectClean();
 }
 

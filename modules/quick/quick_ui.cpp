@@ -19,4 +19,10 @@ int QuickUi::ChooseDetailFile() { return vko::ChooseDetailFile(frame_); }
 
 DateEntry QuickUi::AskDate() { return vko::AskDate(frame_); }
 
+void QuickUi::SayFieldIsFixed() {
+  ClearPromptArea();
+  Show(326);
+  WaitSpace();
+}
+
 }  // namespace vko::quick

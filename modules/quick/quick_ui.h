@@ -51,6 +51,9 @@ class QuickUi {
   // -1 Esc, 0 the master record, k detail file k.
   int ChooseDetailFile();
   DateEntry AskDate();
+  // Tells that the field chosen (the key field, or a detail file's ordering
+  // field) cannot be changed, before the field is asked for again.
+  void SayFieldIsFixed();
 
  private:
   ModuleFrame& frame_;

@@ -195,7 +195,11 @@ class RecordDialogue {
         ShowMaster();
         return Step::Menu;
       }
-      if (f <= 1) continue;  // the key field stays as it is
+      if (f == 0) continue;  // the field choice has said why
+      if (f == 1) {          // the key field stays as it is
+        ui_.SayFieldIsFixed();
+        continue;
+      }
       const FieldInput in = InputFieldValue(ui_, f);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);

@@ -74,7 +74,7 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("ABLE", "Old")});
   run.Run("1"
-          "C1{Enter}"                // the key field: asked again
+          "C1{Enter}{Space}"         // the key field: refused, asked again
           "2{Enter}New{Enter}"       // by number
           "CNAM{Enter}YNewer{Enter}" // by name prefix, confirmed
           "C3{Enter}310287{Enter}{Space}290288{Enter}"  // an invalid date is asked again
@@ -88,6 +88,7 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   }
   EXPECT_EQ(refusals, 3u);
   EXPECT_TRUE(run.log.Saw("That is not a date. Please type it again."));
+  EXPECT_TRUE(run.log.Saw("That field cannot be changed here."));
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();
