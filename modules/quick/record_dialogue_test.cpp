@@ -27,7 +27,7 @@ TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
   // The new record is shown, but the menu offers only find, first and add.
   EXPECT_TRUE(run.log.SawInOrder({"The database has no records yet",
                                   "New record: Master record. Esc interrupts the entry",
-                                  "Record: Master records: 1\n", "PRICE...........:     3.50"}));
+                                  "Quick entry: Master records: 1\n", "PRICE...........:     3.50"}));
   const std::string shown = run.log.LastWith("PRICE...........:     3.50");
   EXPECT_NE(shown.find("F find  T first  A add:"), std::string::npos);
   EXPECT_EQ(run.common.definition.modifiedFlag, "0");

@@ -58,7 +58,7 @@ std::string ShownName(const FieldDef& field) {
   return name;
 }
 
-// "Record: Master records: 12": the blank that ends a message text is
+// "Quick entry: Master records: 12": the blank that ends a message text is
 // dropped before the colon, and the count's sign position after it.
 std::string MasterTitle(QuickUi& ui, Engine& engine) {
   return std::string(TrimRight(ui.Get(317).first)) + ": " + ui.Get(35).first +
