@@ -34,6 +34,24 @@ TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
   run.ExpectClean();
 }
 
+TEST(RecordDialogue, ADateIsAskedForInTheFormItIsTypedIn) {
+  struct Case { int format; const char* typed; const char* hint; };
+  const Case cases[] = {
+      {0, "150388", "Enter BORN............ (DDMMYY, * = today)"},
+      {2, "19880315", "Enter BORN............ (YYYYMMDD, * = today)"},
+      {4, "MAR1588", "Enter BORN............ (MMMDDYY, * = today)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hint);
+    QuickRun run;
+    run.common.dateFormat = c.format;
+    run.common.monthNames[3] = "Mar";
+    run.Run(std::string("1Y" "K1{Enter}" "Smith{Enter}") + c.typed + "{Enter}{Esc}2" "{Esc}{Esc}");
+    EXPECT_TRUE(run.log.Saw(c.hint));
+    EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1|Smith|15.3.1988|0|0"});
+  }
+}
+
 TEST(RecordDialogue, FindsByKeyAndByPrefixAndStepsToTheEnd) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("ABLE"), Master("BALL"), Master("BAKER")});

@@ -1,5 +1,6 @@
 #include "modules/quick/record_view.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "frame/format_number.h"
@@ -110,6 +111,19 @@ void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first
   }
 }
 
+// " (DDMMYY, * = today)": how a date is typed in the user's format, from
+// message 327 (the six typed forms, 8 characters each, then the hint for
+// today's date).
+std::string DateFormHint(QuickUi& ui) {
+  const MessageParts forms = ui.Get(327);
+  const size_t at = static_cast<size_t>(std::clamp(ui.common().dateFormat, 0, 5)) * 8;
+  const std::string_view form = at < forms.first.size()
+                                    ? TrimRight(std::string_view(forms.first).substr(at, 8))
+                                    : std::string_view();
+  if (form.empty()) return {};
+  return " (" + std::string(form) + ", " + forms.second + ")";
+}
+
 FieldInput InputFieldValue(QuickUi& ui, int f) {
   const DatabaseDefinition& def = ui.common().definition;
   const FieldDef& field = def.fields[static_cast<size_t>(f)];
@@ -120,6 +134,7 @@ FieldInput InputFieldValue(QuickUi& ui, int f) {
     k.NewLine();
     ui.Show(318);
     k.ShowText(ShownName(field));
+    if (field.type == 'D') k.ShowText(DateFormHint(ui));
     k.SetCursor(rows - 2, 0);
     FieldInput in;
     if (field.type == 'D') {
