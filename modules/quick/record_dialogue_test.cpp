@@ -102,11 +102,14 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Newer|29.2.1988|12|-0.5"});
   size_t refusals = 0;
   for (const std::string& screen : run.log.screens) {
-    if (screen.find("That is not a number this field can hold.") != std::string::npos) ++refusals;
+    if (screen.find("This field cannot hold that number.") != std::string::npos) ++refusals;
   }
   EXPECT_EQ(refusals, 3u);
-  EXPECT_TRUE(run.log.Saw("That is not a date. Please type it again."));
-  EXPECT_TRUE(run.log.Saw("That field cannot be changed here."));
+  // Each refusal and the space bar prompt after it share one row.
+  for (const char* said : {"This field cannot hold that number.", "That is not a date. Please type it again.",
+                           "That field cannot be changed here."}) {
+    EXPECT_TRUE(run.log.Saw(std::string(said) + " Press the space bar to continue.")) << said;
+  }
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();
