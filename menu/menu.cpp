@@ -63,7 +63,14 @@ void ShowHeader(ModuleFrame& frame) {
   k.NewLine();
   frame.ShowMessage(kDataDrive);
   k.ShowText(c.dataDrive + "   ");
-  if (c.databaseName.empty()) {
+  if (c.databaseName.empty() && !c.menuState.empty()) {
+    // Refused as marked in use: named, with the way to repair it.
+    k.HighlightOn();
+    k.ShowText(c.menuState);
+    k.HighlightOff();
+    k.ShowText("  ");
+    frame.ShowMessage(kMarkedInUse);
+  } else if (c.databaseName.empty()) {
     frame.ShowMessage(kNoDatabase);
   } else {
     k.HighlightOn();
@@ -168,7 +175,8 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
     return false;
   }
   if (item.needsDatabase && c.databaseName.empty()) {
-    SayUnderMenu(frame, kNeedsDatabase);
+    // A database refused as marked in use needs the recover action first.
+    SayUnderMenu(frame, c.menuState.empty() ? kNeedsDatabase : 18);
     return false;
   }
   c.moduleEntry = 1;

@@ -82,8 +82,10 @@ TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {
   EXPECT_EQ(f->common.databaseName, "");
   EXPECT_EQ(f->common.menuState, "CUSTOMER");
   EXPECT_TRUE(f->chainer.started.empty());  // the quick module needs a database
-  EXPECT_NE(Screens().find(std::string(TrimRight(f->frame.GetMessage(menu_messages::kNeedsDatabase).first))),
-            std::string::npos);
+  // The menu names the refused database and the way to repair it.
+  EXPECT_NE(Screens().find("CUSTOMER  marked in use: R recovers it"), std::string::npos) << Screens();
+  EXPECT_NE(Screens().find(std::string(TrimRight(f->frame.GetMessage(18).first))), std::string::npos)
+      << Screens();
 }
 
 TEST_F(MenuTest, ADamagedDefinitionIsRefusedAndTheDatabaseChosenBeforeStays) {
