@@ -127,6 +127,8 @@ class RecordDialogue {
     masterCurrent_ = false;
     std::string key;
     if (!InputKey(key)) return Step::Menu;
+    // Nothing typed: nothing to look for (it read " was not found. Add it now?").
+    if (key.find_first_not_of(' ') == std::string::npos) return Step::Menu;
     Search(key, true);
     if (engine_.index().found) return Current();
     kernel_.ClearScreen();

@@ -55,7 +55,9 @@ TEST(RecordDialogue, ADateIsAskedForInTheFormItIsTypedIn) {
 TEST(RecordDialogue, FindsByKeyAndByPrefixAndStepsToTheEnd) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("ABLE"), Master("BALL"), Master("BAKER")});
-  run.Run("1" "FBALL{Enter}" "FBA*{Enter}" "N" "N" "N" "{Esc}{Esc}");
+  run.Run("1" "F{Enter}" "FBALL{Enter}" "FBA*{Enter}" "N" "N" "N" "{Esc}{Esc}");
+  // Nothing typed at the find is no search.
+  EXPECT_FALSE(run.log.Saw("was not found"));
   EXPECT_TRUE(run.log.SawInOrder({"KEY.............:ABLE", "KEY.............:BALL",
                                   "KEY.............:BAKER", "KEY.............:BALL",
                                   "There is no further record.", "F find  T first  A add:"}));
