@@ -15,6 +15,7 @@ constexpr int kListedFields = 84;  // 21 rows of four entries
 constexpr int kEntryWidth = 20;
 constexpr int kBeforeFirstPage = 9999;
 constexpr int kAlreadyAColumn = 325;  // a field chosen as a column twice
+constexpr int kNothingPrinted = 328;  // no record was selected
 
 // Stop states of the interruption menu.
 constexpr int kGoOn = 0;
@@ -267,6 +268,15 @@ class QuickList {
     }
     FillPage();
     kernel_.EndPrintJob();
+    // An empty job gives no paper at all; said, so that the user does not
+    // wait at the printer (an automatic run goes on without a word).
+    if (pageNumber_ == 0 && !kernel_.sharedArea().automaticRun()) {
+      kernel_.ClearScreen();
+      kernel_.NewLine();
+      ui_.Show(kNothingPrinted);
+      kernel_.NewLine();
+      ui_.WaitSpace();
+    }
     return false;
   }
 

@@ -156,6 +156,15 @@ TEST(QuickList, ColumnChoiceSaysWhyAFieldIsRefusedAndTakesNamesInSmallLetters) {
   EXPECT_TRUE(run.WentToMenu());
 }
 
+TEST(QuickList, ARangeNoRecordLiesInIsSaidInsteadOfPrintingNothingSilently) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
+  run.Run("2{Enter}{Enter}2" "1{Enter}X{Enter}Z{Enter}" "1{Enter}{Esc}" "{Space}" "{Space}{Esc}");
+  EXPECT_EQ(Lines(run.printer.jobs().empty() ? "" : run.printer.jobs()[0]), "");
+  EXPECT_TRUE(run.log.Saw("No record was selected, so nothing was printed."));
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 TEST(QuickList, AnAutomaticRunAsksWhetherToWaitBeforePrinting) {
   struct Case {
     const char* name;
