@@ -306,6 +306,12 @@ int RunMenu(ModuleFrame& frame, const MenuOptions& options) {
         k.HighlightOff();
         k.ShowText("  ");
         frame.ShowMessage(kFirstItem + static_cast<int>(i));
+        // Said before it is chosen: the menu lists every module of the family.
+        const char* program = i < kItems.size() ? kItems[i].program : nullptr;
+        if (program != nullptr && options.installed && !options.installed(program)) {
+          k.ShowText(" ");
+          frame.ShowMessage(kNotInstalledMark);
+        }
       }
       k.NewLine();
       frame.ClearPromptArea();

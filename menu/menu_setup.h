@@ -32,6 +32,7 @@ inline constexpr int kMarkedInUse = 1031;
 inline constexpr int kNoSuchDatabase = 1032;
 inline constexpr int kDamagedDefinition = 1033;
 inline constexpr int kLeaveHint = 1034;       // after the menu's question
+inline constexpr int kNotInstalledMark = 1035;  // after a menu line
 inline constexpr int kMonthNames = 60;
 }  // namespace menu_messages
 

@@ -126,6 +126,10 @@ TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
   EXPECT_EQ(f->kernel->screen().RowText(f->kernel->screenRows() - 2).rfind(said, 0), 0u) << Screens();
   EXPECT_EQ(Screens().rfind(std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first)), 0), 0u)
       << Screens();
+  // The menu marks it before it is chosen, and only it.
+  EXPECT_NE(Screens().find("Browse records through a screen mask  (not installed)"), std::string::npos)
+      << Screens();
+  EXPECT_EQ(Screens().find("(not installed)"), Screens().rfind("(not installed)")) << Screens();
 }
 
 TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollows) {
