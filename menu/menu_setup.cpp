@@ -18,7 +18,10 @@ void FillCommonBlock(ModuleFrame& frame, const DriveConfig& config, std::time_t 
   c.screenColumns = frame.kernel().screenColumns();
   c.printWidth = config.printWidth.value_or(80);
   c.pageLength = config.pageLength.value_or(66);
-  c.dateFormat = config.dateFormat.value_or(0);
+  // Without a setting, dates are typed and shown with four-digit years: in a
+  // two-digit format a date of this century typed back would be stored as
+  // one of the 1900s.
+  c.dateFormat = config.dateFormat.value_or(kDefaultDateFormat);
 
   c.driveLetters.clear();
   for (const auto& [letter, directory] : config.drives) {

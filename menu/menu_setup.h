@@ -36,6 +36,9 @@ inline constexpr int kNotInstalledMark = 1035;  // after a menu line
 inline constexpr int kMonthNames = 60;
 }  // namespace menu_messages
 
+// DD-MM-YYYY, used when the configuration names no date format.
+inline constexpr int kDefaultDateFormat = 5;
+
 // Fills every field the menu program owns. `now` gives today's date.
 void FillCommonBlock(ModuleFrame& frame, const DriveConfig& config, std::time_t now);
 

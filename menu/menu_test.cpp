@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "engine/definition.h"
+#include "frame/dates.h"
 #include "frame/frame_fixture.h"
 #include "frame/value_codec.h"
 #include "menu/menu_setup.h"
@@ -174,6 +177,31 @@ TEST_F(MenuTest, ModuleReturningAfterDeletingTheDatabaseClearsIt) {
   f->dos->Delete("B:CUSTOMER.DEF");
   EXPECT_FALSE(RefreshDatabase(f->frame));
   EXPECT_EQ(f->common.databaseName, "");
+}
+
+TEST(MenuSetup, FillsTheCommonBlockFromTheConfiguration) {
+  FrameFixture f("");
+  ASSERT_TRUE(f.frame.StartUp());
+  DriveConfig config;
+  config.drives = {{'A', "/p"}, {'B', "/d"}, {'C', "/c"}};
+  std::tm day{};
+  day.tm_year = 126;
+  day.tm_mon = 11;
+  day.tm_mday = 22;
+  day.tm_hour = 12;
+  const std::time_t noon = std::mktime(&day);
+  FillCommonBlock(f.frame, config, noon);
+  EXPECT_EQ(f.common.todayDate, PackDate(126, 12, 22));
+  EXPECT_EQ(f.common.driveLetters, "BC");
+  EXPECT_EQ(f.common.dataDrive, "B:");
+  EXPECT_EQ(f.common.monthNames[12], "Dec");
+  // Without a setting the years have four digits, so that a date of this
+  // century typed back is not stored as one of the 1900s.
+  EXPECT_EQ(f.common.dateFormat, kDefaultDateFormat);
+  EXPECT_EQ(FormatDate(f.common.todayDate, f.common), "22-12-2026");
+  config.dateFormat = 0;
+  FillCommonBlock(f.frame, config, noon);
+  EXPECT_EQ(f.common.dateFormat, 0);
 }
 
 }  // namespace

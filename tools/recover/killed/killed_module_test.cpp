@@ -181,9 +181,9 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
     const bool typed =
         run.Type("Q1") && run.Type("AZZ0001\rFirst new\r\x1b" "2") &&
         run.Type("AZZ0002\rSecond new\r\x1b" "2") &&
-        run.Type("FZZ0002\r1Y010203\rWidget\r\x1b" "2") &&
-        run.Type("A020304\rGadget\r\x1b" "2") &&
-        run.Type("\x1b" "FZZ0001\r1Y030405\rSprocket\r\x1b" "2");
+        run.Type("FZZ0002\r1Y01022003\rWidget\r\x1b" "2") &&
+        run.Type("A02032004\rGadget\r\x1b" "2") &&
+        run.Type("\x1b" "FZZ0001\r1Y03042005\rSprocket\r\x1b" "2");
     ASSERT_TRUE(typed) << run.Screens() << "\nterminal output: " << run.Output();
     ASSERT_TRUE(run.Kill());
   }
