@@ -23,7 +23,7 @@ CommonBlock WithFields() {
     int file;
     const char* name;
   } fields[] = {{0, "NAME............"}, {0, "NUMBER.........."}, {1, "AMOUNT.........."},
-                {3, "NAMEDAY........."}};
+                {3, "NAMEDAY........."}, {0, "street.........."}};
   for (const auto& f : fields) {
     ++d.fieldCount;
     d.fields[static_cast<size_t>(d.fieldCount)].fileNumber = f.file;
@@ -68,6 +68,7 @@ TEST(SelectFieldDialogue, NumbersNamesAndRefusals) {
       {"NAME{Enter}Y", kEveryField, 1, "NAME", "Is the field NAME............ Yes or no?"},
       {"NAME{Enter}N{Space}", 1, 0, "NAME", "No such field."},  // NAMEDAY is filtered out
       {"{Enter}{Space}", kEveryField, 0, "", "No such field."},  // no walk through every field
+      {"str{Enter}Y", kEveryField, 5, "STR", "Is the field street"},  // typed in capitals
       {"{Esc}", kEveryField, 0, "\x1b", ""},
       {"*X{Enter}", kEveryField, 0, "*X", ""},
       {"#{Enter}", kEveryField, 0, "#", ""},

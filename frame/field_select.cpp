@@ -27,12 +27,15 @@ int FieldNumberOfEntry(std::string_view entry, const DatabaseDefinition& definit
 }
 
 std::vector<int> FieldsNamedLike(std::string_view prefix, const DatabaseDefinition& definition,
-                                 int filter) {
+                                 int filter, bool ignoreCase) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  auto same = [&](char a, char b) { return ignoreCase ? upper(a) == upper(b) : a == b; };
   std::vector<int> found;
   const int count = definition.fieldCount < kMaxFields ? definition.fieldCount : kMaxFields;
   for (int i = 1; i <= count; ++i) {
     const FieldDef& f = definition.fields[static_cast<size_t>(i)];
-    if (std::string_view(f.name).substr(0, prefix.size()) == prefix && f.name.size() >= prefix.size() &&
+    if (f.name.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), f.name.begin(), same) &&
         PassesFieldFilter(f, filter)) {
       found.push_back(i);
     }
@@ -69,7 +72,12 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
   // An empty entry would match every name and offer all fields one by one;
   // it is refused as naming no field instead.
   if (number == 0 && !entry.empty()) {
-    for (int i : FieldsNamedLike(entry, definition, filter)) {
+    // Names are typed in capitals; a field whose name has small letters (the
+    // definition allows them) is found in either case when no name matches
+    // byte for byte.
+    std::vector<int> named = FieldsNamedLike(entry, definition, filter);
+    if (named.empty()) named = FieldsNamedLike(entry, definition, filter, true);
+    for (int i : named) {
       prompter.ClearPromptArea();
       prompter.ShowMessage(25);
       // The name fills its 16 places; a blank keeps the question apart from it.

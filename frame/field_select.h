@@ -27,9 +27,10 @@ bool PassesFieldFilter(const FieldDef& field, int filter);
 // field (out of range or not whole).
 int FieldNumberOfEntry(std::string_view entry, const DatabaseDefinition& definition);
 
-// Fields, in order, whose names begin with `prefix` and that pass the filter.
+// Fields, in order, whose names begin with `prefix` and that pass the filter;
+// byte-exact, or with ASCII letters in either case when `ignoreCase`.
 std::vector<int> FieldsNamedLike(std::string_view prefix, const DatabaseDefinition& definition,
-                                 int filter);
+                                 int filter, bool ignoreCase = false);
 
 struct FieldChoice {
   int field = 0;      // 1..fieldCount, or 0 when nothing was selected

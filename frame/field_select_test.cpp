@@ -57,6 +57,8 @@ TEST(FieldSelect, NamePrefixesMatchByteExactUnderTheFilter) {
   EXPECT_EQ(FieldsNamedLike("NAME", d, 1), (std::vector<int>{1}));
   EXPECT_EQ(FieldsNamedLike("N", d, 1), (std::vector<int>{1, 2, 5}));
   EXPECT_EQ(FieldsNamedLike("name", d, kEveryField), std::vector<int>{});
+  EXPECT_EQ(FieldsNamedLike("name", d, kEveryField, true), (std::vector<int>{1, 6}));
+  EXPECT_EQ(FieldsNamedLike("cIt", d, kEveryField, true), (std::vector<int>{3}));
   EXPECT_EQ(FieldsNamedLike("NAME............X", d, kEveryField), std::vector<int>{});
   EXPECT_EQ(FieldsNamedLike("", d, 3).size(), 4u);
 }
