@@ -18,6 +18,11 @@ constexpr int kMaxRecords = 32767;
 
 std::string Num(int n) { return std::to_string(n); }
 
+std::string LostFromTheEnd() {
+  return ": the file was cut short and the records at its end are lost. Recovery cannot "
+         "bring them back; restore the file from a backup";
+}
+
 // What one detail file should hold, worked out before anything is written.
 struct DetailPlan {
   bool present = false;
@@ -51,6 +56,9 @@ class Recovery {
  private:
   void ScanMaster();
   void ScanDetail(int k);
+  // False, with the problem reported, when something refers to a record past
+  // the end of detail file k (`count` records).
+  bool CheckEnd(int k, int count);
   void Problem(std::string text) { report_.problems.push_back(std::move(text)); }
   void Repair(std::string text) { report_.repairs.push_back(std::move(text)); }
   std::string DetailName(int k) const { return base_ + ".DA" + Num(k); }
@@ -89,6 +97,12 @@ void Recovery::ScanMaster() {
     chainAreas_.push_back(record.substr(1, keyAt - 1));
   }
   masterCount_ = n - 1;
+  // The master file never gets shorter: fewer records than the definition
+  // counted at the last close means records were cut off the end.
+  if (inFile < def_.masterCount) {
+    Problem("the master file " + base_ + ".DA0 holds only " + Num(static_cast<int>(inFile)) +
+            " records, but the definition counted " + Num(def_.masterCount) + LostFromTheEnd());
+  }
   // Every slot after the last master record is marked "D" or lies beyond the
   // end; a live-looking record there means a deletion that did not finish.
   for (int64_t m = n + 1; m <= inFile && m <= kMaxRecords; ++m) {
@@ -134,6 +148,7 @@ void Recovery::ScanDetail(int k) {
     if (record[0] == ' ' || record[0] == 'D') plan.highest = r;
     if (record[0] == ' ') plan.ownerOf[static_cast<size_t>(r)] = GetInt16(record, 5);
   }
+  if (!CheckEnd(k, count)) return;
   // Records are allocated one after the other from 1, so below the highest
   // one every record is either live or free.
   std::vector<std::vector<int>> members(static_cast<size_t>(masterCount_) + 1);
@@ -195,6 +210,37 @@ void Recovery::ScanDetail(int k) {
     next = r;
   }
   plan.freeHead = next;
+}
+
+bool Recovery::CheckEnd(int k, int count) {
+  const DetailPlan& plan = details_[static_cast<size_t>(k)];
+  // A record is written before anything links to it and a detail file never
+  // gets shorter, so nothing a stopped program leaves refers past its end.
+  int references = 0;
+  std::string first;
+  auto refer = [&](int to, const std::string& from) {
+    if (to <= count) return;
+    if (references++ == 0) first = from + " refers to record " + Num(to);
+  };
+  refer(def_.detail[static_cast<size_t>(k)].highestRecord, "the definition");
+  for (int r = 1; r <= count; ++r) {
+    const char s = plan.status[static_cast<size_t>(r)];
+    if (s != ' ' && s != 'D') continue;
+    const DetailLinks& l = plan.links[static_cast<size_t>(r)];
+    if (s == ' ') refer(l.previous, "record " + Num(r));
+    refer(l.next, "record " + Num(r));
+  }
+  const size_t at = 6 * static_cast<size_t>(k - 1);
+  for (int m = 1; m <= masterCount_; ++m) {
+    const std::string& area = chainAreas_[static_cast<size_t>(m)];
+    refer(GetInt16(area, at), "master record " + Num(m));
+    refer(GetInt16(area, at + 2), "master record " + Num(m));
+  }
+  if (references == 0) return true;
+  Problem("detail file " + Num(k) + " (" + DetailName(k) + ") holds only " + Num(count) +
+          " records, but " + first + (references > 1 ? " (and " + Num(references - 1) +
+          " more references lie past its end)" : "") + LostFromTheEnd());
+  return false;
 }
 
 bool Recovery::Plan(const DatabaseDefinition& def) {

@@ -19,7 +19,8 @@
 //
 // The whole database is read and judged before anything is written: if a
 // record cannot be placed (an unknown status, an owner that does not exist,
-// a missing file) nothing is changed. After the rebuild the integrity check
+// a missing file, a file cut short so that a link or a counter refers past
+// its end - files never get shorter) nothing is changed. After the rebuild the integrity check
 // runs; only when it is clean is the flag set back to "0". Every step may be
 // repeated: a recovery that is itself stopped leaves the flag at "1" and can
 // simply run again.

@@ -153,6 +153,16 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
          m += extra;  // record 5, after the "D" slot 4
        },
        "did not finish"},
+      {"a detail file cut short: record 2 still links to record 4",
+       [](MapDos& d) { d.files["TEST.DA1"].resize(3 * kDetail1); }, "cut short"},
+      {"a detail file cut short below the highest record of the last close",
+       [](MapDos& d) {
+         d.files["TEST.DA1"].resize(4 * kDetail1);  // the free record 5 is gone
+         PutI16(d.files["TEST.DEF"], 72 + 9, 5);
+       },
+       "the definition refers to record 5"},
+      {"a master file shorter than the count of the last close",
+       [](MapDos& d) { PutI16(d.files["TEST.DEF"], 46, 5); }, "cut short"},
       {"a definition that contradicts itself",
        [](MapDos& d) { PutI16(d.files["TEST.DEF"], 57, 30); }, "definition file"},
   };

@@ -75,7 +75,7 @@ TEST_F(DemoDatabase, ReindexOfADatabaseMarkedInUseLeavesTheMarkAndSaysSo) {
 TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   std::string def = Read("CUSTOMER.DEF");
   def[52] = '1';
-  def[46] = static_cast<char>(def[46] + 3);  // a stale master count
+  def[46] = static_cast<char>(def[46] - 3);  // the count before three adds
   Write("CUSTOMER.DEF", def);
   ASSERT_NE(Tool({"check", db_}).status, kExitOk);
 
