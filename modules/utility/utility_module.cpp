@@ -49,6 +49,7 @@ enum Message : int {
   kLineCount = 817,
   kTestPageHeading = 818,
   kTestPageTitle = 819,
+  kWrongPassword = 820,
 };
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
@@ -67,8 +68,8 @@ class Utility {
 
   // The menu loop, then the way out.
   int Work();
-  // Gives back what the module found on arrival (unless E or F cleared the
-  // current database) and returns to the menu program.
+  // Gives back the database and drive found on arrival (unless E deleted
+  // that database) and returns to the menu program.
   int Leave();
   // Releases the database held, when the module must end at a key wait.
   void Close() { lock_.reset(); }
@@ -86,7 +87,14 @@ class Utility {
   int MainMenu();
   int KindMenu();  // 1..12, 0 for Esc
   void DrivePrompt(char defaultLetter);
-  bool ReadChosenDefinition();
+  enum class Read { Ok, Refused, EndProgram };
+  // Reads the definition of the database chosen; Refused when another
+  // program has it open, EndProgram when it is marked in use.
+  Read ReadChosenDefinition();
+  bool IsArrivedDatabase() const {
+    return !arrivedName_.empty() && ctx_.common.databaseName == arrivedName_ &&
+           ctx_.common.dataDrive == arrivedDrive_;
+  }
   bool CheckPassword(bool offerChange);
   void ClearDatabase();
   std::string Pattern(std::string_view tail) const { return ctx_.common.dataDrive + std::string(tail); }
@@ -96,7 +104,7 @@ class Utility {
   std::string title_, heading_, question_;
   std::string arrivedName_, arrivedDrive_;
   DatabaseDefinition arrivedDefinition_;
-  bool cleared_ = false;             // E or F cleared the current database
+  bool deletedArrived_ = false;      // E deleted the database current on arrival
   std::unique_ptr<FileLock> lock_;   // held from reading a definition until done with it
 };
 
@@ -125,14 +133,11 @@ int Utility::Work() {
 int Utility::Leave() {
   lock_.reset();
   CommonBlock& common = ctx_.common;
-  if (cleared_) {
-    common.databaseName.clear();
-    common.dataDrive.clear();
-  } else {
-    common.databaseName = arrivedName_;
-    common.dataDrive = arrivedDrive_;
-    common.definition = arrivedDefinition_;
-  }
+  // E and F leave no database chosen; the menu gets back the one it had,
+  // which E or F on another database did not touch.
+  common.dataDrive = arrivedDrive_;
+  common.definition = arrivedDefinition_;
+  common.databaseName = deletedArrived_ ? std::string() : arrivedName_;
   return TransferStep(d_.frame(), TransferVariant::kShort);
 }
 
@@ -244,14 +249,15 @@ bool Utility::DeleteWorkFile() {
   return true;
 }
 
-bool Utility::ReadChosenDefinition() {
+Utility::Read Utility::ReadChosenDefinition() {
   d_.ClearPromptArea();
   d_.Show(kReadingDefinition);
   const DefinitionStatus status = ReadDefinition(ctx_.dos, ctx_.common, &lock_);
   d_.ClearPromptArea();
-  if (status == DefinitionStatus::Ok) return true;
+  if (status == DefinitionStatus::Ok) return Read::Ok;
   // Marked in use (changed and never closed) or held open by another
-  // program: each has its own words. The message and the wait share the two
+  // program: each has its own words. Only the first ends the program; the
+  // other program may be done in a moment. The message and the wait share the two
   // rows of the prompt area, so nothing scrolls: the wait goes to the second
   // row unless the message needs it.
   const int message = status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse;
@@ -261,13 +267,14 @@ bool Utility::ReadChosenDefinition() {
   }
   d_.WaitSpace();
   lock_.reset();
-  return false;
+  ctx_.common.databaseName.clear();
+  ctx_.common.definition = arrivedDefinition_;
+  return status == DefinitionStatus::InUse ? Read::Refused : Read::EndProgram;
 }
 
 void Utility::ClearDatabase() {
   ctx_.common.databaseName.clear();
   ctx_.common.dataDrive.clear();
-  cleared_ = true;
   lock_.reset();
 }
 
@@ -276,6 +283,10 @@ bool Utility::CheckPassword(bool offerChange) {
   if (def.password != kNoPassword) {
     for (int failures = 0;;) {
       d_.ClearPromptArea();
+      if (failures > 0) {
+        d_.Show(kWrongPassword);
+        d_.NewLines(1);
+      }
       d_.Show(kPasswordEntry);
       if (ReadPassword(ctx_.kernel) == def.password) break;
       if (++failures == kWrongPasswordsAllowed) {
@@ -303,6 +314,7 @@ bool Utility::CheckPassword(bool offerChange) {
     d_.Show(kWritingDefinition);
     def.password = std::move(password);
     WriteDefinition(ctx_.dos, ctx_.common);
+    if (IsArrivedDatabase()) arrivedDefinition_.password = def.password;
   }
   ClearDatabase();
   return true;
@@ -320,7 +332,9 @@ bool Utility::DeleteDatabase() {
     std::string name = picked.entry;
     UpperCaseInPlace(name);
     common.databaseName = name;
-    if (!ReadChosenDefinition()) return false;
+    const Read read = ReadChosenDefinition();
+    if (read == Read::Refused) continue;
+    if (read == Read::EndProgram) return false;
     if (!CheckPassword(false)) return false;
     d_.NewLines(1);
     d_.Show(kDeleteDatabase);
@@ -350,6 +364,7 @@ bool Utility::DeleteDatabase() {
     }
     lock_.reset();
     d_.WaitSpace();
+    if (IsArrivedDatabase()) deletedArrived_ = true;
     ClearDatabase();
     return true;
   }
@@ -365,7 +380,8 @@ bool Utility::Password() {
   std::string name = picked.entry;
   UpperCaseInPlace(name);
   ctx_.common.databaseName = name;
-  if (!ReadChosenDefinition()) return false;
+  const Read read = ReadChosenDefinition();
+  if (read != Read::Ok) return read == Read::Refused;
   return CheckPassword(true);
 }
 

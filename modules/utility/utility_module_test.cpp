@@ -83,10 +83,21 @@ TEST_F(UtilityTest, DeletingADatabaseReportsMissingFilesAndDeletesTheRest) {
     EXPECT_FALSE(dos.Exists(std::string("B:TEST.") + ext)) << ext;
   }
   EXPECT_TRUE(dos.Exists("A:VKO.EXE"));
+}
 
-  // Leaving after that: the current database is cleared on purpose.
-  ASSERT_TRUE(Run("{Esc}"));
-  EXPECT_EQ(Started(), kToMenu);
+TEST_F(UtilityTest, DeletingADatabaseUnsetsTheCurrentOneOnlyWhenItIsThatOne) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dos.AllFiles()) files[name] = dos.FileBytes(name);
+  for (const auto& [current, after] : {std::pair{"CURRENT", "CURRENT"}, {"TEST", ""}}) {
+    SCOPED_TRACE(current);
+    for (const auto& [name, bytes] : files) dos.SetFile(name, bytes);
+    common.databaseName = current;
+    ASSERT_TRUE(Run("E{Enter}TEST{Enter}Y{Space}{Esc}"));
+    EXPECT_FALSE(dos.Exists("B:TEST.DEF"));
+    EXPECT_EQ(Started(), kToMenu);
+    EXPECT_EQ(common.databaseName, after);
+    EXPECT_EQ(common.dataDrive, "B:");
+  }
 }
 
 TEST_F(UtilityTest, DeletingADatabaseCanBeDeclined) {
@@ -115,8 +126,9 @@ TEST_F(UtilityTest, PasswordKeysAreShownAsXAndADigitOnlyRingsTheBell) {
   EXPECT_EQ(kernel->bellCount(), 2);
   EXPECT_EQ(Started(), kToMenu);
   EXPECT_EQ(dos.FileBytes("B:TEST.DEF"), before);
-  // F handled the password of TEST: no current database afterwards.
-  EXPECT_EQ(common.databaseName, "");
+  // F handled the password of TEST; the current database stays.
+  EXPECT_EQ(common.databaseName, "CURRENT");
+  EXPECT_EQ(common.dataDrive, "B:");
 }
 
 TEST_F(UtilityTest, ThirdWrongPasswordEndsTheModuleAndKeepsTheCurrentDatabase) {
@@ -125,6 +137,7 @@ TEST_F(UtilityTest, ThirdWrongPasswordEndsTheModuleAndKeepsTheCurrentDatabase) {
   const CommonBlock arrived = common;
   EXPECT_FALSE(Run(wrong));  // the keys end at the wait after the refusal
   EXPECT_TRUE(OnScreen(Msg(55))) << Screen();
+  EXPECT_EQ(kernel->Row(kernel->screenRows() - 2).find(Msg(820)), std::string::npos);
   EXPECT_EQ(Screen().find("SECRET"), std::string::npos);
   common = arrived;
   ASSERT_TRUE(Run(wrong + "{Space}"));
@@ -135,6 +148,19 @@ TEST_F(UtilityTest, ThirdWrongPasswordEndsTheModuleAndKeepsTheCurrentDatabase) {
   EXPECT_EQ(common.dataDrive, "B:");
   EXPECT_EQ(common.definition.databaseTitle, "the current database");
   EXPECT_FALSE(dos.IsLocked("B:TEST"));
+}
+
+TEST_F(UtilityTest, AWrongPasswordIsSaidAboveTheNextQuestion) {
+  SetPassword("SECRET  ");
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}SECRET{Space}{Space}"));
+  EXPECT_FALSE(OnScreen(Msg(820)));
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}WRONGONE"));
+  const int rows = kernel->screenRows();
+  EXPECT_NE(kernel->Row(rows - 2).find(Msg(820)), std::string::npos) << Screen();
+  EXPECT_NE(kernel->Row(rows - 1).find(Msg(814)), std::string::npos) << Screen();
+  // The right one after a wrong one goes on to the offer to change it.
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}WRONGONESECRET{Space}{Space}"));
+  EXPECT_TRUE(OnScreen(Msg(813)));
 }
 
 TEST_F(UtilityTest, ANewPasswordIsStoredAndNeverShown) {
@@ -177,11 +203,19 @@ TEST_F(UtilityTest, ADatabaseOpenInAnotherProgramIsRefusedInItsOwnWords) {
   EXPECT_NE(kernel->Row(rows - 2).find(Msg(797)), std::string::npos) << Screen();
   EXPECT_NE(kernel->Row(rows - 1).find(Msg(2)), std::string::npos) << Screen();
   EXPECT_FALSE(OnScreen(Msg(18).substr(0, 40)));
+  // The other program may be done in a moment: the action ends, the module
+  // goes on (E asks for a database again, F shows the menu).
   common = arrived;
-  ASSERT_TRUE(Run("E{Enter}TEST{Enter}{Space}"));
+  EXPECT_FALSE(Run("E{Enter}TEST{Enter}{Space}"));
+  EXPECT_TRUE(OnScreen(Msg(6))) << Screen();
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}{Space}"));
+  EXPECT_TRUE(OnScreen(Msg(816))) << Screen();
+  common = arrived;
+  ASSERT_TRUE(Run("E{Enter}TEST{Enter}{Space}{Esc}{Esc}"));
   EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
   EXPECT_EQ(Started(), kToMenu);
   EXPECT_EQ(common.databaseName, "CURRENT");
+  EXPECT_EQ(common.definition.databaseTitle, "the current database");
 }
 
 TEST_F(UtilityTest, TestPagePrintsTheLinesDownToOne) {
