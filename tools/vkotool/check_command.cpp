@@ -1,6 +1,7 @@
 // vkotool check: the integrity check of a database.
 #include "tools/check/check_database.h"
 #include "tools/vkotool/command.h"
+#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -56,6 +57,10 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   const std::unique_ptr<FileLock> lock = dos->LockDatabase(std::string(kToolDrive) + db.base);
   if (!lock) {
     err << "vkotool check: " << name << " is in use by another program\n";
+    return kExitFailure;
+  }
+  if (ExistingDatabaseFile(*dos, kToolDrive, db.base).empty()) {
+    err << "vkotool check: " << name << ": there is no such database\n";
     return kExitFailure;
   }
   const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);

@@ -101,8 +101,11 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool create: the new database does not check clean\n";
     return kExitFailure;
   }
-  out << "created " << dir << "/" << d.databaseName << ": " << d.definition.fieldCount
-      << " fields, " << d.definition.detailFileCount << " detail files\n";
+  const int fields = d.definition.fieldCount;
+  const int details = d.definition.detailFileCount;
+  out << "created " << dir << "/" << d.databaseName << ": " << fields
+      << (fields == 1 ? " field, " : " fields, ") << details
+      << (details == 1 ? " detail file\n" : " detail files\n");
   return kExitOk;
 }
 

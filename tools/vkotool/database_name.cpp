@@ -22,7 +22,8 @@ bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error
   std::string_view dir = slash == std::string_view::npos ? "." : arg.substr(0, slash);
   std::string_view file = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
   if (dir.empty()) dir = "/";
-  if (file.empty()) {
+  std::error_code ec;
+  if (file.empty() || std::filesystem::is_directory(std::string(arg), ec)) {
     error = "\"" + std::string(arg) + "\" names a directory, not a database (write DIR/NAME)";
     return false;
   }
@@ -55,7 +56,7 @@ std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
   std::error_code ec;
   if (create && !std::filesystem::is_directory(directory, ec)) {
     std::filesystem::create_directories(directory, ec);
-    if (ec) Raise(kPermissionDenied, 1, "cannot make the directory " + directory + ": " + ec.message());
+    if (ec) Raise(kPathFileAccess, 1, "cannot make the directory " + directory + ": " + ec.message());
   }
   const std::filesystem::path absolute = std::filesystem::absolute(directory, ec);
   if (ec || !std::filesystem::is_directory(absolute, ec)) {

@@ -2,6 +2,7 @@
 #include "engine/definition.h"
 #include "modules/indexrebuild/index_rebuild.h"
 #include "tools/vkotool/command.h"
+#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -43,6 +44,13 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
   const std::unique_ptr<FileLock> lock = dos->LockDatabase(base);
   if (!lock) {
     err << "vkotool reindex: " << args[0] << " is in use by another program\n";
+    return kExitFailure;
+  }
+  if (!dos->Exists(base + ".DEF")) {
+    err << "vkotool reindex: " << args[0]
+        << (ExistingDatabaseFile(*dos, kToolDrive, db.base).empty()
+                ? ": there is no such database\n"
+                : ": the definition file is missing; the index cannot be built without it\n");
     return kExitFailure;
   }
   std::string image(kDefinitionBytes, '\0');

@@ -195,9 +195,24 @@ TEST(Vkotool, CheckReportsProblemsAndTheirCount) {
 
 TEST(Vkotool, CheckOfWhatIsNotThere) {
   TempDir dir;
-  const ToolRun none = Tool({"check", dir / "NOSUCH"});
-  EXPECT_EQ(none.status, kExitFailure);
-  EXPECT_NE(none.out.find("NOSUCH.DEF is missing"), std::string::npos) << none.out;
+  for (const char* command : {"check", "reindex", "recover"}) {
+    const ToolRun none = Tool({command, dir / "NOSUCH"});
+    EXPECT_EQ(none.status, kExitFailure) << command;
+    EXPECT_NE(none.err.find("NOSUCH: there is no such database"), std::string::npos) << none.err;
+    const ToolRun directory = Tool({command, dir.path()});
+    EXPECT_EQ(directory.status, kExitUsage) << command;
+    EXPECT_NE(directory.err.find("names a directory, not a database"), std::string::npos)
+        << directory.err;
+  }
+  // Without its definition a database is damaged, not absent.
+  ASSERT_EQ(Tool({"create", SamplePath(), dir.path()}).status, kExitOk);
+  fs::remove(dir / "CUSTOMER.DEF");
+  const ToolRun noDef = Tool({"check", dir / "CUSTOMER"});
+  EXPECT_EQ(noDef.status, kExitFailure);
+  EXPECT_NE(noDef.out.find("CUSTOMER.DEF is missing"), std::string::npos) << noDef.out;
+  const ToolRun reindex = Tool({"reindex", dir / "CUSTOMER"});
+  EXPECT_EQ(reindex.status, kExitFailure);
+  EXPECT_NE(reindex.err.find("the definition file is missing"), std::string::npos) << reindex.err;
   const ToolRun noDir = Tool({"check", dir / "nodir/CUSTOMER"});
   EXPECT_EQ(noDir.status, kExitFailure);
   EXPECT_NE(noDir.err.find("there is no directory " + (dir / "nodir")), std::string::npos)
@@ -206,6 +221,7 @@ TEST(Vkotool, CheckOfWhatIsNotThere) {
   const ToolRun onFile = Tool({"demo", dir / "plain/sub"});
   EXPECT_EQ(onFile.status, kExitFailure);
   EXPECT_NE(onFile.err.find("cannot make the directory"), std::string::npos) << onFile.err;
+  EXPECT_EQ(onFile.err.find("permission denied"), std::string::npos) << onFile.err;
 }
 
 TEST(Vkotool, CheckOfADatabaseInUseIsRefused) {
