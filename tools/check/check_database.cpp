@@ -368,8 +368,8 @@ class Checker {
               " does not hold a whole number of records");
     }
     if (master->count < masterCount_) {
-      Problem("the master file holds " + std::to_string(master->count) +
-              " records but the definition counts " + std::to_string(masterCount_));
+      Problem("the master file holds " + Count(master->count, "record", "records") +
+              " but the definition counts " + std::to_string(masterCount_));
     }
     const int prefixLength = 1 + 6 * detailFileCount_;
     const int keyWidth = fields_[1].width;
@@ -618,11 +618,11 @@ class Checker {
     if (file) {
       if (file->partial) Problem(label + " does not hold a whole number of records");
       if (file->count < d.highestRecord) {
-        Problem(label + " holds " + std::to_string(file->count) +
-                " records but highestRecord is " + std::to_string(d.highestRecord));
+        Problem(label + " holds " + Count(file->count, "record", "records") +
+                " but highestRecord is " + std::to_string(d.highestRecord));
       } else if (file->count > d.highestRecord) {
-        Problem(label + " holds " + std::to_string(file->count) +
-                " records, more than highestRecord " + std::to_string(d.highestRecord));
+        Problem(label + " holds " + Count(file->count, "record", "records") +
+                ", more than highestRecord " + std::to_string(d.highestRecord));
       }
       const Field& first = fields_[d.firstField];
       const int width = StorageWidthOf(first.type, first.width);
@@ -724,7 +724,7 @@ class Checker {
                 std::to_string(tail));
       }
       if (cur < 1 && steps != count) {
-        Problem(chain + " holds " + std::to_string(steps) + " records but counts " +
+        Problem(chain + " holds " + Count(steps, "record", "records") + " but counts " +
                 std::to_string(count));
       }
     }
@@ -742,8 +742,8 @@ class Checker {
     }
     report_.detailRecords[k - 1] = live;
     if (live != d.detailCount) {
-      Problem(label + " holds " + std::to_string(live) +
-              " records in chains but the definition counts " + std::to_string(d.detailCount));
+      Problem(label + " holds " + Count(live, "record", "records") +
+              " in chains but the definition counts " + std::to_string(d.detailCount));
     }
   }
 

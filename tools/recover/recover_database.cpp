@@ -200,7 +200,7 @@ void Recovery::ScanDetail(int k) {
   }
   if (relinked > 0) {
     Repair("detail file " + Num(k) + ": the links of " + Num(relinked) +
-           " chains were completed");
+           (relinked == 1 ? " chain were completed" : " chains were completed"));
   }
   // The free list: every free record, in record order.
   int next = -1;
