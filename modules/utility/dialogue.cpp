@@ -14,11 +14,12 @@ void Dialogue::NewScreen(std::string_view title) {
 }
 
 char Dialogue::AskDrive(char defaultLetter) {
-  Text(Get(30).second + std::string(1, defaultLetter) + "') ");
+  Text(Get(30).second + std::string(1, defaultLetter) + "') " + Get(2).second);
   const std::string& letters = common().driveLetters;
-  const int position = frame_.ChooseKeyPrompt("\r" + letters);
-  if (position <= 0 || static_cast<size_t>(position) > letters.size()) return defaultLetter;
-  return letters[static_cast<size_t>(position - 1)];
+  const int position = frame_.ChooseKeyPrompt(common().escapeMarker + "\r" + letters);
+  if (position == 0) return 0;
+  if (position == 1 || static_cast<size_t>(position - 1) > letters.size()) return defaultLetter;
+  return letters[static_cast<size_t>(position - 2)];
 }
 
 }  // namespace vko::utility

@@ -38,7 +38,7 @@ class Dialogue {
   int WaitSpaceOrEsc() { return frame_.WaitSpaceOrEsc(); }
   bool AskYesNo() { return frame_.AskYesNo(); }
   std::string InputLine(int width, char mode) { return frame_.InputLine(width, mode); }
-  // The drive question of message 30; Enter gives `defaultLetter`.
+  // The drive question of message 30; Enter gives `defaultLetter`, Esc 0.
   char AskDrive(char defaultLetter);
 
   PickResult PickFile(std::string_view pattern) { return vko::PickFile(frame_, pattern); }

@@ -86,7 +86,8 @@ class Utility {
 
   int MainMenu();
   int KindMenu();  // 1..12, 0 for Esc
-  void DrivePrompt(char defaultLetter);
+  // False when the user went back with Esc.
+  bool DrivePrompt(char defaultLetter);
   enum class Read { Ok, Refused, EndProgram };
   // Reads the definition of the database chosen; Refused when another
   // program has it open, EndProgram when it is marked in use.
@@ -171,18 +172,21 @@ int Utility::KindMenu() {
   return d_.WaitEscOrLetters(letters);
 }
 
-void Utility::DrivePrompt(char defaultLetter) {
+bool Utility::DrivePrompt(char defaultLetter) {
   d_.NewScreen(title_);
   d_.NewLines(2);
   d_.Show(kDriveQuestion);
-  ctx_.common.dataDrive = std::string(1, d_.AskDrive(defaultLetter)) + ":";
+  const char letter = d_.AskDrive(defaultLetter);
+  if (letter == 0) return false;
+  ctx_.common.dataDrive = std::string(1, letter) + ":";
+  return true;
 }
 
 char DefaultLetter(const std::string& drive) { return drive.empty() ? 'B' : drive[0]; }
 
 bool Utility::ListPrograms() {
   // The program files lie on the program drive, which Enter chooses.
-  DrivePrompt(DefaultLetter(ctx_.common.programDrive));
+  if (!DrivePrompt(DefaultLetter(ctx_.common.programDrive))) return true;
   d_.NewScreen(title_);
   if (d_.ListFilesOnly(Pattern("*.EXE")).listed > 0) d_.WaitSpace();
   return true;
@@ -192,7 +196,7 @@ bool Utility::ListKind() {
   for (;;) {
     const int kind = KindMenu();
     if (kind == 0) return true;
-    DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+    if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) continue;
     d_.NewScreen(title_);
     const std::string pattern = Pattern("*." + std::string(kKinds[static_cast<size_t>(kind - 1)]));
     if (d_.ListFilesOnly(pattern).listed > 0) d_.WaitSpace();
@@ -201,7 +205,7 @@ bool Utility::ListKind() {
 
 bool Utility::ListDatabases() {
   Kernel& k = ctx_.kernel;
-  DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+  if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
   d_.NewScreen(title_);
   d_.Show(kDefinitionHeading);
   d_.ListFilesOnly(Pattern("*.DEF"));
@@ -232,7 +236,7 @@ bool Utility::ListDatabases() {
 bool Utility::DeleteWorkFile() {
   const int kind = KindMenu();
   if (kind == 0) return true;
-  DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+  if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
   d_.NewScreen(title_);
   const std::string pattern = Pattern("*." + std::string(kKinds[static_cast<size_t>(kind - 1)]));
   const PickResult picked = d_.PickFile(pattern);
@@ -323,7 +327,7 @@ bool Utility::CheckPassword(bool offerChange) {
 bool Utility::DeleteDatabase() {
   Kernel& k = ctx_.kernel;
   CommonBlock& common = ctx_.common;
-  DrivePrompt(DefaultLetter(common.defaultDrive));
+  if (!DrivePrompt(DefaultLetter(common.defaultDrive))) return true;
   for (;;) {
     d_.NewScreen(title_);
     d_.Show(kMainDataHeading);
@@ -371,7 +375,7 @@ bool Utility::DeleteDatabase() {
 }
 
 bool Utility::Password() {
-  DrivePrompt(DefaultLetter(ctx_.common.defaultDrive));
+  if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
   d_.NewScreen(title_);
   d_.Show(kMainDataHeading);
   d_.NewLines(1);

@@ -275,6 +275,22 @@ TEST_F(UtilityTest, ListingTheDatabasesShowsEachListOnItsOwnScreen) {
   EXPECT_EQ(Started(), kToMenu);
 }
 
+TEST_F(UtilityTest, EscAtTheDriveQuestionGoesBack) {
+  // A, C, E, F back to the main menu; B and D to the kind menu (B's again
+  // after a listing).
+  EXPECT_FALSE(Run("A"));
+  MessageFile messages;
+  messages.Load(dos, 769);
+  std::string hint = messages.Get(30).second + "A') " + messages.Get(2).second;
+  while (hint.back() == ' ') hint.pop_back();
+  EXPECT_NE(kernel->Row(3).find(Msg(56) + " " + hint), std::string::npos) << Screen();
+  ASSERT_TRUE(Run("A{Esc}BA{Esc}{Esc}C{Esc}DA{Esc}E{Esc}F{Esc}{Esc}"));
+  EXPECT_EQ(Started(), kToMenu);
+  EXPECT_FALSE(OnScreen(Msg(44)));
+  EXPECT_EQ(common.databaseName, "CURRENT");
+  EXPECT_EQ(common.dataDrive, "B:");
+}
+
 TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
   dos.SetFile("B:ONE.EXT", "1");
   dos.SetFile("B:ONE2.EXT", "2");
