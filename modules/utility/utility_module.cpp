@@ -50,6 +50,7 @@ enum Message : int {
   kTestPageHeading = 818,
   kTestPageTitle = 819,
   kWrongPassword = 820,
+  kProgramDriveQuestion = 821,
 };
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
@@ -87,7 +88,7 @@ class Utility {
   int MainMenu();
   int KindMenu();  // 1..12, 0 for Esc
   // False when the user went back with Esc.
-  bool DrivePrompt(char defaultLetter);
+  bool DrivePrompt(char defaultLetter, int question = kDriveQuestion);
   enum class Read { Ok, Refused, EndProgram };
   // Reads the definition of the database chosen; Refused when another
   // program has it open, EndProgram when it is marked in use.
@@ -172,10 +173,10 @@ int Utility::KindMenu() {
   return d_.WaitEscOrLetters(letters);
 }
 
-bool Utility::DrivePrompt(char defaultLetter) {
+bool Utility::DrivePrompt(char defaultLetter, int question) {
   d_.NewScreen(title_);
   d_.NewLines(2);
-  d_.Show(kDriveQuestion);
+  d_.Show(question);
   const char letter = d_.AskDrive(defaultLetter);
   if (letter == 0) return false;
   ctx_.common.dataDrive = std::string(1, letter) + ":";
@@ -186,7 +187,7 @@ char DefaultLetter(const std::string& drive) { return drive.empty() ? 'B' : driv
 
 bool Utility::ListPrograms() {
   // The program files lie on the program drive, which Enter chooses.
-  if (!DrivePrompt(DefaultLetter(ctx_.common.programDrive))) return true;
+  if (!DrivePrompt(DefaultLetter(ctx_.common.programDrive), kProgramDriveQuestion)) return true;
   d_.NewScreen(title_);
   if (d_.ListFilesOnly(Pattern("*.EXE")).listed > 0) d_.WaitSpace();
   return true;
