@@ -55,7 +55,8 @@ int Work(ModuleFrame& frame) {
   Dialogue d(frame);
   ModuleContext& context = frame.context();
   context.kernel.ClearScreen();
-  d.ShowTitle(d.Get(kDeleting).second);
+  // The title names the database whose index the space bar throws away.
+  d.ShowTitle(d.Get(kDeleting).second + ": " + context.common.databaseName);
   d.NewLines(2);
   if (d.WaitSpaceOrEsc() != 0) {
     const std::string base = DatabaseBase(context.common);

@@ -87,7 +87,7 @@ TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
 TEST_F(IndexRebuildModule, EscLeavesWithNothingChanged) {
   const auto before = Files();
   EXPECT_FALSE(Run(""));
-  EXPECT_NE(kernel->Row(0).find(Msg(dos, 444, true)), std::string::npos);
+  EXPECT_NE(kernel->Row(0).find(Msg(dos, 444, true) + ": TEST"), std::string::npos);
   ASSERT_TRUE(Run("{Esc}"));
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(chainer->started, kToMenu);
