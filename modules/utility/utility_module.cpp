@@ -51,6 +51,7 @@ enum Message : int {
   kTestPageTitle = 819,
   kWrongPassword = 820,
   kProgramDriveQuestion = 821,
+  kDamagedDefinition = 822,
 };
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
@@ -387,6 +388,20 @@ bool Utility::Password() {
   ctx_.common.databaseName = name;
   const Read read = ReadChosenDefinition();
   if (read != Read::Ok) return read == Read::Refused;
+  // Writing the definition back would turn what was read from a damaged
+  // file into a whole one, over the bytes a repair would need.
+  if (const std::string problem = CheckDefinition(ctx_.common.definition); !problem.empty()) {
+    lock_.reset();
+    ctx_.common.databaseName.clear();
+    ctx_.common.definition = arrivedDefinition_;
+    d_.NewLines(2);
+    d_.Show(kDamagedDefinition);
+    d_.NewLines(1);
+    d_.Text("  " + name + ": " + problem);
+    d_.NewLines(2);
+    d_.WaitSpace();
+    return true;
+  }
   return CheckPassword(true);
 }
 

@@ -163,6 +163,20 @@ TEST_F(UtilityTest, AWrongPasswordIsSaidAboveTheNextQuestion) {
   EXPECT_TRUE(OnScreen(Msg(813)));
 }
 
+TEST_F(UtilityTest, NoPasswordIsWrittenOverADamagedDefinition) {
+  dos.SetFile("B:TEST.DEF", dos.FileBytes("B:TEST.DEF").substr(0, 100));
+  const std::string before = dos.FileBytes("B:TEST.DEF");
+  const CommonBlock arrived = common;
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}"));
+  EXPECT_TRUE(OnScreen(Msg(822))) << Screen();
+  EXPECT_FALSE(OnScreen(Msg(813)));
+  common = arrived;
+  ASSERT_TRUE(Run("F{Enter}TEST{Enter}{Space}{Esc}"));
+  EXPECT_EQ(dos.FileBytes("B:TEST.DEF"), before);
+  EXPECT_EQ(common.databaseName, "CURRENT");
+  EXPECT_FALSE(dos.IsLocked("B:TEST"));
+}
+
 TEST_F(UtilityTest, ANewPasswordIsStoredAndNeverShown) {
   const std::string before = dos.FileBytes("B:TEST.DEF");
   ASSERT_TRUE(Run("F{Enter}TEST{Enter}YMYSECRT{Space}{Space}{Esc}"));
