@@ -1,11 +1,12 @@
 // Typing a database password: eight keys, each shown as "X". A blank and the
-// keys with codes 65 to 122 are taken; any other key sounds the bell and is
-// taken again. The typed keys are never shown, printed or kept anywhere but
+// keys with codes 65 to 122 are taken; Esc gives up; any other key sounds the
+// bell and is taken again. The typed keys are never shown, printed or kept anywhere but
 // in the returned text.
 //
 // The stored password "KOVRA   " means the database has none.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ inline constexpr int kPasswordLength = 8;
 
 bool IsPasswordKey(unsigned char key);
 
-std::string ReadPassword(Kernel& kernel);
+// The eight keys typed, or nothing when `escapeMarker` came first.
+std::optional<std::string> ReadPassword(Kernel& kernel, std::string_view escapeMarker);
 
 }  // namespace vko

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
@@ -98,7 +99,10 @@ class Utility {
     return !arrivedName_.empty() && ctx_.common.databaseName == arrivedName_ &&
            ctx_.common.dataDrive == arrivedDrive_;
   }
-  bool CheckPassword(bool offerChange);
+  // Passed, GaveUp (Esc: the action ends) or Refused (the third wrong
+  // password: the program ends).
+  enum class Checked { Passed, GaveUp, Refused };
+  Checked CheckPassword(bool offerChange);
   void ClearDatabase();
   std::string Pattern(std::string_view tail) const { return ctx_.common.dataDrive + std::string(tail); }
 
@@ -284,7 +288,7 @@ void Utility::ClearDatabase() {
   lock_.reset();
 }
 
-bool Utility::CheckPassword(bool offerChange) {
+Utility::Checked Utility::CheckPassword(bool offerChange) {
   DatabaseDefinition& def = ctx_.common.definition;
   if (def.password != kNoPassword) {
     for (int failures = 0;;) {
@@ -294,7 +298,16 @@ bool Utility::CheckPassword(bool offerChange) {
         d_.NewLines(1);
       }
       d_.Show(kPasswordEntry);
-      if (ReadPassword(ctx_.kernel) == def.password) break;
+      d_.Text(d_.Get(kContinue).second);  // Esc gives up
+      const std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
+      if (!typed) {
+        // Given up: no failure, and the action ends.
+        lock_.reset();
+        ctx_.common.databaseName.clear();
+        ctx_.common.definition = arrivedDefinition_;
+        return Checked::GaveUp;
+      }
+      if (*typed == def.password) break;
       if (++failures == kWrongPasswordsAllowed) {
         lock_.reset();
         // The protected definition must not stay in the common block.
@@ -302,28 +315,32 @@ bool Utility::CheckPassword(bool offerChange) {
         d_.ClearPromptArea();
         d_.Show(kAccessRefused);
         d_.WaitSpace();
-        return false;
+        return Checked::Refused;
       }
     }
   }
-  if (!offerChange) return true;
+  if (!offerChange) return Checked::Passed;
   d_.ClearPromptArea();
   d_.Show(kSetPassword);
   if (d_.AskYesNo()) {
     d_.ClearPromptArea();
     d_.Show(kPasswordEntry);
-    std::string password = ReadPassword(ctx_.kernel);
-    d_.ClearPromptArea();
-    d_.Show(kPasswordSet);
-    d_.WaitSpace();
-    d_.ClearPromptArea();
-    d_.Show(kWritingDefinition);
-    def.password = std::move(password);
-    WriteDefinition(ctx_.dos, ctx_.common);
-    if (IsArrivedDatabase()) arrivedDefinition_.password = def.password;
+    d_.Text(d_.Get(kContinue).second);
+    // Esc instead of the new password keeps the old one.
+    if (std::optional<std::string> password =
+            ReadPassword(ctx_.kernel, ctx_.common.escapeMarker)) {
+      d_.ClearPromptArea();
+      d_.Show(kPasswordSet);
+      d_.WaitSpace();
+      d_.ClearPromptArea();
+      d_.Show(kWritingDefinition);
+      def.password = std::move(*password);
+      WriteDefinition(ctx_.dos, ctx_.common);
+      if (IsArrivedDatabase()) arrivedDefinition_.password = def.password;
+    }
   }
   ClearDatabase();
-  return true;
+  return Checked::Passed;
 }
 
 bool Utility::DeleteDatabase() {
@@ -341,7 +358,9 @@ bool Utility::DeleteDatabase() {
     const Read read = ReadChosenDefinition();
     if (read == Read::Refused) continue;
     if (read == Read::EndProgram) return false;
-    if (!CheckPassword(false)) return false;
+    const Checked checked = CheckPassword(false);
+    if (checked == Checked::GaveUp) continue;
+    if (checked == Checked::Refused) return false;
     d_.NewLines(1);
     d_.Show(kDeleteDatabase);
     if (!d_.AskYesNo()) {
@@ -402,7 +421,7 @@ bool Utility::Password() {
     d_.WaitSpace();
     return true;
   }
-  return CheckPassword(true);
+  return CheckPassword(true) != Checked::Refused;
 }
 
 // A whole number typed in, or -1.

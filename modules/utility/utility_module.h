@@ -2,14 +2,14 @@
 // work files and database files, deletes a work file or a whole database,
 // checks and sets a database's password, prints a numbered test page.
 //
-// The data drive found on arrival is given back when the module is left, so
-// that the next program finds the current database where it was; only
-// deleting a database or handling a password (actions E and F) leave the
-// current database cleared, as they read another database's definition into
-// the common block (a deletion declined leaves it as it was). A database that is refused (changed and never closed, or
-// open in another program) or whose password is typed wrong three times
-// leaves the current database as it was. The module always ends by the short
-// transfer step to the menu program.
+// The database and data drive found on arrival are given back when the
+// module is left, so that the next program finds the current database where
+// it was; only deleting that very database (action E) leaves none chosen.
+// Esc goes back at every question, the password keys included (a password
+// given up is no failure). A database marked in use (changed and never
+// closed) and the third wrong password end the module; one open in another
+// program ends only the action. The module always ends by the short transfer
+// step to the menu program.
 #pragma once
 
 #include "frame/module_frame.h"

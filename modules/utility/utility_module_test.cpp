@@ -177,6 +177,26 @@ TEST_F(UtilityTest, NoPasswordIsWrittenOverADamagedDefinition) {
   EXPECT_FALSE(dos.IsLocked("B:TEST"));
 }
 
+TEST_F(UtilityTest, EscAtAPasswordGivesUpAndChangesNothing) {
+  SetPassword("SECRET  ");
+  const std::string before = dos.FileBytes("B:TEST.DEF");
+  for (const char* keys : {
+           "F{Enter}TEST{Enter}SEC{Esc}{Esc}",                     // the check, F
+           "F{Enter}TEST{Enter}WRONGONESEC{Esc}{Esc}",             // after a failure
+           "E{Enter}TEST{Enter}SEC{Esc}{Esc}{Esc}",                // the check, E: pick again
+           "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEW{Esc}{Esc}",  // the new one
+       }) {
+    SCOPED_TRACE(keys);
+    ASSERT_TRUE(Run(keys)) << Screen();
+    EXPECT_EQ(Started(), kToMenu);
+    EXPECT_EQ(dos.FileBytes("B:TEST.DEF"), before);
+    EXPECT_TRUE(dos.Exists("B:TEST.DA0"));
+    EXPECT_EQ(common.databaseName, "CURRENT");
+    EXPECT_EQ(common.definition.databaseTitle, "the current database");
+    EXPECT_FALSE(dos.IsLocked("B:TEST"));
+  }
+}
+
 TEST_F(UtilityTest, ANewPasswordIsStoredAndNeverShown) {
   const std::string before = dos.FileBytes("B:TEST.DEF");
   ASSERT_TRUE(Run("F{Enter}TEST{Enter}YMYSECRT{Space}{Space}{Esc}"));
