@@ -125,7 +125,17 @@ void Recovery::ScanDetail(int k) {
     if (d.highestRecord > 0) {
       Problem("detail file " + Num(k) + " (" + DetailName(k) +
               ") is missing, yet the definition says it held " + Num(d.highestRecord) +
-              " records");
+              (d.highestRecord == 1 ? " record" : " records"));
+      return;
+    }
+    // Added to since the last close: the master records know.
+    const size_t at = 6 * static_cast<size_t>(k - 1);
+    for (int m = 1; m <= masterCount_; ++m) {
+      if (GetInt16(chainAreas_[static_cast<size_t>(m)], at) > 0) {
+        Problem("detail file " + Num(k) + " (" + DetailName(k) +
+                ") is missing, yet master record " + Num(m) + " has records in it");
+        return;
+      }
     }
     return;
   }

@@ -146,6 +146,13 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
          PutI16(d.files["TEST.DEF"], 90 + 9, 4);
        },
        "is missing"},
+      {"a missing detail file that master records still point into",
+       [](MapDos& d) {
+         d.files.erase("TEST.DA1");
+         PutI16(d.files["TEST.DEF"], 72 + 9, 0);  // highest record at the last close
+         PutI16(d.files["TEST.DA0"], 1, 1);       // ADAMS's chain starts at record 1
+       },
+       "master record 1 has records in it"},
       {"live data after a vacated master slot",
        [](MapDos& d) {
          std::string& m = d.files["TEST.DA0"];
