@@ -25,7 +25,6 @@ enum Message : int {
   kMenuHeading = 4,
   kMenuQuestion = 5,
   kNotThere = 8,
-  kFurtherDataHeading = 9,
   kNoFiles = 7,
   kReadyToPrint = 13,
   kInUse = 18,
@@ -53,6 +52,7 @@ enum Message : int {
   kWrongPassword = 820,
   kProgramDriveQuestion = 821,
   kDamagedDefinition = 822,
+  kDetailFilesHeading = 823,  // in C, in place of message 9 ("Detail record")
 };
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
@@ -228,7 +228,7 @@ bool Utility::ListDatabases() {
     }
     d_.NewLines(1);
     k.HighlightOn();
-    d_.Text(d_.Get(kFurtherDataHeading).first + std::to_string(n));
+    d_.Text(d_.Get(kDetailFilesHeading).first + std::to_string(n) + ":");
     k.HighlightOff();
     d_.NewLines(1);
     if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) d_.Show(kNoFiles);

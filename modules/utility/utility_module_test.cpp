@@ -298,12 +298,12 @@ TEST_F(UtilityTest, ListingTheDatabasesShowsEachListOnItsOwnScreen) {
     EXPECT_TRUE(OnScreen(text)) << text;
   }
   EXPECT_FALSE(Run("C{Enter}{Space}"));
-  EXPECT_TRUE(OnScreen(Msg(9) + " 1"));
+  EXPECT_TRUE(OnScreen(Msg(823) + " 1:"));
   EXPECT_TRUE(OnScreen("TEST.DA1"));
   EXPECT_TRUE(OnScreen("TEST.DA2"));
   EXPECT_FALSE(OnScreen("TEST.DEF"));
   EXPECT_FALSE(Run("C{Enter}{Space}{Space}"));
-  EXPECT_TRUE(OnScreen(Msg(9) + " 3"));
+  EXPECT_TRUE(OnScreen(Msg(823) + " 3:"));
   EXPECT_TRUE(OnScreen(Msg(7)));
   ASSERT_TRUE(Run("C{Enter}{Space}{Esc}{Esc}"));
   EXPECT_EQ(Started(), kToMenu);
