@@ -18,6 +18,12 @@ constexpr int kMaxRecords = 32767;
 
 std::string Num(int n) { return std::to_string(n); }
 
+// The engine writes whole records; a file ending in a part of one was cut
+// or torn, and what that part held cannot be told.
+std::string PartRecord(const std::string& file) {
+  return file + " ends in a part of a record, not a whole number of records";
+}
+
 std::string LostFromTheEnd() {
   return ": the file was cut short and the records at its end are lost. Recovery cannot "
          "bring them back; restore the file from a backup";
@@ -85,6 +91,7 @@ void Recovery::ScanMaster() {
   }
   auto master = dos_.OpenExistingRecords(base_ + ".DA0", def_.masterRecordLength);
   const int64_t inFile = (master->Size() + def_.masterRecordLength - 1) / def_.masterRecordLength;
+  if (master->Size() % def_.masterRecordLength != 0) Problem(PartRecord("the master file " + base_ + ".DA0"));
   std::string record;
   chainAreas_.assign(1, {});
   int n = 1;
@@ -142,6 +149,9 @@ void Recovery::ScanDetail(int k) {
   plan.present = true;
   auto file = dos_.OpenExistingRecords(DetailName(k), plan.recordLength);
   const int64_t inFile = (file->Size() + plan.recordLength - 1) / plan.recordLength;
+  if (file->Size() % plan.recordLength != 0) {
+    Problem(PartRecord("detail file " + Num(k) + " (" + DetailName(k) + ")"));
+  }
   if (inFile > kMaxRecords) {
     Problem("detail file " + Num(k) + " holds more than 32767 records");
     return;

@@ -168,6 +168,8 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
          PutI16(d.files["TEST.DEF"], 72 + 9, 5);
        },
        "the definition refers to record 5"},
+      {"a master file ending in a part of a record",
+       [](MapDos& d) { d.files["TEST.DA0"] += "  "; }, "ends in a part of a record"},
       {"a master file shorter than the count of the last close",
        [](MapDos& d) { PutI16(d.files["TEST.DEF"], 46, 5); }, "cut short"},
       {"a definition that contradicts itself",
