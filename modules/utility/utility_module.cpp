@@ -53,6 +53,7 @@ enum Message : int {
   kProgramDriveQuestion = 821,
   kDamagedDefinition = 822,
   kDetailFilesHeading = 823,  // in C, in place of message 9 ("Detail record")
+  kNoDefinition = 824,
 };
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
@@ -355,12 +356,20 @@ bool Utility::DeleteDatabase() {
     std::string name = picked.entry;
     UpperCaseInPlace(name);
     common.databaseName = name;
-    const Read read = ReadChosenDefinition();
-    if (read == Read::Refused) continue;
-    if (read == Read::EndProgram) return false;
-    const Checked checked = CheckPassword(false);
-    if (checked == Checked::GaveUp) continue;
-    if (checked == Checked::Refused) return false;
+    if (!ctx_.dos.Exists(DatabaseFileName(common, "DEF"))) {
+      // What is left of a database whose definition file is gone: there is
+      // no password to ask for, and its files can only be deleted here.
+      lock_ = ctx_.dos.LockDatabase(DatabaseBase(common));
+      d_.ClearPromptArea();
+      d_.Show(kNoDefinition);
+    } else {
+      const Read read = ReadChosenDefinition();
+      if (read == Read::Refused) continue;
+      if (read == Read::EndProgram) return false;
+      const Checked checked = CheckPassword(false);
+      if (checked == Checked::GaveUp) continue;
+      if (checked == Checked::Refused) return false;
+    }
     d_.NewLines(1);
     d_.Show(kDeleteDatabase);
     if (!d_.AskYesNo()) {

@@ -100,6 +100,20 @@ TEST_F(UtilityTest, DeletingADatabaseUnsetsTheCurrentOneOnlyWhenItIsThatOne) {
   }
 }
 
+TEST_F(UtilityTest, WhatIsLeftOfADatabaseWithoutItsDefinitionCanBeDeleted) {
+  dos.Delete("B:TEST.DEF");
+  EXPECT_FALSE(Run("E{Enter}TEST{Enter}"));
+  const int rows = kernel->screenRows();
+  EXPECT_NE(kernel->Row(rows - 2).find(Msg(824)), std::string::npos) << Screen();
+  EXPECT_NE(kernel->Row(rows - 1).find(Msg(800)), std::string::npos) << Screen();
+  EXPECT_FALSE(Run("E{Enter}TEST{Enter}Y"));  // the keys end at the last wait
+  EXPECT_TRUE(OnScreen(Msg(8) + " B:TEST.DEF"));
+  for (const char* ext : {"DA2", "DA1", "DA0", "INX"}) {
+    EXPECT_FALSE(dos.Exists(std::string("B:TEST.") + ext)) << ext;
+  }
+  EXPECT_FALSE(dos.IsLocked("B:TEST"));
+}
+
 TEST_F(UtilityTest, DeletingADatabaseCanBeDeclined) {
   ASSERT_TRUE(Run("E{Enter}TEST{Enter}N{Esc}{Esc}"));
   EXPECT_TRUE(dos.Exists("B:TEST.DEF"));
