@@ -358,8 +358,7 @@ bool Utility::DeleteDatabase() {
     common.databaseName = name;
     if (!ctx_.dos.Exists(DatabaseFileName(common, "DEF"))) {
       // What is left of a database whose definition file is gone: there is
-      // no password to ask for, and its files can only be deleted here.
-      lock_ = ctx_.dos.LockDatabase(DatabaseBase(common));
+      // no password to ask for, and no program can open it (nor lock it).
       d_.ClearPromptArea();
       d_.Show(kNoDefinition);
     } else {
