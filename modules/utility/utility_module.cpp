@@ -141,8 +141,8 @@ int Utility::Work() {
 int Utility::Leave() {
   lock_.reset();
   CommonBlock& common = ctx_.common;
-  // E and F leave no database chosen; the menu gets back the one it had,
-  // which E or F on another database did not touch.
+  // Within the module E and F leave no database chosen; the menu gets back
+  // the one it had, which E or F on another database did not touch.
   common.dataDrive = arrivedDrive_;
   common.definition = arrivedDefinition_;
   common.databaseName = deletedArrived_ ? std::string() : arrivedName_;
@@ -268,9 +268,9 @@ Utility::Read Utility::ReadChosenDefinition() {
   if (status == DefinitionStatus::Ok) return Read::Ok;
   // Marked in use (changed and never closed) or held open by another
   // program: each has its own words. Only the first ends the program; the
-  // other program may be done in a moment. The message and the wait share the two
-  // rows of the prompt area, so nothing scrolls: the wait goes to the second
-  // row unless the message needs it.
+  // other program may be done in a moment. The message and the wait share
+  // the two rows of the prompt area, so nothing scrolls: the wait goes to the
+  // second row unless the message needs it.
   const int message = status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse;
   d_.Show(message);
   if (static_cast<int>(d_.Get(message).first.size()) < ctx_.kernel.screenColumns()) {
