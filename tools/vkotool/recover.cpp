@@ -51,7 +51,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << args[0] << ": recovered; the database checks clean and can be used again\n";
       return kExitOk;
     case RecoveryOutcome::NotInUse:
-      out << args[0] << ": not marked in use; nothing to do\n";
+      out << args[0] << ": not marked in use; nothing to do (vkotool check looks for damage)\n";
       return kExitOk;
     case RecoveryOutcome::Locked:
       err << "vkotool recover: " << args[0] << " is in use by another program\n";
