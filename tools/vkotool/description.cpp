@@ -60,6 +60,8 @@ class Parser {
 
   DescriptionResult Run(std::string_view text) {
     DescriptionResult result;
+    // Some editors start a UTF-8 text with an invisible byte order mark.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int lineNumber = 0;
     size_t at = 0;
     while (at <= text.size() && error_.empty()) {

@@ -126,6 +126,13 @@ TEST(Description, QuotedTitleKeepsItsHashAndBlanks) {
             std::string::npos);
 }
 
+TEST(Description, WindowsLineEndsAndAByteOrderMarkAreRead) {
+  const DescriptionResult r = Parse("\xEF\xBB\xBF" "database X\r\ntitle T\r\nfield KEY C 6\r\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.description.databaseName, "X");
+  EXPECT_EQ(r.description.definition.databaseTitle, std::string("T").append(29, ' '));
+}
+
 TEST(Description, NamesTheLineOfAFault) {
   const DescriptionResult r = Parse("database X\n\n# note\nfield KEY C 6\nfield N C 99\n");
   EXPECT_EQ(r.error.rfind("test.txt line 5: ", 0), 0u) << r.error;
