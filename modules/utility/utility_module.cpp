@@ -54,6 +54,8 @@ enum Message : int {
   kDamagedDefinition = 822,
   kDetailFilesHeading = 823,  // in C, in place of message 9 ("Detail record")
   kNoDefinition = 824,
+  kPasswordAgain = 825,
+  kPasswordsDiffer = 826,
 };
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
@@ -324,12 +326,29 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
   d_.ClearPromptArea();
   d_.Show(kSetPassword);
   if (d_.AskYesNo()) {
-    d_.ClearPromptArea();
-    d_.Show(kPasswordEntry);
-    d_.Text(d_.Get(kContinue).second);
-    // Esc instead of the new password keeps the old one.
-    if (std::optional<std::string> password =
-            ReadPassword(ctx_.kernel, ctx_.common.escapeMarker)) {
+    // Typed twice, as the keys cannot be seen: a slip would lock the user
+    // out. Esc instead of either keeps the old password.
+    std::optional<std::string> password;
+    for (const int question : {kPasswordEntry, kPasswordAgain}) {
+      d_.ClearPromptArea();
+      d_.Show(question);
+      d_.Text(d_.Get(kContinue).second);
+      std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
+      if (!typed) {
+        password.reset();
+        break;
+      }
+      if (!password) {
+        password = std::move(typed);
+      } else if (*typed != *password) {
+        password.reset();
+        d_.ClearPromptArea();
+        d_.Show(kPasswordsDiffer);
+        d_.NewLines(1);
+        d_.WaitSpace();
+      }
+    }
+    if (password) {
       d_.ClearPromptArea();
       d_.Show(kPasswordSet);
       d_.WaitSpace();

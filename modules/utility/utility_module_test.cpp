@@ -191,7 +191,7 @@ TEST_F(UtilityTest, NoPasswordIsWrittenOverADamagedDefinition) {
   EXPECT_FALSE(dos.IsLocked("B:TEST"));
 }
 
-TEST_F(UtilityTest, EscAtAPasswordGivesUpAndChangesNothing) {
+TEST_F(UtilityTest, APasswordGivenUpOrMistypedChangesNothing) {
   SetPassword("SECRET  ");
   const std::string before = dos.FileBytes("B:TEST.DEF");
   for (const char* keys : {
@@ -199,6 +199,8 @@ TEST_F(UtilityTest, EscAtAPasswordGivesUpAndChangesNothing) {
            "F{Enter}TEST{Enter}WRONGONESEC{Esc}{Esc}",             // after a failure
            "E{Enter}TEST{Enter}SEC{Esc}{Esc}{Esc}",                // the check, E: pick again
            "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEW{Esc}{Esc}",  // the new one
+           "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEWPASSANEW{Esc}{Esc}",        // its repeat
+           "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEWPASSANEWPASSB{Space}{Esc}",  // differs
        }) {
     SCOPED_TRACE(keys);
     ASSERT_TRUE(Run(keys)) << Screen();
@@ -209,11 +211,13 @@ TEST_F(UtilityTest, EscAtAPasswordGivesUpAndChangesNothing) {
     EXPECT_EQ(common.definition.databaseTitle, "the current database");
     EXPECT_FALSE(dos.IsLocked("B:TEST"));
   }
+  EXPECT_FALSE(Run("F{Enter}TEST{Enter}SECRET{Space}{Space}YNEWPASSANEWPASSB"));
+  EXPECT_NE(kernel->Row(kernel->screenRows() - 2).find(Msg(826)), std::string::npos) << Screen();
 }
 
 TEST_F(UtilityTest, ANewPasswordIsStoredAndNeverShown) {
   const std::string before = dos.FileBytes("B:TEST.DEF");
-  ASSERT_TRUE(Run("F{Enter}TEST{Enter}YMYSECRT{Space}{Space}{Esc}"));
+  ASSERT_TRUE(Run("F{Enter}TEST{Enter}YMYSECRT{Space}MYSECRT{Space}{Space}{Esc}"));
   const std::string after = dos.FileBytes("B:TEST.DEF");
   EXPECT_EQ(after.substr(60, 8), "MYSECRT ");
   // Apart from the password the definition says what it said.
