@@ -118,6 +118,28 @@ void ChooseDatabase(ModuleFrame& frame) {
   ChooseDatabaseNamed(frame, name);
 }
 
+// Shows a line of a recovery or check report indented by two, wrapped at
+// blanks so that no word is split at the right edge of the screen.
+void ShowReportLine(ModuleFrame& frame, std::string_view line) {
+  Kernel& k = frame.kernel();
+  const int columns = frame.common().screenColumns >= 80 ? frame.common().screenColumns : 80;
+  const size_t width = static_cast<size_t>(columns - 5);  // room for the indent, last column free
+  std::string_view rest = line;
+  std::string_view indent = "  ";
+  while (!rest.empty()) {
+    k.NewLine();
+    size_t take = rest.size();
+    if (take > width) {
+      const size_t blank = rest.rfind(' ', width);
+      take = blank == std::string_view::npos || blank == 0 ? width : blank;
+    }
+    k.ShowText(std::string(indent) + std::string(rest.substr(0, take)));
+    rest.remove_prefix(take);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    indent = "    ";
+  }
+}
+
 void Recover(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   std::string name = !c.menuState.empty() ? c.menuState : c.databaseName;
@@ -135,10 +157,7 @@ void Recover(ModuleFrame& frame) {
   Say(frame, kRecovering, name);
   k.NewLine();
   const RecoveryReport report = RecoverDatabase(frame.dos(), c.dataDrive, name);
-  for (const std::string& line : report.repairs) {
-    k.NewLine();
-    k.ShowText("  " + line);
-  }
+  for (const std::string& line : report.repairs) ShowReportLine(frame, line);
   switch (report.outcome) {
     case RecoveryOutcome::Recovered:
       Say(frame, kRecovered);
@@ -153,14 +172,11 @@ void Recover(ModuleFrame& frame) {
       Say(frame, kInUseElsewhere, name);
       break;
     case RecoveryOutcome::Missing:
-      Say(frame, kNoSuchDatabase);
+      Say(frame, kNoSuchDatabase, name);
       break;
     case RecoveryOutcome::Damaged:
       Say(frame, kStillDamaged);
-      for (const std::string& line : report.problems) {
-        k.NewLine();
-        k.ShowText("  " + line);
-      }
+      for (const std::string& line : report.problems) ShowReportLine(frame, line);
       break;
   }
   Pause(frame);

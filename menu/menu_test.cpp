@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "engine/definition.h"
@@ -75,6 +76,28 @@ TEST_F(MenuTest, DatabaseMarkedInUseIsRefusedThenRecovered) {
   EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[52], '0');
   EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DA0"), masterBefore);
   EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "CUSTOMER").problems.empty());
+}
+
+TEST_F(MenuTest, DamageRecoveryCannotMendIsListedWithoutSplittingWords) {
+  // The keys end at the pause after the report, so it stays on screen.
+  Start("D{Enter}CUSTOMER{Enter} R");
+  MarkInUse();
+  const std::string orders = f->dos->FileBytes("B:CUSTOMER.DA1");
+  f->dos->SetFile("B:CUSTOMER.DA1", orders.substr(0, orders.size() / 2));
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  const std::string screen = Screens();
+  EXPECT_NE(screen.find("still damaged"), std::string::npos) << screen;
+  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[52], '1');
+  size_t continued = 0;
+  for (size_t at = 0; at < screen.size();) {
+    const size_t end = std::min(screen.find('\n', at), screen.size());
+    const std::string row = screen.substr(at, end - at);
+    EXPECT_LT(row.size(), 80u) << row;
+    if (row.rfind("    ", 0) == 0) ++continued;
+    at = end + 1;
+  }
+  EXPECT_GT(continued, 0u) << screen;  // a long line was wrapped
+  std::cerr << screen;
 }
 
 TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {
