@@ -43,10 +43,10 @@ class TmuxTerminal : public ::testing::Test {
   }
   std::string Capture() { return Shell(tmux_ + " capture-pane -p -t demo"); }
   void Keys(const std::string& keys) { Shell(tmux_ + " send-keys -t demo " + keys); }
-  // Waits (up to 10 s) for `text` to appear; returns the screen either way.
+  // Waits (up to 30 s, for a loaded machine) for `text` to appear; returns the screen either way.
   std::string WaitFor(const std::string& text) {
     std::string screen;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
       screen = Capture();
       if (screen.find(text) != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -90,7 +90,7 @@ TEST_F(TmuxTerminal, ChainedProgramRestoresTheSettingsFoundByTheFirst) {
   // The second program of the chain starts on a terminal still in raw mode
   // and draws a fresh screen.
   std::string screen;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 600; ++i) {
     screen = Capture();
     if (screen.find("Name:") != std::string::npos &&
         screen.find("You typed [x]") == std::string::npos) {
