@@ -6,6 +6,21 @@
 namespace vko {
 namespace {
 
+// A report line as the shell user knows the files: without the drive letter
+// the tool gives the database's directory inside, as vkotool check names them.
+std::string WithoutToolDrive(std::string line) {
+  const std::string drive(kToolDrive);
+  for (size_t at = line.find(drive); at != std::string::npos; at = line.find(drive, at)) {
+    const bool startsName = at == 0 || line[at - 1] == ' ' || line[at - 1] == '(';
+    if (startsName) {
+      line.erase(at, drive.size());
+    } else {
+      at += drive.size();
+    }
+  }
+  return line;
+}
+
 int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace
@@ -45,7 +60,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const RecoveryReport report = RecoverDatabase(*dos, kToolDrive, db.base);
-  for (const std::string& r : report.repairs) out << r << "\n";
+  for (const std::string& r : report.repairs) out << WithoutToolDrive(r) << "\n";
   switch (report.outcome) {
     case RecoveryOutcome::Recovered:
       out << args[0] << ": recovered; the database checks clean and can be used again\n";
@@ -62,7 +77,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
     case RecoveryOutcome::Damaged:
       break;
   }
-  for (const std::string& p : report.problems) out << p << "\n";
+  for (const std::string& p : report.problems) out << WithoutToolDrive(p) << "\n";
   err << "vkotool recover: " << args[0] << ": damage remains ("
       << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems")
       << "); the database stays marked in use\n";

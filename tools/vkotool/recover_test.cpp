@@ -104,5 +104,18 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   EXPECT_EQ(Read("CUSTOMER.DA1"), detail);
 }
 
+TEST_F(DemoDatabase, RecoverOfAFileCutShortNamesItAsInTheDirectory) {
+  std::string def = Read("CUSTOMER.DEF");
+  def[52] = '1';
+  Write("CUSTOMER.DEF", def);
+  const std::string orders = Read("CUSTOMER.DA1");
+  Write("CUSTOMER.DA1", orders.substr(0, orders.size() / 2));
+  const ToolResult r = Tool({"recover", db_});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.out.find("(CUSTOMER.DA1)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("B:"), std::string::npos) << r.out;  // not the tool's inner drive
+  EXPECT_EQ(Read("CUSTOMER.DEF"), def);
+}
+
 }  // namespace
 }  // namespace vko
