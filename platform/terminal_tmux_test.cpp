@@ -4,30 +4,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "tests/shell.h"
 
 namespace vko {
 namespace {
 
-using ::vko::testing::Quote;
-using ::vko::testing::Shell;
+using ::vko::testing::TmuxSession;
 
 class TmuxTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux not installed";
-    tmux_ = "tmux -L vko_test_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + " -f /dev/null";
-  }
-  void TearDown() override {
-    if (!tmux_.empty()) Shell(tmux_ + " kill-server 2>/dev/null");
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
+    tmux_ = std::make_unique<TmuxSession>(
+        "vko_test_" + std::to_string(getpid()) + "_" +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
 
   // Starts the demo in a fresh terminal of the given size; the shell around
@@ -38,23 +31,12 @@ class TmuxTerminal : public ::testing::Test {
                          VKO_TERMINAL_DEMO + arguments +
                          " 2>&1; echo \"exit=$?\"; [ \"$(stty -g)\" = \"$s0\" ] && "
                          "echo settings-restored; echo end-of-run; sleep 60";
-    Shell(tmux_ + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-        " -s demo " + Quote("sh -c " + Quote(script)));
+    tmux_->Start(rows, columns, script);
   }
-  std::string Capture() { return Shell(tmux_ + " capture-pane -p -t demo"); }
-  void Keys(const std::string& keys) { Shell(tmux_ + " send-keys -t demo " + keys); }
-  // Waits (up to 30 s, for a loaded machine) for `text` to appear; returns the screen either way.
-  std::string WaitFor(const std::string& text) {
-    std::string screen;
-    for (int i = 0; i < 600; ++i) {
-      screen = Capture();
-      if (screen.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return screen;
-  }
+  void Keys(const std::string& keys) { tmux_->Keys(keys); }
+  std::string WaitFor(const std::string& text) { return tmux_->WaitFor(text); }
 
-  std::string tmux_;
+  std::unique_ptr<TmuxSession> tmux_;
 };
 
 TEST_F(TmuxTerminal, DrawsPcCharactersAndDecodesKeys) {
@@ -89,15 +71,10 @@ TEST_F(TmuxTerminal, ChainedProgramRestoresTheSettingsFoundByTheFirst) {
   Keys("x Enter a Escape");
   // The second program of the chain starts on a terminal still in raw mode
   // and draws a fresh screen.
-  std::string screen;
-  for (int i = 0; i < 600; ++i) {
-    screen = Capture();
-    if (screen.find("Name:") != std::string::npos &&
-        screen.find("You typed [x]") == std::string::npos) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  std::string screen = tmux_->WaitUntil([](const std::string& shown) {
+    return shown.find("Name:") != std::string::npos &&
+           shown.find("You typed [x]") == std::string::npos;
+  });
   Keys("y Enter a Escape");
   screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
@@ -129,11 +106,11 @@ TEST_F(TmuxTerminal, QuitKeyEndsAtOnceAndRestores) {
 TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {
   Start(24, 80);
   WaitFor("Name:");
-  Shell(tmux_ + " resize-window -t demo -x 70 -y 24");
+  tmux_->Resize(24, 70);
   std::string screen = WaitFor("Enlarge the terminal");
   EXPECT_NE(screen.find("Enlarge the terminal to 24 rows and 80 columns."), std::string::npos)
       << screen;
-  Shell(tmux_ + " resize-window -t demo -x 90 -y 30");
+  tmux_->Resize(30, 90);
   screen = WaitFor("Name:");
   EXPECT_NE(screen.find("ÄÖÜ äöü ½ ░▒▓"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Enlarge"), std::string::npos) << screen;
@@ -146,7 +123,7 @@ TEST_F(TmuxTerminal, AChainedProgramOnATooSmallTerminalAsksToEnlargeIt) {
   std::string screen = WaitFor("Enlarge the terminal");
   EXPECT_NE(screen.find("Enlarge the terminal to 24 rows and 80 columns."), std::string::npos)
       << screen;
-  Shell(tmux_ + " resize-window -t demo -x 80 -y 24");
+  tmux_->Resize(24, 80);
   screen = WaitFor("Name:");
   EXPECT_NE(screen.find("ÄÖÜ äöü ½ ░▒▓"), std::string::npos) << screen;
   Keys("Escape Escape Escape");

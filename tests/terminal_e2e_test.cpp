@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "tests/process_runner.h"
 #include "tests/shell.h"
@@ -23,18 +20,14 @@ namespace fs = std::filesystem;
 class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux not installed";
-    tmux_ = "tmux -L vko_e2e_" + std::to_string(getpid()) + " -f /dev/null";
+    if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
+    tmux_ = std::make_unique<TmuxSession>("vko_e2e_" + std::to_string(getpid()));
     fs::create_directories(programs_);
     fs::create_directories(data_);
     for (const char* file : {"vko", "VKOMESS.DAM"}) fs::copy_file(ProgramDir() + "/" + file, programs_ + "/" + file);
     fs::copy_file(ProgramDir() + "/vkotestmod", programs_ + "/vkodump");
     ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data_ + "\" >/dev/null").c_str()), 0);
   }
-  void TearDown() override {
-    if (!tmux_.empty()) Shell(tmux_ + " kill-server 2>/dev/null");
-  }
-
   // Starts the menu program in a fresh terminal; the shell around it reports
   // the exit status and whether the terminal settings came back.
   void Start(int rows, int columns) {
@@ -43,26 +36,15 @@ class TerminalEndToEnd : public ::testing::Test {
         " VKO_DATA=" + Quote(data_) + " XDG_RUNTIME_DIR=" + Quote(scratch_.path()) +
         " VKO_CONFIG=/dev/null " + Quote(programs_ + "/vko") + " --database customer 2>&1; echo \"exit=$?\"; " +
         "[ \"$(stty -g)\" = \"$s0\" ] && echo settings-restored; echo end-of-run; sleep 60";
-    Shell(tmux_ + " new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
-          " -s vko " + Quote("sh -c " + Quote(script)));
+    tmux_->Start(rows, columns, script);
   }
-  std::string Capture() { return Shell(tmux_ + " capture-pane -p -t vko"); }
-  void Keys(const std::string& keys) { Shell(tmux_ + " send-keys -t vko " + keys); }
-  // Waits (up to 30 s, for a loaded machine) for `text` to appear; returns the screen either way.
-  std::string WaitFor(const std::string& text) {
-    std::string screen;
-    for (int i = 0; i < 600; ++i) {
-      screen = Capture();
-      if (screen.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return screen;
-  }
+  void Keys(const std::string& keys) { tmux_->Keys(keys); }
+  std::string WaitFor(const std::string& text) { return tmux_->WaitFor(text); }
 
   ScratchDir scratch_;
   std::string programs_ = scratch_.path() + "/programs";
   std::string data_ = scratch_.path() + "/data";
-  std::string tmux_;
+  std::unique_ptr<TmuxSession> tmux_;
 };
 
 TEST_F(TerminalEndToEnd, MenuToAModuleAndBackIn24RowsThroughAResize) {
@@ -74,7 +56,7 @@ TEST_F(TerminalEndToEnd, MenuToAModuleAndBackIn24RowsThroughAResize) {
   EXPECT_EQ(screen.find("Your choice?"), screen.find("\n", screen.find("R  Recover")) + 8) << screen;
 
   // A larger terminal now: the module keeps the size the system started with.
-  Shell(tmux_ + " resize-window -t vko -x 100 -y 30");
+  tmux_->Resize(30, 100);
   Keys("S");
   screen = WaitFor("Test module");
   EXPECT_NE(screen.find("rows=24"), std::string::npos) << screen;
