@@ -1,6 +1,6 @@
 // Test support: a module frame over an in-memory drive pair (A: program
 // drive holding the built message file, B: data drive), a scripted kernel
-// and a recording chainer.
+// and a recording chainer; and the same for a module run several times.
 //
 //   FrameFixture f("ABC{Enter}");
 //   f.frame.StartUp();
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "frame/module_frame.h"
 #include "frame/recording_chainer.h"
 #include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
 #include "platform/script_kernel.h"
 
 namespace vko {
@@ -79,6 +81,41 @@ struct FrameFixture {
   RecordingChainer chainer;
   ModuleContext context;
   ModuleFrame frame;
+};
+
+// A module run again and again over one in-memory drive pair (the built
+// message file on A:) and one common block; each run has a fresh kernel with
+// its own keys, a fresh chainer and a fresh frame, which stay to be looked at.
+class ModuleRunFixture {
+ public:
+  explicit ModuleRunFixture(CommonBlock block = TestCommonBlock())
+      : dos("AB", 'A'), common(std::move(block)) {
+    dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
+  }
+
+  // Runs `module` in a frame for `spec` with `keys`; false when the keys ran
+  // out before the module left.
+  bool RunModuleWith(std::string_view keys, ModuleSpec spec,
+                     const std::function<int(ModuleFrame&)>& module) {
+    frame.reset();
+    kernel = MakeScriptKernel(dos, keys);
+    chainer = std::make_unique<RecordingChainer>();
+    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
+    frame = std::make_unique<ModuleFrame>(*context, std::move(spec));
+    try {
+      module(*frame);
+    } catch (const KeysExhausted&) {
+      return false;
+    }
+    return true;
+  }
+
+  MemoryDos dos;
+  CommonBlock common;
+  std::unique_ptr<ScriptKernel> kernel;
+  std::unique_ptr<RecordingChainer> chainer;
+  std::unique_ptr<ModuleContext> context;
+  std::unique_ptr<ModuleFrame> frame;
 };
 
 }  // namespace vko

@@ -21,10 +21,9 @@ std::string Msg(Dos& dos, int n, bool second = false) {
   return parts.first.empty() ? parts.first : parts.first.substr(0, parts.first.size() - 1);
 }
 
-class IndexRebuildModule : public ::testing::Test {
+class IndexRebuildModule : public ::testing::Test, protected ModuleRunFixture {
  protected:
-  IndexRebuildModule() : dos("AB", 'A'), common(TestCommonBlock()) {
-    dos.SetFile(std::string("A:") + kMessageFileName, BuiltMessageFile());
+  IndexRebuildModule() {
     testing::MapDos fixture;
     testing::SmallDatabase().Build(fixture);
     for (const auto& [name, bytes] : fixture.files) dos.SetFile("B:" + name, bytes);
@@ -33,19 +32,7 @@ class IndexRebuildModule : public ::testing::Test {
   }
 
   // Runs the module with `keys`; false when the keys ran out before it left.
-  bool Run(std::string_view keys) {
-    frame.reset();
-    kernel = MakeScriptKernel(dos, keys);
-    chainer = std::make_unique<RecordingChainer>();
-    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
-    frame = std::make_unique<ModuleFrame>(*context, IndexRebuildSpec());
-    try {
-      RunIndexRebuild(*frame);
-    } catch (const KeysExhausted&) {
-      return false;
-    }
-    return true;
-  }
+  bool Run(std::string_view keys) { return RunModuleWith(keys, IndexRebuildSpec(), RunIndexRebuild); }
   std::vector<std::string> Files() {
     std::vector<std::string> bytes;
     for (const std::string& name : dos.AllFiles()) {
@@ -56,13 +43,6 @@ class IndexRebuildModule : public ::testing::Test {
   bool OnScreen(const std::string& text) const {
     return kernel->ScreenText().find(text) != std::string::npos;
   }
-
-  MemoryDos dos;
-  CommonBlock common;
-  std::unique_ptr<ScriptKernel> kernel;
-  std::unique_ptr<RecordingChainer> chainer;
-  std::unique_ptr<ModuleContext> context;
-  std::unique_ptr<ModuleFrame> frame;
 };
 
 const std::vector<std::string> kToMenu = {"VKO.EXE"};

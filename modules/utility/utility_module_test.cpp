@@ -24,10 +24,9 @@ std::string Msg(Dos& dos, int n) {
   return text;
 }
 
-class UtilityTest : public ::testing::Test {
+class UtilityTest : public ::testing::Test, protected ModuleRunFixture {
  protected:
-  UtilityTest() : dos("AB", 'A'), common(TestCommonBlock()) {
-    dos.SetFile(std::string("A:") + kMessageFileName, BuiltMessageFile());
+  UtilityTest() {
     testing::MapDos fixture;
     testing::SmallDatabase().Build(fixture);
     for (const auto& [name, bytes] : fixture.files) dos.SetFile("B:" + name, bytes);
@@ -38,19 +37,7 @@ class UtilityTest : public ::testing::Test {
   }
 
   // Runs the module with `keys`; false when the keys ran out before it left.
-  bool Run(std::string_view keys) {
-    frame.reset();
-    kernel = MakeScriptKernel(dos, keys);
-    chainer = std::make_unique<RecordingChainer>();
-    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
-    frame = std::make_unique<ModuleFrame>(*context, UtilitySpec());
-    try {
-      RunUtility(*frame);
-    } catch (const KeysExhausted&) {
-      return false;
-    }
-    return true;
-  }
+  bool Run(std::string_view keys) { return RunModuleWith(keys, UtilitySpec(), RunUtility); }
   std::string Screen() const { return kernel->ScreenText(); }
   bool OnScreen(std::string_view text) const { return Screen().find(text) != std::string::npos; }
   std::string Msg(int n) { return vko::Msg(dos, n); }
@@ -60,13 +47,6 @@ class UtilityTest : public ::testing::Test {
     def.replace(60, 8, password);
     dos.SetFile("B:TEST.DEF", def);
   }
-
-  MemoryDos dos;
-  CommonBlock common;
-  std::unique_ptr<ScriptKernel> kernel;
-  std::unique_ptr<RecordingChainer> chainer;
-  std::unique_ptr<ModuleContext> context;
-  std::unique_ptr<ModuleFrame> frame;
 };
 
 const std::vector<std::string> kToMenu = {"VKO.EXE"};
