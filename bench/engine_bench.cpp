@@ -16,7 +16,7 @@
 #include "engine/definition.h"
 #include "engine/key_index.h"
 #include "engine/records.h"
-#include "frame/mbf.h"
+#include "values/mbf.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
 
@@ -101,8 +101,8 @@ BENCHMARK(BM_IndexInsertThenFind)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-CommonBlock BenchDatabase(Dos& dos) {
-  CommonBlock common;
+DatabaseValues BenchDatabase(Dos& dos) {
+  DatabaseValues common;
   common.dataDrive = "B:";
   common.databaseName = "BENCH";
   common.todayDate = std::string("\x7E\x0C\x16", 3);
@@ -131,7 +131,7 @@ void BM_AddMaster(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TempDrive drive;
-    CommonBlock common = BenchDatabase(*drive.dos);
+    DatabaseValues common = BenchDatabase(*drive.dos);
     Engine e(*drive.dos, common);
     e.OpenDatabase();
     state.ResumeTiming();

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/common_block.h"
-#include "frame/dates.h"
-#include "frame/format_number.h"
-#include "frame/mbf.h"
-#include "frame/number_text.h"
+#include "values/dates.h"
+#include "values/format_number.h"
+#include "values/mbf.h"
+#include "values/number_text.h"
 
 namespace vko {
 namespace {
@@ -52,8 +51,8 @@ void BM_TextToNumber(benchmark::State& state) {
 BENCHMARK(BM_TextToNumber);
 
 void BM_ParseAndFormatDate(benchmark::State& state) {
-  CommonBlock common;
-  common.dateFormat = 3;
+  DateStyle common;
+  common.format = 3;
   common.monthNames = MonthNamesFromText("JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC");
   for (auto _ : state) {
     const DateEntry e = ParseDate("29FEB88", common);

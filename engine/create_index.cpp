@@ -1,6 +1,6 @@
 #include "engine/create_index.h"
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "engine/key_index.h"
 
 namespace vko {

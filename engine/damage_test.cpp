@@ -60,7 +60,7 @@ void Exercise(Engine& e) {
 
 TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
   TestDos clean;
-  CommonBlock common = MakeShop(clean);
+  DatabaseValues common = MakeShop(clean);
   {
     Engine e(clean, common);
     e.OpenDatabase();
@@ -96,7 +96,7 @@ TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
       }
     }
     dos.memory.SetFile(name, bytes);
-    CommonBlock c = common;
+    DatabaseValues c = common;
     try {
       if (ReadDefinition(dos, c) != DefinitionStatus::Ok) continue;
       Engine e(dos, c);

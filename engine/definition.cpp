@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -21,8 +21,8 @@ void PutByte(std::string& b, size_t at, int v) { b[at] = static_cast<char>(v & 0
 size_t DetailOffset(int k) { return kDefDetailTable + kDefDetailEntry * (k - 1); }
 size_t FieldOffset(int f) { return kDefFieldTable + kDefFieldEntry * (f - 1); }
 
-std::unique_ptr<RecordFile> OpenDefinitionFile(Dos& dos, const CommonBlock& common) {
-  return dos.OpenExistingRecords(DatabaseFileName(common, "DEF"), kDefinitionRecordLength);
+std::unique_ptr<RecordFile> OpenDefinitionFile(Dos& dos, const DatabaseRef& db) {
+  return dos.OpenExistingRecords(db.File(kDefinitionExtension), kDefinitionRecordLength);
 }
 
 // Reads records first..last of the file into `image` at their flat offsets.
@@ -51,12 +51,10 @@ void PutReals(std::string& image, const DatabaseDefinition& def) {
 
 }  // namespace
 
-std::string DatabaseBase(const CommonBlock& common) {
-  return common.dataDrive + common.databaseName;
-}
+std::string DatabaseBase(const DatabaseRef& db) { return db.Base(); }
 
-std::string DatabaseFileName(const CommonBlock& common, std::string_view extension) {
-  return DatabaseBase(common) + "." + std::string(extension);
+std::string DatabaseFileName(const DatabaseRef& db, std::string_view extension) {
+  return db.File(extension);
 }
 
 std::string EncodeDefinition(const DatabaseDefinition& def) {
@@ -139,63 +137,63 @@ DatabaseDefinition DecodeDefinition(std::string_view image) {
   return def;
 }
 
-DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
+DefinitionStatus ReadDefinition(Dos& dos, DatabaseRef db,
                                 std::unique_ptr<FileLock>* lockForChange) {
   // A reader that changes nothing still asks for the lock (and lets go of it
   // at once): a database another program has open mid-change says "1", and
   // that is "in use", not "changed and never closed".
-  std::unique_ptr<FileLock> lock = dos.LockDatabase(DatabaseBase(common));
+  std::unique_ptr<FileLock> lock = dos.LockDatabase(db.Base());
   if (!lock) return DefinitionStatus::InUse;
   if (lockForChange == nullptr) lock.reset();
   std::string image(kDefinitionBytes, '\0');
   {
-    auto file = OpenDefinitionFile(dos, common);
+    auto file = OpenDefinitionFile(dos, db);
     ReadRecords(*file, image, 1, 1);
     if (image[kDefModifiedFlag] == '1') return DefinitionStatus::Modified;
     ReadRecords(*file, image, 2, kDefinitionRecords);
   }
-  common.definition = DecodeDefinition(image);
+  db.definition = DecodeDefinition(image);
   if (lockForChange != nullptr) *lockForChange = std::move(lock);
   return DefinitionStatus::Ok;
 }
 
-bool DefinitionFileSaysModified(Dos& dos, const CommonBlock& common) {
+bool DefinitionFileSaysModified(Dos& dos, const DatabaseRef& db) {
   std::string record;
-  OpenDefinitionFile(dos, common)->Read(1, record);
+  OpenDefinitionFile(dos, db)->Read(1, record);
   return record[kDefModifiedFlag] == '1';
 }
 
-void WriteDefinition(Dos& dos, const CommonBlock& common) {
-  const std::string image = EncodeDefinition(common.definition);
-  auto file = dos.OpenRecords(DatabaseFileName(common, "DEF"), kDefinitionRecordLength);
+void WriteDefinition(Dos& dos, const DatabaseRef& db) {
+  const std::string image = EncodeDefinition(db.definition);
+  auto file = dos.OpenRecords(db.File(kDefinitionExtension), kDefinitionRecordLength);
   WriteRecords(*file, image, 1, kDefinitionRecords - 1);
   file->Flush();
 }
 
-void MarkModified(Dos& dos, CommonBlock& common) {
-  DatabaseDefinition& def = common.definition;
+void MarkModified(Dos& dos, DatabaseRef db) {
+  DatabaseDefinition& def = db.definition;
   if (def.modifiedFlag == "1") return;
   def.modifiedFlag = "1";
-  def.changedDate = common.todayDate;
-  auto file = OpenDefinitionFile(dos, common);
+  def.changedDate = db.todayDate;
+  auto file = OpenDefinitionFile(dos, db);
   std::string record;
   file->Read(1, record);
-  record.replace(kDefChangedDate, 3, Fill(common.todayDate, 3, '\0'));
+  record.replace(kDefChangedDate, 3, Fill(db.todayDate, 3, '\0'));
   record[kDefModifiedFlag] = '1';
   file->Write(1, record);
   file->Flush();  // the flag is on the disk before the first data change
 }
 
-void CloseUpdate(Dos& dos, CommonBlock& common) {
-  DatabaseDefinition& def = common.definition;
+void CloseUpdate(Dos& dos, DatabaseRef db) {
+  DatabaseDefinition& def = db.definition;
   if (def.modifiedFlag != "1") return;
   def.modifiedFlag = "0";
-  def.changedDate = common.todayDate;
-  auto file = OpenDefinitionFile(dos, common);
+  def.changedDate = db.todayDate;
+  auto file = OpenDefinitionFile(dos, db);
   std::string image(kDefinitionBytes, '\0');
   ReadRecords(*file, image, 1, 3);
   ReadRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
-  image.replace(kDefChangedDate, 3, Fill(common.todayDate, 3, '\0'));
+  image.replace(kDefChangedDate, 3, Fill(db.todayDate, 3, '\0'));
   PutInt16(image, kDefMasterCount, def.masterCount);
   PutInt16(image, kDefChangeCounter, def.changeCounter);
   image[kDefModifiedFlag] = '0';

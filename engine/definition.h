@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/common_block.h"
-#include "frame/database_definition.h"
+#include "values/database_definition.h"
+#include "values/database_ref.h"
 #include "platform/dos.h"
 
 namespace vko {
@@ -50,39 +50,39 @@ enum class DefinitionStatus {
 };
 
 // dataDrive + databaseName + "." + extension, e.g. "B:CUSTOMER.DA0".
-std::string DatabaseFileName(const CommonBlock& common, std::string_view extension);
+std::string DatabaseFileName(const DatabaseRef& db, std::string_view extension);
 // dataDrive + databaseName, the name the advisory lock is taken on.
-std::string DatabaseBase(const CommonBlock& common);
+std::string DatabaseBase(const DatabaseRef& db);
 
 // The flat image of records 1-34 and back. Decode reads every table entry as
 // it stands, whatever the counts say; a short image reads as zero bytes.
 std::string EncodeDefinition(const DatabaseDefinition& def);
 DatabaseDefinition DecodeDefinition(std::string_view image);
 
-// Reads the definition file of common.databaseName into common.definition.
-// On Modified or InUse common.definition is left as it was and the caller
+// Reads the definition file of db.databaseName into db.definition.
+// On Modified or InUse db.definition is left as it was and the caller
 // shows message 18 (or the in-use message) and returns to the menu. The
 // database lock is taken first: InUse when another program holds it. When
 // `lockForChange` is given the lock is handed to the caller on Ok, to be held
 // until the change is done (or adopted by an Engine); otherwise, and on any
 // other outcome, it is released before returning.
-DefinitionStatus ReadDefinition(Dos& dos, CommonBlock& common,
+DefinitionStatus ReadDefinition(Dos& dos, DatabaseRef db,
                                 std::unique_ptr<FileLock>* lockForChange = nullptr);
 
 // True when byte 52 of the definition file's record 1 is "1".
-bool DefinitionFileSaysModified(Dos& dos, const CommonBlock& common);
+bool DefinitionFileSaysModified(Dos& dos, const DatabaseRef& db);
 
-// Writes records 1-33 from common.definition.
-void WriteDefinition(Dos& dos, const CommonBlock& common);
+// Writes records 1-33 from db.definition.
+void WriteDefinition(Dos& dos, const DatabaseRef& db);
 
 // Sets the modified flag: in memory, and in the file (bytes 41-43 = today,
 // byte 52 = "1") unless it already was "1". Reaches the disk before returning.
-void MarkModified(Dos& dos, CommonBlock& common);
+void MarkModified(Dos& dos, DatabaseRef db);
 
 // The close update: when the flag is "1", clears it and rewrites only the
 // changed date, the counters, the detail counters of files 1..detailFileCount
 // and record 34. Does nothing when the flag is "0".
-void CloseUpdate(Dos& dos, CommonBlock& common);
+void CloseUpdate(Dos& dos, DatabaseRef db);
 
 // Checks that the counts and record lengths agree with the field table.
 // Returns an empty string when they do, else what contradicts what.

@@ -34,14 +34,14 @@ std::set<size_t> Differences(const std::string& a, const std::string& b) {
 
 TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   common.definition.databaseTitle = "Shop";
   common.definition.headerWord = -2;
   WriteDefinition(dos, common);
   // WriteDefinition alone leaves record 34 unwritten.
   EXPECT_EQ(dos.Bytes("SHOP.DEF").size(), 33u * 72);
 
-  CommonBlock read = common;
+  DatabaseValues read = common;
   read.definition = DatabaseDefinition{};
   ASSERT_EQ(ReadDefinition(dos, read), DefinitionStatus::Ok);
   const DatabaseDefinition& d = read.definition;
@@ -60,7 +60,7 @@ TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
 
 TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   const std::string before = dos.Bytes("SHOP.DEF");
   MarkModified(dos, common);
   MarkModified(dos, common);
@@ -74,7 +74,7 @@ TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
 
 TEST(Definition, ReadOnlyCloseLeavesTheDefinitionFileUnchanged) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   {
     Engine e(dos, common);
     e.OpenDatabase();
@@ -95,7 +95,7 @@ TEST(Definition, ReadOnlyCloseLeavesTheDefinitionFileUnchanged) {
 
 TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   // Unused detail slots 5..8, the unused header bytes and the field table
   // hold bytes no writer of ours would produce; they must survive.
   std::string image = dos.Bytes("SHOP.DEF");
@@ -124,7 +124,7 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
   EXPECT_EQ(closed.size(), 34u * 72);
   EXPECT_EQ(closed.substr(72 + 18 * 4, 216 - 72 - 18 * 4), image.substr(72 + 18 * 4, 216 - 72 - 18 * 4));
   EXPECT_EQ(closed[52], '0');
-  CommonBlock read = common;
+  DatabaseValues read = common;
   ASSERT_EQ(ReadDefinition(dos, read), DefinitionStatus::Ok);
   EXPECT_EQ(read.definition.masterCount, 1);
   EXPECT_EQ(read.definition.changeCounter, 3);
@@ -136,9 +136,9 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
 
 TEST(Definition, DatabaseChangedAndNeverClosedIsRefusedAndMemoryKept) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   MarkModified(dos, common);
-  CommonBlock other = common;
+  DatabaseValues other = common;
   other.definition.databaseTitle = "previous";
   EXPECT_EQ(ReadDefinition(dos, other), DefinitionStatus::Modified);
   EXPECT_EQ(other.definition.databaseTitle, "previous");
@@ -150,11 +150,11 @@ TEST(Definition, DatabaseChangedAndNeverClosedIsRefusedAndMemoryKept) {
 
 TEST(Definition, SecondProgramIsToldTheDatabaseIsInUse) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   std::unique_ptr<FileLock> lock;
   ASSERT_EQ(ReadDefinition(dos, common, &lock), DefinitionStatus::Ok);
   ASSERT_NE(lock, nullptr);
-  CommonBlock other = common;
+  DatabaseValues other = common;
   std::unique_ptr<FileLock> second;
   EXPECT_EQ(ReadDefinition(dos, other, &second), DefinitionStatus::InUse);
   Engine blocked(dos, other);
@@ -191,8 +191,8 @@ TEST(Definition, TwoProgramsOnTheRealFileSystemAreKeptApart) {
     config.drives['B'] = dir;
     auto first = MakePosixDos(config);
     auto second = MakePosixDos(config);  // as another program would
-    CommonBlock common = MakeShop(*first);
-    CommonBlock other = common;
+    DatabaseValues common = MakeShop(*first);
+    DatabaseValues other = common;
     Engine a(*first, common);
     ASSERT_EQ(a.OpenDatabase(), OpenStatus::Opened);
     AddEntry(a, "ANNA");
@@ -245,7 +245,7 @@ TEST(Definition, ContradictionsAreFoundAndRefusedAtOpenWithoutTouchingFiles) {
   };
   for (const Case& c : cases) {
     TestDos dos;
-    CommonBlock common = MakeShop(dos);
+    DatabaseValues common = MakeShop(dos);
     EXPECT_EQ(CheckDefinition(common.definition), "");
     c.damage(common.definition);
     EXPECT_NE(CheckDefinition(common.definition), "") << c.what;

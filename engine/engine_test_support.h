@@ -10,7 +10,7 @@
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/records.h"
-#include "frame/common_block.h"
+#include "values/database_ref.h"
 #include "platform/dos.h"
 #include "platform/memory_dos.h"
 
@@ -85,10 +85,10 @@ struct FieldSpec {
 // A consistent new database `name` on B: with the given fields (master
 // fields first, then each detail file's run) and one chain order letter per
 // detail file. The write log starts empty.
-inline CommonBlock MakeDatabase(Dos& dos, const std::string& name,
+inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
                                 const std::vector<FieldSpec>& fields,
                                 const std::string& chainOrders = "") {
-  CommonBlock common;
+  DatabaseValues common;
   common.dataDrive = "B:";
   common.databaseName = name;
   common.todayDate = std::string("\x7E\x0C\x16", 3);  // 2026-12-22
@@ -132,7 +132,7 @@ inline CommonBlock MakeDatabase(Dos& dos, const std::string& name,
 
 // SHOP: KEY (C 4) and AMOUNT (2) in the master; detail file 1 "A" on NOTE
 // (C 3), 2 "E" on TEXT (C 2), 3 "A" on QTY (0), 4 "D" on WHEN (D).
-inline CommonBlock MakeShop(Dos& dos) {
+inline DatabaseValues MakeShop(Dos& dos) {
   return MakeDatabase(dos, "SHOP",
                       {{0, 4, 'C', "KEY"},
                        {0, 8, '2', "AMOUNT"},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "platform/compare_form.h"

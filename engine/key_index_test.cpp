@@ -8,7 +8,7 @@
 
 #include "engine/engine_test_support.h"
 #include "engine/records.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/run_time_error.h"
 #include "tools/check/check_database.h"
 
@@ -55,7 +55,7 @@ std::string Key(int i) {
 class KeyIndexTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
+  DatabaseValues common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
   Engine e{dos, common};
 
   void SetUp() override { ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened); }
@@ -256,7 +256,7 @@ TEST_F(KeyIndexTest, StarEndsTheComparedPrefixOnlyWhenAllowed) {
 TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
   for (const int length : {1, 255}) {
     TestDos dos;
-    CommonBlock common = MakeDatabase(dos, "LEN", {{0, length, 'C', "KEY"}});
+    DatabaseValues common = MakeDatabase(dos, "LEN", {{0, length, 'C', "KEY"}});
     Engine e(dos, common);
     e.OpenDatabase();
     for (int i = 0; i < 60; ++i) {
@@ -284,7 +284,7 @@ TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
 class DamagedIndexTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
+  DatabaseValues common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
 
   void SetUp() override {
     Engine e(dos, common);

@@ -25,7 +25,7 @@ constexpr int kPlaceNotOpen = 2407;
 
 void Engine::AddMaster() {
   RequireOpen();
-  DatabaseDefinition& def = common_.definition;
+  DatabaseDefinition& def = db_.definition;
   if (MasterFileFull()) {
     Raise(kDiskFull, kPlaceMasterFull, "master file full: it holds 32767 records");
   }
@@ -40,7 +40,7 @@ void Engine::AddMaster() {
   vko::FindKey(c, scratch);
   if (!IndexHasRoom(c)) Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
   Change([&] {
-    MarkModified(dos_, common_);
+    MarkModified(dos_, db_);
     def.masterCount = static_cast<int16_t>(def.masterCount + 1);
     BumpChangeCounter(def);
     state.masterRecord = def.masterCount;
@@ -60,7 +60,7 @@ void Engine::AddMaster() {
 
 void Engine::DeleteMaster() {
   RequireOpen();
-  DatabaseDefinition& def = common_.definition;
+  DatabaseDefinition& def = db_.definition;
   const int16_t r = state.masterRecord;
   const int16_t last = def.masterCount;
   if (r < 1 || r > last) {
@@ -106,7 +106,7 @@ void Engine::DeleteMaster() {
         }
       }
     }
-    MarkModified(dos_, common_);
+    MarkModified(dos_, db_);
     DeleteKey(c);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       ReadMasterRecord(r);
@@ -164,7 +164,7 @@ bool Engine::LocateKey(int16_t record) {
 }
 
 void Engine::FreeChain() {
-  DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
+  DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
   LastDetail();
   if (state.status == StatusChainEmpty) {
     Damaged(kPlaceChainEnds,
@@ -194,7 +194,7 @@ void Engine::PrepareDetail() {
   RequireOpen();
   if (!detail_) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
   newRecord_ = 0;
-  const DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
+  const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
   if (d.detailCount >= 32767) {
     state.status = StatusFileFull;
     return;
@@ -228,13 +228,13 @@ void Engine::LinkDetail() {
     state.status = StatusFileFull;
     return;
   }
-  DatabaseDefinition& def = common_.definition;
+  DatabaseDefinition& def = db_.definition;
   const int k = state.detailFile;
   DetailFileDef& d = def.detail[static_cast<size_t>(k)];
   Change([&] {
     d.detailCount = static_cast<int16_t>(d.detailCount + 1);
     BumpChangeCounter(def);
-    MarkModified(dos_, common_);
+    MarkModified(dos_, db_);
     SetChainCount(k, static_cast<int16_t>(ChainCount(k) + 1));
     int16_t next;
     int16_t previous;
@@ -281,7 +281,7 @@ void Engine::LinkDetail() {
 
 void Engine::DeleteDetail() {
   RequireOpen();
-  DatabaseDefinition& def = common_.definition;
+  DatabaseDefinition& def = db_.definition;
   const int k = state.detailFile;
   newRecord_ = 0;
   // The neighbours are known only by the current record's links; they must
@@ -291,7 +291,7 @@ void Engine::DeleteDetail() {
     if (state.nextRecord >= 1) ProbeChainRecord(state.nextRecord);
   }
   Change([&] {
-    MarkModified(dos_, common_);
+    MarkModified(dos_, db_);
     if (state.detailRecord < 1 || k == 0) {
       state.status = StatusNoCurrent;
       return;

@@ -3,7 +3,7 @@
 #include "engine/engine_test_support.h"
 #include "engine/key_index.h"
 #include "engine/records.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/run_time_error.h"
 #include "tools/check/check_database.h"
 
@@ -21,7 +21,7 @@ using Strings = std::vector<std::string>;
 class MaintenanceTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   Engine e{dos, common};
 
   void SetUp() override { ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened); }
@@ -294,7 +294,7 @@ TEST_F(MaintenanceTest, ChangeCounterCountsEveryChangeAndWraps) {
 
 TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   common.definition.masterCount = 32767;
   const int len = common.definition.masterRecordLength;
   dos.SetBytes("SHOP.DA0", std::string(static_cast<size_t>(32767 * len), ' '));
@@ -316,7 +316,7 @@ TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
 
 TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();
   e.index().lastNode = 32766;  // a split would need nodes beyond 32767
@@ -330,7 +330,7 @@ TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {
 
 TEST(MaintenanceLimits, FullDetailFileIsRefused) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();
   AddEntry(e, "ANNA");

@@ -11,7 +11,7 @@
 
 #include "engine/engine_test_support.h"
 #include "engine/records.h"
-#include "frame/mbf.h"
+#include "values/mbf.h"
 #include "tools/check/check_database.h"
 
 namespace vko {
@@ -68,7 +68,7 @@ void ModelLink(std::vector<std::string>& chain, char order, const std::string& v
 class ModelTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeDatabase(dos, "MODEL",
+  DatabaseValues common = MakeDatabase(dos, "MODEL",
                                     {{0, 4, 'C', "KEY"},
                                      {0, 8, '2', "AMOUNT"},
                                      {1, 3, 'C', "NOTE"},

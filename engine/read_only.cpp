@@ -4,7 +4,7 @@
 
 #include "engine/definition.h"
 #include "engine/key_index.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -18,19 +18,19 @@ constexpr int kPlaceNotOpen = 2505;
 
 }  // namespace
 
-ReadOnlyEngine::ReadOnlyEngine(Dos& dos, CommonBlock& common) : dos_(dos), common_(common) {}
+ReadOnlyEngine::ReadOnlyEngine(Dos& dos, DatabaseRef db) : dos_(dos), db_(db) {}
 
 ReadOnlyEngine::~ReadOnlyEngine() { Close(); }
 
 OpenStatus ReadOnlyEngine::Open() {
   if (open_) return OpenStatus::Opened;
-  lock_ = dos_.LockDatabase(DatabaseBase(common_));
+  lock_ = dos_.LockDatabase(db_.Base());
   if (!lock_) return OpenStatus::InUse;
   try {
-    const DatabaseDefinition& def = common_.definition;
+    const DatabaseDefinition& def = db_.definition;
     const std::string problem = CheckDefinition(def);
     if (!problem.empty()) Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + problem);
-    master_ = dos_.OpenExistingRecords(DatabaseFileName(common_, "DA0"), def.masterRecordLength);
+    master_ = dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       Raise(kDamagedFile, kPlaceShortFile, "master file damaged: shorter than its records");
     }
@@ -48,7 +48,7 @@ OpenStatus ReadOnlyEngine::Open() {
       }
     }
     masterBuffer.assign(static_cast<size_t>(def.masterRecordLength), '\0');
-    OpenIndex(index, dos_, DatabaseFileName(common_, "INX"), def.fields[1].width);
+    OpenIndex(index, dos_, db_.File(kIndexExtension), def.fields[1].width);
   } catch (...) {
     Close();
     throw;
@@ -78,23 +78,23 @@ void ReadOnlyEngine::ReadMaster() {
 }
 
 void ReadOnlyEngine::FindByKey() {
-  vko::FindByKey(index, common_.definition.fields[1].width, masterRecord);
+  vko::FindByKey(index, db_.definition.fields[1].width, masterRecord);
 }
 void ReadOnlyEngine::FirstKey() {
-  vko::FirstKey(index, common_.definition.masterCount, masterRecord);
+  vko::FirstKey(index, db_.definition.masterCount, masterRecord);
 }
 void ReadOnlyEngine::NextKey() { vko::NextKey(index, masterRecord); }
 
 void ReadOnlyEngine::OpenDetail(int k) {
   RequireOpen();
-  const DatabaseDefinition& def = common_.definition;
+  const DatabaseDefinition& def = db_.definition;
   if (k < 1 || k > def.detailFileCount) {
     Raise(kBadFileNumber, kPlaceNoFile, "no detail file " + std::to_string(k));
   }
   DetailChannel& c = channels_[static_cast<size_t>(k)];
   if (c.file) return;
   const DetailFileDef& d = def.detail[k];
-  const std::string name = DatabaseFileName(common_, "DA" + std::to_string(k));
+  const std::string name = db_.File(DetailExtension(k));
   c = DetailChannel{};
   if (dos_.Exists(name)) {
     c.file = dos_.OpenExistingRecords(name, d.detailRecordLength);
@@ -111,7 +111,7 @@ void ReadOnlyEngine::OpenDetail(int k) {
 
 void ReadOnlyEngine::ReadChainRecord(int k, int16_t n) {
   DetailChannel& c = channels_[static_cast<size_t>(k)];
-  const DetailFileDef& d = common_.definition.detail[k];
+  const DetailFileDef& d = db_.definition.detail[k];
   if (n > d.highestRecord || n > c.fileRecords || !c.file) {
     Raise(kDamagedFile, kPlaceLink,
           "detail file " + std::to_string(k) + " damaged: chain link " + std::to_string(n) +
@@ -148,7 +148,7 @@ void ReadOnlyEngine::NextDetail(int k) {
     c.status = StatusNoMore;
     return;
   }
-  if (++c.walk > common_.definition.detail[k].highestRecord) {
+  if (++c.walk > db_.definition.detail[k].highestRecord) {
     Raise(kDamagedFile, kPlaceLink,
           "detail file " + std::to_string(k) + " damaged: a chain longer than the file");
   }
@@ -156,7 +156,7 @@ void ReadOnlyEngine::NextDetail(int k) {
 }
 
 std::string_view ReadOnlyEngine::FieldBytes(int f) const {
-  const DatabaseDefinition& def = common_.definition;
+  const DatabaseDefinition& def = db_.definition;
   if (f < 1 || f > def.fieldCount) {
     Raise(kBadFileNumber, kPlaceNoFile, "no field " + std::to_string(f));
   }

@@ -14,7 +14,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/records.h"
-#include "frame/common_block.h"
+#include "values/database_ref.h"
 #include "platform/dos.h"
 
 namespace vko {
@@ -31,7 +31,7 @@ struct DetailChannel {
 
 class ReadOnlyEngine {
  public:
-  ReadOnlyEngine(Dos& dos, CommonBlock& common);
+  ReadOnlyEngine(Dos& dos, DatabaseRef db);
   ~ReadOnlyEngine();
   ReadOnlyEngine(const ReadOnlyEngine&) = delete;
   ReadOnlyEngine& operator=(const ReadOnlyEngine&) = delete;
@@ -64,7 +64,7 @@ class ReadOnlyEngine {
   void RequireOpen() const;
 
   Dos& dos_;
-  CommonBlock& common_;
+  DatabaseRef db_;
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<RecordFile> master_;
   std::array<DetailChannel, 9> channels_{};

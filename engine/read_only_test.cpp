@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -17,7 +17,7 @@ using testing::TestDos;
 class ReadOnlyTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
 
   void SetUp() override {
     Engine e(dos, common);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "frame/mbf.h"
-#include "frame/value_codec.h"
+#include "values/mbf.h"
+#include "values/value_codec.h"
 #include "engine/key_index.h"
 #include "platform/run_time_error.h"
 
@@ -39,8 +39,8 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Engine::Engine(Dos& dos, CommonBlock& common, EngineVariant variant)
-    : dos_(dos), common_(common), variant_(variant) {
+Engine::Engine(Dos& dos, DatabaseRef db, EngineVariant variant)
+    : dos_(dos), db_(db), variant_(variant) {
   state.index.enabled = variant_ == EngineVariant::Full;
 }
 
@@ -50,7 +50,7 @@ OpenStatus Engine::OpenDatabase() {
   if (open_) return OpenStatus::Opened;
   bool tookLock = false;
   if (!lock_ && !callerHoldsLock_) {
-    lock_ = dos_.LockDatabase(DatabaseBase(common_));
+    lock_ = dos_.LockDatabase(db_.Base());
     if (!lock_) return OpenStatus::InUse;
     tookLock = true;
   }
@@ -58,9 +58,9 @@ OpenStatus Engine::OpenDatabase() {
   // change (its definition came on in the common block) or that was stopped
   // (the file says so), is not opened: its counters may not match its files,
   // and the close update would clear the mark.
-  bool modified = common_.definition.modifiedFlag == "1";
+  bool modified = db_.definition.modifiedFlag == "1";
   try {
-    if (!modified) modified = DefinitionFileSaysModified(dos_, common_);
+    if (!modified) modified = DefinitionFileSaysModified(dos_, db_);
   } catch (...) {
     if (tookLock) lock_.reset();
     throw;
@@ -71,10 +71,10 @@ OpenStatus Engine::OpenDatabase() {
   }
   try {
     failed_ = false;
-    const DatabaseDefinition& def = common_.definition;
+    const DatabaseDefinition& def = db_.definition;
     const std::string problem = CheckDefinition(def);
     if (!problem.empty()) Damaged(kPlaceDefinition, "definition damaged: " + problem);
-    const std::string masterName = DatabaseFileName(common_, "DA0");
+    const std::string masterName = db_.File(kMasterExtension);
     if (def.masterCount > 0 && !dos_.Exists(masterName)) {
       Raise(kFileNotFound, kPlaceMasterShort, "master file missing");
     }
@@ -93,7 +93,7 @@ OpenStatus Engine::OpenDatabase() {
     state.detailFile = 0;
     state.masterDirty = false;
     state.detailRecord = state.previousRecord = state.nextRecord = -1;
-    OpenIndex(state.index, dos_, DatabaseFileName(common_, "INX"), def.fields[1].width);
+    OpenIndex(state.index, dos_, db_.File(kIndexExtension), def.fields[1].width);
   } catch (...) {
     ReleaseFiles();
     throw;
@@ -115,7 +115,7 @@ void Engine::CloseDatabase() {
       master_->Flush();
       CloseDetailFile();
       CloseIndex(state.index);
-      CloseUpdate(dos_, common_);
+      CloseUpdate(dos_, db_);
     }
   } catch (...) {
     failed_ = true;
@@ -148,7 +148,7 @@ void Engine::CloseDetailFile() {
 }
 
 void Engine::ComputeDetailPositions(int k) {
-  const DatabaseDefinition& def = common_.definition;
+  const DatabaseDefinition& def = db_.definition;
   const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
   state.firstOfFile = d.firstField;
   state.lastOfFile = d.firstField + d.detailFieldCount - 1;
@@ -162,7 +162,7 @@ void Engine::ComputeDetailPositions(int k) {
 void Engine::SelectDetailFile() {
   const int k = state.requestedFile;
   if (k == state.detailFile) return;
-  const DatabaseDefinition& def = common_.definition;
+  const DatabaseDefinition& def = db_.definition;
   if (k < 1 || k > def.detailFileCount) {
     Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file " + std::to_string(k));
   }
@@ -170,7 +170,7 @@ void Engine::SelectDetailFile() {
   CloseDetailFile();
   FlushMaster();
   const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
-  const std::string name = DatabaseFileName(common_, "DA" + std::to_string(k));
+  const std::string name = db_.File(DetailExtension(k));
   if (d.highestRecord > 0 && !dos_.Exists(name)) {
     Raise(kFileNotFound, kPlaceDetailShort, "detail file " + std::to_string(k) + " missing");
   }
@@ -189,7 +189,7 @@ void Engine::SelectDetailFile() {
 }
 
 void Engine::CheckLink(int16_t n, const char* what) {
-  const DetailFileDef& d = common_.definition.detail[static_cast<size_t>(state.detailFile)];
+  const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
   if (n > d.highestRecord) {
     Damaged(kPlaceLinkRange,
           std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
@@ -266,7 +266,7 @@ void Engine::WriteDetailRecord(int16_t n) {
 
 void Engine::CountStep(int direction) {
   walk_ += direction;
-  const int limit = common_.definition.detail[static_cast<size_t>(state.detailFile)].highestRecord;
+  const int limit = db_.definition.detail[static_cast<size_t>(state.detailFile)].highestRecord;
   if (std::abs(walk_) > limit) {
     Damaged(kPlaceChainLoop,
           "detail file " + std::to_string(state.detailFile) +
@@ -330,7 +330,7 @@ void Engine::PreviousDetail() {
 
 // Sign of (value of the current record's first field - chainValue).
 int Engine::CompareChainValue(std::string_view field) const {
-  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(state.firstOfFile)];
+  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state.firstOfFile)];
   if (fd.type == 'C') {
     // The value in its storage form: a value typed shorter than the field
     // equals the stored one with its padding blanks.
@@ -347,7 +347,7 @@ void Engine::FindDetail() {
   FirstDetail();
   if (state.status == StatusChainEmpty) return;
   const char order =
-      common_.definition.detail[static_cast<size_t>(state.detailFile)].chainOrder;
+      db_.definition.detail[static_cast<size_t>(state.detailFile)].chainOrder;
   for (;;) {
     const int cmp = CompareChainValue(FieldBytes(state.firstOfFile));
     const bool stop = order == 'A' ? cmp >= 0 : order == 'D' ? cmp <= 0 : cmp == 0;
@@ -356,7 +356,7 @@ void Engine::FindDetail() {
     if (state.status != StatusOk) break;
   }
   if (state.status == StatusNoMore) return;
-  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(state.firstOfFile)];
+  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state.firstOfFile)];
   const std::string_view value = FieldBytes(state.firstOfFile);
   bool equal;
   if (fd.type == 'C' || fd.type == 'D') {
@@ -415,13 +415,13 @@ void Engine::WriteDetail() {
 }
 
 std::string_view Engine::FieldBytes(int f) const {
-  if (f < 1 || f > common_.definition.fieldCount) {
+  if (f < 1 || f > db_.definition.fieldCount) {
     Raise(kBadFileNumber, kPlaceFieldNumber, "no field " + std::to_string(f));
   }
-  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(f)];
+  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(f)];
   const auto at = static_cast<size_t>(FieldOffset(f));
   const auto width = static_cast<size_t>(StorageWidth(fd));
-  if (fd.fileNumber == 0 && f <= common_.definition.masterFieldCount) {
+  if (fd.fileNumber == 0 && f <= db_.definition.masterFieldCount) {
     if (at + width > state.masterBuffer.size()) {
       Raise(kBadFileNumber, kPlaceFieldNumber, "the database is not open");
     }
@@ -436,7 +436,7 @@ std::string_view Engine::FieldBytes(int f) const {
 
 void Engine::SetFieldBytes(int f, std::string_view value) {
   const std::string_view current = FieldBytes(f);  // checks the field and its place
-  const FieldDef& fd = common_.definition.fields[static_cast<size_t>(f)];
+  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(f)];
   std::string& buffer = fd.fileNumber == 0 ? state.masterBuffer : state.detailBuffer;
   const auto at = static_cast<size_t>(current.data() - buffer.data());
   buffer.replace(at, current.size(), PadText(value, current.size()));
@@ -466,12 +466,12 @@ void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, 5, v); }
 
 void Engine::FindByKey() {
   FlushMaster();
-  vko::FindByKey(state.index, common_.definition.fields[1].width, state.masterRecord);
+  vko::FindByKey(state.index, db_.definition.fields[1].width, state.masterRecord);
 }
 
 void Engine::FirstKey() {
   FlushMaster();
-  vko::FirstKey(state.index, common_.definition.masterCount, state.masterRecord);
+  vko::FirstKey(state.index, db_.definition.masterCount, state.masterRecord);
 }
 
 void Engine::NextKey() {

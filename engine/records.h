@@ -33,7 +33,7 @@
 
 #include "engine/definition.h"
 #include "engine/engine_state.h"
-#include "frame/common_block.h"
+#include "values/database_ref.h"
 #include "platform/dos.h"
 
 namespace vko {
@@ -51,7 +51,7 @@ enum class OpenStatus {
 
 class Engine {
  public:
-  Engine(Dos& dos, CommonBlock& common, EngineVariant variant = EngineVariant::Full);
+  Engine(Dos& dos, DatabaseRef db, EngineVariant variant = EngineVariant::Full);
   // Releases whatever is still open without writing.
   ~Engine();
   Engine(const Engine&) = delete;
@@ -59,7 +59,7 @@ class Engine {
 
   EngineState state;
   IndexCursor& index() { return state.index; }
-  DatabaseDefinition& definition() { return common_.definition; }
+  DatabaseDefinition& definition() { return db_.definition; }
 
   // Takes over a lock taken by ReadDefinition for a change: OpenDatabase
   // then takes none, and CloseDatabase releases this one.
@@ -124,7 +124,7 @@ class Engine {
   void NextKey();
 
   // Record maintenance.
-  bool MasterFileFull() const { return common_.definition.masterCount >= 32767; }
+  bool MasterFileFull() const { return db_.definition.masterCount >= 32767; }
   void AddMaster();
   void DeleteMaster();
   void FreeChain();
@@ -157,7 +157,7 @@ class Engine {
   int CompareChainValue(std::string_view field) const;
 
   Dos& dos_;
-  CommonBlock& common_;
+  DatabaseRef db_;
   EngineVariant variant_;
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<RecordFile> master_;

@@ -6,8 +6,8 @@
 
 #include "engine/engine_test_support.h"
 #include "engine/read_only.h"
-#include "frame/mbf.h"
-#include "frame/value_codec.h"
+#include "values/mbf.h"
+#include "values/value_codec.h"
 #include "platform/run_time_error.h"
 #include "tools/check/check_database.h"
 
@@ -28,7 +28,7 @@ std::string Date(int year, int month, int day) {
 class RecordsTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   Engine e{dos, common};
 
   void SetUp() override {
@@ -159,7 +159,7 @@ TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
 
 TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.state.masterRecord = 1;
   EXPECT_THROW(e.ReadMaster(), RunTimeError);
@@ -194,7 +194,7 @@ TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
 
 TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   {
     Engine full(dos, common);
     full.OpenDatabase();
@@ -221,7 +221,7 @@ TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
 class DamagedDataTest : public ::testing::Test {
  protected:
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
 
   void SetUp() override {
     Engine e(dos, common);
@@ -263,7 +263,7 @@ class DamagedDataTest : public ::testing::Test {
     dos.SetBytes("SHOP.DA1", da1);
     const auto files = dos.memory.AllFiles();
     const std::string def = dos.Bytes("SHOP.DEF"), inx = dos.Bytes("SHOP.INX");
-    CommonBlock c = common;
+    DatabaseValues c = common;
     ASSERT_EQ(ReadDefinition(dos, c), DefinitionStatus::Ok);
     dos.writes.clear();
     Engine e(dos, c);
@@ -360,7 +360,7 @@ TEST_F(DamagedDataTest, ChangesMeetingDamageWriteNothing) {
 TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
   for (int allowed = 0;; ++allowed) {
     TestDos dos;
-    CommonBlock common = MakeShop(dos);
+    DatabaseValues common = MakeShop(dos);
     {
       Engine e(dos, common);
       e.OpenDatabase();
@@ -418,8 +418,8 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
 // whose definition in memory still says "0" does not open it either.
 TEST(RecordsFailure, DatabaseMarkedOnDiskIsNotOpened) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
-  CommonBlock stopped = common;
+  DatabaseValues common = MakeShop(dos);
+  DatabaseValues stopped = common;
   MarkModified(dos, stopped);
   dos.writes.clear();
   Engine e(dos, common);
@@ -432,7 +432,7 @@ TEST(RecordsFailure, DatabaseMarkedOnDiskIsNotOpened) {
 
 TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
   TestDos dos;
-  CommonBlock common = MakeShop(dos);
+  DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();
   AddEntry(e, "ANNA");
@@ -443,7 +443,7 @@ TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
   e.CloseDatabase();
   dos.memory.ClearFaults();
   EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], '1');
-  CommonBlock again = common;
+  DatabaseValues again = common;
   EXPECT_EQ(ReadDefinition(dos, again), DefinitionStatus::Modified);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/database_definition.h"
+#include "values/database_definition.h"
 
 namespace vko {
 

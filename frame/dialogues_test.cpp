@@ -3,7 +3,7 @@
 
 #include <deque>
 
-#include "frame/dates.h"
+#include "frame/date_entry.h"
 #include "frame/field_select.h"
 #include "frame/file_picker.h"
 #include "frame/test_prompter.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "frame/common_block.h"
-#include "frame/format_number.h"
-#include "frame/number_text.h"
+#include "values/format_number.h"
+#include "values/number_text.h"
 #include "frame/prompter.h"
 #include "platform/kernel.h"
 

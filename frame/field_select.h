@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/database_definition.h"
+#include "values/database_definition.h"
 
 namespace vko {
 

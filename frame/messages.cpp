@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {

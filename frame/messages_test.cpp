@@ -7,7 +7,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/memory_dos.h"
 
 namespace vko {

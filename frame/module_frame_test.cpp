@@ -5,9 +5,9 @@
 #include "frame/common_block.h"
 #include "frame/error_handler.h"
 #include "frame/frame_fixture.h"
-#include "frame/sort_keys.h"
+#include "values/sort_keys.h"
 #include "frame/transfer.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {

@@ -1,11 +1,11 @@
 // The shared dialogues through the real prompt routines and the built message file.
 #include <gtest/gtest.h>
 
-#include "frame/dates.h"
+#include "frame/date_entry.h"
 #include "frame/field_select.h"
 #include "frame/file_picker.h"
 #include "frame/frame_fixture.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {

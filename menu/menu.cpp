@@ -6,7 +6,7 @@
 #include "engine/definition.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "menu/menu_setup.h"
 #include "tools/recover/recover_database.h"
 

@@ -1,7 +1,7 @@
 #include "menu/menu_setup.h"
 
-#include "frame/dates.h"
-#include "frame/value_codec.h"
+#include "frame/date_entry.h"
+#include "values/value_codec.h"
 
 namespace vko {
 

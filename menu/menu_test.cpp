@@ -6,9 +6,9 @@
 #include <ctime>
 
 #include "engine/definition.h"
-#include "frame/dates.h"
+#include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "menu/menu_setup.h"
 #include "platform/run_time_error.h"
 #include "tools/check/check_database.h"

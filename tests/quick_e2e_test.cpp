@@ -49,7 +49,7 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
   for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
 
-  CommonBlock common;
+  DatabaseValues common;
   common.dataDrive = "B:";
   common.databaseName = "CUSTOMER";
   ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/engine_state.h"

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/database_definition.h"
+#include "values/database_definition.h"
 #include "platform/dos.h"
 
 namespace vko {

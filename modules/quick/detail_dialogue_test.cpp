@@ -3,7 +3,7 @@
 // the empty chain, and the refusal of an add into a full detail file.
 #include <gtest/gtest.h>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "modules/quick/quick_test_support.h"
 
 namespace vko::quick::testing {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/mbf.h"
+#include "values/mbf.h"
 #include "modules/quick/record_view.h"
 
 namespace vko::quick {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "frame/common_block.h"
-#include "frame/dates.h"
+#include "frame/date_entry.h"
 #include "frame/module_frame.h"
 #include "platform/kernel.h"
 

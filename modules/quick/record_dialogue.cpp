@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/definition.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/run_time_error.h"
 #include "modules/quick/quick_test_support.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "frame/format_number.h"
-#include "frame/mbf.h"
-#include "frame/number_text.h"
-#include "frame/value_codec.h"
+#include "values/format_number.h"
+#include "values/mbf.h"
+#include "values/number_text.h"
+#include "values/value_codec.h"
 
 namespace vko::quick {
 namespace {

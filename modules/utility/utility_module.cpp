@@ -7,7 +7,7 @@
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
-#include "frame/number_text.h"
+#include "values/number_text.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/utility/dialogue.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <memory>
 
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "engine/definition.h"
 #include "modules/indexrebuild/index_rebuild.h"
 #include "tools/check/check_database.h"

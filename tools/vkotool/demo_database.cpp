@@ -5,7 +5,7 @@
 #include "engine/definition.h"
 #include "engine/records.h"
 #include "frame/common_block.h"
-#include "frame/mbf.h"
+#include "values/mbf.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/create_database.h"
 #include "tools/vkotool/description.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/database_definition.h"
+#include "values/database_definition.h"
 
 namespace vko {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/definition.h"
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/check/check_database.h"

@@ -193,7 +193,7 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
   config.drives['B'] = data;
   std::unique_ptr<Dos> dos = MakePosixDos(config);
   {
-    CommonBlock common;
+    DatabaseValues common;
     common.dataDrive = "B:";
     common.databaseName = "CUSTOMER";
     ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Modified);
@@ -216,7 +216,7 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
 
   const CheckReport check = CheckDatabase(*dos, "B:", "CUSTOMER");
   for (const std::string& problem : check.problems) ADD_FAILURE() << problem;
-  CommonBlock common;
+  DatabaseValues common;
   common.dataDrive = "B:";
   common.databaseName = "CUSTOMER";
   ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);

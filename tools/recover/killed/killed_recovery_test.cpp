@@ -78,8 +78,8 @@ class KilledRecovery : public ::testing::Test {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   }
 
-  CommonBlock Common() const {
-    CommonBlock common;
+  DatabaseValues Common() const {
+    DatabaseValues common;
     common.dataDrive = "B:";
     common.databaseName = "TEST";
     common.todayDate = Date(2026, 12, 22);
@@ -115,7 +115,7 @@ TEST_F(KilledRecovery, CommittedChangesSurviveAndTheDatabaseOpensAgain) {
              " ADAMS/1=" + Date(1990, 6, 6) + " BAKER/2-one CLARK/2=gamma");
 
   {
-    CommonBlock common = Common();
+    DatabaseValues common = Common();
     EXPECT_EQ(ReadDefinition(*dos_, common), DefinitionStatus::Modified);
     EXPECT_FALSE(CheckDatabase(*dos_, "B:", "TEST").clean());
   }
@@ -128,7 +128,7 @@ TEST_F(KilledRecovery, CommittedChangesSurviveAndTheDatabaseOpensAgain) {
   const CheckReport check = CheckDatabase(*dos_, "B:", "TEST");
   EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
 
-  CommonBlock common = Common();
+  DatabaseValues common = Common();
   ASSERT_EQ(ReadDefinition(*dos_, common), DefinitionStatus::Ok);
   EXPECT_EQ(common.definition.masterCount, 5);
   EXPECT_EQ(common.definition.detail[1].detailCount, 6);

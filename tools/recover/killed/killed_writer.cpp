@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   config.dataDrive = 'B';
   config.programDrive = 'B';
   auto dos = MakePosixDos(config);
-  CommonBlock common;
+  DatabaseValues common;
   common.dataDrive = "B:";
   common.databaseName = "TEST";
   common.todayDate = std::string("\x7E\x0C\x16", 3);

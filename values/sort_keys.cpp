@@ -1,4 +1,4 @@
-#include "frame/sort_keys.h"
+#include "values/sort_keys.h"
 
 #include <algorithm>
 #include <cstdint>

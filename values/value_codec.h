@@ -3,7 +3,7 @@
 //
 //   byte count   1 byte   unsigned 0..255
 //   integer      2 bytes  signed 16-bit, little-endian, two's complement
-//   number       8 bytes  Microsoft Binary Format (frame/mbf.h)
+//   number       8 bytes  Microsoft Binary Format (values/mbf.h)
 //   stored date  3 bytes  year - 1900, month, day; three zero bytes = no date
 //   text         n bytes  left-justified, padded on the right with blanks
 //   letter       1 byte   one character
@@ -44,7 +44,7 @@ std::string_view TrimRight(std::string_view text);
 double GetNumber(std::string_view record, size_t offset);
 bool PutNumber(std::string& record, size_t offset, double value);
 
-// Stored date field (3 bytes, see frame/dates.h for its meaning).
+// Stored date field (3 bytes, see values/dates.h for its meaning).
 std::string GetStoredDate(std::string_view record, size_t offset);
 void PutStoredDate(std::string& record, size_t offset, std::string_view date);
 

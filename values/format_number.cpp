@@ -1,5 +1,5 @@
 // Fixed-decimal number text.
-#include "frame/format_number.h"
+#include "values/format_number.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "frame/format_number.h"
+#include "values/format_number.h"
 
-#include "frame/mbf.h"
+#include "values/mbf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading and writing the shared field encodings inside record buffers.
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 
-#include "frame/mbf.h"
+#include "values/mbf.h"
 
 namespace vko {
 namespace {

@@ -1,5 +1,5 @@
 // Decimal text to number.
-#include "frame/number_text.h"
+#include "values/number_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frame/value_codec.h"
+#include "values/value_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/mbf.h"
+#include "values/mbf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "frame/dates.h"
+#include "values/dates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@ namespace {
 
 std::string D(int y, int m, int d) { return PackDate(y, m, d); }
 
-CommonBlock Common(int format) {
-  CommonBlock c;
-  c.dateFormat = format;
+DateStyle Common(int format) {
+  DateStyle c;
+  c.format = format;
   const char* names[] = {"", "JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   for (int m = 0; m <= 12; ++m) c.monthNames[static_cast<size_t>(m)] = names[m];
-  c.todayDate = D(126, 12, 22);
-  c.wildcardChar = "*";
+  c.today = D(126, 12, 22);
+  c.wildcard = "*";
   return c;
 }
 
@@ -42,7 +42,7 @@ TEST(Dates, ParseAndFormatInEveryFormat) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    const CommonBlock common = Common(c.format);
+    const DateStyle common = Common(c.format);
     const DateEntry typed = ParseDate(c.typed, common);
     EXPECT_EQ(typed.result, kDateValid);
     EXPECT_EQ(typed.stored, D(c.year, c.month, c.day));
@@ -79,7 +79,7 @@ TEST(Dates, InvalidDatesGiveResult8) {
 }
 
 TEST(Dates, BlankAndTodayEntries) {
-  const CommonBlock common = Common(0);
+  const DateStyle common = Common(0);
   for (const char* blank : {"", "      ", "          ", "            ", "\r", "  \r"}) {
     SCOPED_TRACE(blank);
     const DateEntry e = ParseDate(blank, common);
@@ -88,14 +88,14 @@ TEST(Dates, BlankAndTodayEntries) {
   }
   const DateEntry today = ParseDate("*", common);
   EXPECT_EQ(today.result, kDateToday);
-  EXPECT_EQ(today.stored, common.todayDate);
+  EXPECT_EQ(today.stored, common.today);
   EXPECT_EQ(ParseDate("   1", common).result, kDateInvalid);  // not blank: sorts above blanks
 }
 
 TEST(Dates, FormatOfNoDateIsBlanksOfTheShownWidth) {
   for (int format = 0; format <= 5; ++format) {
     SCOPED_TRACE(format);
-    const CommonBlock common = Common(format);
+    const DateStyle common = Common(format);
     EXPECT_EQ(FormatDate(EmptyDate(), common), std::string(ShownDateWidth(format), ' '));
     EXPECT_EQ(FormatDate(D(0, 5, 5), common), std::string(ShownDateWidth(format), ' '));
   }
@@ -114,7 +114,7 @@ TEST(Dates, MonthNamesFromAMessageText) {
   EXPECT_EQ(names[1], "Jan");
   EXPECT_EQ(names[3], "M\x84r");
   EXPECT_EQ(names[12], "De ");
-  CommonBlock common = Common(3);
+  DateStyle common = Common(3);
   common.monthNames = names;
   EXPECT_EQ(FormatDate(D(88, 3, 1), common), "01-M\x84r-88");
   EXPECT_EQ(ParseDate("01M\x84r88", common).stored, D(88, 3, 1));

@@ -4,7 +4,7 @@
 // byte 2 = day (1..31). Three zero bytes are the empty date; a year byte of
 // 0 always reads as no date. Byte-by-byte comparison orders dates by time.
 //
-// Formats, chosen for the whole system by CommonBlock::dateFormat:
+// Formats, chosen for the whole system by the date format of DateStyle:
 //
 //   code  typed (digits only)  width  shown        width
 //   0     DDMMYY               6      DD-MM-YY     8
@@ -16,7 +16,7 @@
 //
 // Years have 4 digits in formats 2 and 5 and 2 digits otherwise (two-digit
 // years count from 1900, so "00" is not a valid year). Month names are the
-// 3-character CommonBlock::monthNames.
+// 3-character DateStyle::monthNames.
 //
 // Every year whose year - 1900 is divisible by 4 is a leap year; within the
 // stored range (1901..2099) that is exact.
@@ -28,11 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/common_block.h"
-
 namespace vko {
-
-class Prompter;
 
 // Result codes of date entry.
 enum DateResult : int {
@@ -46,6 +42,15 @@ enum DateResult : int {
 struct DateEntry {
   std::string stored = std::string(3, '\0');
   int result = kDateBlank;
+};
+
+// How dates are typed and shown: the user's format, the month names of the
+// named-month formats, and what the wildcard entry stands for.
+struct DateStyle {
+  int format = 0;                            // 0..5; anything else reads as 0
+  std::array<std::string, 13> monthNames{};  // rows 1..12, 3 characters each
+  std::string wildcard = "*";                // an entry beginning with it is today
+  std::string today;                         // 3-byte stored date
 };
 
 struct DateParts {
@@ -69,9 +74,9 @@ int DaysInMonth(int month, int year);
 // A typed or imported date text. An empty or all-blank text (of any length)
 // is the empty date (result 2). Every "-" is dropped first, so the shown form
 // is read as well as the typed one.
-DateEntry ParseDate(std::string_view text, const CommonBlock& common);
+DateEntry ParseDate(std::string_view text, const DateStyle& style);
 // The shown form of a stored date; blanks of the shown width for no date.
-std::string FormatDate(std::string_view stored, const CommonBlock& common);
+std::string FormatDate(std::string_view stored, const DateStyle& style);
 
 // The twelve month names from a message text holding them one after the
 // other, 3 characters each ("JANFEBMAR..."); row 0 stays empty, names the
@@ -83,9 +88,5 @@ double DateToDayNumber(std::string_view stored);
 // a day number that falls in 1900 or before, or after 31 December 2099.
 std::string DayNumberToDate(double dayNumber);
 
-// Asks for a date at the cursor in the user's format (an entry field two
-// wider than the typed form, so the shown form with its "-" fits as well).
-// Esc gives result 3 and the empty date.
-DateEntry AskDate(Prompter& prompter);
 
 }  // namespace vko

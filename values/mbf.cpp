@@ -1,5 +1,5 @@
 // Conversion between double and the 8-byte Microsoft Binary Format.
-#include "frame/mbf.h"
+#include "values/mbf.h"
 
 #include <cmath>
 #include <cstdint>

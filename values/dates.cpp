@@ -1,10 +1,9 @@
 // Stored dates, the six date formats and day numbers.
-#include "frame/dates.h"
+#include "values/dates.h"
 
 #include <cmath>
 
-#include "frame/number_text.h"
-#include "frame/prompter.h"
+#include "values/number_text.h"
 
 namespace vko {
 namespace {
@@ -46,8 +45,8 @@ std::string_view Slice(std::string_view text, size_t place, size_t length) {
   return place < text.size() ? text.substr(place, length) : std::string_view{};
 }
 
-std::string MonthName(const CommonBlock& common, int month) {
-  std::string name = month >= 1 && month <= 12 ? common.monthNames[month] : std::string("???");
+std::string MonthName(const DateStyle& style, int month) {
+  std::string name = month >= 1 && month <= 12 ? style.monthNames[static_cast<size_t>(month)] : std::string("???");
   name.resize(3, ' ');
   return name;
 }
@@ -99,15 +98,15 @@ int DaysInMonth(int month, int year) {
   }
 }
 
-DateEntry ParseDate(std::string_view text, const CommonBlock& common) {
-  const int format = Format(common.dateFormat);
+DateEntry ParseDate(std::string_view text, const DateStyle& style) {
+  const int format = Format(style.format);
   // Empty, all blanks (at any length: an imported column may be wider than
   // the typed form), or anything sorting at or below ten blanks: no date.
   if (std::string(text) <= std::string(10, ' ') || text.find_first_not_of(' ') == std::string_view::npos) {
     return DateEntry{EmptyDate(), kDateBlank};
   }
-  if (!common.wildcardChar.empty() && text.substr(0, 1) == common.wildcardChar.substr(0, 1)) {
-    return DateEntry{common.todayDate, kDateToday};
+  if (!style.wildcard.empty() && text.substr(0, 1) == style.wildcard.substr(0, 1)) {
+    return DateEntry{style.today, kDateToday};
   }
   std::string digits;
   for (char c : text) {
@@ -118,7 +117,7 @@ DateEntry ParseDate(std::string_view text, const CommonBlock& common) {
   const std::string_view monthText = Slice(digits, Place(kTypedMonth, format), NamedMonth(format) ? 3 : 2);
   if (NamedMonth(format)) {
     for (int m = 12; m >= 1 && month == 0; --m) {
-      if (SameName(monthText, MonthName(common, m))) month = m;
+      if (SameName(monthText, MonthName(style, m))) month = m;
     }
     if (month == 0) return invalid;
   } else {
@@ -135,8 +134,8 @@ DateEntry ParseDate(std::string_view text, const CommonBlock& common) {
   return DateEntry{PackDate(year, month, day), kDateValid};
 }
 
-std::string FormatDate(std::string_view stored, const CommonBlock& common) {
-  const int format = Format(common.dateFormat);
+std::string FormatDate(std::string_view stored, const DateStyle& style) {
+  const int format = Format(style.format);
   const size_t width = static_cast<size_t>(ShownDateWidth(format));
   const DateParts d = UnpackDate(stored);
   if (d.year == 0) return std::string(width, ' ');
@@ -145,7 +144,7 @@ std::string FormatDate(std::string_view stored, const CommonBlock& common) {
     text.replace(Place(table, format), part.size(), part);
   };
   put(kShownDay, Digits(d.day, 2));
-  put(kShownMonth, NamedMonth(format) ? MonthName(common, d.month) : Digits(d.month, 2));
+  put(kShownMonth, NamedMonth(format) ? MonthName(style, d.month) : Digits(d.month, 2));
   put(kShownYear, FourDigitYear(format) ? Digits(d.year + 1900, 4) : Digits(d.year, 2));
   return text;
 }
@@ -180,11 +179,5 @@ std::string DayNumberToDate(double dayNumber) {
   return PackDate(year, month, rest);
 }
 
-DateEntry AskDate(Prompter& prompter) {
-  const CommonBlock& common = prompter.common();
-  const std::string entry = prompter.InputLine(TypedDateWidth(common.dateFormat) + 2, 'D');
-  if (entry == common.escapeMarker) return DateEntry{EmptyDate(), kDateEscape};
-  return ParseDate(entry, common);
-}
 
 }  // namespace vko

@@ -1,10 +1,10 @@
-#include "frame/sort_keys.h"
+#include "values/sort_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "frame/mbf.h"
+#include "values/mbf.h"
 
 namespace vko {
 namespace {
