@@ -8,22 +8,23 @@
 #include "engine/definition.h"
 #include "platform/compare_form.h"
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
 
 // Places of the index's run-time errors.
-constexpr int kPlaceNodeRange = 2201;
-constexpr int kPlaceNodeBeyondEnd = 2202;
-constexpr int kPlaceKeyLengthZero = 2203;
-constexpr int kPlaceKeyLengthField = 2204;
-constexpr int kPlaceHeader = 2205;
-constexpr int kPlaceTooDeep = 2206;
-constexpr int kPlaceIndexFull = 2207;
-constexpr int kPlaceNotOpen = 2208;
-constexpr int kPlaceNoPosition = 2209;
-constexpr int kPlaceLongWalk = 2210;
+constexpr int kPlaceNodeRange = place::kIndexNodeRange;
+constexpr int kPlaceNodeBeyondEnd = place::kIndexNodeBeyondEnd;
+constexpr int kPlaceKeyLengthZero = place::kIndexKeyLengthZero;
+constexpr int kPlaceKeyLengthField = place::kIndexKeyLengthField;
+constexpr int kPlaceHeader = place::kIndexHeader;
+constexpr int kPlaceTooDeep = place::kIndexTooDeep;
+constexpr int kPlaceIndexFull = place::kIndexFull;
+constexpr int kPlaceNotOpen = place::kIndexNotOpen;
+constexpr int kPlaceNoPosition = place::kIndexNoPosition;
+constexpr int kPlaceLongWalk = place::kIndexLongWalk;
 
 // Every operation on the nodes needs the open file; a call after the close
 // (an exit path, a misuse) is a run-time error, never a read through nothing.

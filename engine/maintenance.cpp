@@ -9,17 +9,18 @@
 #include "engine/key_index.h"
 #include "engine/records.h"
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlaceMasterFull = 2401;
-constexpr int kPlaceKeyMissing = 2402;
-constexpr int kPlaceBadMaster = 2403;
-constexpr int kPlaceChainEnds = 2404;
-constexpr int kPlaceNotPrepared = 2405;
-constexpr int kPlaceIndexFull = 2406;
-constexpr int kPlaceNotOpen = 2407;
+constexpr int kPlaceMasterFull = place::kMaintenanceMasterFull;
+constexpr int kPlaceKeyMissing = place::kMaintenanceKeyMissing;
+constexpr int kPlaceBadMaster = place::kMaintenanceBadMaster;
+constexpr int kPlaceChainEnds = place::kMaintenanceChainEnds;
+constexpr int kPlaceNotPrepared = place::kMaintenanceNotPrepared;
+constexpr int kPlaceIndexFull = place::kMaintenanceIndexFull;
+constexpr int kPlaceNotOpen = place::kMaintenanceNotOpen;
 
 }  // namespace
 

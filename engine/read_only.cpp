@@ -6,15 +6,16 @@
 #include "engine/key_index.h"
 #include "values/value_codec.h"
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlaceDefinition = 2501;
-constexpr int kPlaceShortFile = 2502;
-constexpr int kPlaceLink = 2503;
-constexpr int kPlaceNoFile = 2504;
-constexpr int kPlaceNotOpen = 2505;
+constexpr int kPlaceDefinition = place::kReadOnlyDefinition;
+constexpr int kPlaceShortFile = place::kReadOnlyShortFile;
+constexpr int kPlaceLink = place::kReadOnlyLink;
+constexpr int kPlaceNoFile = place::kReadOnlyNoFile;
+constexpr int kPlaceNotOpen = place::kReadOnlyNotOpen;
 
 }  // namespace
 

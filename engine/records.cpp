@@ -8,6 +8,7 @@
 #include "values/value_codec.h"
 #include "engine/key_index.h"
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
@@ -21,16 +22,16 @@ std::string Fill(std::string_view text, size_t width, char pad) {
 
 
 // Places of the data files' run-time errors.
-constexpr int kPlaceDefinition = 2301;
-constexpr int kPlaceMasterShort = 2302;
-constexpr int kPlaceDetailShort = 2303;
-constexpr int kPlaceLinkRange = 2304;
-constexpr int kPlaceLinkBeyondEnd = 2305;
-constexpr int kPlaceFreedInChain = 2306;
-constexpr int kPlaceChainLoop = 2307;
-constexpr int kPlaceNoDetailFile = 2308;
-constexpr int kPlaceMasterNumber = 2309;
-constexpr int kPlaceFieldNumber = 2310;
+constexpr int kPlaceDefinition = place::kRecordsDefinition;
+constexpr int kPlaceMasterShort = place::kRecordsMasterShort;
+constexpr int kPlaceDetailShort = place::kRecordsDetailShort;
+constexpr int kPlaceLinkRange = place::kRecordsLinkRange;
+constexpr int kPlaceLinkBeyondEnd = place::kRecordsLinkBeyondEnd;
+constexpr int kPlaceFreedInChain = place::kRecordsFreedInChain;
+constexpr int kPlaceChainLoop = place::kRecordsChainLoop;
+constexpr int kPlaceNoDetailFile = place::kRecordsNoDetailFile;
+constexpr int kPlaceMasterNumber = place::kRecordsMasterNumber;
+constexpr int kPlaceFieldNumber = place::kRecordsFieldNumber;
 
 int CompareBytes(std::string_view a, std::string_view b) {
   const int c = a.compare(b);

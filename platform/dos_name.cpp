@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlace = 9001;
+constexpr int kPlace = place::kDosName;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

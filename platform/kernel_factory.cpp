@@ -15,6 +15,7 @@
 #include "platform/screen_file.h"
 #include "platform/terminal.h"
 #include "platform/virtual_kernel.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kKeysVariable = "VKO_KEYS";
 constexpr const char* kKeysUsedVariable = "VKO_KEYS_USED";
 constexpr const char* kScreenVariable = "VKO_SCREEN";
-constexpr int kPlaceNoPrinter = 9103;
+constexpr int kPlaceNoPrinter = place::kNoPrinter;
 
 // Script keys that leave the count used so far in the environment, where a
 // chained program finds it.

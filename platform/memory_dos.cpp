@@ -7,11 +7,12 @@
 #include "platform/dos_name.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlace = 9301;
+constexpr int kPlace = place::kMemoryDos;
 
 std::string KeyOf(const DosName& n) { return std::string(1, n.drive) + ":" + n.FileName(); }
 

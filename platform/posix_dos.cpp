@@ -19,11 +19,12 @@
 #include "platform/exec_chainer.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlace = 9201;
+constexpr int kPlace = place::kPosixDos;
 constexpr size_t kWriteBuffer = 64 * 1024;
 
 // Maps a host error to its run-time error and raises it.

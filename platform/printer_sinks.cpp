@@ -8,12 +8,13 @@
 
 #include "platform/pc_charset.h"
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlaceFilePrinter = 9101;
-constexpr int kPlacePipePrinter = 9102;
+constexpr int kPlaceFilePrinter = place::kFilePrinter;
+constexpr int kPlacePipePrinter = place::kPipePrinter;
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 

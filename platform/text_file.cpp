@@ -4,11 +4,12 @@
 #include <string>
 
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr int kPlace = 9101;
+constexpr int kPlace = place::kTextFileRead;
 constexpr char kCtrlZ = 0x1A;
 constexpr size_t kChunk = 64 * 1024;
 
@@ -136,13 +137,13 @@ class LineWriter final : public TextWriter {
   }
 
   void Write(std::string_view bytes) override {
-    if (closed_) Raise(kBadFileNumber, kPlace + 1, "write after close");
+    if (closed_) Raise(kBadFileNumber, place::kTextFileClosed, "write after close");
     buffer_.append(bytes);
     if (buffer_.size() >= bufferSize_) Push();
   }
 
   void WriteLine(std::string_view bytes) override {
-    if (closed_) Raise(kBadFileNumber, kPlace + 1, "write after close");
+    if (closed_) Raise(kBadFileNumber, place::kTextFileClosed, "write after close");
     buffer_.append(bytes);
     buffer_.append("\r\n");
     if (buffer_.size() >= bufferSize_) Push();

@@ -9,6 +9,7 @@
 #include "engine/key_index.h"
 #include "modules/indexrebuild/node_cache.h"
 #include "platform/run_time_error.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
@@ -20,7 +21,7 @@ void Notify(RebuildObserver* observer, RebuildStage stage) {
 // Master record numbers are 16-bit: the run stops after record 32767.
 constexpr int kMaxMasterRecords = 32767;
 
-constexpr int kPlaceMissingFile = 10002;
+constexpr int kPlaceMissingFile = place::kRebuildMissingFile;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "frame/transfer.h"
 #include "modules/indexrebuild/index_rebuild.h"
 #include "modules/utility/dialogue.h"
+#include "platform/error_places.h"
 
 namespace vko {
 namespace {
@@ -21,7 +22,7 @@ enum Message : int {
   kOpenElsewhere = 449,
 };
 
-constexpr int kPlaceDefinition = 10001;
+constexpr int kPlaceDefinition = place::kRebuildDefinition;
 
 // Shows the steps of the rebuild as they happen.
 class ScreenObserver : public RebuildObserver {

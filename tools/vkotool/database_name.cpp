@@ -6,6 +6,7 @@
 
 #include "platform/config.h"
 #include "platform/dos_name.h"
+#include "platform/error_places.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 
@@ -56,11 +57,11 @@ std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
   std::error_code ec;
   if (create && !std::filesystem::is_directory(directory, ec)) {
     std::filesystem::create_directories(directory, ec);
-    if (ec) Raise(kPathFileAccess, 1, "cannot make the directory " + directory + ": " + ec.message());
+    if (ec) Raise(kPathFileAccess, place::kToolMakeDirectory, "cannot make the directory " + directory + ": " + ec.message());
   }
   const std::filesystem::path absolute = std::filesystem::absolute(directory, ec);
   if (ec || !std::filesystem::is_directory(absolute, ec)) {
-    Raise(kDiskNotReady, 2, "there is no directory " + directory);
+    Raise(kDiskNotReady, place::kToolNoDirectory, "there is no directory " + directory);
   }
   DriveConfig config;
   config.drives['B'] = absolute.lexically_normal().string();

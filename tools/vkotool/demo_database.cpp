@@ -6,6 +6,7 @@
 #include "engine/records.h"
 #include "frame/common_block.h"
 #include "values/mbf.h"
+#include "platform/error_places.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/create_database.h"
 #include "tools/vkotool/description.h"
@@ -85,7 +86,7 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
   try {
     Engine e(dos, common);
     if (e.OpenDatabase() != OpenStatus::Opened) {
-      Raise(kPermissionDenied, 1, "the new demo database is in use");
+      Raise(kPermissionDenied, place::kToolDemoInUse, "the new demo database is in use");
     }
     for (const DemoCustomer& c : MakeDemoCustomers(customers, kDemoSeed)) AddCustomer(e, c);
     e.CloseDatabase();
