@@ -62,6 +62,7 @@ class TestDos : public Dos {
   bool Exists(std::string_view name) override { return memory.Exists(name); }
   void Delete(std::string_view name) override { memory.Delete(name); }
   void Rename(std::string_view from, std::string_view to) override { memory.Rename(from, to); }
+  void Replace(std::string_view from, std::string_view to) override { memory.Replace(from, to); }
   std::vector<std::string> List(std::string_view pattern) override { return memory.List(pattern); }
   int FreeSpace(std::string_view drive) override { return memory.FreeSpace(drive); }
   std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {

@@ -77,7 +77,14 @@ class Dos {
   // False for a name that is no valid DOS name (such a file cannot exist).
   virtual bool Exists(std::string_view name) = 0;
   virtual void Delete(std::string_view name) = 0;   // raises 53 when missing
+  // Renames a file; raises 75 when `to` exists (another file) or lies on another drive.
   virtual void Rename(std::string_view from, std::string_view to) = 0;
+  // Puts the file `from` in the place of `to` on the same drive in one step:
+  // `to`, if it exists, is replaced, and a stop at any moment leaves either
+  // the old `to` or the whole new one. What was written to `from` reaches
+  // the disk before it takes the place. Raises 53 when `from` is missing and
+  // 75 across drives or when `to` is no regular file.
+  virtual void Replace(std::string_view from, std::string_view to) = 0;
   // Names (base.ext, upper case, sorted) matching a pattern such as "B:*.DEF".
   virtual std::vector<std::string> List(std::string_view pattern) = 0;
   // Free space on a drive ("B:") in kilobytes, capped at 32767.

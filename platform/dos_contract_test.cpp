@@ -179,6 +179,29 @@ TEST_P(DosContract, DeleteRenameListAndExists) {
   EXPECT_EQ(dos_->defaultDrive(), "A:");
 }
 
+TEST_P(DosContract, ReplacePutsAWorkFileInPlaceOfAnother) {
+  auto old = dos_->OpenRecords("B:CUST.INX", 4);
+  old->Write(1, "OLD1");
+  old.reset();
+  auto work = dos_->OpenRecords("B:CUST.$$$", 4);
+  work->Write(1, "NEW1");
+  work->Write(2, "NEW2");
+  work->Flush();
+  work.reset();
+  dos_->Replace("b:cust.$$$", "B:cust.inx");
+  EXPECT_FALSE(dos_->Exists("B:CUST.$$$"));
+  EXPECT_EQ(Slurp("B:CUST.INX"), "NEW1NEW2");
+  EXPECT_EQ(dos_->List("B:*.*"), std::vector<std::string>{"CUST.INX"});
+
+  dos_->OpenOutput("B:FRESH.$$$", false)->Close();
+  dos_->Replace("B:FRESH.$$$", "B:FRESH.INX");  // no file to replace: a rename
+  EXPECT_TRUE(dos_->Exists("B:FRESH.INX"));
+
+  EXPECT_EQ(ErrorOf([&] { dos_->Replace("B:NONE.$$$", "B:CUST.INX"); }), kFileNotFound);
+  EXPECT_EQ(ErrorOf([&] { dos_->Replace("B:CUST.INX", "A:CUST.INX"); }), kPathFileAccess);
+  EXPECT_EQ(Slurp("B:CUST.INX"), "NEW1NEW2");
+}
+
 TEST_P(DosContract, TextRoundTripWithCrLfAppendAndTruncate) {
   auto w = dos_->OpenOutput("B:OUT.MRG", false);
   w->WriteLine("\"a,b\",1");

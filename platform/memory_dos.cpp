@@ -200,6 +200,17 @@ void MemoryDos::Rename(std::string_view from, std::string_view to) {
   files_.erase(a);
 }
 
+void MemoryDos::Replace(std::string_view from, std::string_view to) {
+  std::string a = Key(from), b = Key(to);
+  if (!Find(a)) Raise(kFileNotFound, kPlace, "file not found " + a);
+  if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, "replace across drives");
+  if (a == b) return;
+  BeforeAccess(b);
+  BeforeWrite(a);
+  files_[b] = files_[a];
+  files_.erase(a);
+}
+
 std::vector<std::string> MemoryDos::List(std::string_view pattern) {
   DosPattern p = ParseDosPattern(pattern, defaultDrive_);
   if (drives_.find(p.drive) == std::string::npos)

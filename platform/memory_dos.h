@@ -41,6 +41,7 @@ class MemoryDos final : public Dos {
   bool Exists(std::string_view name) override;
   void Delete(std::string_view name) override;
   void Rename(std::string_view from, std::string_view to) override;
+  void Replace(std::string_view from, std::string_view to) override;
   std::vector<std::string> List(std::string_view pattern) override;
   int FreeSpace(std::string_view drive) override;
   std::unique_ptr<FileLock> LockDatabase(std::string_view base) override;

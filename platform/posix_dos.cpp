@@ -298,6 +298,33 @@ class PosixDos final : public Dos {
     }
   }
 
+  void Replace(std::string_view from, std::string_view to) override {
+    DosName a = ParseDosName(from, defaultDrive_);
+    DosName b = ParseDosName(to, defaultDrive_);
+    std::string dir = DriveDir(a.drive);
+    if (a.drive != b.drive) Raise(kPathFileAccess, kPlace, "replace across drives");
+    auto hostA = FindFile(dir, a);
+    if (!hostA) Raise(kFileNotFound, kPlace, "file not found " + Show(a));
+    std::string pathA = dir + "/" + *hostA;
+    if (!IsRegular(pathA)) Raise(kPathFileAccess, kPlace, "not a file: " + pathA);
+    auto hostB = FindFile(dir, b);
+    if (hostB && *hostB == *hostA) return;
+    // The existing entry keeps its spelling; a link or anything else that
+    // is no regular file is not replaced.
+    std::string pathB = dir + "/" + (hostB ? *hostB : b.FileName());
+    struct stat st {};
+    if (hostB && (::lstat(pathB.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
+      Raise(kPathFileAccess, kPlace, "not a file: " + pathB);
+    {
+      Fd fd(OpenRegular(pathA, O_RDONLY, a.drive));
+      if (::fsync(fd.get()) != 0) RaiseErrno(errno, a.drive, "sync " + pathA);
+    }
+    if (::rename(pathA.c_str(), pathB.c_str()) != 0) RaiseErrno(errno, a.drive, "replace " + pathB);
+    // The directory entry itself reaches the disk too.
+    Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.get() >= 0) ::fsync(d.get());
+  }
+
   std::vector<std::string> List(std::string_view pattern) override {
     DosPattern p = ParseDosPattern(pattern, defaultDrive_);
     std::string dir = DriveDir(p.drive);

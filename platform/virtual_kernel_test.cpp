@@ -25,6 +25,7 @@ class QueryDos : public Dos {
   bool Exists(std::string_view name) override { return name == "B:HERE.DEF"; }
   void Delete(std::string_view) override {}
   void Rename(std::string_view, std::string_view) override {}
+  void Replace(std::string_view, std::string_view) override {}
   std::vector<std::string> List(std::string_view) override { return names; }
   int FreeSpace(std::string_view) override { return freeKb; }
   std::unique_ptr<FileLock> LockDatabase(std::string_view) override { return nullptr; }

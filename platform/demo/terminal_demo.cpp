@@ -37,6 +37,7 @@ class NoFilesDos : public vko::Dos {
   bool Exists(std::string_view) override { return false; }
   void Delete(std::string_view) override {}
   void Rename(std::string_view, std::string_view) override {}
+  void Replace(std::string_view, std::string_view) override {}
   std::vector<std::string> List(std::string_view) override {
     return {"ALPHA.DEF", "BETA.DEF", "GAMMA.DEF", "DELTA.DEF", "EPSILON.DEF", "ZETA.DEF"};
   }

@@ -79,6 +79,7 @@ class MapDos : public Dos {
     if (files.erase(StripDrive(name)) == 0) Raise(kFileNotFound, 4);
   }
   void Rename(std::string_view, std::string_view) override { Raise(kPathFileAccess, 5); }
+  void Replace(std::string_view, std::string_view) override { Raise(kPathFileAccess, 5); }
   std::vector<std::string> List(std::string_view) override { return {}; }
   int FreeSpace(std::string_view) override { return 32767; }
   std::unique_ptr<FileLock> LockDatabase(std::string_view) override {
