@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/error_places.h"
+#include "platform/run_time_error.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -13,6 +15,27 @@ constexpr int kTextRecord = 128;
 
 int16_t EntryFromBytes(const std::string& two) { return GetInt16(two, 0); }
 
+// Refuses a file that is shorter than its index or whose index points a text
+// past the end of the file.
+void CheckIndex(Dos& dos) {
+  constexpr int kIndexBytes = 2 * kMessageCount;
+  auto file = dos.OpenExistingRecords(kMessageFileName, kIndexBytes);
+  const int64_t size = file->Size();
+  if (size < kIndexBytes) {
+    Raise(kDeviceError, place::kMessageFile,
+          "message file damaged: " + std::to_string(size) + " bytes, shorter than its index");
+  }
+  std::string index;
+  file->Read(1, index);
+  for (int n = 1; n <= kMessageCount; ++n) {
+    const int entry = GetInt16(index, static_cast<size_t>(2 * (n - 1)));
+    if (entry > 1 && entry - 1 > size) {
+      Raise(kDeviceError, place::kMessageFile,
+            "message file damaged: message " + std::to_string(n) + " lies past its end");
+    }
+  }
+}
+
 }  // namespace
 
 void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
@@ -20,6 +43,7 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
   direct_ = false;
   pageBase_ = pageBase;
   slots_.fill(0);
+  CheckIndex(dos);
   {
     auto index = dos.OpenExistingRecords(kMessageFileName, 2);
     std::string record;
@@ -44,6 +68,7 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
 void MessageFile::OpenDirect(Dos& dos) {
   direct_ = true;
   slots_.fill(0);
+  CheckIndex(dos);
   file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
 }
 

@@ -8,6 +8,10 @@
 // second part. A lookup gives the first part with one blank appended and the
 // second part; a missing message gives two empty texts, without the blank.
 //
+// A file shorter than its index, or whose index points a text past its end
+// (a file cut short), is refused when it is opened with run-time error 72 (a disk-media error),
+// as a missing one is with 53: the program could say nothing with it.
+//
 // The cached reader keeps 256 index entries: slots 1-64 for the shared
 // messages 1-64, 65-128 for the module's page B..B+63, 129-256 for messages
 // 1001-1128 when asked for. The direct reader (index rebuild) reads the
@@ -31,9 +35,9 @@ class MessageFile {
  public:
   // Loads the index for page base `pageBase` (and 1001-1128 when `wantHigh`)
   // and keeps the file open as 128-byte records. Raises run-time errors of
-  // the file (53 when it is missing).
+  // the file (53 when it is missing, 72 when it is cut short).
   void Load(Dos& dos, int pageBase, bool wantHigh = false);
-  // Direct variant: no cached index.
+  // Direct variant: no cached index (the index is checked all the same).
   void OpenDirect(Dos& dos);
   void Close() { file_.reset(); }
   bool isOpen() const { return file_ != nullptr; }

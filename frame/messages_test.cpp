@@ -9,6 +9,7 @@
 
 #include "values/value_codec.h"
 #include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
@@ -54,6 +55,28 @@ TEST_F(MessagesTest, MissingAndOutOfRangeNumbersGiveTwoEmptyParts) {
     EXPECT_EQ(p.first, "") << n;
     EXPECT_EQ(p.second, "") << n;
   }
+}
+
+TEST_F(MessagesTest, AFileCutShortIsRefusedWhenOpened) {
+  const std::string whole = FileWith({{1, 3000, "Yes"}, {4, 3100, "Four"}});
+  struct Case {
+    const char* what;
+    size_t keep;
+  } cases[] = {{"inside the index", 1000}, {"before the texts", 2500}, {"inside a text", 3050}};
+  for (const Case& c : cases) {
+    dos.SetFile("A:VKOMESS.DAM", whole.substr(0, c.keep));
+    int error = 0;
+    try {
+      messages.Load(dos, 290);
+    } catch (const RunTimeError& e) {
+      error = e.number;
+    }
+    EXPECT_EQ(error, kDeviceError) << c.what;
+    MessageFile direct;
+    EXPECT_THROW(direct.OpenDirect(dos), RunTimeError) << c.what;
+  }
+  Load(whole);  // the whole file reads
+  EXPECT_EQ(messages.Get(4).first, "Four ");
 }
 
 TEST_F(MessagesTest, TextsRunAcrossRecordBoundaries) {

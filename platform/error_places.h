@@ -6,6 +6,7 @@
 //   22xx  key index            25xx  read-only engine      92xx  disk files
 //   23xx  data files, records  90xx  DOS names             93xx  in-memory files
 //   24xx  record maintenance   91xx  printer, text files   100xx index rebuild
+//                              94xx  message file
 //                                                          110xx vkotool
 //
 // A number stands for one place only; the table's check below refuses a
@@ -66,6 +67,9 @@ inline constexpr int kTextFileClosed = 9112;
 inline constexpr int kPosixDos = 9201;
 inline constexpr int kMemoryDos = 9301;
 
+// Message file.
+inline constexpr int kMessageFile = 9401;
+
 // Index rebuild.
 inline constexpr int kRebuildDefinition = 10001;
 inline constexpr int kRebuildMissingFile = 10002;
@@ -86,7 +90,7 @@ inline constexpr std::array kAll = {
     kMaintenanceNotOpen,
     kReadOnlyDefinition, kReadOnlyShortFile, kReadOnlyLink, kReadOnlyNoFile, kReadOnlyNotOpen,
     kDosName, kFilePrinter, kPipePrinter, kNoPrinter, kTextFileRead, kTextFileClosed,
-    kPosixDos, kMemoryDos,
+    kPosixDos, kMemoryDos, kMessageFile,
     kRebuildDefinition, kRebuildMissingFile,
     kToolMakeDirectory, kToolNoDirectory, kToolDemoInUse,
 };
