@@ -454,6 +454,11 @@ class PosixDos final : public Dos {
     return found;
   }
 
+  static bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+
   static bool IsRegular(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -461,8 +466,13 @@ class PosixDos final : public Dos {
 
   // Opens an existing entry; only regular files are accepted. O_NONBLOCK
   // keeps a named pipe from stalling the open; it means nothing for files.
+  // An entry opened for writing must not be a symbolic link: writing through
+  // it would change a file outside the drive's directory.
   static int OpenRegular(const std::string& path, int flags, char drive) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | (writing ? O_NOFOLLOW : 0));
+    if (fd < 0 && writing && errno == ELOOP)
+      Raise(kPathFileAccess, kPlace, "a symbolic link, not written through: " + path);
     if (fd < 0) RaiseErrno(errno, drive, "open " + path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -499,6 +509,9 @@ class PosixDos final : public Dos {
     std::string path = dir + "/" + *host;
     int fd = -1;
     bool readOnly = false;
+    // A database file that is a symbolic link is refused outright, also for
+    // reading: the engine opens data files to write them.
+    if (IsLink(path)) Raise(kPathFileAccess, kPlace, "a symbolic link, not opened: " + path);
     try {
       fd = OpenRegular(path, O_RDWR, n.drive);
     } catch (const RunTimeError& e) {

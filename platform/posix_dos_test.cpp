@@ -103,6 +103,28 @@ TEST_F(PosixDosTest, OnlyRegularFilesAreFiles) {
   EXPECT_TRUE(fs::is_directory(data() / "SUB.DEF"));
 }
 
+TEST_F(PosixDosTest, NothingIsWrittenThroughASymbolicLink) {
+  // A data file linked to a file outside the data directory.
+  const fs::path outside = root_ / "outside.txt";
+  std::ofstream(outside, std::ios::binary) << "precious";
+  fs::create_symlink(outside, data() / "SHOP.DA1");
+  fs::create_symlink(outside, data() / "LIST.MRG");
+  Put("WORK.$$$", "new");
+  fs::create_symlink(outside, data() / "SHOP.INX");
+
+  const RunTimeError records = ErrorOf([&] { dos_->OpenExistingRecords("B:SHOP.DA1", 4); });
+  EXPECT_EQ(records.number, kPathFileAccess);
+  EXPECT_NE(records.detail.find("SHOP.DA1"), std::string::npos) << records.detail;
+  EXPECT_EQ(ErrorOf([&] { dos_->OpenRecords("B:SHOP.DA1", 4); }).number, kPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { dos_->OpenOutput("B:LIST.MRG", true); }).number, kPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { dos_->OpenOutput("B:LIST.MRG", false); }).number, kPathFileAccess);
+  EXPECT_EQ(ErrorOf([&] { dos_->Replace("B:WORK.$$$", "B:SHOP.INX"); }).number, kPathFileAccess);
+
+  std::ifstream in(outside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_TRUE(fs::is_symlink(data() / "SHOP.INX"));
+}
+
 TEST_F(PosixDosTest, MissingDriveDirectories) {
   auto notReady = ErrorOf([&] { dos_->OpenRecords("A:X.DAT", 4); });
   EXPECT_EQ(notReady.number, kDiskNotReady);
