@@ -16,6 +16,7 @@
 
 #include "frame/common_block.h"
 #include "frame/module_frame.h"
+#include "frame/program.h"
 #include "frame/recording_chainer.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
@@ -94,7 +95,7 @@ class ModuleRunFixture {
   }
 
   // Runs `module` in a frame for `spec` with `keys`; false when the keys ran
-  // out before the module left.
+  // out before the module left (it ended with kStatusKeysExhausted).
   bool RunModuleWith(std::string_view keys, ModuleSpec spec,
                      const std::function<int(ModuleFrame&)>& module) {
     frame.reset();
@@ -102,12 +103,7 @@ class ModuleRunFixture {
     chainer = std::make_unique<RecordingChainer>();
     context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
     frame = std::make_unique<ModuleFrame>(*context, std::move(spec));
-    try {
-      module(*frame);
-    } catch (const KeysExhausted&) {
-      return false;
-    }
-    return true;
+    return module(*frame) != kStatusKeysExhausted;
   }
 
   MemoryDos dos;

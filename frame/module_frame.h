@@ -31,7 +31,15 @@ struct ModuleSpec {
   ErrorForm errorForm = ErrorForm::kStandard;
   bool directMessages = false;  // reads index entries from the file at every lookup
   bool highMessages = false;    // also loads messages 1001-1128 (the menu program's page)
+  // The menu program: it starts a run when no session is handed down, and
+  // signs what it says on standard error as the command "vko".
+  bool startsRun = false;
 };
+
+// The name a program signs its words on standard error with.
+inline std::string SignatureOf(const ModuleSpec& spec) {
+  return spec.startsRun ? "vko" : spec.programFile;
+}
 
 // What AttachKernel stores in the saved-handler field (30h-33h) when it is
 // still zero: there is no interrupt vector to save here, only the fact that

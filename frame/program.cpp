@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
 #include "frame/error_handler.h"
 #include "frame/transfer.h"
-#include "platform/config.h"
 #include "platform/exec_chainer.h"
 #include "platform/kernel_factory.h"
 #include "platform/posix_dos.h"
@@ -29,7 +27,7 @@ void Report(ModuleFrame& frame, const RunTimeError& error) {
   try {
     ErrorHandler(frame, error);
   } catch (const RunTimeError& again) {
-    std::cerr << frame.spec().programFile << ": " << Described(again) << " while reporting "
+    std::cerr << SignatureOf(frame.spec()) << ": " << Described(again) << " while reporting "
               << Described(error) << "\n";
   }
 }
@@ -45,19 +43,23 @@ int Leave(ModuleFrame& frame, const ModuleHooks& hooks) {
   try {
     return TransferStep(frame, hooks.exitPath ? TransferVariant::kShort : frame.spec().transfer);
   } catch (const RunTimeError& error) {
-    std::cerr << frame.spec().programFile << ": " << Described(error) << " on the way out\n";
+    std::cerr << SignatureOf(frame.spec()) << ": " << Described(error) << " on the way out\n";
     return kStatusFailed;
   }
 }
 
 void CloseAfterKeysRanOut(ModuleFrame& frame, const KeysExhausted& why) {
+  const std::string name = SignatureOf(frame.spec());
   try {
     frame.CloseForEnd();
   } catch (const RunTimeError& error) {
-    std::cerr << frame.spec().programFile << ": " << Described(error) << " while closing\n";
+    std::cerr << name << ": " << Described(error) << " while closing\n";
   }
-  std::cerr << frame.spec().programFile << ": " << why.reason
-            << "; ending without starting another program.\n";
+  // The menu program is the end of every chain; a module would have
+  // started the next program.
+  std::cerr << name << ": " << why.reason
+            << (frame.spec().startsRun ? "; ending.\n"
+                                       : "; ending without starting another program.\n");
 }
 
 }  // namespace
@@ -73,9 +75,10 @@ int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
       return hooks.work ? hooks.work() : TransferStep(frame, frame.spec().transfer);
     } catch (const RunTimeError& error) {
       if (!frame.messagesLoaded()) {
-        std::cerr << frame.spec().programFile << ": the message file " << kMessageFileName
-                  << " cannot be read (" << Described(error) << "); check the program directory.\n";
         frame.CloseForEnd();
+        if (hooks.withoutMessages) return hooks.withoutMessages(error);
+        std::cerr << SignatureOf(frame.spec()) << ": the message file " << kMessageFileName
+                  << " cannot be read (" << Described(error) << "); check the program directory.\n";
         return kStatusFailed;
       }
       Report(frame, error);
@@ -87,64 +90,57 @@ int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
   }
 }
 
-int RunWithErrorHandler(ModuleFrame& frame, const std::function<int()>& work,
-                        const std::function<int()>& exitPath) {
-  try {
-    return work();
-  } catch (const RunTimeError& error) {
-    try {
-      ErrorHandler(frame, error);
-    } catch (const RunTimeError& again) {
-      std::cerr << "vko: error " << again.number << " while reporting error " << error.number
-                << (error.detail.empty() ? "" : " (" + error.detail + ")") << "\n";
-    }
-  }
-  try {
-    return exitPath();
-  } catch (const RunTimeError& error) {
-    std::cerr << "vko: error " << error.number << " on the way out"
-              << (error.detail.empty() ? "" : " (" + error.detail + ")") << "\n";
-    return 1;
-  }
-}
-
-int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& body) {
-  const char* name = spec.programFile.c_str();
+int RunProgram(const ModuleSpec& spec,
+               const std::function<int(ModuleFrame&, const ProgramStart&)>& body) {
+  const std::string name = SignatureOf(spec);
   DriveConfig config = LoadConfig();
   if (!config.error.empty()) {
     std::cerr << name << ": " << config.error << "\n";
     return 2;
   }
-  const char* sessionPath = std::getenv(kSessionVariable);
+  // The session handed down by the program before, or a new run's.
+  std::string path = HandedDownSessionPath();
   std::optional<SessionData> session;
-  if (sessionPath != nullptr) session = LoadSession(sessionPath);
+  if (!path.empty()) session = LoadSession(path);
   CommonBlock common;
-  if (!session || !DeserializeCommonBlock(session->commonBlock, common)) {
-    std::cerr << name << ": this program is started from the menu program; run vko.\n";
-    return kStatusNoSession;
+  const bool handedDown = session && DeserializeCommonBlock(session->commonBlock, common);
+  if (!handedDown) {
+    if (!spec.startsRun) {
+      std::cerr << name << ": this program is started from the menu program; run vko.\n";
+      return kStatusNoSession;
+    }
+    common = CommonBlock{};
+    path = NewSessionForThisRun();
+    if (path.empty()) {
+      std::cerr << name << ": cannot create the session file\n";
+      return 2;
+    }
   }
   // Chaining replaces this process; every return from here leaves the
   // system, and the session ends with it.
-  const std::string path = sessionPath;
   struct SessionEnd {
     const std::string& path;
     ~SessionEnd() { std::remove(path.c_str()); }
   } sessionEnd{path};
   std::unique_ptr<Dos> dos = MakePosixDos(config);
-  // The screen keeps the size the menu program gave the system at its
-  // start, even when the terminal has been resized since.
-  config.screenRows = common.screenRows;
-  config.screenColumns = common.screenColumns;
+  if (handedDown) {
+    // The screen keeps the size the run started with, even when the
+    // terminal has been resized since.
+    config.screenRows = common.screenRows;
+    config.screenColumns = common.screenColumns;
+  }
   std::string error;
-  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, true);
+  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, handedDown);
   if (!kernel) {
     std::cerr << name << ": " << error << "\n";
     return 2;
   }
-  // The shared area lives on in the session; the edit key codes at its end
-  // are this kernel's own.
-  std::copy(session->shared.bytes.begin(), session->shared.bytes.begin() + SharedArea::kEditKeys,
-            kernel->sharedArea().bytes.begin());
+  if (handedDown) {
+    // The shared area lives on in the session; the edit key codes at its
+    // end are this kernel's own.
+    std::copy(session->shared.bytes.begin(), session->shared.bytes.begin() + SharedArea::kEditKeys,
+              kernel->sharedArea().bytes.begin());
+  }
   Kernel* k = kernel.get();
   std::unique_ptr<Chainer> chainer =
       MakeExecChainer(config.ProgramDirectory(), [&common, k, &path]() {
@@ -156,7 +152,7 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
   ModuleContext context{*kernel, *dos, common, *chainer};
   ModuleFrame frame(context, spec);
   try {
-    return body(frame);
+    return body(frame, ProgramStart{config, !handedDown});
   } catch (const KeysExhausted& why) {
     CloseAfterKeysRanOut(frame, why);
     return kStatusKeysExhausted;
@@ -166,6 +162,10 @@ int RunProgram(const ModuleSpec& spec, const std::function<int(ModuleFrame&)>& b
     std::cerr << name << ": " << Described(e) << "\n";
     return kStatusFailed;
   }
+}
+
+int RunProgram(const ModuleSpec& spec, int (*module)(ModuleFrame&)) {
+  return RunProgram(spec, [module](ModuleFrame& frame, const ProgramStart&) { return module(frame); });
 }
 
 }  // namespace vko

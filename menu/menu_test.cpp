@@ -8,21 +8,15 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
-#include "values/value_codec.h"
+#include "menu/menu_program.h"
 #include "menu/menu_setup.h"
 #include "platform/run_time_error.h"
 #include "tools/check/check_database.h"
 #include "tools/vkotool/demo_database.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
-
-ModuleSpec MenuSpec() {
-  ModuleSpec spec;
-  spec.programFile = "VKO.EXE";
-  spec.highMessages = true;
-  return spec;
-}
 
 struct MenuTest : ::testing::Test {
   std::unique_ptr<FrameFixture> f;
@@ -225,6 +219,31 @@ TEST(MenuSetup, FillsTheCommonBlockFromTheConfiguration) {
   config.dateFormat = 0;
   FillCommonBlock(f.frame, config, noon);
   EXPECT_EQ(f.common.dateFormat, 0);
+}
+
+TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeither) {
+  DriveConfig config;
+  config.drives = {{'A', "/p"}, {'B', "/d"}};
+  config.pageLength = 40;
+  MenuArguments arguments;
+  arguments.runMode = 0x05;
+  for (const bool newRun : {true, false}) {
+    FrameFixture f("{Esc}", MenuSpec());
+    f.SetRunMode(0x01);
+    EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, newRun}, arguments), 0) << newRun;
+    EXPECT_EQ(f.kernel->sharedArea().bytes[SharedArea::kRunModeFlags], newRun ? 0x05 : 0x01);
+    EXPECT_EQ(f.common.pageLength, newRun ? 40 : 66) << newRun;
+    EXPECT_TRUE(f.chainer.attempts.empty());
+  }
+}
+
+TEST(MenuProgram, WithoutTheMessageFileItEndsWithStatus2) {
+  FrameFixture f("{Esc}", MenuSpec());
+  f.dos->Delete("A:VKOMESS.DAM");
+  DriveConfig config;
+  EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, true}, MenuArguments{}), 2);
+  EXPECT_TRUE(f.chainer.attempts.empty());
+  EXPECT_EQ(f.kernel->keysLeft(), 1u);
 }
 
 }  // namespace

@@ -110,6 +110,11 @@ size_t KeysUsedBefore(const std::string& path) {
 
 }  // namespace
 
+void StartKeyScript(const std::string& path) {
+  setenv(kKeysVariable, path.c_str(), 1);
+  unsetenv(kKeysUsedVariable);
+}
+
 std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error) {
   KernelParts parts;
   int rows = 0, columns = 0;

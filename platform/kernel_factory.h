@@ -38,6 +38,10 @@ struct KernelOptions {
   bool chained = false;
 };
 
+// Makes the programs of this run, this one first, read their keys from the
+// key script at `path` (an absolute path), from its first key on.
+void StartKeyScript(const std::string& path);
+
 // Makes the kernel from the environment and `options`. On failure returns
 // null and puts the reason into `error`.
 std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error);

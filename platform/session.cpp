@@ -63,8 +63,12 @@ std::optional<SessionData> LoadSession(const std::string& path) {
   return data;
 }
 
-std::string SessionPathForThisRun() {
-  if (const char* set = std::getenv(kSessionVariable); set && *set) return set;
+std::string HandedDownSessionPath() {
+  const char* set = std::getenv(kSessionVariable);
+  return set != nullptr ? set : "";
+}
+
+std::string NewSessionForThisRun() {
   std::string dir;
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') dir = run;
   std::error_code ec;

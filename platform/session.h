@@ -23,12 +23,15 @@ struct SessionData {
 
 inline constexpr const char* kSessionVariable = "VKO_SESSION";
 
-// The session file of this run: $VKO_SESSION when it is set. Otherwise (the
-// first program of a chain) a new empty file only the user may read is made
-// in $XDG_RUNTIME_DIR, else in the temporary directory, and VKO_SESSION is
-// set to it so that the programs chained to find it. Empty when no file
+// The session file the program before handed down: $VKO_SESSION, empty
+// when it is not set.
+std::string HandedDownSessionPath();
+
+// A new empty session file for a run that starts here, which only the user
+// may read, in $XDG_RUNTIME_DIR, else in the temporary directory. VKO_SESSION
+// is set to it, so that the programs chained to find it. Empty when no file
 // could be made.
-std::string SessionPathForThisRun();
+std::string NewSessionForThisRun();
 
 // Reads the session file; nullopt when it is missing or unreadable.
 std::optional<SessionData> LoadSession(const std::string& path);

@@ -104,10 +104,11 @@ TEST_F(SessionTest, SaveFailsCleanlyWhereItCannotWrite) {
   EXPECT_EQ(left, std::vector<std::string>{"taken"});
 }
 
-TEST_F(SessionTest, PathForThisRunIsMadeOnceAndHandedOn) {
+TEST_F(SessionTest, ANewRunsSessionIsPrivateAndHandedOn) {
   ::unsetenv(kSessionVariable);
+  EXPECT_EQ(HandedDownSessionPath(), "");
   ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-  std::string path = SessionPathForThisRun();
+  std::string path = NewSessionForThisRun();
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(fs::path(path).parent_path(), dir_);
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
@@ -115,7 +116,7 @@ TEST_F(SessionTest, PathForThisRunIsMadeOnceAndHandedOn) {
   EXPECT_FALSE(LoadSession(path));  // empty until the first save
   ASSERT_NE(std::getenv(kSessionVariable), nullptr);
   EXPECT_EQ(std::getenv(kSessionVariable), path);
-  EXPECT_EQ(SessionPathForThisRun(), path);  // a chained program finds the same one
+  EXPECT_EQ(HandedDownSessionPath(), path);  // a chained program finds the same one
   ::unsetenv(kSessionVariable);
   ::unsetenv("XDG_RUNTIME_DIR");
 }

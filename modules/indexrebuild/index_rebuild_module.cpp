@@ -96,13 +96,9 @@ ModuleSpec IndexRebuildSpec() {
 }
 
 int RunIndexRebuild(ModuleFrame& frame) {
-  return RunWithErrorHandler(
-      frame,
-      [&] {
-        if (!frame.StartUp()) return 0;
-        return Work(frame);
-      },
-      [&] { return TransferStep(frame, TransferVariant::kShort); });
+  ModuleHooks hooks;
+  hooks.work = [&] { return Work(frame); };
+  return RunModule(frame, hooks);  // after an error: the short transfer step
 }
 
 }  // namespace vko

@@ -2,8 +2,4 @@
 #include "frame/program.h"
 #include "modules/quick/quick_module.h"
 
-int main() {
-  return vko::RunProgram(vko::QuickSpec(), [](vko::ModuleFrame& frame) {
-    return vko::RunQuick(frame);
-  });
-}
+int main() { return vko::RunProgram(vko::QuickSpec(), vko::RunQuick); }

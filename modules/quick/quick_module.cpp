@@ -65,7 +65,6 @@ int RefusalOf(OpenStatus status) {
 }
 
 int Work(ModuleFrame& frame, Engine& engine) {
-  if (!frame.StartUp()) return 0;
   QuickUi ui(frame);
   Kernel& k = frame.kernel();
   CommonBlock& common = frame.block();
@@ -110,23 +109,15 @@ ModuleSpec QuickSpec() {
 
 int RunQuick(ModuleFrame& frame) {
   Engine engine(frame.dos(), frame.block());
-  try {
-    return RunWithErrorHandler(
-        frame, [&] { return Work(frame, engine); },
-        [&] {
-          frame.kernel().PrinterOff();
-          CloseAfterFailure(engine);
-          return TransferStep(frame, TransferVariant::kFull);
-        });
-  } catch (const KeysExhausted&) {
+  ModuleHooks hooks;
+  hooks.work = [&] { return Work(frame, engine); };
+  hooks.exitPath = [&] {
+    frame.kernel().PrinterOff();
     CloseAfterFailure(engine);
-    throw;
-  }
-}
-
-int RunQuick(ModuleContext& context) {
-  ModuleFrame frame(context, QuickSpec());
-  return RunQuick(frame);
+    return TransferStep(frame, TransferVariant::kFull);
+  };
+  hooks.close = [&] { CloseAfterFailure(engine); };
+  return RunModule(frame, hooks);
 }
 
 }  // namespace vko

@@ -5,10 +5,9 @@
 // before the main menu returns. The module ends through the full transfer
 // step; after a run-time error it reports it, closes the database and ends
 // the same way. When a key script runs out the database is closed as at a
-// normal end and KeysExhausted travels on (no chaining).
+// normal end and the module ends without chaining.
 #pragma once
 
-#include "frame/module_context.h"
 #include "frame/module_frame.h"
 
 namespace vko {
@@ -20,7 +19,5 @@ ModuleSpec QuickSpec();
 // The module's life in `frame` (built for QuickSpec()), from start-up to the
 // transfer step; returns the exit status.
 int RunQuick(ModuleFrame& frame);
-// The same in a frame built over `context`.
-int RunQuick(ModuleContext& context);
 
 }  // namespace vko

@@ -220,7 +220,8 @@ class QuickRun {
                                              std::vector<Display*>{&log}, printer);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     ModuleContext context{*kernel, dos, common, chainer};
-    const int status = RunQuick(context);
+    ModuleFrame frame(context, QuickSpec());
+    const int status = RunQuick(frame);
     if (std::getenv("QUICK_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {
         std::cerr << "---- screen " << i << "\n" << log.screens[i];

@@ -501,18 +501,11 @@ ModuleSpec UtilitySpec() {
 
 int RunUtility(ModuleFrame& frame) {
   Utility utility(frame);
-  try {
-    return RunWithErrorHandler(
-        frame,
-        [&] {
-          if (!frame.StartUp()) return 0;
-          return utility.Work();
-        },
-        [&] { return utility.Leave(); });
-  } catch (const KeysExhausted&) {
-    utility.Close();  // a key wait is a safe point: nothing is half done
-    throw;
-  }
+  ModuleHooks hooks;
+  hooks.work = [&] { return utility.Work(); };
+  hooks.exitPath = [&] { return utility.Leave(); };
+  hooks.close = [&] { utility.Close(); };  // a key wait is a safe point: nothing is half done
+  return RunModule(frame, hooks);
 }
 
 }  // namespace vko

@@ -10,6 +10,34 @@
 #include "frame/program.h"
 #include "frame/transfer.h"
 
+namespace {
+
+int ShowWhatCameAlong(vko::ModuleFrame& frame) {
+  vko::Kernel& k = frame.kernel();
+  const vko::CommonBlock& c = frame.common();
+  k.ClearScreen();
+  frame.ShowTitle("Test module " + frame.spec().programFile);
+  k.NewLine();
+  k.ShowText("database=" + c.databaseName + " drive=" + c.dataDrive +
+             " rows=" + std::to_string(c.screenRows) + " entry=" + std::to_string(c.moduleEntry) +
+             " masters=" + std::to_string(c.definition.masterCount) +
+             " restart=" + std::to_string(c.restartFlag));
+  k.NewLine();
+  k.ShowText("screen=" + std::to_string(k.screenRows()) + "x" + std::to_string(k.screenColumns()) +
+             " pc=\x8E\x99\x9A\x84\x94\x81 \xB0\xB1\xB2 \xC9\xCD\xBB");
+  k.NewLine();
+  frame.WaitSpace();
+  return vko::TransferStep(frame, vko::TransferVariant::kFull);
+}
+
+int RunTestModule(vko::ModuleFrame& frame) {
+  vko::ModuleHooks hooks;
+  hooks.work = [&frame] { return ShowWhatCameAlong(frame); };
+  return vko::RunModule(frame, hooks);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   (void)argc;
   std::string program = std::filesystem::path(argv[0]).filename().string();
@@ -20,22 +48,5 @@ int main(int argc, char** argv) {
   spec.pageBase = 290;
   spec.transfer = vko::TransferVariant::kFull;
   spec.restarts = true;
-  return vko::RunProgram(spec, [](vko::ModuleFrame& frame) {
-    if (!frame.StartUp()) return 0;
-    vko::Kernel& k = frame.kernel();
-    const vko::CommonBlock& c = frame.common();
-    k.ClearScreen();
-    frame.ShowTitle("Test module " + frame.spec().programFile);
-    k.NewLine();
-    k.ShowText("database=" + c.databaseName + " drive=" + c.dataDrive +
-               " rows=" + std::to_string(c.screenRows) + " entry=" + std::to_string(c.moduleEntry) +
-               " masters=" + std::to_string(c.definition.masterCount) +
-               " restart=" + std::to_string(c.restartFlag));
-    k.NewLine();
-    k.ShowText("screen=" + std::to_string(k.screenRows()) + "x" + std::to_string(k.screenColumns()) +
-               " pc=\x8E\x99\x9A\x84\x94\x81 \xB0\xB1\xB2 \xC9\xCD\xBB");
-    k.NewLine();
-    frame.WaitSpace();
-    return vko::TransferStep(frame, vko::TransferVariant::kFull);
-  });
+  return vko::RunProgram(spec, RunTestModule);
 }
