@@ -2,14 +2,9 @@
 
 #include <string>
 
+#include "frame/shown_number.h"
 
 namespace vko {
-namespace {
-
-// A number as shown in texts: a leading blank for values from 0 up.
-std::string Shown(int value) { return value >= 0 ? " " + std::to_string(value) : std::to_string(value); }
-
-}  // namespace
 
 void RecordDeviceError(SharedArea& shared, const RunTimeError& error) {
   if (error.number != kDeviceError || error.drive < 0 || error.drive > 25) return;
@@ -52,7 +47,7 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
   } else {
     frame.ShowMessage(19);
     k.NewLine();
-    k.ShowText(frame.GetMessage(20).first + Shown(error.number) + Shown(error.place));
+    k.ShowText(frame.GetMessage(20).first + ShownNumber(error.number) + ShownNumber(error.place));
   }
   k.HighlightOff();
   if (older) {

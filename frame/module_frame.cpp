@@ -75,6 +75,15 @@ void ModuleFrame::ShowTitle(std::string_view title) {
   k.SetCursor(1, 0);
 }
 
+void ModuleFrame::NewScreen(std::string_view title) {
+  kernel().ClearScreen();
+  ShowTitle(title);
+}
+
+void ModuleFrame::NewLines(int n) {
+  for (int i = 0; i < n; ++i) kernel().NewLine();
+}
+
 void ModuleFrame::ClearPromptArea() {
   Kernel& k = kernel();
   const int row = k.screenRows() - 2;
@@ -143,6 +152,16 @@ char ModuleFrame::AskDrive() {
   const int position = ChooseKeyPrompt(keys);
   if (position <= 0) return c.defaultDrive.empty() ? 'A' : c.defaultDrive[0];
   return c.driveLetters[static_cast<size_t>(position - 1)];
+}
+
+std::optional<char> ModuleFrame::AskDriveOrEscape(char defaultLetter) {
+  const CommonBlock& c = context_.common;
+  kernel().ShowText(GetMessage(30).second + std::string(1, defaultLetter) + "') ");
+  kernel().ShowText(escapeHint());
+  const int answer = WaitEscOrLetters("\r" + c.driveLetters);
+  if (answer == 0) return std::nullopt;
+  if (answer == 1) return defaultLetter;
+  return c.driveLetters[static_cast<size_t>(answer - 2)];
 }
 
 void UpperCaseInPlace(std::string& text) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -108,6 +109,10 @@ class ModuleFrame : public Prompter {
   // Prompt routines.
   void ShowTitle() { ShowTitle(title_); }
   void ShowTitle(std::string_view title);
+  // A new screen: cleared, then the title line (the module's, or `title`).
+  void NewScreen() { NewScreen(title_); }
+  void NewScreen(std::string_view title);
+  void NewLines(int n);
   void ClearPromptArea() override;
   int ChooseKeyPrompt(std::string_view keys);
   void WaitSpace() override;
@@ -126,6 +131,9 @@ class ModuleFrame : public Prompter {
   std::string InputLinePreset(std::string preset, char mode);
   // A drive letter: Enter gives defaultDrive.
   char AskDrive();
+  // The same question with Esc as a way back, which gives nullopt; Enter
+  // gives `defaultLetter`.
+  std::optional<char> AskDriveOrEscape(char defaultLetter);
 
   bool IsEscape(std::string_view entry) const { return entry == context_.common.escapeMarker; }
   bool automaticRun() { return kernel().sharedArea().automaticRun(); }

@@ -70,6 +70,21 @@ TEST(Prompts, AskDriveTakesTheDefaultOnEnter) {
   EXPECT_EQ(typed.frame.AskDrive(), 'C');
 }
 
+TEST(Prompts, AskDriveOrEscapeTakesTheGivenDefaultAndGoesBackOnEsc) {
+  CommonBlock c = TestCommonBlock();
+  c.driveLetters = "AC";
+  const struct {
+    const char* keys;
+    std::optional<char> drive;
+  } cases[] = {{"{Enter}", 'B'}, {"c", 'C'}, {"{Esc}", std::nullopt}};
+  for (const auto& [keys, drive] : cases) {
+    FrameFixture f(keys, FrameFixture::DefaultSpec(), c);
+    f.frame.LoadMessages();
+    EXPECT_EQ(f.frame.AskDriveOrEscape('B'), drive) << keys;
+    EXPECT_TRUE(f.Shows("B') " + f.frame.escapeHint())) << keys;
+  }
+}
+
 TEST(StartUp, RestartsExactlyOnce) {
   FrameFixture f("");
   f.common.restartFlag = -1;

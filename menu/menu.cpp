@@ -84,19 +84,6 @@ void ShowHeader(ModuleFrame& frame) {
   k.NewLine();
 }
 
-// The drive question of the modules, with Esc as a way back to the menu
-// (the menu offers it first, and a person may well not mean to change the
-// drive at all). nullopt on Esc.
-std::optional<char> AskDriveOrEsc(ModuleFrame& frame) {
-  const CommonBlock& c = frame.common();
-  frame.kernel().ShowText(frame.GetMessage(30).second + c.defaultDrive + "') ");
-  frame.kernel().ShowText(frame.escapeHint());
-  const int answer = frame.WaitEscOrLetters("\r" + c.driveLetters);
-  if (answer == 0) return std::nullopt;
-  if (answer == 1) return c.defaultDrive.empty() ? 'A' : c.defaultDrive[0];
-  return c.driveLetters[static_cast<size_t>(answer - 2)];
-}
-
 void ChooseDatabase(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   Kernel& k = frame.kernel();
@@ -105,7 +92,10 @@ void ChooseDatabase(ModuleFrame& frame) {
   k.NewLine();
   k.NewLine();
   frame.ShowMessage(56);
-  const std::optional<char> drive = AskDriveOrEsc(frame);
+  // Esc is a way back to the menu: the menu offers the drive first, and a
+  // person may well not mean to change it at all.
+  const std::optional<char> drive =
+      frame.AskDriveOrEscape(c.defaultDrive.empty() ? 'A' : c.defaultDrive[0]);
   if (!drive) return;
   c.dataDrive = std::string(1, *drive) + ":";
   k.ShowText(c.dataDrive);

@@ -2,16 +2,13 @@
 
 #include "engine/definition.h"
 #include "frame/program.h"
+#include "frame/shown_number.h"
 #include "frame/transfer.h"
 #include "modules/indexrebuild/index_rebuild.h"
-#include "modules/utility/dialogue.h"
 #include "platform/error_places.h"
 
 namespace vko {
 namespace {
-
-using utility::Dialogue;
-using utility::NumberText;
 
 enum Message : int {
   kDeleting = 444,  // second part: the module's title
@@ -27,48 +24,46 @@ constexpr int kPlaceDefinition = place::kRebuildDefinition;
 // Shows the steps of the rebuild as they happen.
 class ScreenObserver : public RebuildObserver {
  public:
-  explicit ScreenObserver(Dialogue& d) : d_(d) {}
+  explicit ScreenObserver(ModuleFrame& frame) : frame_(frame) {}
 
   void Stage(RebuildStage stage) override {
-    d_.NewLines(2);
+    frame_.NewLines(2);
     switch (stage) {
-      case RebuildStage::DeletingIndex: d_.Show(kDeleting); break;
-      case RebuildStage::CreatingIndex: d_.Show(kCreating); break;
+      case RebuildStage::DeletingIndex: frame_.ShowMessage(kDeleting); break;
+      case RebuildStage::CreatingIndex: frame_.ShowMessage(kCreating); break;
       case RebuildStage::OpeningMaster:
-        d_.Show(kOpening);
-        progress_ = d_.Get(kProgress).first;
+        frame_.ShowMessage(kOpening);
+        progress_ = frame_.GetMessage(kProgress).first;
         break;
-      case RebuildStage::Closing: d_.Show(kClosing); break;
+      case RebuildStage::Closing: frame_.ShowMessage(kClosing); break;
     }
   }
   void Inserted(int n) override {
-    d_.kernel().ClearScreen();
-    d_.Text(progress_ + NumberText(n));
+    frame_.kernel().ClearScreen();
+    frame_.kernel().ShowText(progress_ + ShownNumber(n));
   }
 
  private:
-  Dialogue& d_;
+  ModuleFrame& frame_;
   std::string progress_;
 };
 
 // Steps 2 to 11 of the module; run-time errors go to the frame's handler.
 int Work(ModuleFrame& frame) {
-  Dialogue d(frame);
   ModuleContext& context = frame.context();
-  context.kernel.ClearScreen();
   // The title names the database whose index the space bar throws away.
-  d.ShowTitle(d.Get(kDeleting).second + ": " + context.common.databaseName);
-  d.NewLines(2);
-  if (d.WaitSpaceOrEsc() != 0) {
+  frame.NewScreen(frame.GetMessage(kDeleting).second + ": " + context.common.databaseName);
+  frame.NewLines(2);
+  if (frame.WaitSpaceOrEsc() != 0) {
     const std::string base = DatabaseBase(context.common);
     const auto lock = context.dos.LockDatabase(base);
     if (!lock) {
-      d.NewLines(2);
-      d.Show(kOpenElsewhere);
-      d.NewLines(1);
-      d.WaitSpace();
+      frame.NewLines(2);
+      frame.ShowMessage(kOpenElsewhere);
+      frame.NewLines(1);
+      frame.WaitSpace();
     } else {
-      ScreenObserver observer(d);
+      ScreenObserver observer(frame);
       const RebuildResult result =
           RebuildIndex(context.dos, base, context.common.definition, kNodeCacheMemory, &observer);
       if (!result.done) {
@@ -78,7 +73,7 @@ int Work(ModuleFrame& frame) {
               drive.empty() ? -1 : (drive[0] & 0x1F) - 1);
       }
       context.common.definition.masterCount = result.masterCount;
-      d.Text("\a");
+      frame.kernel().ShowText("\a");
     }
   }
   return TransferStep(frame, TransferVariant::kShort);

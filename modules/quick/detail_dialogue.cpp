@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/field_select.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
 
@@ -14,10 +15,10 @@ enum class Step { Menu, First, Find, Add, Last, Next, Previous, Change, Delete, 
 
 class DetailDialogue {
  public:
-  DetailDialogue(QuickUi& ui, Engine& engine, int k)
-      : ui_(ui),
+  DetailDialogue(ModuleFrame& frame, Engine& engine, int k)
+      : frame_(frame),
         engine_(engine),
-        kernel_(ui.kernel()),
+        kernel_(frame.kernel()),
         def_(engine.definition()),
         k_(k),
         first_(def_.detail[static_cast<size_t>(k)].firstField),
@@ -27,7 +28,7 @@ class DetailDialogue {
     engine_.SelectDetailFile(k_);
     Step step = Step::First;
     while (step != Step::Leave) step = Do(step);
-    ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, def_.masterFieldCount);
+    ShowRecord(frame_, engine_, MasterTitle(frame_, engine_), 1, def_.masterFieldCount);
   }
 
  private:
@@ -51,25 +52,25 @@ class DetailDialogue {
   }
 
   Step Menu() {
-    ui_.ClearPromptArea();
-    const MessageParts base = ui_.Get(303);
+    frame_.ClearPromptArea();
+    const MessageParts base = frame_.GetMessage(303);
     kernel_.ShowText(base.first);
     std::string keys = base.second;
     if (detailCurrent_) {
-      const MessageParts more = ui_.Get(304);
+      const MessageParts more = frame_.GetMessage(304);
       kernel_.ShowText(more.first);
       keys += more.second;
     }
-    kernel_.ShowText(ui_.Get(2).second);
+    kernel_.ShowText(frame_.GetMessage(2).second);
     static constexpr Step kAnswers[] = {Step::Leave, Step::Find, Step::Add,    Step::First,
                                         Step::Last,  Step::Next, Step::Previous, Step::Change,
                                         Step::Delete};
-    const int answer = ui_.WaitEscOrLetters(keys);
+    const int answer = frame_.WaitEscOrLetters(keys);
     if (answer < 0 || answer > 8) return Step::Menu;
     return kAnswers[answer];
   }
 
-  void ShowDetail() { ShowRecord(ui_, engine_, DetailTitle(ui_, engine_), first_, last_); }
+  void ShowDetail() { ShowRecord(frame_, engine_, DetailTitle(frame_, engine_), first_, last_); }
 
   // Shows the record the chain is positioned on, which becomes current; an
   // empty chain starts over with the first-record question.
@@ -87,8 +88,8 @@ class DetailDialogue {
     engine_.FirstDetail();
     if (engine_.state.status == StatusChainEmpty) {
       kernel_.ClearScreen();
-      ui_.Show(305);
-      return ui_.AskYesNo() ? Step::Add : Step::Leave;
+      frame_.ShowMessage(305);
+      return frame_.AskYesNo() ? Step::Add : Step::Leave;
     }
     return Shown();
   }
@@ -96,7 +97,7 @@ class DetailDialogue {
   Step Find() {
     kernel_.ClearScreen();
     detailCurrent_ = false;
-    const FieldInput in = InputFieldValue(ui_, first_);
+    const FieldInput in = InputFieldValue(frame_, first_);
     if (in.escape) return Step::Menu;
     engine_.state.chainValue = in.value;
     engine_.FindDetail();
@@ -112,30 +113,30 @@ class DetailDialogue {
     if (engine_.state.status == StatusNoMore) {
       // The position has not moved: the remembered record is still current.
       kernel_.ClearScreen();
-      ui_.Show(forward ? 306 : 307);
+      frame_.ShowMessage(forward ? 306 : 307);
       kernel_.NewLine();
-      ui_.WaitSpace();
+      frame_.WaitSpace();
     }
     return Shown();
   }
 
   Step Change() {
     for (;;) {
-      ui_.ClearPromptArea();
-      ui_.Show(297);
-      std::string entry;
-      const int f = ui_.SelectField(k_, entry);
-      if (ui_.IsEscape(entry)) {
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(297);
+      const FieldChoice choice = SelectField(frame_, k_);
+      if (frame_.IsEscape(choice.entry)) {
         ShowDetail();
         return Step::Menu;
       }
+      const int f = choice.field;
       if (f == 0) continue;  // the field choice has said why
       // Master fields and the field that orders the chain stay as they are.
       if (f <= first_) {
-        ui_.SayFieldIsFixed();
+        SayFieldIsFixed(frame_);
         continue;
       }
-      const FieldInput in = InputFieldValue(ui_, f);
+      const FieldInput in = InputFieldValue(frame_, f);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);
       engine_.WriteDetail();
@@ -149,7 +150,7 @@ class DetailDialogue {
   // a record number the file cannot hold.
   bool RoomForDetail() {
     int refusal = 0;
-    if (kernel_.FreeSpace(ui_.common().dataDrive) < kMinimumFreeSpace) {
+    if (kernel_.FreeSpace(frame_.common().dataDrive) < kMinimumFreeSpace) {
       refusal = 23;
     } else if (def_.detail[static_cast<size_t>(k_)].detailCount >= 32767) {
       refusal = 308;
@@ -160,18 +161,18 @@ class DetailDialogue {
   }
 
   void Refuse(int message) {
-    ui_.ClearPromptArea();
-    ui_.Show(message);
-    if (message == 23) kernel_.ShowText(ui_.common().dataDrive);
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(message);
+    if (message == 23) kernel_.ShowText(frame_.common().dataDrive);
     kernel_.NewLine();
-    ui_.WaitSpace();
+    frame_.WaitSpace();
   }
 
   Step Add() {
     if (!RoomForDetail()) return Step::First;
     kernel_.ClearScreen();
     detailCurrent_ = false;
-    const FieldInput in = InputFieldValue(ui_, first_);
+    const FieldInput in = InputFieldValue(frame_, first_);
     if (in.escape) return Step::First;
     engine_.state.chainValue = in.value;
     engine_.PrepareDetail();
@@ -181,9 +182,9 @@ class DetailDialogue {
     }
     engine_.SetFieldBytes(first_, in.value);
     ClearFields(engine_, first_ + 1, last_);
-    const std::string title = ui_.Get(299).first + ui_.Get(9).first + ui_.Get(300).first;
-    const EntryEnd end = EnterFields(ui_, engine_, first_ + 1, last_, title, [&](int f) {
-      ShowRecord(ui_, engine_, DetailTitle(ui_, engine_), first_, f - 1);
+    const std::string title = frame_.GetMessage(299).first + frame_.GetMessage(9).first + frame_.GetMessage(300).first;
+    const EntryEnd end = EnterFields(frame_, engine_, first_ + 1, last_, title, [&](int f) {
+      ShowRecord(frame_, engine_, DetailTitle(frame_, engine_), first_, f - 1);
     });
     if (end == EntryEnd::Abandon) return Step::First;
     kernel_.ClearScreen();
@@ -194,8 +195,8 @@ class DetailDialogue {
   Step Delete() {
     kernel_.ClearScreen();
     kernel_.NewLine();
-    ui_.Show(302);
-    const bool yes = ui_.AskYesNo();
+    frame_.ShowMessage(302);
+    const bool yes = frame_.AskYesNo();
     kernel_.NewLine();
     if (yes) {
       detailCurrent_ = false;
@@ -204,7 +205,7 @@ class DetailDialogue {
     return Step::First;
   }
 
-  QuickUi& ui_;
+  ModuleFrame& frame_;
   Engine& engine_;
   Kernel& kernel_;
   const DatabaseDefinition& def_;
@@ -216,6 +217,6 @@ class DetailDialogue {
 
 }  // namespace
 
-void RunDetailDialogue(QuickUi& ui, Engine& engine, int k) { DetailDialogue(ui, engine, k).Run(); }
+void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k) { DetailDialogue(frame, engine, k).Run(); }
 
 }  // namespace vko::quick

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "engine/records.h"
-#include "modules/quick/quick_ui.h"
+#include "frame/module_frame.h"
 
 namespace vko::quick {
 
-void RunDetailDialogue(QuickUi& ui, Engine& engine, int k);
+void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k);
 
 }  // namespace vko::quick

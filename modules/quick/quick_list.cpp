@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "values/mbf.h"
+#include "frame/date_entry.h"
+#include "frame/field_select.h"
 #include "modules/quick/record_view.h"
+#include "values/mbf.h"
 
 namespace vko::quick {
 namespace {
@@ -24,8 +26,8 @@ constexpr int kStartAgain = -2;
 
 class QuickList {
  public:
-  QuickList(QuickUi& ui, Engine& engine)
-      : ui_(ui), engine_(engine), kernel_(ui.kernel()), common_(ui.common()),
+  QuickList(ModuleFrame& frame, Engine& engine)
+      : frame_(frame), engine_(engine), kernel_(frame.kernel()), common_(frame.common()),
         def_(engine.definition()) {}
 
   void Run() {
@@ -40,13 +42,13 @@ class QuickList {
 
   bool SetUp() {
     for (;;) {
-      ui_.TitleLine(290);
+      frame_.NewScreen();
       kernel_.NewLine();
-      const int file = ui_.ChooseDetailFile();
+      const int file = ChooseDetailFile(frame_);
       if (file < 0) return false;
       listFile_ = file;
       if (listFile_ > 0) engine_.SelectDetailFile(listFile_);
-      const MessageParts status = ui_.Get(11);
+      const MessageParts status = frame_.GetMessage(11);
       statusText_ = status.first;
       interruptKey_ = status.second;
       if (!AskTitle()) continue;
@@ -56,7 +58,7 @@ class QuickList {
       if (selection == 2 && !AskRange()) return false;
       break;
     }
-    ui_.frame().ShowUnattendedBanner();
+    frame_.ShowUnattendedBanner();
     ChooseColumns(0);
     masterColumns_ = static_cast<int>(columns_.size());
     if (listFile_ > 0) ChooseColumns(listFile_);
@@ -68,10 +70,10 @@ class QuickList {
   bool AskTitle() {
     kernel_.NewLine();
     kernel_.NewLine();
-    ui_.Show(313);
+    frame_.ShowMessage(313);
     kernel_.NewLine();
-    std::string title = ui_.InputLine(kTitleLength, 'C');
-    if (ui_.IsEscape(title)) return false;
+    std::string title = frame_.InputLine(kTitleLength, 'C');
+    if (frame_.IsEscape(title)) return false;
     if (title.empty()) title = def_.databaseTitle;
     title.resize(static_cast<size_t>(std::min<int>(kernel_.TrimmedLength(title),
                                                    static_cast<int>(title.size()))));
@@ -83,10 +85,10 @@ class QuickList {
   // 1 no selection, 2 a range, -1 Esc (start the set-up again).
   int AskSelection() {
     for (;;) {
-      ui_.TitleLine(290);
+      frame_.NewScreen();
       kernel_.NewLine();
-      ui_.Show(309);
-      const int answer = ui_.WaitEscOrLetters(ui_.Get(309).second);
+      frame_.ShowMessage(309);
+      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(309).second);
       if (answer == 0) return -1;
       if (answer == 1 || answer == 2) return answer;
     }
@@ -95,11 +97,11 @@ class QuickList {
   // The selection field and its bounds; false on Esc at the field choice.
   bool AskRange() {
     for (;;) {
-      ui_.ClearPromptArea();
-      ui_.Show(310);
-      std::string entry;
-      const int f = ui_.SelectField(listFile_, entry);
-      if (ui_.IsEscape(entry)) return false;
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(310);
+      const FieldChoice choice = SelectField(frame_, listFile_);
+      if (frame_.IsEscape(choice.entry)) return false;
+      const int f = choice.field;
       if (f == 0) continue;
       if (!AskBound(f, 311, fromValue_) || !AskBound(f, 312, toValue_)) {
         kernel_.DiscardPendingInput();
@@ -121,11 +123,11 @@ class QuickList {
 
   bool AskBound(int f, int message, std::string& value) {
     kernel_.PrinterOff();
-    ui_.TitleLine(290);
+    frame_.NewScreen();
     kernel_.ShowText(ShownLead());
-    ui_.Show(message);
+    frame_.ShowMessage(message);
     kernel_.ToggleInputMode();
-    const FieldInput in = InputFieldValue(ui_, f);
+    const FieldInput in = InputFieldValue(frame_, f);
     kernel_.ToggleInputMode();
     if (in.escape) return false;
     value = in.value;
@@ -147,7 +149,7 @@ class QuickList {
     const int first = file == 0 ? 1 : def_.detail[static_cast<size_t>(file)].firstField;
     const int last = file == 0 ? def_.masterFieldCount
                                : first + def_.detail[static_cast<size_t>(file)].detailFieldCount - 1;
-    ui_.TitleLine(290);
+    frame_.NewScreen();
     for (int f = first; f <= last && f - first < kListedFields; ++f) {
       const int index = f - first;
       std::string number = std::to_string(f);
@@ -160,20 +162,20 @@ class QuickList {
       }
     }
     for (;;) {
-      ui_.ClearPromptArea();
-      ui_.Show(314);
-      std::string entry;
-      const int f = ui_.SelectField(file, entry);
-      if (ui_.IsEscape(entry)) return;
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(314);
+      const FieldChoice choice = SelectField(frame_, file);
+      if (frame_.IsEscape(choice.entry)) return;
+      const int f = choice.field;
       if (f == 0) continue;
       const bool chosen = std::find(columns_.begin(), columns_.end(), f) != columns_.end();
       if (def_.fields[static_cast<size_t>(f)].fileNumber != file || chosen) {
         // Said as it is: "no such field" for a field on the list already
         // would puzzle.
-        ui_.ClearPromptArea();
-        ui_.Show(chosen ? kAlreadyAColumn : 42);
+        frame_.ClearPromptArea();
+        frame_.ShowMessage(chosen ? kAlreadyAColumn : 42);
         kernel_.ShowText("\a");
-        ui_.WaitSpace();
+        frame_.WaitSpace();
         continue;
       }
       columns_.push_back(f);
@@ -186,23 +188,23 @@ class QuickList {
   }
 
   bool ReadyToPrint() {
-    ui_.TitleLine(290);
+    frame_.NewScreen();
     kernel_.NewLine();
     const SharedArea& shared = kernel_.sharedArea();
     if (shared.automaticRun()) {
-      ui_.Show(62);
-      const bool yes = ui_.AskYesNo();
+      frame_.ShowMessage(62);
+      const bool yes = frame_.AskYesNo();
       kernel_.NewLine();
       kernel_.NewLine();
       if (shared.unattendedRun() && !yes) return true;
     }
     kernel_.PrinterOff();
-    ui_.TitleLine(290);
+    frame_.NewScreen();
     kernel_.NewLine();
-    ui_.Show(13);
+    frame_.ShowMessage(13);
     kernel_.ToggleInputMode();
     kernel_.NewLine();
-    const int answer = ui_.WaitSpaceOrEsc();
+    const int answer = frame_.WaitSpaceOrEsc();
     kernel_.ToggleInputMode();
     if (answer == 0) {
       kernel_.DiscardPendingInput();
@@ -273,9 +275,9 @@ class QuickList {
     if (pageNumber_ == 0 && !kernel_.sharedArea().automaticRun()) {
       kernel_.ClearScreen();
       kernel_.NewLine();
-      ui_.Show(kNothingPrinted);
+      frame_.ShowMessage(kNothingPrinted);
       kernel_.NewLine();
-      ui_.WaitSpace();
+      frame_.WaitSpace();
     }
     return false;
   }
@@ -415,7 +417,7 @@ class QuickList {
     FillPage();
     lineCounter_ = 1;
     ++pageNumber_;
-    const MessageParts heading = ui_.Get(315);
+    const MessageParts heading = frame_.GetMessage(315);
     PrintLine(heading.first + FormatDate(common_.todayDate, common_) +
               std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
               heading.second + " " + std::to_string(pageNumber_));
@@ -463,8 +465,8 @@ class QuickList {
     if (!interruptKey_.empty() && key == interruptKey_) {
       kernel_.NewLine();
       kernel_.NewLine();
-      kernel_.ShowText(ui_.Get(12).second);
-      const int answer = ui_.WaitEscOrLetters(ui_.Get(13).second);
+      kernel_.ShowText(frame_.GetMessage(12).second);
+      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(13).second);
       kernel_.ToggleInputMode();
       stopState_ = 1 - answer;
     } else {
@@ -472,10 +474,10 @@ class QuickList {
     }
   }
 
-  QuickUi& ui_;
+  ModuleFrame& frame_;
   Engine& engine_;
   Kernel& kernel_;
-  CommonBlock& common_;
+  const CommonBlock& common_;
   const DatabaseDefinition& def_;
 
   int listFile_ = 0;
@@ -503,6 +505,6 @@ class QuickList {
 
 }  // namespace
 
-void RunQuickList(QuickUi& ui, Engine& engine) { QuickList(ui, engine).Run(); }
+void RunQuickList(ModuleFrame& frame, Engine& engine) { QuickList(frame, engine).Run(); }
 
 }  // namespace vko::quick

@@ -16,10 +16,10 @@
 #pragma once
 
 #include "engine/records.h"
-#include "modules/quick/quick_ui.h"
+#include "frame/module_frame.h"
 
 namespace vko::quick {
 
-void RunQuickList(QuickUi& ui, Engine& engine);
+void RunQuickList(ModuleFrame& frame, Engine& engine);
 
 }  // namespace vko::quick

@@ -4,14 +4,11 @@
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/quick/quick_list.h"
-#include "modules/quick/quick_ui.h"
 #include "modules/quick/record_dialogue.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
-
-using quick::QuickUi;
 
 // Closes what is open after a failure; a second failure while closing
 // leaves the files to the engine, which releases them without writing.
@@ -23,32 +20,32 @@ void CloseAfterFailure(Engine& engine) {
 }
 
 // 0 leave, 1 the record dialogue, 2 the quick list.
-int MainMenu(QuickUi& ui) {
-  Kernel& k = ui.kernel();
-  if (k.sharedArea().unattendedRun()) ui.frame().ShowUnattendedBanner();
-  ui.TitleLine(290);
-  ui.NewLines(2);
-  ui.Show(4);
-  ui.NewLines(2);
-  ui.Show(291);
+int MainMenu(ModuleFrame& frame) {
+  Kernel& k = frame.kernel();
+  if (k.sharedArea().unattendedRun()) frame.ShowUnattendedBanner();
+  frame.NewScreen();
+  frame.NewLines(2);
+  frame.ShowMessage(4);
+  frame.NewLines(2);
+  frame.ShowMessage(291);
   k.NewLine();
-  ui.Show(292);
-  ui.NewLines(2);
-  ui.Show(5);
-  k.ShowText(ui.Get(2).second);
-  return ui.WaitEscOrLetters(ui.Get(292).second);
+  frame.ShowMessage(292);
+  frame.NewLines(2);
+  frame.ShowMessage(5);
+  k.ShowText(frame.GetMessage(2).second);
+  return frame.WaitEscOrLetters(frame.GetMessage(292).second);
 }
 
 // The database cannot be opened: another program holds it (321), or it was
 // changed and not closed (18, which names the recover action). Say so and go
 // back to the menu program, where the user can wait, recover or choose
 // another database; asking for a next module here would only puzzle.
-int Refused(QuickUi& ui, int message) {
-  ui.kernel().ClearScreen();
-  ui.Show(message);
-  ui.kernel().NewLine();
-  ui.WaitSpace();
-  return EndToMenu(ui.frame());
+int Refused(ModuleFrame& frame, int message) {
+  frame.kernel().ClearScreen();
+  frame.ShowMessage(message);
+  frame.kernel().NewLine();
+  frame.WaitSpace();
+  return EndToMenu(frame);
 }
 
 // The message that refuses `status`, or 0 when the database is open.
@@ -65,31 +62,31 @@ int RefusalOf(OpenStatus status) {
 }
 
 int Work(ModuleFrame& frame, Engine& engine) {
-  QuickUi ui(frame);
+  frame.SetTitle(frame.GetMessage(290).first);
   Kernel& k = frame.kernel();
   CommonBlock& common = frame.block();
-  if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(ui, refusal);
+  if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(frame, refusal);
   for (;;) {
     if (common.restartFlag != 0) {
       engine.CloseDatabase();
       if (frame.RestartIfAsked()) return 0;
       // The program could not be started again: go on with the database open.
-      if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(ui, refusal);
+      if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(frame, refusal);
     }
-    switch (MainMenu(ui)) {
+    switch (MainMenu(frame)) {
       case 0:
         engine.CloseDatabase();
         return TransferStep(frame, TransferVariant::kFull);
       case 1:
         k.PrinterOff();
         k.ToggleInputMode();
-        quick::RunRecordDialogue(ui, engine);
+        quick::RunRecordDialogue(frame, engine);
         k.ToggleInputMode();
         engine.CloseDatabase();
-        if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(ui, refusal);
+        if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(frame, refusal);
         break;
       default:
-        quick::RunQuickList(ui, engine);
+        quick::RunQuickList(frame, engine);
         break;
     }
   }

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "values/value_codec.h"
+#include "frame/field_select.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
+#include "values/value_codec.h"
 
 namespace vko::quick {
 namespace {
@@ -17,8 +18,8 @@ enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
 
 class RecordDialogue {
  public:
-  RecordDialogue(QuickUi& ui, Engine& engine)
-      : ui_(ui), engine_(engine), kernel_(ui.kernel()), def_(engine.definition()) {}
+  RecordDialogue(ModuleFrame& frame, Engine& engine)
+      : frame_(frame), engine_(engine), kernel_(frame.kernel()), def_(engine.definition()) {}
 
   void Run() {
     Step step = Step::First;
@@ -36,7 +37,7 @@ class RecordDialogue {
       case Step::Change: return Change();
       case Step::Delete: return Delete();
       case Step::Detail:
-        RunDetailDialogue(ui_, engine_, detailChoice_);
+        RunDetailDialogue(frame_, engine_, detailChoice_);
         return Step::Menu;
       case Step::Leave: break;
     }
@@ -44,8 +45,8 @@ class RecordDialogue {
   }
 
   Step Menu() {
-    ui_.ClearPromptArea();
-    const MessageParts prompt = ui_.Get(masterCurrent_ ? 294 : 293);
+    frame_.ClearPromptArea();
+    const MessageParts prompt = frame_.GetMessage(masterCurrent_ ? 294 : 293);
     std::string keys = prompt.second;
     std::string text = prompt.first;
     if (masterCurrent_) {
@@ -54,12 +55,12 @@ class RecordDialogue {
       const int n = def_.detailFileCount;
       keys += std::string("12345678").substr(0, static_cast<size_t>(n));
       text = std::string(TrimRight(text));
-      if (n > 0) text += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " + ui_.Get(323).first;
+      if (n > 0) text += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " + frame_.GetMessage(323).first;
       text = std::string(TrimRight(text)) + ": ";
     }
     kernel_.ShowText(text);
-    kernel_.ShowText(ui_.Get(2).second);
-    const int answer = ui_.WaitEscOrLetters(keys);
+    kernel_.ShowText(frame_.GetMessage(2).second);
+    const int answer = frame_.WaitEscOrLetters(keys);
     switch (answer) {
       case 0: return Step::Leave;
       case 1: return Step::Find;
@@ -75,7 +76,7 @@ class RecordDialogue {
   }
 
   void ShowMaster() {
-    ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, def_.masterFieldCount);
+    ShowRecord(frame_, engine_, MasterTitle(frame_, engine_), 1, def_.masterFieldCount);
   }
 
   Step Current() {
@@ -90,8 +91,8 @@ class RecordDialogue {
     engine_.FirstKey();
     if (engine_.index().atEnd) {
       kernel_.ClearScreen();
-      ui_.Show(295);
-      return ui_.AskYesNo() ? Step::Add : Step::Leave;
+      frame_.ShowMessage(295);
+      return frame_.AskYesNo() ? Step::Add : Step::Leave;
     }
     return Current();
   }
@@ -101,7 +102,7 @@ class RecordDialogue {
     engine_.NextKey();
     if (engine_.index().atEnd) {
       kernel_.ClearScreen();
-      ui_.Show(296);
+      frame_.ShowMessage(296);
       return Step::Menu;
     }
     return Current();
@@ -109,7 +110,7 @@ class RecordDialogue {
 
   // The value of field 1 typed by the user, or nothing on Esc.
   bool InputKey(std::string& key) {
-    const FieldInput in = InputFieldValue(ui_, 1);
+    const FieldInput in = InputFieldValue(frame_, 1);
     if (in.escape) return false;
     key = in.value;
     return true;
@@ -134,26 +135,26 @@ class RecordDialogue {
     kernel_.ClearScreen();
     kernel_.NewLine();
     kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
-    ui_.Show(15);
-    ui_.Show(17);
-    return ui_.AskYesNo() ? Step::Add : Step::Menu;
+    frame_.ShowMessage(15);
+    frame_.ShowMessage(17);
+    return frame_.AskYesNo() ? Step::Add : Step::Menu;
   }
 
   // Refuses an add when the data drive is nearly full or the master file
   // holds the most records it can number.
   bool RoomForMaster() {
     int refusal = 0;
-    if (kernel_.FreeSpace(ui_.common().dataDrive) < kMinimumFreeSpace) {
+    if (kernel_.FreeSpace(frame_.common().dataDrive) < kMinimumFreeSpace) {
       refusal = 23;
     } else if (engine_.MasterFileFull()) {
       refusal = 319;
     }
     if (refusal == 0) return true;
-    ui_.ClearPromptArea();
-    ui_.Show(refusal);
-    if (refusal == 23) kernel_.ShowText(ui_.common().dataDrive);
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(refusal);
+    if (refusal == 23) kernel_.ShowText(frame_.common().dataDrive);
     kernel_.NewLine();
-    ui_.WaitSpace();
+    frame_.WaitSpace();
     return false;
   }
 
@@ -167,18 +168,18 @@ class RecordDialogue {
     if (engine_.index().found) {
       kernel_.ClearScreen();
       kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
-      ui_.Show(14);
-      ui_.Show(298);
-      const bool again = ui_.AskYesNo();
+      frame_.ShowMessage(14);
+      frame_.ShowMessage(298);
+      const bool again = frame_.AskYesNo();
       kernel_.NewLine();
       if (!again) return Step::Menu;
     }
     ClearFields(engine_, 1, def_.masterFieldCount);
     engine_.SetFieldBytes(1, key);
     const std::string title =
-        ui_.Get(299).first + std::string(TrimRight(ui_.Get(50).first)) + "." + ui_.Get(300).first;
-    const EntryEnd end = EnterFields(ui_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
-      ShowRecord(ui_, engine_, MasterTitle(ui_, engine_), 1, f - 1);
+        frame_.GetMessage(299).first + std::string(TrimRight(frame_.GetMessage(50).first)) + "." + frame_.GetMessage(300).first;
+    const EntryEnd end = EnterFields(frame_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
+      ShowRecord(frame_, engine_, MasterTitle(frame_, engine_), 1, f - 1);
     });
     if (end == EntryEnd::Abandon) return Step::First;
     kernel_.ClearScreen();
@@ -189,20 +190,20 @@ class RecordDialogue {
 
   Step Change() {
     for (;;) {
-      ui_.ClearPromptArea();
-      ui_.Show(297);
-      std::string entry;
-      const int f = ui_.SelectField(0, entry);
-      if (ui_.IsEscape(entry)) {
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(297);
+      const FieldChoice choice = SelectField(frame_, 0);
+      if (frame_.IsEscape(choice.entry)) {
         ShowMaster();
         return Step::Menu;
       }
+      const int f = choice.field;
       if (f == 0) continue;  // the field choice has said why
       if (f == 1) {          // the key field stays as it is
-        ui_.SayFieldIsFixed();
+        SayFieldIsFixed(frame_);
         continue;
       }
-      const FieldInput in = InputFieldValue(ui_, f);
+      const FieldInput in = InputFieldValue(frame_, f);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);
       engine_.WriteMaster();
@@ -214,24 +215,24 @@ class RecordDialogue {
   Step Delete() {
     kernel_.ClearScreen();
     kernel_.NewLine();
-    ui_.Show(302);
+    frame_.ShowMessage(302);
     kernel_.ShowText(std::string(engine_.FieldBytes(1).substr(0, kShownKeyLength)));
     kernel_.NewLine();
-    const bool yes = ui_.AskYesNo();
+    const bool yes = frame_.AskYesNo();
     kernel_.NewLine();
     if (yes) {
       masterCurrent_ = false;
       engine_.DeleteMaster();
       // The question would otherwise stay on the screen above the menu.
       kernel_.ClearScreen();
-      ui_.Show(322);
+      frame_.ShowMessage(322);
     } else {
       ShowMaster();
     }
     return Step::Menu;
   }
 
-  QuickUi& ui_;
+  ModuleFrame& frame_;
   Engine& engine_;
   Kernel& kernel_;
   const DatabaseDefinition& def_;
@@ -241,6 +242,6 @@ class RecordDialogue {
 
 }  // namespace
 
-void RunRecordDialogue(QuickUi& ui, Engine& engine) { RecordDialogue(ui, engine).Run(); }
+void RunRecordDialogue(ModuleFrame& frame, Engine& engine) { RecordDialogue(frame, engine).Run(); }
 
 }  // namespace vko::quick

@@ -10,10 +10,10 @@
 #pragma once
 
 #include "engine/records.h"
-#include "modules/quick/quick_ui.h"
+#include "frame/module_frame.h"
 
 namespace vko::quick {
 
-void RunRecordDialogue(QuickUi& ui, Engine& engine);
+void RunRecordDialogue(ModuleFrame& frame, Engine& engine);
 
 }  // namespace vko::quick

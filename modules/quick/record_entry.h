@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/records.h"
-#include "modules/quick/quick_ui.h"
+#include "frame/module_frame.h"
 
 namespace vko::quick {
 
@@ -18,7 +18,7 @@ enum class EntryEnd {
 
 // Asks fields first..last under `title`. `showSoFar(f)` shows the fields
 // entered before field f when the user asks to go on.
-EntryEnd EnterFields(QuickUi& ui, Engine& engine, int first, int last, const std::string& title,
+EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last, const std::string& title,
                      const std::function<void(int)>& showSoFar);
 
 }  // namespace vko::quick

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "frame/date_entry.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/number_text.h"
@@ -61,22 +62,22 @@ std::string ShownName(const FieldDef& field) {
 
 // "Quick entry: Master records: 12": the blank that ends a message text is
 // dropped before the colon, and the count's sign position after it.
-std::string MasterTitle(QuickUi& ui, Engine& engine) {
-  return std::string(TrimRight(ui.Get(317).first)) + ": " + ui.Get(35).first +
+std::string MasterTitle(ModuleFrame& frame, Engine& engine) {
+  return std::string(TrimRight(frame.GetMessage(317).first)) + ": " + frame.GetMessage(35).first +
          std::to_string(engine.definition().masterCount);
 }
 
-std::string DetailTitle(QuickUi& ui, Engine& engine) {
-  return ui.Get(316).first + std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
+std::string DetailTitle(ModuleFrame& frame, Engine& engine) {
+  return frame.GetMessage(316).first + std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
 }
 
-void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first, int last) {
-  Kernel& k = ui.kernel();
+void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first, int last) {
+  Kernel& k = frame.kernel();
   const DatabaseDefinition& def = engine.definition();
-  const int width = ui.common().screenColumns;
-  const int height = ui.common().screenRows;
+  const int width = frame.common().screenColumns;
+  const int height = frame.common().screenRows;
   k.ClearScreen();
-  ui.ShowTitle(title);
+  frame.ShowTitle(title);
   int line = 2;
   int column = 0;
   auto newLine = [&] {
@@ -88,8 +89,8 @@ void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first
     const FieldDef& field = def.fields[static_cast<size_t>(f)];
     if (field.width + column + 18 > width - 1) {
       if (line >= height - 4) {
-        ui.ClearPromptArea();
-        ui.WaitSpace();
+        frame.ClearPromptArea();
+        frame.WaitSpace();
         k.ClearScreen();
         k.NewLine();
         line = 2;
@@ -99,7 +100,7 @@ void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first
     k.ShowText(ShownName(field) + ":");
     column += 17;
     if (width - 18 < field.width + 1) newLine();
-    const std::string value = ValueText(field, engine.FieldBytes(f), ui.common());
+    const std::string value = ValueText(field, engine.FieldBytes(f), frame.common());
     k.HighlightOn();
     k.ShowText(value);
     k.HighlightOff();
@@ -111,12 +112,18 @@ void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first
   }
 }
 
+void SayFieldIsFixed(ModuleFrame& frame) {
+  frame.ClearPromptArea();
+  frame.ShowMessage(326);
+  frame.WaitSpace();
+}
+
 // " (DDMMYY, * = today)": how a date is typed in the user's format, from
 // message 327 (the six typed forms, 8 characters each, then the hint for
 // today's date).
-std::string DateFormHint(QuickUi& ui) {
-  const MessageParts forms = ui.Get(327);
-  const size_t at = static_cast<size_t>(std::clamp(ui.common().dateFormat, 0, 5)) * 8;
+std::string DateFormHint(ModuleFrame& frame) {
+  const MessageParts forms = frame.GetMessage(327);
+  const size_t at = static_cast<size_t>(std::clamp(frame.common().dateFormat, 0, 5)) * 8;
   const std::string_view form = at < forms.first.size()
                                     ? TrimRight(std::string_view(forms.first).substr(at, 8))
                                     : std::string_view();
@@ -124,38 +131,38 @@ std::string DateFormHint(QuickUi& ui) {
   return " (" + std::string(form) + ", " + forms.second + ")";
 }
 
-FieldInput InputFieldValue(QuickUi& ui, int f) {
-  const DatabaseDefinition& def = ui.common().definition;
+FieldInput InputFieldValue(ModuleFrame& frame, int f) {
+  const DatabaseDefinition& def = frame.common().definition;
   const FieldDef& field = def.fields[static_cast<size_t>(f)];
-  Kernel& k = ui.kernel();
-  const int rows = ui.common().screenRows;
+  Kernel& k = frame.kernel();
+  const int rows = frame.common().screenRows;
   for (;;) {
-    ui.ClearPromptArea();
+    frame.ClearPromptArea();
     k.NewLine();
-    ui.Show(318);
+    frame.ShowMessage(318);
     k.ShowText(ShownName(field));
-    if (field.type == 'D') k.ShowText(DateFormHint(ui));
+    if (field.type == 'D') k.ShowText(DateFormHint(frame));
     k.SetCursor(rows - 2, 0);
     FieldInput in;
     if (field.type == 'D') {
-      const DateEntry date = ui.AskDate();
+      const DateEntry date = AskDate(frame);
       if (date.result == kDateEscape) {
         in.escape = true;
         return in;
       }
       if (date.result > kDateEscape) {
         // Said, so that the cleared entry line does not look like a lost key.
-        ui.ClearPromptArea();
-        ui.Show(324);
-        ui.WaitSpace();
+        frame.ClearPromptArea();
+        frame.ShowMessage(324);
+        frame.WaitSpace();
         continue;
       }
-      in.value = date.result == kDateToday ? ui.common().todayDate : date.stored;
+      in.value = date.result == kDateToday ? frame.common().todayDate : date.stored;
       return in;
     }
     const bool number = field.type != 'C';
-    const std::string entry = ui.InputLine(field.width, field.type);
-    if (ui.IsEscape(entry)) {
+    const std::string entry = frame.InputLine(field.width, field.type);
+    if (frame.IsEscape(entry)) {
       in.escape = true;
       return in;
     }
@@ -173,9 +180,9 @@ FieldInput InputFieldValue(QuickUi& ui, int f) {
       in.value = *stored;
       return in;
     }
-    ui.ClearPromptArea();
-    ui.Show(320);
-    ui.WaitSpace();
+    frame.ClearPromptArea();
+    frame.ShowMessage(320);
+    frame.WaitSpace();
   }
 }
 

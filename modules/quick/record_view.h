@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/records.h"
-#include "modules/quick/quick_ui.h"
+#include "frame/module_frame.h"
 
 namespace vko::quick {
 
@@ -25,12 +25,16 @@ void ClearFields(Engine& engine, int first, int last);
 std::string ShownName(const FieldDef& field);
 
 // Title lines of a shown master and detail record.
-std::string MasterTitle(QuickUi& ui, Engine& engine);
-std::string DetailTitle(QuickUi& ui, Engine& engine);
+std::string MasterTitle(ModuleFrame& frame, Engine& engine);
+std::string DetailTitle(ModuleFrame& frame, Engine& engine);
 // Clears the screen and shows fields first..last under `title`, two blanks
 // between values, wrapping rows and waiting for the space bar when the
 // screen is full.
-void ShowRecord(QuickUi& ui, Engine& engine, const std::string& title, int first, int last);
+void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first, int last);
+
+// Tells that the field chosen (the key field, or a detail file's ordering
+// field) cannot be changed, before the field is asked for again.
+void SayFieldIsFixed(ModuleFrame& frame);
 
 struct FieldInput {
   bool escape = false;
@@ -39,6 +43,6 @@ struct FieldInput {
 // Asks for a value of field f in the prompt area. A date entry that is not
 // a date, an entry that is not one number, or a number that does not fit
 // the field is asked again.
-FieldInput InputFieldValue(QuickUi& ui, int f);
+FieldInput InputFieldValue(ModuleFrame& frame, int f);
 
 }  // namespace vko::quick

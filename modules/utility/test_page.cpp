@@ -1,11 +1,11 @@
 #include "modules/utility/test_page.h"
 
-#include "modules/utility/dialogue.h"
+#include "frame/shown_number.h"
 
 namespace vko {
 
 std::string TestPageLine(int c, int screenColumns) {
-  std::string line = utility::NumberText(c);
+  std::string line = ShownNumber(c);
   line.resize(4, ' ');
   const int pairs = (screenColumns - 6) / 2;
   const char mark = c % 10 == 0 ? '+' : '!';

@@ -10,14 +10,11 @@
 #include "values/number_text.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/utility/dialogue.h"
 #include "modules/utility/password.h"
 #include "modules/utility/test_page.h"
 
 namespace vko {
 namespace {
-
-using utility::Dialogue;
 
 // Message numbers of the utility page and the shared ones it uses.
 enum Message : int {
@@ -67,7 +64,7 @@ class Utility {
  public:
   explicit Utility(ModuleFrame& frame)
       : ctx_(frame.context()),
-        d_(frame),
+        frame_(frame),
         arrivedName_(ctx_.common.databaseName),
         arrivedDrive_(ctx_.common.dataDrive),
         arrivedDefinition_(ctx_.common.definition) {}
@@ -110,7 +107,7 @@ class Utility {
   std::string Pattern(std::string_view tail) const { return ctx_.common.dataDrive + std::string(tail); }
 
   ModuleContext& ctx_;
-  Dialogue d_;
+  ModuleFrame& frame_;
   std::string title_, heading_, question_;
   std::string arrivedName_, arrivedDrive_;
   DatabaseDefinition arrivedDefinition_;
@@ -119,9 +116,9 @@ class Utility {
 };
 
 int Utility::Work() {
-  heading_ = d_.Get(kMenuHeading).first;
-  question_ = d_.Get(kMenuQuestion).first + d_.Get(kContinue).second;
-  title_ = d_.Get(kTitle).first;
+  heading_ = frame_.GetMessage(kMenuHeading).first;
+  question_ = frame_.GetMessage(kMenuQuestion).first + frame_.GetMessage(kContinue).second;
+  title_ = frame_.GetMessage(kTitle).first;
   for (;;) {
     bool goOn = true;
     switch (MainMenu()) {
@@ -148,46 +145,46 @@ int Utility::Leave() {
   common.dataDrive = arrivedDrive_;
   common.definition = arrivedDefinition_;
   common.databaseName = deletedArrived_ ? std::string() : arrivedName_;
-  return TransferStep(d_.frame(), TransferVariant::kShort);
+  return TransferStep(frame_, TransferVariant::kShort);
 }
 
 int Utility::MainMenu() {
-  d_.NewScreen(title_);
-  d_.NewLines(2);
-  d_.Text(heading_);
-  d_.NewLines(2);
+  frame_.NewScreen(title_);
+  frame_.NewLines(2);
+  frame_.kernel().ShowText(heading_);
+  frame_.NewLines(2);
   for (int n = kMenuFirst; n <= kMenuLast; ++n) {
-    d_.Show(n);
-    d_.NewLines(1);
+    frame_.ShowMessage(n);
+    frame_.NewLines(1);
   }
-  d_.Show(kMenuTestPage);
-  d_.NewLines(2);
-  d_.Text(question_);
-  return d_.WaitEscOrLetters(kMenuLetters);
+  frame_.ShowMessage(kMenuTestPage);
+  frame_.NewLines(2);
+  frame_.kernel().ShowText(question_);
+  return frame_.WaitEscOrLetters(kMenuLetters);
 }
 
 int Utility::KindMenu() {
-  d_.NewScreen(title_);
-  d_.NewLines(2);
-  d_.Text(heading_);
-  d_.NewLines(2);
+  frame_.NewScreen(title_);
+  frame_.NewLines(2);
+  frame_.kernel().ShowText(heading_);
+  frame_.NewLines(2);
   for (int n = kKindFirst; n <= kKindLast; ++n) {
-    d_.Show(n);
-    d_.NewLines(1);
+    frame_.ShowMessage(n);
+    frame_.NewLines(1);
   }
-  d_.NewLines(1);
-  d_.Text(question_);
-  const std::string letters = d_.Get(kKindLast).second.substr(0, kKinds.size());
-  return d_.WaitEscOrLetters(letters);
+  frame_.NewLines(1);
+  frame_.kernel().ShowText(question_);
+  const std::string letters = frame_.GetMessage(kKindLast).second.substr(0, kKinds.size());
+  return frame_.WaitEscOrLetters(letters);
 }
 
 bool Utility::DrivePrompt(char defaultLetter, int question) {
-  d_.NewScreen(title_);
-  d_.NewLines(2);
-  d_.Show(question);
-  const char letter = d_.AskDrive(defaultLetter);
-  if (letter == 0) return false;
-  ctx_.common.dataDrive = std::string(1, letter) + ":";
+  frame_.NewScreen(title_);
+  frame_.NewLines(2);
+  frame_.ShowMessage(question);
+  const std::optional<char> letter = frame_.AskDriveOrEscape(defaultLetter);
+  if (!letter) return false;
+  ctx_.common.dataDrive = std::string(1, *letter) + ":";
   return true;
 }
 
@@ -196,8 +193,8 @@ char DefaultLetter(const std::string& drive) { return drive.empty() ? 'B' : driv
 bool Utility::ListPrograms() {
   // The program files lie on the program drive, which Enter chooses.
   if (!DrivePrompt(DefaultLetter(ctx_.common.programDrive), kProgramDriveQuestion)) return true;
-  d_.NewScreen(title_);
-  if (d_.ListFilesOnly(Pattern("*.EXE")).listed > 0) d_.WaitSpace();
+  frame_.NewScreen(title_);
+  if (ListFilesOnly(frame_, Pattern("*.EXE")).listed > 0) frame_.WaitSpace();
   return true;
 }
 
@@ -206,39 +203,39 @@ bool Utility::ListKind() {
     const int kind = KindMenu();
     if (kind == 0) return true;
     if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) continue;
-    d_.NewScreen(title_);
+    frame_.NewScreen(title_);
     const std::string pattern = Pattern("*." + std::string(kKinds[static_cast<size_t>(kind - 1)]));
-    if (d_.ListFilesOnly(pattern).listed > 0) d_.WaitSpace();
+    if (ListFilesOnly(frame_, pattern).listed > 0) frame_.WaitSpace();
   }
 }
 
 bool Utility::ListDatabases() {
   Kernel& k = ctx_.kernel;
   if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
-  d_.NewScreen(title_);
-  d_.Show(kDefinitionHeading);
-  d_.ListFilesOnly(Pattern("*.DEF"));
-  d_.Show(kMainDataHeading);
-  d_.ListFilesOnly(Pattern("*.DA0"));
+  frame_.NewScreen(title_);
+  frame_.ShowMessage(kDefinitionHeading);
+  ListFilesOnly(frame_, Pattern("*.DEF"));
+  frame_.ShowMessage(kMainDataHeading);
+  ListFilesOnly(frame_, Pattern("*.DA0"));
   // The two lists stay on the screen until the user goes on.
-  if (d_.WaitSpaceOrEsc() == 0) return true;
-  d_.NewScreen(title_);
+  if (frame_.WaitSpaceOrEsc() == 0) return true;
+  frame_.NewScreen(title_);
   for (int n = 1; n <= kMaxDetailFiles; ++n) {
     if (n == 3 || n == 6) {
-      d_.NewLines(1);
-      if (d_.WaitSpaceOrEsc() == 0) return true;
-      d_.NewScreen(title_);
+      frame_.NewLines(1);
+      if (frame_.WaitSpaceOrEsc() == 0) return true;
+      frame_.NewScreen(title_);
     }
-    d_.NewLines(1);
+    frame_.NewLines(1);
     k.HighlightOn();
-    d_.Text(d_.Get(kDetailFilesHeading).first + std::to_string(n) + ":");
+    frame_.kernel().ShowText(frame_.GetMessage(kDetailFilesHeading).first + std::to_string(n) + ":");
     k.HighlightOff();
-    d_.NewLines(1);
-    if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) d_.Show(kNoFiles);
-    d_.NewLines(1);
+    frame_.NewLines(1);
+    if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) frame_.ShowMessage(kNoFiles);
+    frame_.NewLines(1);
   }
-  d_.NewLines(1);
-  d_.WaitSpace();
+  frame_.NewLines(1);
+  frame_.WaitSpace();
   return true;
 }
 
@@ -246,27 +243,27 @@ bool Utility::DeleteWorkFile() {
   const int kind = KindMenu();
   if (kind == 0) return true;
   if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
-  d_.NewScreen(title_);
+  frame_.NewScreen(title_);
   const std::string pattern = Pattern("*." + std::string(kKinds[static_cast<size_t>(kind - 1)]));
-  const PickResult picked = d_.PickFile(pattern);
-  if (d_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
+  const PickResult picked = PickFile(frame_, pattern);
+  if (frame_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
   // The picker took only a name that names one existing file, so this
   // deletes exactly one file.
   std::string name = PickedFileName(pattern, picked.entry);
   UpperCaseInPlace(name);  // shown as the listing shows it
-  d_.Show(kDeleted);
-  d_.Text(name);
+  frame_.ShowMessage(kDeleted);
+  frame_.kernel().ShowText(name);
   ctx_.dos.Delete(name);
-  d_.NewLines(2);
-  d_.WaitSpace();
+  frame_.NewLines(2);
+  frame_.WaitSpace();
   return true;
 }
 
 Utility::Read Utility::ReadChosenDefinition() {
-  d_.ClearPromptArea();
-  d_.Show(kReadingDefinition);
+  frame_.ClearPromptArea();
+  frame_.ShowMessage(kReadingDefinition);
   const DefinitionStatus status = ReadDefinition(ctx_.dos, ctx_.common, &lock_);
-  d_.ClearPromptArea();
+  frame_.ClearPromptArea();
   if (status == DefinitionStatus::Ok) return Read::Ok;
   // Marked in use (changed and never closed) or held open by another
   // program: each has its own words. Only the first ends the program; the
@@ -274,11 +271,11 @@ Utility::Read Utility::ReadChosenDefinition() {
   // the two rows of the prompt area, so nothing scrolls: the wait goes to the
   // second row unless the message needs it.
   const int message = status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse;
-  d_.Show(message);
-  if (static_cast<int>(d_.Get(message).first.size()) < ctx_.kernel.screenColumns()) {
-    d_.NewLines(1);
+  frame_.ShowMessage(message);
+  if (static_cast<int>(frame_.GetMessage(message).first.size()) < ctx_.kernel.screenColumns()) {
+    frame_.NewLines(1);
   }
-  d_.WaitSpace();
+  frame_.WaitSpace();
   lock_.reset();
   ctx_.common.databaseName.clear();
   ctx_.common.definition = arrivedDefinition_;
@@ -295,13 +292,13 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
   DatabaseDefinition& def = ctx_.common.definition;
   if (def.password != kNoPassword) {
     for (int failures = 0;;) {
-      d_.ClearPromptArea();
+      frame_.ClearPromptArea();
       if (failures > 0) {
-        d_.Show(kWrongPassword);
-        d_.NewLines(1);
+        frame_.ShowMessage(kWrongPassword);
+        frame_.NewLines(1);
       }
-      d_.Show(kPasswordEntry);
-      d_.Text(d_.Get(kContinue).second);  // Esc gives up
+      frame_.ShowMessage(kPasswordEntry);
+      frame_.kernel().ShowText(frame_.GetMessage(kContinue).second);  // Esc gives up
       const std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
       if (!typed) {
         // Given up: no failure, and the action ends.
@@ -315,24 +312,24 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
         lock_.reset();
         // The protected definition must not stay in the common block.
         ctx_.common.definition = arrivedDefinition_;
-        d_.ClearPromptArea();
-        d_.Show(kAccessRefused);
-        d_.WaitSpace();
+        frame_.ClearPromptArea();
+        frame_.ShowMessage(kAccessRefused);
+        frame_.WaitSpace();
         return Checked::Refused;
       }
     }
   }
   if (!offerChange) return Checked::Passed;
-  d_.ClearPromptArea();
-  d_.Show(kSetPassword);
-  if (d_.AskYesNo()) {
+  frame_.ClearPromptArea();
+  frame_.ShowMessage(kSetPassword);
+  if (frame_.AskYesNo()) {
     // Typed twice, as the keys cannot be seen: a slip would lock the user
     // out. Esc instead of either keeps the old password.
     std::optional<std::string> password;
     for (const int question : {kPasswordEntry, kPasswordAgain}) {
-      d_.ClearPromptArea();
-      d_.Show(question);
-      d_.Text(d_.Get(kContinue).second);
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(question);
+      frame_.kernel().ShowText(frame_.GetMessage(kContinue).second);
       std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
       if (!typed) {
         password.reset();
@@ -342,18 +339,18 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
         password = std::move(typed);
       } else if (*typed != *password) {
         password.reset();
-        d_.ClearPromptArea();
-        d_.Show(kPasswordsDiffer);
-        d_.NewLines(1);
-        d_.WaitSpace();
+        frame_.ClearPromptArea();
+        frame_.ShowMessage(kPasswordsDiffer);
+        frame_.NewLines(1);
+        frame_.WaitSpace();
       }
     }
     if (password) {
-      d_.ClearPromptArea();
-      d_.Show(kPasswordSet);
-      d_.WaitSpace();
-      d_.ClearPromptArea();
-      d_.Show(kWritingDefinition);
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(kPasswordSet);
+      frame_.WaitSpace();
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(kWritingDefinition);
       def.password = std::move(*password);
       WriteDefinition(ctx_.dos, ctx_.common);
       if (IsArrivedDatabase()) arrivedDefinition_.password = def.password;
@@ -368,18 +365,18 @@ bool Utility::DeleteDatabase() {
   CommonBlock& common = ctx_.common;
   if (!DrivePrompt(DefaultLetter(common.defaultDrive))) return true;
   for (;;) {
-    d_.NewScreen(title_);
-    d_.Show(kMainDataHeading);
-    const PickResult picked = d_.PickFile(Pattern("*.DA0"));
-    if (d_.IsEscape(picked.entry) || picked.entry == common.noKeyMarker) return true;
+    frame_.NewScreen(title_);
+    frame_.ShowMessage(kMainDataHeading);
+    const PickResult picked = PickFile(frame_, Pattern("*.DA0"));
+    if (frame_.IsEscape(picked.entry) || picked.entry == common.noKeyMarker) return true;
     std::string name = picked.entry;
     UpperCaseInPlace(name);
     common.databaseName = name;
     if (!ctx_.dos.Exists(DatabaseFileName(common, "DEF"))) {
       // What is left of a database whose definition file is gone: there is
       // no password to ask for, and no program can open it (nor lock it).
-      d_.ClearPromptArea();
-      d_.Show(kNoDefinition);
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(kNoDefinition);
     } else {
       const Read read = ReadChosenDefinition();
       if (read == Read::Refused) continue;
@@ -388,9 +385,9 @@ bool Utility::DeleteDatabase() {
       if (checked == Checked::GaveUp) continue;
       if (checked == Checked::Refused) return false;
     }
-    d_.NewLines(1);
-    d_.Show(kDeleteDatabase);
-    if (!d_.AskYesNo()) {
+    frame_.NewLines(1);
+    frame_.ShowMessage(kDeleteDatabase);
+    if (!frame_.AskYesNo()) {
       // Declined: nothing was deleted, so the current database stays what
       // it was on arrival.
       common.databaseName.clear();
@@ -398,7 +395,7 @@ bool Utility::DeleteDatabase() {
       lock_.reset();
       continue;
     }
-    d_.NewScreen(title_);
+    frame_.NewScreen(title_);
     std::vector<std::string> extensions;
     for (int n = kMaxDetailFiles; n >= 0; --n) extensions.push_back("DA" + std::to_string(n));
     extensions.push_back("INX");
@@ -407,15 +404,15 @@ bool Utility::DeleteDatabase() {
       const std::string file = DatabaseFileName(common, extension);
       if (k.FileExists(file)) {
         ctx_.dos.Delete(file);
-        d_.Show(kDeleted);
+        frame_.ShowMessage(kDeleted);
       } else {
-        d_.Show(kNotThere);
+        frame_.ShowMessage(kNotThere);
       }
-      d_.Text(file);
-      d_.NewLines(1);
+      frame_.kernel().ShowText(file);
+      frame_.NewLines(1);
     }
     lock_.reset();
-    d_.WaitSpace();
+    frame_.WaitSpace();
     if (IsArrivedDatabase()) deletedArrived_ = true;
     ClearDatabase();
     return true;
@@ -424,11 +421,11 @@ bool Utility::DeleteDatabase() {
 
 bool Utility::Password() {
   if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
-  d_.NewScreen(title_);
-  d_.Show(kMainDataHeading);
-  d_.NewLines(1);
-  const PickResult picked = d_.PickFile(Pattern("*.DA0"));
-  if (d_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
+  frame_.NewScreen(title_);
+  frame_.ShowMessage(kMainDataHeading);
+  frame_.NewLines(1);
+  const PickResult picked = PickFile(frame_, Pattern("*.DA0"));
+  if (frame_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
   std::string name = picked.entry;
   UpperCaseInPlace(name);
   ctx_.common.databaseName = name;
@@ -440,12 +437,12 @@ bool Utility::Password() {
     lock_.reset();
     ctx_.common.databaseName.clear();
     ctx_.common.definition = arrivedDefinition_;
-    d_.NewLines(2);
-    d_.Show(kDamagedDefinition);
-    d_.NewLines(1);
-    d_.Text("  " + name + ": " + problem);
-    d_.NewLines(2);
-    d_.WaitSpace();
+    frame_.NewLines(2);
+    frame_.ShowMessage(kDamagedDefinition);
+    frame_.NewLines(1);
+    frame_.kernel().ShowText("  " + name + ": " + problem);
+    frame_.NewLines(2);
+    frame_.WaitSpace();
     return true;
   }
   return CheckPassword(true) != Checked::Refused;
@@ -460,26 +457,26 @@ int WholeNumber(std::string_view entry) {
 
 bool Utility::TestPage() {
   Kernel& k = ctx_.kernel;
-  d_.NewScreen(d_.Get(kTestPageTitle).first);
+  frame_.NewScreen(frame_.GetMessage(kTestPageTitle).first);
   int lines = 0;
   for (;;) {
-    d_.ClearPromptArea();
-    d_.Show(kLineCount);
-    const std::string entry = d_.InputLine(4, '0');
-    if (d_.IsEscape(entry)) return true;
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(kLineCount);
+    const std::string entry = frame_.InputLine(4, '0');
+    if (frame_.IsEscape(entry)) return true;
     lines = WholeNumber(entry);
     if (lines >= kTestPageFewest && lines <= kTestPageMost) break;
   }
-  d_.ClearPromptArea();
-  d_.Show(kReadyToPrint);
-  d_.NewLines(1);  // the wait gets the second row: both would not fit one
-  if (d_.WaitSpaceOrEsc() == 0) return true;
+  frame_.ClearPromptArea();
+  frame_.ShowMessage(kReadyToPrint);
+  frame_.NewLines(1);  // the wait gets the second row: both would not fit one
+  if (frame_.WaitSpaceOrEsc() == 0) return true;
   k.PrinterOn();
-  d_.Show(kTestPageHeading);
-  d_.NewLines(2);
+  frame_.ShowMessage(kTestPageHeading);
+  frame_.NewLines(2);
   for (int c = lines; c >= 1; --c) {
-    d_.Text(TestPageLine(c, k.screenColumns()));
-    d_.NewLines(1);
+    frame_.kernel().ShowText(TestPageLine(c, k.screenColumns()));
+    frame_.NewLines(1);
   }
   k.PrinterOff();
   // The page is a print job of its own, handed to the printer now.
