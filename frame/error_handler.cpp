@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "frame/message_numbers.h"
 #include "frame/shown_number.h"
 
 namespace vko {
@@ -24,7 +25,7 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
     SharedArea& shared = k.sharedArea();
     RecordDeviceError(shared, error);
     const char letter = static_cast<char>('A' + shared.bytes[SharedArea::kErrorDrive] % 26);
-    std::string text = frame.GetMessage(42).second + " " + letter;
+    std::string text = frame.GetMessage(msg::kFieldNotInFile).second + " " + letter;
     if (!older) text += ":";
     k.NewLine();
     k.HighlightOn();
@@ -38,16 +39,17 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
   if (!older) k.DiscardPendingInput();
   k.HighlightOn();
   if (error.number == kDiskFull) {
-    frame.ShowMessage(23);
+    frame.ShowMessage(msg::kDiskFull);
     k.ShowText(fullDiskDrive.empty() ? std::string_view(frame.common().dataDrive) : fullDiskDrive);
     if (!older) {
       k.NewLine();
-      frame.ShowMessage(21);
+      frame.ShowMessage(msg::kMakeRoom);
     }
   } else {
-    frame.ShowMessage(19);
+    frame.ShowMessage(msg::kErrorMet);
     k.NewLine();
-    k.ShowText(frame.GetMessage(20).first + ShownNumber(error.number) + ShownNumber(error.place));
+    k.ShowText(frame.GetMessage(msg::kErrorNumberAndPlace).first + ShownNumber(error.number) +
+               ShownNumber(error.place));
   }
   k.HighlightOff();
   if (older) {

@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "frame/common_block.h"
-#include "values/format_number.h"
-#include "values/number_text.h"
+#include "frame/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/kernel.h"
+#include "values/format_number.h"
+#include "values/number_text.h"
 
 namespace vko {
 
@@ -63,7 +64,7 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
       return choice;
     }
     prompter.ClearPromptArea();
-    prompter.ShowMessage(42);
+    prompter.ShowMessage(msg::kFieldNotInFile);
     kernel.NewLine();
     prompter.WaitSpace();
     prompter.ClearPromptArea();
@@ -79,7 +80,7 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
     if (named.empty()) named = FieldsNamedLike(entry, definition, filter, true);
     for (int i : named) {
       prompter.ClearPromptArea();
-      prompter.ShowMessage(25);
+      prompter.ShowMessage(msg::kDoYouMeanField);
       // The name fills its 16 places; a blank keeps the question apart from it.
       kernel.ShowText(definition.fields[static_cast<size_t>(i)].name + " ");
       if (prompter.AskYesNo()) {
@@ -90,7 +91,7 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
   }
   prompter.ClearPromptArea();
   kernel.HighlightOn();
-  prompter.ShowMessage(26);
+  prompter.ShowMessage(msg::kNoSuchField);
   kernel.HighlightOff();
   prompter.WaitSpace();
   prompter.ClearPromptArea();
@@ -100,7 +101,7 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
 int ChooseDetailFile(Prompter& prompter) {
   const int count = std::clamp(prompter.common().definition.detailFileCount, 0, kMaxDetailFiles);
   if (count == 0) return 0;
-  prompter.ShowMessage(24);
+  prompter.ShowMessage(msg::kMasterOrDetailFile);
   prompter.kernel().ShowText("0 -" + NumberText(count, 0));
   std::string letters;
   for (int k = 0; k <= count; ++k) letters += static_cast<char>('0' + k);

@@ -2,6 +2,7 @@
 #include "frame/file_picker.h"
 
 #include "frame/common_block.h"
+#include "frame/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/dos_name.h"
 #include "platform/kernel.h"
@@ -34,9 +35,9 @@ PickResult Pick(Prompter& prompter, std::string_view pattern, bool ask) {
   result.entry = common.noKeyMarker;
 
   kernel.NewLine();
-  std::string heading = prompter.GetMessage(44).first;
+  std::string heading = prompter.GetMessage(msg::kFilesOnDrive).first;
   if (const auto kind = FileKindOfPattern(pattern)) {
-    const MessageParts names = prompter.GetMessage(32);
+    const MessageParts names = prompter.GetMessage(msg::kFileKinds);
     heading = FileKindName(*kind, names.first, names.second) + ": " + heading;
   }
   kernel.ShowText(heading);
@@ -44,7 +45,7 @@ PickResult Pick(Prompter& prompter, std::string_view pattern, bool ask) {
   result.listed = kernel.ListFiles(pattern);
   if (result.listed == 0) {
     kernel.NewLine();
-    prompter.ShowMessage(7);
+    prompter.ShowMessage(msg::kNoFiles);
     kernel.NewLine();
     kernel.NewLine();
     prompter.WaitSpace();
@@ -56,10 +57,10 @@ PickResult Pick(Prompter& prompter, std::string_view pattern, bool ask) {
     kernel.NewLine();
     return result;
   }
-  const std::string continueText = prompter.GetMessage(2).second;
+  const std::string continueText = prompter.GetMessage(msg::kSpaceBar).second;
   for (;;) {
     kernel.NewLine();
-    prompter.ShowMessage(6);
+    prompter.ShowMessage(msg::kFileName);
     kernel.ShowText(continueText);
     const std::string entry = prompter.InputLine(8, 'F');
     kernel.NewLine();

@@ -1,5 +1,6 @@
 #include "frame/module_frame.h"
 
+#include "frame/message_numbers.h"
 #include "platform/keys.h"
 
 namespace vko {
@@ -51,10 +52,10 @@ void ModuleFrame::LoadMessages() {
   } else {
     messages_.Load(context_.dos, spec_.pageBase, spec_.highMessages);
   }
-  yesNo_ = messages_.Get(1);
-  continue_ = messages_.Get(2);
-  typeLetters_ = messages_.Get(3).second;
-  message4_ = messages_.Get(4).second;
+  yesNo_ = messages_.Get(msg::kYesNo);
+  continue_ = messages_.Get(msg::kSpaceBar);
+  typeLetters_ = messages_.Get(msg::kInKeyOrder).second;
+  message4_ = messages_.Get(msg::kChooseOne).second;
 }
 
 MessageParts ModuleFrame::GetMessage(int number) {
@@ -143,7 +144,7 @@ std::string ModuleFrame::InputLinePreset(std::string preset, char mode) {
 
 char ModuleFrame::AskDrive() {
   const CommonBlock& c = context_.common;
-  GetMessage(30);
+  GetMessage(msg::kDrive);
   kernel().ShowText(last_.second);
   kernel().ShowText(c.defaultDrive);
   kernel().ShowText("') ");
@@ -156,7 +157,7 @@ char ModuleFrame::AskDrive() {
 
 std::optional<char> ModuleFrame::AskDriveOrEscape(char defaultLetter) {
   const CommonBlock& c = context_.common;
-  kernel().ShowText(GetMessage(30).second + std::string(1, defaultLetter) + "') ");
+  kernel().ShowText(GetMessage(msg::kDrive).second + std::string(1, defaultLetter) + "') ");
   kernel().ShowText(escapeHint());
   const int answer = WaitEscOrLetters("\r" + c.driveLetters);
   if (answer == 0) return std::nullopt;

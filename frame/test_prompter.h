@@ -1,6 +1,6 @@
 // Test support: the prompt routines over a scripted kernel, with messages
 // from a table. Behaves as the module prompt layer does: the prompt mark
-// ">" before entries, message 1 for yes/no, message 2 for the space bar.
+// ">" before entries, kYesNo for yes/no, kSpaceBar for the space bar.
 #pragma once
 
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/common_block.h"
+#include "frame/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/script_kernel.h"
 
@@ -22,17 +23,17 @@ class TestPrompter : public Prompter {
 
   static std::map<int, MessageParts> DefaultMessages() {
     return {
-        {1, {"Yes or no? ", "YN"}},
-        {2, {"Press the space bar. ", "(Esc to stop) "}},
-        {6, {"Name of the file: ", ""}},
-        {7, {"There are no such files. ", ""}},
-        {24, {"Master record or detail file? ", ""}},
-        {25, {"Is the field ", ""}},
-        {26, {"No such field. ", ""}},
-        {32, {"ExtractsCells   Labels  Reports Letters Browse   ",
+        {msg::kYesNo, {"Yes or no? ", "YN"}},
+        {msg::kSpaceBar, {"Press the space bar. ", "(Esc to stop) "}},
+        {msg::kFileName, {"Name of the file: ", ""}},
+        {msg::kNoFiles, {"There are no such files. ", ""}},
+        {msg::kMasterOrDetailFile, {"Master record or detail file? ", ""}},
+        {msg::kDoYouMeanField, {"Is the field ", ""}},
+        {msg::kNoSuchField, {"No such field. ", ""}},
+        {msg::kFileKinds, {"ExtractsCells   Labels  Reports Letters Browse   ",
               "ProcedurTables  Masks   Links   Copies  User    Indexes "}},
-        {42, {"That field is not in this file. ", ""}},
-        {44, {"files on the data drive: ", ""}},
+        {msg::kFieldNotInFile, {"That field is not in this file. ", ""}},
+        {msg::kFilesOnDrive, {"files on the data drive: ", ""}},
     };
   }
 
@@ -72,13 +73,13 @@ class TestPrompter : public Prompter {
     return entry;
   }
   bool AskYesNo() override {
-    const MessageParts m = GetMessage(1);
+    const MessageParts m = GetMessage(msg::kYesNo);
     kernel_.ShowText(m.first);
     screens_.push_back(kernel_.ScreenText());
     return kernel_.ChooseKey(m.second) == 0;
   }
   void WaitSpace() override {
-    kernel_.ShowText(GetMessage(2).first);
+    kernel_.ShowText(GetMessage(msg::kSpaceBar).first);
     screens_.push_back(kernel_.ScreenText());
     kernel_.ChooseKey(" ");
   }

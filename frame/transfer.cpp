@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "frame/message_numbers.h"
+
 namespace vko {
 
 std::string ProgramOfModule(std::string_view name) {
@@ -31,9 +33,9 @@ std::optional<ModuleChoice> ModuleFromEntry(std::string_view typed, bool automat
 namespace {
 
 struct TransferTexts {
-  std::string question;    // message 27
-  std::string starting;    // message 47
-  std::string notStarted;  // messages 49 and 39 joined
+  std::string question;
+  std::string starting;
+  std::string notStarted;  // kNotStarted and kProgramDisk joined
 };
 
 // Steps 8 and 9: start the program; after a failure the space bar tries
@@ -82,11 +84,11 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   frame.ShowUnattendedBanner();
 
   TransferTexts texts;
-  if (variant == TransferVariant::kFull) texts.question = frame.GetMessage(27).first;
-  texts.starting = frame.GetMessage(47).first;
-  std::string cannot = frame.GetMessage(49).first;
+  if (variant == TransferVariant::kFull) texts.question = frame.GetMessage(msg::kNextProgram).first;
+  texts.starting = frame.GetMessage(msg::kStarting).first;
+  std::string cannot = frame.GetMessage(msg::kNotStarted).first;
   while (!cannot.empty() && cannot.back() == ' ') cannot.pop_back();
-  texts.notStarted = cannot + ". " + frame.GetMessage(39).first;
+  texts.notStarted = cannot + ". " + frame.GetMessage(msg::kProgramDisk).first;
   frame.CloseMessages();
 
   if (variant == TransferVariant::kShort) return StartProgram(frame, kMenuProgram, texts);

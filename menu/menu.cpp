@@ -6,9 +6,11 @@
 #include "engine/definition.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "values/value_codec.h"
+#include "frame/message_numbers.h"
+#include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
 #include "tools/recover/recover_database.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -91,7 +93,7 @@ void ChooseDatabase(ModuleFrame& frame) {
   frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
   k.NewLine();
   k.NewLine();
-  frame.ShowMessage(56);
+  frame.ShowMessage(msg::kDatabaseDrive);
   // Esc is a way back to the menu: the menu offers the drive first, and a
   // person may well not mean to change it at all.
   const std::optional<char> drive =
@@ -182,13 +184,13 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
   }
   if (item.needsDatabase && c.databaseName.empty()) {
     // A database refused as marked in use needs the recover action first.
-    SayUnderMenu(frame, c.menuState.empty() ? kNeedsDatabase : 18);
+    SayUnderMenu(frame, c.menuState.empty() ? kNeedsDatabase : msg::kMarkedInUse);
     return false;
   }
   c.moduleEntry = 1;
   c.restartFlag = 0;
   frame.ClearPromptArea();
-  frame.ShowMessage(47);
+  frame.ShowMessage(msg::kStarting);
   frame.kernel().ShowText(item.program);
   frame.kernel().UnfreezeScreen();
   if (frame.context().chainer.Start(item.program)) return true;
@@ -241,7 +243,7 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
       frame.kernel().NewLine();
       frame.kernel().ShowText(name + ":");
       frame.kernel().NewLine();
-      frame.ShowMessage(18);
+      frame.ShowMessage(msg::kMarkedInUse);
       Pause(frame);
       return false;
     case DefinitionStatus::InUse:

@@ -1,13 +1,15 @@
 #include "menu/menu_setup.h"
 
 #include "frame/date_entry.h"
+#include "frame/message_numbers.h"
+#include "menu/menu_messages.h"
 #include "values/value_codec.h"
 
 namespace vko {
 
 void FillCommonBlock(ModuleFrame& frame, const DriveConfig& config, std::time_t now) {
   CommonBlock& c = frame.block();
-  std::string months(TrimRight(frame.GetMessage(menu_messages::kMonthNames).first));
+  std::string months(TrimRight(frame.GetMessage(msg::kMonthNames).first));
   c.monthNames = MonthNamesFromText(months);
 
   std::tm local{};

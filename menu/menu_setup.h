@@ -10,32 +10,6 @@
 
 namespace vko {
 
-// Message numbers of the menu program's page (the range from 1001).
-namespace menu_messages {
-inline constexpr int kTitle = 1001;
-inline constexpr int kDataDrive = 1002;
-inline constexpr int kNoDatabase = 1003;
-inline constexpr int kChoice = 1004;       // second part: the menu letters
-inline constexpr int kFirstItem = 1005;    // items 1005.. in the order of the letters
-inline constexpr int kBanner = 1020;
-inline constexpr int kNotInstalled = 1021;
-inline constexpr int kNeedsDatabase = 1022;
-inline constexpr int kInUseElsewhere = 1023;
-inline constexpr int kRecovering = 1024;
-inline constexpr int kRecovered = 1025;
-inline constexpr int kStillDamaged = 1026;
-inline constexpr int kNotMarked = 1027;
-inline constexpr int kChooseDatabase = 1028;
-inline constexpr int kCannotStart = 1029;
-inline constexpr int kMasterRecords = 1030;
-inline constexpr int kMarkedInUse = 1031;
-inline constexpr int kNoSuchDatabase = 1032;
-inline constexpr int kDamagedDefinition = 1033;
-inline constexpr int kLeaveHint = 1034;       // after the menu's question
-inline constexpr int kNotInstalledMark = 1035;  // after a menu line
-inline constexpr int kMonthNames = 60;
-}  // namespace menu_messages
-
 // DD-MM-YYYY, used when the configuration names no date format.
 inline constexpr int kDefaultDateFormat = 5;
 

@@ -5,19 +5,13 @@
 #include "frame/shown_number.h"
 #include "frame/transfer.h"
 #include "modules/indexrebuild/index_rebuild.h"
+#include "modules/indexrebuild/index_rebuild_messages.h"
 #include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-enum Message : int {
-  kDeleting = 444,  // second part: the module's title
-  kCreating = 445,
-  kOpening = 446,
-  kClosing = 447,
-  kProgress = 448,
-  kOpenElsewhere = 449,
-};
+using namespace index_rebuild_messages;
 
 constexpr int kPlaceDefinition = place::kRebuildDefinition;
 

@@ -3,10 +3,15 @@
 #include <string>
 
 #include "frame/field_select.h"
+#include "frame/message_numbers.h"
+#include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
 
 namespace vko::quick {
+
+using namespace quick_messages;
+
 namespace {
 
 constexpr int kMinimumFreeSpace = 3;
@@ -53,15 +58,15 @@ class DetailDialogue {
 
   Step Menu() {
     frame_.ClearPromptArea();
-    const MessageParts base = frame_.GetMessage(303);
+    const MessageParts base = frame_.GetMessage(kDetailMenu);
     kernel_.ShowText(base.first);
     std::string keys = base.second;
     if (detailCurrent_) {
-      const MessageParts more = frame_.GetMessage(304);
+      const MessageParts more = frame_.GetMessage(kDetailMenuWithRecord);
       kernel_.ShowText(more.first);
       keys += more.second;
     }
-    kernel_.ShowText(frame_.GetMessage(2).second);
+    kernel_.ShowText(frame_.GetMessage(msg::kSpaceBar).second);
     static constexpr Step kAnswers[] = {Step::Leave, Step::Find, Step::Add,    Step::First,
                                         Step::Last,  Step::Next, Step::Previous, Step::Change,
                                         Step::Delete};
@@ -88,7 +93,7 @@ class DetailDialogue {
     engine_.FirstDetail();
     if (engine_.state.status == StatusChainEmpty) {
       kernel_.ClearScreen();
-      frame_.ShowMessage(305);
+      frame_.ShowMessage(kNoDetailRecords);
       return frame_.AskYesNo() ? Step::Add : Step::Leave;
     }
     return Shown();
@@ -113,7 +118,7 @@ class DetailDialogue {
     if (engine_.state.status == StatusNoMore) {
       // The position has not moved: the remembered record is still current.
       kernel_.ClearScreen();
-      frame_.ShowMessage(forward ? 306 : 307);
+      frame_.ShowMessage(forward ? kLastDetail : kFirstDetail);
       kernel_.NewLine();
       frame_.WaitSpace();
     }
@@ -123,7 +128,7 @@ class DetailDialogue {
   Step Change() {
     for (;;) {
       frame_.ClearPromptArea();
-      frame_.ShowMessage(297);
+      frame_.ShowMessage(kChangeWhichField);
       const FieldChoice choice = SelectField(frame_, k_);
       if (frame_.IsEscape(choice.entry)) {
         ShowDetail();
@@ -151,9 +156,9 @@ class DetailDialogue {
   bool RoomForDetail() {
     int refusal = 0;
     if (kernel_.FreeSpace(frame_.common().dataDrive) < kMinimumFreeSpace) {
-      refusal = 23;
+      refusal = msg::kDiskFull;
     } else if (def_.detail[static_cast<size_t>(k_)].detailCount >= 32767) {
-      refusal = 308;
+      refusal = kDetailFileFull;
     }
     if (refusal == 0) return true;
     Refuse(refusal);
@@ -163,7 +168,7 @@ class DetailDialogue {
   void Refuse(int message) {
     frame_.ClearPromptArea();
     frame_.ShowMessage(message);
-    if (message == 23) kernel_.ShowText(frame_.common().dataDrive);
+    if (message == msg::kDiskFull) kernel_.ShowText(frame_.common().dataDrive);
     kernel_.NewLine();
     frame_.WaitSpace();
   }
@@ -177,12 +182,14 @@ class DetailDialogue {
     engine_.state.chainValue = in.value;
     engine_.PrepareDetail();
     if (engine_.state.status == StatusFileFull) {
-      Refuse(308);
+      Refuse(kDetailFileFull);
       return Step::First;
     }
     engine_.SetFieldBytes(first_, in.value);
     ClearFields(engine_, first_ + 1, last_);
-    const std::string title = frame_.GetMessage(299).first + frame_.GetMessage(9).first + frame_.GetMessage(300).first;
+    const std::string title = frame_.GetMessage(kNewRecord).first +
+                              frame_.GetMessage(msg::kDetailRecord).first +
+                              frame_.GetMessage(kEscInterrupts).first;
     const EntryEnd end = EnterFields(frame_, engine_, first_ + 1, last_, title, [&](int f) {
       ShowRecord(frame_, engine_, DetailTitle(frame_, engine_), first_, f - 1);
     });
@@ -195,7 +202,7 @@ class DetailDialogue {
   Step Delete() {
     kernel_.ClearScreen();
     kernel_.NewLine();
-    frame_.ShowMessage(302);
+    frame_.ShowMessage(kDeleteRecord);
     const bool yes = frame_.AskYesNo();
     kernel_.NewLine();
     if (yes) {

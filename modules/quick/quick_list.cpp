@@ -6,18 +6,21 @@
 
 #include "frame/date_entry.h"
 #include "frame/field_select.h"
+#include "frame/message_numbers.h"
+#include "modules/quick/quick_messages.h"
 #include "modules/quick/record_view.h"
 #include "values/mbf.h"
 
 namespace vko::quick {
+
+using namespace quick_messages;
+
 namespace {
 
 constexpr int kTitleLength = 30;
 constexpr int kListedFields = 84;  // 21 rows of four entries
 constexpr int kEntryWidth = 20;
 constexpr int kBeforeFirstPage = 9999;
-constexpr int kAlreadyAColumn = 325;  // a field chosen as a column twice
-constexpr int kNothingPrinted = 328;  // no record was selected
 
 // Stop states of the interruption menu.
 constexpr int kGoOn = 0;
@@ -48,7 +51,7 @@ class QuickList {
       if (file < 0) return false;
       listFile_ = file;
       if (listFile_ > 0) engine_.SelectDetailFile(listFile_);
-      const MessageParts status = frame_.GetMessage(11);
+      const MessageParts status = frame_.GetMessage(msg::kWorking);
       statusText_ = status.first;
       interruptKey_ = status.second;
       if (!AskTitle()) continue;
@@ -70,7 +73,7 @@ class QuickList {
   bool AskTitle() {
     kernel_.NewLine();
     kernel_.NewLine();
-    frame_.ShowMessage(313);
+    frame_.ShowMessage(kListTitle);
     kernel_.NewLine();
     std::string title = frame_.InputLine(kTitleLength, 'C');
     if (frame_.IsEscape(title)) return false;
@@ -87,8 +90,8 @@ class QuickList {
     for (;;) {
       frame_.NewScreen();
       kernel_.NewLine();
-      frame_.ShowMessage(309);
-      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(309).second);
+      frame_.ShowMessage(kListSelection);
+      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(kListSelection).second);
       if (answer == 0) return -1;
       if (answer == 1 || answer == 2) return answer;
     }
@@ -98,12 +101,12 @@ class QuickList {
   bool AskRange() {
     for (;;) {
       frame_.ClearPromptArea();
-      frame_.ShowMessage(310);
+      frame_.ShowMessage(kSelectionField);
       const FieldChoice choice = SelectField(frame_, listFile_);
       if (frame_.IsEscape(choice.entry)) return false;
       const int f = choice.field;
       if (f == 0) continue;
-      if (!AskBound(f, 311, fromValue_) || !AskBound(f, 312, toValue_)) {
+      if (!AskBound(f, kListFrom, fromValue_) || !AskBound(f, kListUpTo, toValue_)) {
         kernel_.DiscardPendingInput();
         continue;
       }
@@ -163,7 +166,7 @@ class QuickList {
     }
     for (;;) {
       frame_.ClearPromptArea();
-      frame_.ShowMessage(314);
+      frame_.ShowMessage(kColumn);
       const FieldChoice choice = SelectField(frame_, file);
       if (frame_.IsEscape(choice.entry)) return;
       const int f = choice.field;
@@ -173,7 +176,7 @@ class QuickList {
         // Said as it is: "no such field" for a field on the list already
         // would puzzle.
         frame_.ClearPromptArea();
-        frame_.ShowMessage(chosen ? kAlreadyAColumn : 42);
+        frame_.ShowMessage(chosen ? kAlreadyAColumn : msg::kFieldNotInFile);
         kernel_.ShowText("\a");
         frame_.WaitSpace();
         continue;
@@ -192,7 +195,7 @@ class QuickList {
     kernel_.NewLine();
     const SharedArea& shared = kernel_.sharedArea();
     if (shared.automaticRun()) {
-      frame_.ShowMessage(62);
+      frame_.ShowMessage(msg::kWaitBeforePrinting);
       const bool yes = frame_.AskYesNo();
       kernel_.NewLine();
       kernel_.NewLine();
@@ -201,7 +204,7 @@ class QuickList {
     kernel_.PrinterOff();
     frame_.NewScreen();
     kernel_.NewLine();
-    frame_.ShowMessage(13);
+    frame_.ShowMessage(msg::kReadyToPrint);
     kernel_.ToggleInputMode();
     kernel_.NewLine();
     const int answer = frame_.WaitSpaceOrEsc();
@@ -417,7 +420,7 @@ class QuickList {
     FillPage();
     lineCounter_ = 1;
     ++pageNumber_;
-    const MessageParts heading = frame_.GetMessage(315);
+    const MessageParts heading = frame_.GetMessage(kPageHeading);
     PrintLine(heading.first + FormatDate(common_.todayDate, common_) +
               std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
               heading.second + " " + std::to_string(pageNumber_));
@@ -465,8 +468,8 @@ class QuickList {
     if (!interruptKey_.empty() && key == interruptKey_) {
       kernel_.NewLine();
       kernel_.NewLine();
-      kernel_.ShowText(frame_.GetMessage(12).second);
-      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(13).second);
+      kernel_.ShowText(frame_.GetMessage(msg::kInterrupted).second);
+      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(msg::kReadyToPrint).second);
       kernel_.ToggleInputMode();
       stopState_ = 1 - answer;
     } else {

@@ -1,13 +1,18 @@
 #include "modules/quick/quick_module.h"
 
 #include "engine/records.h"
+#include "frame/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/quick/quick_list.h"
+#include "modules/quick/quick_messages.h"
 #include "modules/quick/record_dialogue.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
+
+using namespace quick_messages;
+
 namespace {
 
 // Closes what is open after a failure; a second failure while closing
@@ -25,15 +30,15 @@ int MainMenu(ModuleFrame& frame) {
   if (k.sharedArea().unattendedRun()) frame.ShowUnattendedBanner();
   frame.NewScreen();
   frame.NewLines(2);
-  frame.ShowMessage(4);
+  frame.ShowMessage(msg::kChooseOne);
   frame.NewLines(2);
-  frame.ShowMessage(291);
+  frame.ShowMessage(kMenuRecords);
   k.NewLine();
-  frame.ShowMessage(292);
+  frame.ShowMessage(kMenuList);
   frame.NewLines(2);
-  frame.ShowMessage(5);
-  k.ShowText(frame.GetMessage(2).second);
-  return frame.WaitEscOrLetters(frame.GetMessage(292).second);
+  frame.ShowMessage(msg::kYourChoice);
+  k.ShowText(frame.GetMessage(msg::kSpaceBar).second);
+  return frame.WaitEscOrLetters(frame.GetMessage(kMenuList).second);
 }
 
 // The database cannot be opened: another program holds it (321), or it was
@@ -54,15 +59,15 @@ int RefusalOf(OpenStatus status) {
     case OpenStatus::Opened:
       return 0;
     case OpenStatus::InUse:
-      return 321;
+      return kInUseElsewhere;
     case OpenStatus::Modified:
-      return 18;
+      return msg::kMarkedInUse;
   }
-  return 18;
+  return msg::kMarkedInUse;
 }
 
 int Work(ModuleFrame& frame, Engine& engine) {
-  frame.SetTitle(frame.GetMessage(290).first);
+  frame.SetTitle(frame.GetMessage(kTitle).first);
   Kernel& k = frame.kernel();
   CommonBlock& common = frame.block();
   if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(frame, refusal);
@@ -98,7 +103,7 @@ ModuleSpec QuickSpec() {
   ModuleSpec spec;
   spec.moduleName = "QUICK";
   spec.programFile = "VKOQUICK.EXE";
-  spec.pageBase = 290;
+  spec.pageBase = kPageBase;
   spec.transfer = TransferVariant::kFull;
   spec.restarts = true;
   return spec;

@@ -3,12 +3,17 @@
 #include <string>
 
 #include "frame/field_select.h"
+#include "frame/message_numbers.h"
 #include "modules/quick/detail_dialogue.h"
+#include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
 #include "values/value_codec.h"
 
 namespace vko::quick {
+
+using namespace quick_messages;
+
 namespace {
 
 constexpr int kMinimumFreeSpace = 3;
@@ -46,7 +51,8 @@ class RecordDialogue {
 
   Step Menu() {
     frame_.ClearPromptArea();
-    const MessageParts prompt = frame_.GetMessage(masterCurrent_ ? 294 : 293);
+    const MessageParts prompt =
+        frame_.GetMessage(masterCurrent_ ? kMasterMenuWithRecord : kMasterMenu);
     std::string keys = prompt.second;
     std::string text = prompt.first;
     if (masterCurrent_) {
@@ -55,11 +61,14 @@ class RecordDialogue {
       const int n = def_.detailFileCount;
       keys += std::string("12345678").substr(0, static_cast<size_t>(n));
       text = std::string(TrimRight(text));
-      if (n > 0) text += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " + frame_.GetMessage(323).first;
+      if (n > 0) {
+        text += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " +
+                frame_.GetMessage(kDetailFileWord).first;
+      }
       text = std::string(TrimRight(text)) + ": ";
     }
     kernel_.ShowText(text);
-    kernel_.ShowText(frame_.GetMessage(2).second);
+    kernel_.ShowText(frame_.GetMessage(msg::kSpaceBar).second);
     const int answer = frame_.WaitEscOrLetters(keys);
     switch (answer) {
       case 0: return Step::Leave;
@@ -91,7 +100,7 @@ class RecordDialogue {
     engine_.FirstKey();
     if (engine_.index().atEnd) {
       kernel_.ClearScreen();
-      frame_.ShowMessage(295);
+      frame_.ShowMessage(kNoRecordsYet);
       return frame_.AskYesNo() ? Step::Add : Step::Leave;
     }
     return Current();
@@ -102,7 +111,7 @@ class RecordDialogue {
     engine_.NextKey();
     if (engine_.index().atEnd) {
       kernel_.ClearScreen();
-      frame_.ShowMessage(296);
+      frame_.ShowMessage(kNoFurtherRecord);
       return Step::Menu;
     }
     return Current();
@@ -135,8 +144,8 @@ class RecordDialogue {
     kernel_.ClearScreen();
     kernel_.NewLine();
     kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
-    frame_.ShowMessage(15);
-    frame_.ShowMessage(17);
+    frame_.ShowMessage(msg::kNotFound);
+    frame_.ShowMessage(msg::kAddItNow);
     return frame_.AskYesNo() ? Step::Add : Step::Menu;
   }
 
@@ -145,14 +154,14 @@ class RecordDialogue {
   bool RoomForMaster() {
     int refusal = 0;
     if (kernel_.FreeSpace(frame_.common().dataDrive) < kMinimumFreeSpace) {
-      refusal = 23;
+      refusal = msg::kDiskFull;
     } else if (engine_.MasterFileFull()) {
-      refusal = 319;
+      refusal = kMasterFileFull;
     }
     if (refusal == 0) return true;
     frame_.ClearPromptArea();
     frame_.ShowMessage(refusal);
-    if (refusal == 23) kernel_.ShowText(frame_.common().dataDrive);
+    if (refusal == msg::kDiskFull) kernel_.ShowText(frame_.common().dataDrive);
     kernel_.NewLine();
     frame_.WaitSpace();
     return false;
@@ -168,8 +177,8 @@ class RecordDialogue {
     if (engine_.index().found) {
       kernel_.ClearScreen();
       kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
-      frame_.ShowMessage(14);
-      frame_.ShowMessage(298);
+      frame_.ShowMessage(msg::kAlreadyExists);
+      frame_.ShowMessage(kAddSameKey);
       const bool again = frame_.AskYesNo();
       kernel_.NewLine();
       if (!again) return Step::Menu;
@@ -177,7 +186,9 @@ class RecordDialogue {
     ClearFields(engine_, 1, def_.masterFieldCount);
     engine_.SetFieldBytes(1, key);
     const std::string title =
-        frame_.GetMessage(299).first + std::string(TrimRight(frame_.GetMessage(50).first)) + "." + frame_.GetMessage(300).first;
+        frame_.GetMessage(kNewRecord).first +
+        std::string(TrimRight(frame_.GetMessage(msg::kMasterRecord).first)) + "." +
+        frame_.GetMessage(kEscInterrupts).first;
     const EntryEnd end = EnterFields(frame_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
       ShowRecord(frame_, engine_, MasterTitle(frame_, engine_), 1, f - 1);
     });
@@ -191,7 +202,7 @@ class RecordDialogue {
   Step Change() {
     for (;;) {
       frame_.ClearPromptArea();
-      frame_.ShowMessage(297);
+      frame_.ShowMessage(kChangeWhichField);
       const FieldChoice choice = SelectField(frame_, 0);
       if (frame_.IsEscape(choice.entry)) {
         ShowMaster();
@@ -215,7 +226,7 @@ class RecordDialogue {
   Step Delete() {
     kernel_.ClearScreen();
     kernel_.NewLine();
-    frame_.ShowMessage(302);
+    frame_.ShowMessage(kDeleteRecord);
     kernel_.ShowText(std::string(engine_.FieldBytes(1).substr(0, kShownKeyLength)));
     kernel_.NewLine();
     const bool yes = frame_.AskYesNo();
@@ -225,7 +236,7 @@ class RecordDialogue {
       engine_.DeleteMaster();
       // The question would otherwise stay on the screen above the menu.
       kernel_.ClearScreen();
-      frame_.ShowMessage(322);
+      frame_.ShowMessage(kRecordDeleted);
     } else {
       ShowMaster();
     }

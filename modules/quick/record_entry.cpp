@@ -1,8 +1,11 @@
 #include "modules/quick/record_entry.h"
 
+#include "modules/quick/quick_messages.h"
 #include "modules/quick/record_view.h"
 
 namespace vko::quick {
+
+using namespace quick_messages;
 
 EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last, const std::string& title,
                      const std::function<void(int)>& showSoFar) {
@@ -16,8 +19,8 @@ EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last, co
         break;
       }
       frame.ClearPromptArea();
-      frame.ShowMessage(301);
-      const int answer = frame.WaitEscOrLetters(frame.GetMessage(301).second);
+      frame.ShowMessage(kEntryInterrupted);
+      const int answer = frame.WaitEscOrLetters(frame.GetMessage(kEntryInterrupted).second);
       if (answer == 0) return EntryEnd::Abandon;
       if (answer == 2) return EntryEnd::Store;
       showSoFar(f);

@@ -4,12 +4,17 @@
 #include <optional>
 
 #include "frame/date_entry.h"
+#include "frame/message_numbers.h"
+#include "modules/quick/quick_messages.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/number_text.h"
 #include "values/value_codec.h"
 
 namespace vko::quick {
+
+using namespace quick_messages;
+
 namespace {
 
 constexpr int kShownDateWidth = 10;
@@ -63,12 +68,14 @@ std::string ShownName(const FieldDef& field) {
 // "Quick entry: Master records: 12": the blank that ends a message text is
 // dropped before the colon, and the count's sign position after it.
 std::string MasterTitle(ModuleFrame& frame, Engine& engine) {
-  return std::string(TrimRight(frame.GetMessage(317).first)) + ": " + frame.GetMessage(35).first +
+  return std::string(TrimRight(frame.GetMessage(kQuickEntry).first)) + ": " +
+         frame.GetMessage(msg::kMasterRecords).first +
          std::to_string(engine.definition().masterCount);
 }
 
 std::string DetailTitle(ModuleFrame& frame, Engine& engine) {
-  return frame.GetMessage(316).first + std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
+  return frame.GetMessage(kDetailRecordOf).first +
+         std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
 }
 
 void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first, int last) {
@@ -114,7 +121,7 @@ void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, in
 
 void SayFieldIsFixed(ModuleFrame& frame) {
   frame.ClearPromptArea();
-  frame.ShowMessage(326);
+  frame.ShowMessage(kFieldFixed);
   frame.WaitSpace();
 }
 
@@ -122,7 +129,7 @@ void SayFieldIsFixed(ModuleFrame& frame) {
 // message 327 (the six typed forms, 8 characters each, then the hint for
 // today's date).
 std::string DateFormHint(ModuleFrame& frame) {
-  const MessageParts forms = frame.GetMessage(327);
+  const MessageParts forms = frame.GetMessage(kDateForms);
   const size_t at = static_cast<size_t>(std::clamp(frame.common().dateFormat, 0, 5)) * 8;
   const std::string_view form = at < forms.first.size()
                                     ? TrimRight(std::string_view(forms.first).substr(at, 8))
@@ -139,7 +146,7 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f) {
   for (;;) {
     frame.ClearPromptArea();
     k.NewLine();
-    frame.ShowMessage(318);
+    frame.ShowMessage(kEnterField);
     k.ShowText(ShownName(field));
     if (field.type == 'D') k.ShowText(DateFormHint(frame));
     k.SetCursor(rows - 2, 0);
@@ -153,7 +160,7 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f) {
       if (date.result > kDateEscape) {
         // Said, so that the cleared entry line does not look like a lost key.
         frame.ClearPromptArea();
-        frame.ShowMessage(324);
+        frame.ShowMessage(kNotADate);
         frame.WaitSpace();
         continue;
       }
@@ -181,7 +188,7 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f) {
       return in;
     }
     frame.ClearPromptArea();
-    frame.ShowMessage(320);
+    frame.ShowMessage(kNumberDoesNotFit);
     frame.WaitSpace();
   }
 }

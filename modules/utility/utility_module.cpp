@@ -7,53 +7,18 @@
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
-#include "values/number_text.h"
+#include "frame/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/utility/password.h"
 #include "modules/utility/test_page.h"
+#include "modules/utility/utility_messages.h"
+#include "values/number_text.h"
 
 namespace vko {
 namespace {
 
-// Message numbers of the utility page and the shared ones it uses.
-enum Message : int {
-  kContinue = 2,
-  kMenuHeading = 4,
-  kMenuQuestion = 5,
-  kNotThere = 8,
-  kNoFiles = 7,
-  kReadyToPrint = 13,
-  kInUse = 18,
-  kReadingDefinition = 30,
-  kMainDataHeading = 52,
-  kAccessRefused = 55,
-  kDriveQuestion = 56,
-  kWritingDefinition = 59,
-  kTitle = 790,
-  kMenuFirst = 791,   // 791..796, then 816
-  kMenuLast = 796,
-  kOpenElsewhere = 797,
-  kMenuTestPage = 816,
-  kDefinitionHeading = 798,
-  kDeleted = 799,
-  kDeleteDatabase = 800,
-  kKindFirst = 801,   // 801..812
-  kKindLast = 812,
-  kSetPassword = 813,
-  kPasswordEntry = 814,
-  kPasswordSet = 815,
-  kLineCount = 817,
-  kTestPageHeading = 818,
-  kTestPageTitle = 819,
-  kWrongPassword = 820,
-  kProgramDriveQuestion = 821,
-  kDamagedDefinition = 822,
-  kDetailFilesHeading = 823,  // in C, in place of message 9 ("Detail record")
-  kNoDefinition = 824,
-  kPasswordAgain = 825,
-  kPasswordsDiffer = 826,
-};
+using namespace utility_messages;
 
 constexpr std::string_view kMenuLetters = "ABCDEFG";
 constexpr std::array<std::string_view, 12> kKinds = {"EXT", "CEL", "LAB", "REP", "LTR", "BRW",
@@ -90,7 +55,7 @@ class Utility {
   int MainMenu();
   int KindMenu();  // 1..12, 0 for Esc
   // False when the user went back with Esc.
-  bool DrivePrompt(char defaultLetter, int question = kDriveQuestion);
+  bool DrivePrompt(char defaultLetter, int question = msg::kDatabaseDrive);
   enum class Read { Ok, Refused, EndProgram };
   // Reads the definition of the database chosen; Refused when another
   // program has it open, EndProgram when it is marked in use.
@@ -116,8 +81,8 @@ class Utility {
 };
 
 int Utility::Work() {
-  heading_ = frame_.GetMessage(kMenuHeading).first;
-  question_ = frame_.GetMessage(kMenuQuestion).first + frame_.GetMessage(kContinue).second;
+  heading_ = frame_.GetMessage(msg::kChooseOne).first;
+  question_ = frame_.GetMessage(msg::kYourChoice).first + frame_.GetMessage(msg::kSpaceBar).second;
   title_ = frame_.GetMessage(kTitle).first;
   for (;;) {
     bool goOn = true;
@@ -215,7 +180,7 @@ bool Utility::ListDatabases() {
   frame_.NewScreen(title_);
   frame_.ShowMessage(kDefinitionHeading);
   ListFilesOnly(frame_, Pattern("*.DEF"));
-  frame_.ShowMessage(kMainDataHeading);
+  frame_.ShowMessage(msg::kDatabases);
   ListFilesOnly(frame_, Pattern("*.DA0"));
   // The two lists stay on the screen until the user goes on.
   if (frame_.WaitSpaceOrEsc() == 0) return true;
@@ -231,7 +196,7 @@ bool Utility::ListDatabases() {
     frame_.kernel().ShowText(frame_.GetMessage(kDetailFilesHeading).first + std::to_string(n) + ":");
     k.HighlightOff();
     frame_.NewLines(1);
-    if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) frame_.ShowMessage(kNoFiles);
+    if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) frame_.ShowMessage(msg::kNoFiles);
     frame_.NewLines(1);
   }
   frame_.NewLines(1);
@@ -261,7 +226,7 @@ bool Utility::DeleteWorkFile() {
 
 Utility::Read Utility::ReadChosenDefinition() {
   frame_.ClearPromptArea();
-  frame_.ShowMessage(kReadingDefinition);
+  frame_.ShowMessage(msg::kDrive);  // the first part alone, while the definition is read
   const DefinitionStatus status = ReadDefinition(ctx_.dos, ctx_.common, &lock_);
   frame_.ClearPromptArea();
   if (status == DefinitionStatus::Ok) return Read::Ok;
@@ -270,7 +235,7 @@ Utility::Read Utility::ReadChosenDefinition() {
   // other program may be done in a moment. The message and the wait share
   // the two rows of the prompt area, so nothing scrolls: the wait goes to the
   // second row unless the message needs it.
-  const int message = status == DefinitionStatus::InUse ? kOpenElsewhere : kInUse;
+  const int message = status == DefinitionStatus::InUse ? kOpenElsewhere : msg::kMarkedInUse;
   frame_.ShowMessage(message);
   if (static_cast<int>(frame_.GetMessage(message).first.size()) < ctx_.kernel.screenColumns()) {
     frame_.NewLines(1);
@@ -298,7 +263,7 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
         frame_.NewLines(1);
       }
       frame_.ShowMessage(kPasswordEntry);
-      frame_.kernel().ShowText(frame_.GetMessage(kContinue).second);  // Esc gives up
+      frame_.kernel().ShowText(frame_.GetMessage(msg::kSpaceBar).second);  // Esc gives up
       const std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
       if (!typed) {
         // Given up: no failure, and the action ends.
@@ -313,7 +278,7 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
         // The protected definition must not stay in the common block.
         ctx_.common.definition = arrivedDefinition_;
         frame_.ClearPromptArea();
-        frame_.ShowMessage(kAccessRefused);
+        frame_.ShowMessage(msg::kPasswordRefused);
         frame_.WaitSpace();
         return Checked::Refused;
       }
@@ -329,7 +294,7 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
     for (const int question : {kPasswordEntry, kPasswordAgain}) {
       frame_.ClearPromptArea();
       frame_.ShowMessage(question);
-      frame_.kernel().ShowText(frame_.GetMessage(kContinue).second);
+      frame_.kernel().ShowText(frame_.GetMessage(msg::kSpaceBar).second);
       std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
       if (!typed) {
         password.reset();
@@ -350,7 +315,7 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
       frame_.ShowMessage(kPasswordSet);
       frame_.WaitSpace();
       frame_.ClearPromptArea();
-      frame_.ShowMessage(kWritingDefinition);
+      frame_.ShowMessage(msg::kSavingDefinition);
       def.password = std::move(*password);
       WriteDefinition(ctx_.dos, ctx_.common);
       if (IsArrivedDatabase()) arrivedDefinition_.password = def.password;
@@ -366,7 +331,7 @@ bool Utility::DeleteDatabase() {
   if (!DrivePrompt(DefaultLetter(common.defaultDrive))) return true;
   for (;;) {
     frame_.NewScreen(title_);
-    frame_.ShowMessage(kMainDataHeading);
+    frame_.ShowMessage(msg::kDatabases);
     const PickResult picked = PickFile(frame_, Pattern("*.DA0"));
     if (frame_.IsEscape(picked.entry) || picked.entry == common.noKeyMarker) return true;
     std::string name = picked.entry;
@@ -406,7 +371,7 @@ bool Utility::DeleteDatabase() {
         ctx_.dos.Delete(file);
         frame_.ShowMessage(kDeleted);
       } else {
-        frame_.ShowMessage(kNotThere);
+        frame_.ShowMessage(msg::kNotThere);
       }
       frame_.kernel().ShowText(file);
       frame_.NewLines(1);
@@ -422,7 +387,7 @@ bool Utility::DeleteDatabase() {
 bool Utility::Password() {
   if (!DrivePrompt(DefaultLetter(ctx_.common.defaultDrive))) return true;
   frame_.NewScreen(title_);
-  frame_.ShowMessage(kMainDataHeading);
+  frame_.ShowMessage(msg::kDatabases);
   frame_.NewLines(1);
   const PickResult picked = PickFile(frame_, Pattern("*.DA0"));
   if (frame_.IsEscape(picked.entry) || picked.entry == ctx_.common.noKeyMarker) return true;
@@ -468,7 +433,7 @@ bool Utility::TestPage() {
     if (lines >= kTestPageFewest && lines <= kTestPageMost) break;
   }
   frame_.ClearPromptArea();
-  frame_.ShowMessage(kReadyToPrint);
+  frame_.ShowMessage(msg::kReadyToPrint);
   frame_.NewLines(1);  // the wait gets the second row: both would not fit one
   if (frame_.WaitSpaceOrEsc() == 0) return true;
   k.PrinterOn();
@@ -490,7 +455,7 @@ ModuleSpec UtilitySpec() {
   ModuleSpec spec;
   spec.moduleName = "UTIL";
   spec.programFile = "VKOUTIL.EXE";
-  spec.pageBase = 769;
+  spec.pageBase = kPageBase;
   spec.transfer = TransferVariant::kShort;
   spec.restarts = true;
   return spec;

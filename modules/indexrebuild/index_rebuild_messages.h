@@ -1,0 +1,15 @@
+// The messages of the index rebuild module, which has no page of its own and
+// reads them directly from the message file (texts in
+// messages/indexrebuild.txt).
+#pragma once
+
+namespace vko::index_rebuild_messages {
+
+inline constexpr int kDeleting = 444;  // second part: the module's title
+inline constexpr int kCreating = 445;
+inline constexpr int kOpening = 446;
+inline constexpr int kClosing = 447;
+inline constexpr int kProgress = 448;
+inline constexpr int kOpenElsewhere = 449;
+
+}  // namespace vko::index_rebuild_messages
