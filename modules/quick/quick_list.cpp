@@ -7,6 +7,7 @@
 #include "frame/date_entry.h"
 #include "frame/field_select.h"
 #include "frame/message_numbers.h"
+#include "frame/paged_printer.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_view.h"
 #include "values/mbf.h"
@@ -20,18 +21,13 @@ namespace {
 constexpr int kTitleLength = 30;
 constexpr int kListedFields = 84;  // 21 rows of four entries
 constexpr int kEntryWidth = 20;
-constexpr int kBeforeFirstPage = 9999;
-
-// Stop states of the interruption menu.
-constexpr int kGoOn = 0;
-constexpr int kStopAtBound = -1;
-constexpr int kStartAgain = -2;
 
 class QuickList {
  public:
   QuickList(ModuleFrame& frame, Engine& engine)
       : frame_(frame), engine_(engine), kernel_(frame.kernel()), common_(frame.common()),
-        def_(engine.definition()) {}
+        def_(engine.definition()),
+        printer_(frame, common_.pageLength, [this](int page) { return Heading(page); }) {}
 
   void Run() {
     if (!SetUp()) return;
@@ -51,9 +47,6 @@ class QuickList {
       if (file < 0) return false;
       listFile_ = file;
       if (listFile_ > 0) engine_.SelectDetailFile(listFile_);
-      const MessageParts status = frame_.GetMessage(msg::kWorking);
-      statusText_ = status.first;
-      interruptKey_ = status.second;
       if (!AskTitle()) continue;
       const int selection = AskSelection();
       if (selection < 0) continue;
@@ -229,32 +222,28 @@ class QuickList {
   // empty fields: every value has a fixed shown width.
   void Measure() {
     kernel_.PrinterOff();
-    measuring_ = true;
     headerPending_ = false;
     engine_.FlushMaster();
     ClearFields(engine_, 1, def_.masterFieldCount);
     if (listFile_ > 0) ClearFields(engine_, ListFileFirst(), ListFileLast());
-    lineCounter_ = 1;
     masterPrinted_ = false;
     if (masterColumns_ > 0) {
+      printer_.BeginMeasure();
       MasterBlock();
-      masterBlockLines_ = lineCounter_ - 1;
+      masterBlockLines_ = printer_.EndMeasure();
     }
-    lineCounter_ = 1;
     if (detailColumns_ > 0) {
+      printer_.BeginMeasure();
       DetailLine();
-      detailLineLines_ = lineCounter_ - 1;
+      detailLineLines_ = printer_.EndMeasure();
     }
-    measuring_ = false;
   }
 
   // One run through the records; true when the user asked to start again.
   bool ListPass() {
     headerPending_ = masterColumns_ == 0;
-    pageNumber_ = 0;
-    lineCounter_ = kBeforeFirstPage;
     rangeResult_ = 0;
-    stopState_ = kGoOn;
+    printer_.Start();
     Position();
     while (!engine_.index().atEnd) {
       engine_.ReadMaster();
@@ -264,18 +253,17 @@ class QuickList {
       } else {
         MasterBlock();
       }
-      if (stopState_ != kGoOn) break;
+      if (!printer_.goingOn()) break;
       engine_.NextKey();
     }
-    if (stopState_ == kStartAgain) {
-      kernel_.EndPrintJob();
+    if (printer_.state() == PagedPrinter::State::kStartAgain) {
+      printer_.Abandon();
       return true;
     }
-    FillPage();
-    kernel_.EndPrintJob();
+    printer_.Finish();
     // An empty job gives no paper at all; said, so that the user does not
     // wait at the printer (an automatic run goes on without a word).
-    if (pageNumber_ == 0 && !kernel_.sharedArea().automaticRun()) {
+    if (printer_.pageNumber() == 0 && !kernel_.sharedArea().automaticRun()) {
       kernel_.ClearScreen();
       kernel_.NewLine();
       frame_.ShowMessage(kNothingPrinted);
@@ -308,9 +296,9 @@ class QuickList {
       DetailLine();
       return;
     }
-    if (stopState_ == kGoOn) DetailLine();
+    if (printer_.goingOn()) DetailLine();
     if (selectionField_ != 0 && IsMasterField(selectionField_) && rangeResult_ != 0) return;
-    while (stopState_ == kGoOn) {
+    while (printer_.goingOn()) {
       engine_.NextDetail();
       if (engine_.state.status != StatusOk) break;
       DetailLine();
@@ -318,18 +306,17 @@ class QuickList {
   }
 
   void MasterBlock() {
-    if (!measuring_) {
-      Poll();
-      if (stopState_ != kGoOn) return;
-    }
+    printer_.Poll();
+    if (!printer_.goingOn()) return;
     rangeResult_ = 0;
     if (selectionField_ != 0 && (IsMasterField(selectionField_) || listFile_ == 0)) {
       rangeResult_ = RangeCheck();
     }
-    if (selectionField_ == 1 && rangeResult_ == -2) stopState_ = kStopAtBound;
-    if (rangeResult_ != 0 || stopState_ != kGoOn) return;
+    // Keys come in order: past the upper bound nothing more can follow.
+    if (selectionField_ == 1 && rangeResult_ == -2) printer_.Stop();
+    if (rangeResult_ != 0 || !printer_.goingOn()) return;
     masterPrinted_ = true;
-    if (!measuring_ && masterBlockLines_ + lineCounter_ > common_.pageLength - 2) PageBreak();
+    printer_.KeepTogether(masterBlockLines_);
     if (masterColumns_ > 0) PrintLine("");
     std::string line;
     for (int i = 0; i < masterColumns_; ++i) {
@@ -342,33 +329,29 @@ class QuickList {
       if (Length(line) < common_.printWidth - 2) line += "  ";
     }
     Flush(line);
-    if (measuring_) return;
+    if (printer_.measuring()) return;
     if (detailColumns_ > 0 && HasChain() && masterColumns_ > 0) headerPending_ = true;
   }
 
   void DetailLine() {
-    if (!measuring_) {
-      Poll();
-      if (stopState_ != kGoOn) return;
-    }
+    printer_.Poll();
+    if (!printer_.goingOn()) return;
     rangeResult_ = 0;
     if (selectionField_ != 0) {
       rangeResult_ = RangeCheck();
       // Keys come in order: past the upper bound nothing more can follow.
-      if (selectionField_ == 1 && rangeResult_ == -2) stopState_ = kStopAtBound;
+      if (selectionField_ == 1 && rangeResult_ == -2) printer_.Stop();
       if (rangeResult_ != 0) return;
     }
     if (masterColumns_ > 0 && !masterPrinted_) {
       MasterBlock();
-      if (stopState_ != kGoOn) return;
+      if (!printer_.goingOn()) return;
     }
-    if (!measuring_ && !HasChain()) return;
-    int needed = lineCounter_ + detailLineLines_;
-    if (headerPending_) needed += detailLineLines_ + 2;
-    if (!measuring_ && needed > common_.pageLength - 2) {
-      PageBreak();
-      headerPending_ = true;
-    }
+    if (!printer_.measuring() && !HasChain()) return;
+    // The line, with the column header before it when that is due; a new
+    // page always repeats the header.
+    const int lines = detailLineLines_ + (headerPending_ ? detailLineLines_ + 2 : 0);
+    if (printer_.KeepTogether(lines)) headerPending_ = true;
     const size_t first = static_cast<size_t>(masterColumns_);
     if (headerPending_) {
       const std::string rule(static_cast<size_t>(std::max(0, common_.printWidth)), '-');
@@ -409,27 +392,18 @@ class QuickList {
     line.clear();
   }
 
-  // Empty lines up to and including the page's last line: a page whose
-  // last line is still to come (line counter equal to the page length) gets
-  // it too, so that every page keeps the page length.
-  void FillPage() {
-    while (lineCounter_ <= common_.pageLength) PrintLine("");
-  }
-
-  void PageBreak() {
-    FillPage();
-    lineCounter_ = 1;
-    ++pageNumber_;
+  // The header of each page: the date and the page number, then the title.
+  std::vector<std::string> Heading(int page) const {
     const MessageParts heading = frame_.GetMessage(kPageHeading);
-    PrintLine(heading.first + FormatDate(common_.todayDate, common_) +
-              std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
-              heading.second + " " + std::to_string(pageNumber_));
-    PrintLine(std::string(static_cast<size_t>(titleColumn_), ' ') + title_);
+    return {heading.first + FormatDate(common_.todayDate, common_) +
+                std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
+                heading.second + " " + std::to_string(page),
+            std::string(static_cast<size_t>(titleColumn_), ' ') + title_};
   }
 
   // 0 in range, -1 outside, -2 above the upper bound (texts and dates).
   int RangeCheck() {
-    if (measuring_) return 0;
+    if (printer_.measuring()) return 0;
     const FieldDef& field = def_.fields[static_cast<size_t>(selectionField_)];
     const std::string_view stored = engine_.FieldBytes(selectionField_);
     if (field.type == 'C' || field.type == 'D') {
@@ -443,39 +417,7 @@ class QuickList {
     return value < fromNumber_ || value > toNumber_ ? -1 : 0;
   }
 
-  void PrintLine(const std::string& line) {
-    ++lineCounter_;
-    if (measuring_) return;
-    kernel_.PrinterOn();
-    const int length = std::clamp(kernel_.TrimmedLength(line), 0, Length(line));
-    kernel_.ShowText(std::string_view(line).substr(0, static_cast<size_t>(length)));
-    kernel_.NewLine();
-    kernel_.PrinterOff();
-    Poll();
-  }
-
-  void Poll() {
-    kernel_.ClearScreen();
-    kernel_.NewLine();
-    kernel_.HighlightOn();
-    kernel_.ShowText(statusText_);
-    kernel_.HighlightOff();
-    kernel_.NewLine();
-    std::string key = common_.noKeyMarker;
-    kernel_.ToggleInputMode();
-    kernel_.PollKey(key);
-    UpperCaseInPlace(key);
-    if (!interruptKey_.empty() && key == interruptKey_) {
-      kernel_.NewLine();
-      kernel_.NewLine();
-      kernel_.ShowText(frame_.GetMessage(msg::kInterrupted).second);
-      const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(msg::kReadyToPrint).second);
-      kernel_.ToggleInputMode();
-      stopState_ = 1 - answer;
-    } else {
-      kernel_.ToggleInputMode();
-    }
-  }
+  void PrintLine(const std::string& line) { printer_.PrintLine(line); }
 
   ModuleFrame& frame_;
   Engine& engine_;
@@ -495,15 +437,10 @@ class QuickList {
   int detailColumns_ = 0;
   int masterBlockLines_ = 0;
   int detailLineLines_ = 0;
-  int lineCounter_ = 0;
-  int pageNumber_ = 0;
   bool headerPending_ = false;
   bool masterPrinted_ = false;
-  bool measuring_ = false;
   int rangeResult_ = 0;
-  int stopState_ = kGoOn;
-  std::string statusText_;
-  std::string interruptKey_;
+  PagedPrinter printer_;
 };
 
 }  // namespace

@@ -1,0 +1,104 @@
+#include "frame/paged_printer.h"
+
+#include <algorithm>
+
+#include "frame/message_numbers.h"
+
+namespace vko {
+namespace {
+
+// The line counter before the first page: past the end of any page.
+constexpr int kBeforeFirstPage = 9999;
+// Lines at the foot of a page that what is kept together leaves free.
+constexpr int kFreeAtFoot = 3;
+
+}  // namespace
+
+PagedPrinter::PagedPrinter(ModuleFrame& frame, int pageLength,
+                           std::function<std::vector<std::string>(int page)> heading)
+    : frame_(frame), kernel_(frame.kernel()), pageLength_(pageLength), heading_(std::move(heading)) {}
+
+void PagedPrinter::Start() {
+  const MessageParts working = frame_.GetMessage(msg::kWorking);
+  statusText_ = working.first;
+  interruptKey_ = working.second;
+  lineCounter_ = kBeforeFirstPage;
+  pageNumber_ = 0;
+  state_ = State::kGoOn;
+}
+
+void PagedPrinter::BeginMeasure() {
+  measuring_ = true;
+  measured_ = 0;
+}
+
+int PagedPrinter::EndMeasure() {
+  measuring_ = false;
+  return measured_;
+}
+
+bool PagedPrinter::KeepTogether(int lines) {
+  const int lastLine = lineCounter_ + lines - 1;
+  if (measuring_ || lastLine <= pageLength_ - kFreeAtFoot) return false;
+  NewPage();
+  return true;
+}
+
+void PagedPrinter::NewPage() {
+  FillPage();
+  lineCounter_ = 1;
+  ++pageNumber_;
+  for (const std::string& line : heading_(pageNumber_)) PrintLine(line);
+}
+
+void PagedPrinter::PrintLine(std::string_view line) {
+  if (measuring_) {
+    ++measured_;
+    return;
+  }
+  ++lineCounter_;
+  kernel_.PrinterOn();
+  const int length = std::clamp(kernel_.TrimmedLength(line), 0, static_cast<int>(line.size()));
+  kernel_.ShowText(line.substr(0, static_cast<size_t>(length)));
+  kernel_.NewLine();
+  kernel_.PrinterOff();
+  Poll();
+}
+
+void PagedPrinter::Poll() {
+  if (measuring_) return;
+  kernel_.ClearScreen();
+  kernel_.NewLine();
+  kernel_.HighlightOn();
+  kernel_.ShowText(statusText_);
+  kernel_.HighlightOff();
+  kernel_.NewLine();
+  std::string key = frame_.common().noKeyMarker;
+  kernel_.ToggleInputMode();
+  kernel_.PollKey(key);
+  UpperCaseInPlace(key);
+  if (!interruptKey_.empty() && key == interruptKey_) {
+    kernel_.NewLine();
+    kernel_.NewLine();
+    kernel_.ShowText(frame_.GetMessage(msg::kInterrupted).second);
+    const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(msg::kReadyToPrint).second);
+    kernel_.ToggleInputMode();
+    state_ = answer == 1 ? State::kGoOn : answer == 3 ? State::kStartAgain : State::kStop;
+  } else {
+    kernel_.ToggleInputMode();
+  }
+}
+
+void PagedPrinter::FillPage() {
+  if (measuring_) return;
+  while (lineCounter_ <= pageLength_) PrintLine("");
+}
+
+void PagedPrinter::Finish() {
+  FillPage();
+  kernel_.EndPrintJob();
+}
+
+void PagedPrinter::Abandon() { kernel_.EndPrintJob(); }
+
+}  // namespace vko
