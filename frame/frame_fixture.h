@@ -7,7 +7,6 @@
 //   ... f.kernel->ScreenText() ... f.chainer.started ...
 #pragma once
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "frame/module_frame.h"
 #include "frame/program.h"
 #include "frame/recording_chainer.h"
+#include "platform/hand_down.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/script_kernel.h"
@@ -26,8 +26,8 @@ namespace vko {
 
 // The message file the build made, or empty when it cannot be read.
 inline std::string BuiltMessageFile() {
-  const char* dir = std::getenv("VKO_PROGRAM_DIR");
-  std::ifstream in(std::string(dir != nullptr ? dir : "bin") + "/VKOMESS.DAM", std::ios::binary);
+  const std::string dir = EnvironmentSetting("VKO_PROGRAM_DIR").value_or("bin");
+  std::ifstream in(dir + "/VKOMESS.DAM", std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <tuple>
 
-#include "values/value_codec.h"
+#include "platform/hand_down.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -131,9 +132,9 @@ TEST_F(MessagesTest, DirectReaderReadsTheIndexFromTheFile) {
 }
 
 TEST_F(MessagesTest, BuiltFileHasTheSharedTexts) {
-  const char* dir = std::getenv("VKO_PROGRAM_DIR");
-  ASSERT_NE(dir, nullptr);
-  std::ifstream in(std::string(dir) + "/VKOMESS.DAM", std::ios::binary);
+  const std::optional<std::string> dir = EnvironmentSetting("VKO_PROGRAM_DIR");
+  ASSERT_TRUE(dir);
+  std::ifstream in(*dir + "/VKOMESS.DAM", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   Load(bytes.str());

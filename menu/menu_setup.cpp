@@ -3,6 +3,7 @@
 #include "frame/date_entry.h"
 #include "frame/message_numbers.h"
 #include "menu/menu_messages.h"
+#include "platform/local_date.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -12,9 +13,8 @@ void FillCommonBlock(ModuleFrame& frame, const DriveConfig& config, std::time_t 
   std::string months(TrimRight(frame.GetMessage(msg::kMonthNames).first));
   c.monthNames = MonthNamesFromText(months);
 
-  std::tm local{};
-  localtime_r(&now, &local);
-  c.todayDate = PackDate(local.tm_year, local.tm_mon + 1, local.tm_mday);
+  const LocalDate today = LocalDateOf(now);
+  c.todayDate = PackDate(today.year - 1900, today.month, today.day);
 
   c.screenRows = frame.kernel().screenRows();
   c.screenColumns = frame.kernel().screenColumns();

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/hand_down.h"
+
 namespace vko {
 namespace fs = std::filesystem;
 
@@ -257,13 +259,7 @@ static std::string ExecutableDir() {
 }
 
 DriveConfig LoadConfig() {
-  return LoadConfigFrom(
-      [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        if (!v) return std::nullopt;
-        return std::string(v);
-      },
-      ExecutableDir());
+  return LoadConfigFrom(EnvironmentSetting, ExecutableDir());
 }
 
 }  // namespace vko

@@ -9,20 +9,18 @@
 #include <sstream>
 
 #include "platform/config.h"
+#include "platform/error_places.h"
+#include "platform/hand_down.h"
 #include "platform/key_script.h"
 #include "platform/printer_sinks.h"
 #include "platform/run_time_error.h"
 #include "platform/screen_file.h"
 #include "platform/terminal.h"
 #include "platform/virtual_kernel.h"
-#include "platform/error_places.h"
 
 namespace vko {
 namespace {
 
-constexpr const char* kKeysVariable = "VKO_KEYS";
-constexpr const char* kKeysUsedVariable = "VKO_KEYS_USED";
-constexpr const char* kScreenVariable = "VKO_SCREEN";
 constexpr int kPlaceNoPrinter = place::kNoPrinter;
 
 // Script keys that leave the count used so far in the environment, where a
@@ -46,7 +44,7 @@ class ChainedScriptKeys : public KeySource {
  private:
   void Used() {
     ++used_;
-    setenv(kKeysUsedVariable, (std::to_string(used_) + ":" + path_).c_str(), 1);
+    HandDown(HandedDown::kKeysUsed, std::to_string(used_) + ":" + path_);
   }
   ScriptKeys keys_;
   std::string path_;
@@ -98,9 +96,9 @@ bool ReadFile(const std::string& path, std::string& content) {
 
 // Keys of the script a chained predecessor used already.
 size_t KeysUsedBefore(const std::string& path) {
-  const char* text = std::getenv(kKeysUsedVariable);
-  if (!text) return 0;
-  std::string value(text);
+  const std::optional<std::string> handed = HandedDownValue(HandedDown::kKeysUsed);
+  if (!handed) return 0;
+  const std::string& value = *handed;
   size_t colon = value.find(':');
   if (colon == std::string::npos || value.substr(colon + 1) != path) return 0;
   char* end = nullptr;
@@ -111,30 +109,30 @@ size_t KeysUsedBefore(const std::string& path) {
 }  // namespace
 
 void StartKeyScript(const std::string& path) {
-  setenv(kKeysVariable, path.c_str(), 1);
-  unsetenv(kKeysUsedVariable);
+  HandDown(HandedDown::kKeys, path);
+  StopHandingDown(HandedDown::kKeysUsed);
 }
 
 std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error) {
   KernelParts parts;
   int rows = 0, columns = 0;
 
-  if (const char* keysPath = std::getenv(kKeysVariable); keysPath && *keysPath) {
+  if (const std::optional<std::string> keysPath = HandedDownValue(HandedDown::kKeys)) {
     std::string script;
-    if (!ReadFile(keysPath, script)) {
-      error = std::string("cannot read the key script ") + keysPath;
+    if (!ReadFile(*keysPath, script)) {
+      error = "cannot read the key script " + *keysPath;
       return nullptr;
     }
     std::string parseError;
     auto keys = ParseKeyScript(script, parseError);
     if (!keys) {
-      error = std::string("key script ") + keysPath + ": " + parseError;
+      error = "key script " + *keysPath + ": " + parseError;
       return nullptr;
     }
-    size_t used = std::min(KeysUsedBefore(keysPath), keys->size());
+    size_t used = std::min(KeysUsedBefore(*keysPath), keys->size());
     keys->erase(keys->begin(), keys->begin() + static_cast<std::ptrdiff_t>(used));
     parts.script =
-        std::make_unique<ChainedScriptKeys>(ScriptKeys(std::move(*keys)), keysPath, used);
+        std::make_unique<ChainedScriptKeys>(ScriptKeys(std::move(*keys)), *keysPath, used);
     parts.keys = parts.script.get();
     // A scripted run never draws on the terminal, so its kind does not matter.
     rows = options.screenRows.value_or(25);
@@ -146,7 +144,7 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
               "a terminal)";
       return nullptr;
     }
-    if (const char* term = std::getenv("TERM"); term && std::string_view(term) == "dumb") {
+    if (EnvironmentSetting("TERM") == "dumb") {
       error = "the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
               "or a key script (VKO_KEYS)";
       return nullptr;
@@ -166,8 +164,8 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     parts.displays.push_back(parts.terminal.get());
   }
 
-  if (const char* screenPath = std::getenv(kScreenVariable); screenPath && *screenPath) {
-    parts.screenFile = std::make_unique<ScreenFileDisplay>(screenPath);
+  if (const std::optional<std::string> screenPath = EnvironmentSetting("VKO_SCREEN")) {
+    parts.screenFile = std::make_unique<ScreenFileDisplay>(*screenPath);
     parts.displays.push_back(parts.screenFile.get());
   }
 

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/hand_down.h"
+
 namespace vko {
 namespace {
 
@@ -64,13 +66,12 @@ std::optional<SessionData> LoadSession(const std::string& path) {
 }
 
 std::string HandedDownSessionPath() {
-  const char* set = std::getenv(kSessionVariable);
-  return set != nullptr ? set : "";
+  return HandedDownValue(HandedDown::kSession).value_or("");
 }
 
 std::string NewSessionForThisRun() {
   std::string dir;
-  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run == '/') dir = run;
+  if (auto run = EnvironmentSetting("XDG_RUNTIME_DIR"); run && run->front() == '/') dir = *run;
   std::error_code ec;
   if (dir.empty() || !std::filesystem::is_directory(dir, ec))
     dir = std::filesystem::temp_directory_path(ec).string();
@@ -79,7 +80,7 @@ std::string NewSessionForThisRun() {
   int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600, a name nobody else holds
   if (fd < 0) return {};
   ::close(fd);
-  if (::setenv(kSessionVariable, path.c_str(), 1) != 0) {
+  if (!HandDown(HandedDown::kSession, path)) {
     ::unlink(path.c_str());
     return {};
   }

@@ -2,8 +2,8 @@
 //
 // A session file holds the kernel's shared area (its bytes at their offsets)
 // followed by the serialized common block. Its path reaches each program
-// through the environment variable VKO_SESSION, the stand-in for the kernel
-// location word of the program prefix.
+// handed down as VKO_SESSION (platform/hand_down.h), the stand-in for the
+// kernel location word of the program prefix.
 //
 // File layout: "VKOS" magic, a 16-bit version, the 0x160 shared-area bytes,
 // a 32-bit length and that many bytes of common block.
@@ -20,8 +20,6 @@ struct SessionData {
   SharedArea shared;
   std::string commonBlock;  // serialized by the frame; opaque here
 };
-
-inline constexpr const char* kSessionVariable = "VKO_SESSION";
 
 // The session file the program before handed down: $VKO_SESSION, empty
 // when it is not set.

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/hand_down.h"
+
 namespace vko {
 namespace {
 namespace fs = std::filesystem;
@@ -105,7 +107,7 @@ TEST_F(SessionTest, SaveFailsCleanlyWhereItCannotWrite) {
 }
 
 TEST_F(SessionTest, ANewRunsSessionIsPrivateAndHandedOn) {
-  ::unsetenv(kSessionVariable);
+  ::unsetenv(VariableOf(HandedDown::kSession));
   EXPECT_EQ(HandedDownSessionPath(), "");
   ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   std::string path = NewSessionForThisRun();
@@ -114,10 +116,10 @@ TEST_F(SessionTest, ANewRunsSessionIsPrivateAndHandedOn) {
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(LoadSession(path));  // empty until the first save
-  ASSERT_NE(std::getenv(kSessionVariable), nullptr);
-  EXPECT_EQ(std::getenv(kSessionVariable), path);
+  ASSERT_NE(std::getenv(VariableOf(HandedDown::kSession)), nullptr);
+  EXPECT_EQ(std::getenv(VariableOf(HandedDown::kSession)), path);
   EXPECT_EQ(HandedDownSessionPath(), path);  // a chained program finds the same one
-  ::unsetenv(kSessionVariable);
+  ::unsetenv(VariableOf(HandedDown::kSession));
   ::unsetenv("XDG_RUNTIME_DIR");
 }
 

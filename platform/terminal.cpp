@@ -14,16 +14,16 @@
 #include <iostream>
 #include <sstream>
 
+#include "platform/hand_down.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
 
-constexpr const char* kTermiosVariable = "VKO_TERMIOS";
 // Keys typed ahead and already read from the terminal when a program chains
-// to the next one: handed down so that the next program gets them, as the
-// keyboard buffer of the old system kept them across program starts.
-constexpr const char* kTypeAheadVariable = "VKO_TYPEAHEAD";
+// to the next one are handed down so that the next program gets them, as
+// the keyboard buffer of the old system kept them across program starts;
+// this many at most.
 constexpr size_t kMaxTypeAhead = 256;
 // Long enough for the rest of an escape sequence to arrive over a network.
 constexpr int kEscapeTimeoutMs = 60;
@@ -209,13 +209,13 @@ bool FromHex(const char* text, void* data, size_t n) {
 // changed them. A handed-down value is only trusted if it is a cooked mode.
 termios OriginalSettings(int fd, const termios& current) {
   termios inherited{};
-  const char* text = std::getenv(kTermiosVariable);
-  if (text && FromHex(text, &inherited, sizeof inherited) && (inherited.c_lflag & ICANON) &&
-      (inherited.c_lflag & ECHO)) {
+  const std::optional<std::string> text = HandedDownValue(HandedDown::kTermios);
+  if (text && FromHex(text->c_str(), &inherited, sizeof inherited) &&
+      (inherited.c_lflag & ICANON) && (inherited.c_lflag & ECHO)) {
     return inherited;
   }
   (void)fd;
-  setenv(kTermiosVariable, Hex(&current, sizeof current).c_str(), 1);
+  HandDown(HandedDown::kTermios, Hex(&current, sizeof current));
   return current;
 }
 
@@ -294,26 +294,26 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
 }
 
 Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
-  if (const char* text = std::getenv(kTypeAheadVariable)) {
-    const std::string_view hex(text);
+  if (const std::optional<std::string> text = HandedDownValue(HandedDown::kTypeAhead)) {
+    const std::string_view hex(*text);
     for (size_t i = 0; i + 1 < hex.size() && i / 2 < kMaxTypeAhead; i += 2) {
       unsigned char key = 0;
       if (!FromHex(std::string(hex.substr(i, 2)).c_str(), &key, 1)) break;
       decoder_.Push(static_cast<char>(key));
     }
-    unsetenv(kTypeAheadVariable);
+    StopHandingDown(HandedDown::kTypeAhead);
   }
 }
 
 void Terminal::HandDownTypeAhead() {
   const std::string queued = decoder_.Queued();
   if (queued.empty()) {
-    if (handedDown_) unsetenv(kTypeAheadVariable);
+    if (handedDown_) StopHandingDown(HandedDown::kTypeAhead);
     handedDown_ = false;
     return;
   }
   const std::string kept = queued.substr(0, kMaxTypeAhead);
-  setenv(kTypeAheadVariable, Hex(kept.data(), kept.size()).c_str(), 1);
+  HandDown(HandedDown::kTypeAhead, Hex(kept.data(), kept.size()));
   handedDown_ = true;
 }
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/hand_down.h"
+
 namespace vko::testing {
 namespace {
 
@@ -61,8 +63,7 @@ ScratchDir::~ScratchDir() {
 }
 
 std::string ProgramDir() {
-  const char* dir = std::getenv("VKO_PROGRAM_DIR");
-  return dir != nullptr ? dir : "bin";
+  return EnvironmentSetting("VKO_PROGRAM_DIR").value_or("bin");
 }
 
 ProcessResult RunInstalled(const ProcessRun& run, const ScratchDir& scratch) {

@@ -2,7 +2,6 @@
 // send-keys and read back with capture-pane, as a person would see it.
 // Skipped when tmux is not installed.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +20,9 @@ class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
-    tmux_ = std::make_unique<TmuxSession>("vko_e2e_" + std::to_string(getpid()));
+    // The scratch directory's name is this run's own, and so the session's.
+    tmux_ = std::make_unique<TmuxSession>("vko_e2e_" +
+                                          fs::path(scratch_.path()).filename().string());
     fs::create_directories(programs_);
     fs::create_directories(data_);
     for (const char* file : {"vko", "VKOMESS.DAM"}) fs::copy_file(ProgramDir() + "/" + file, programs_ + "/" + file);

@@ -8,7 +8,6 @@
 //   detail 2 E  9 NOTE C 20
 #pragma once
 
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -27,6 +26,7 @@
 #include "values/mbf.h"
 #include "frame/frame_fixture.h"
 #include "modules/quick/quick_module.h"
+#include "platform/hand_down.h"
 #include "platform/memory_dos.h"
 #include "platform/key_script.h"
 #include "platform/printer.h"
@@ -222,7 +222,7 @@ class QuickRun {
     ModuleContext context{*kernel, dos, common, chainer};
     ModuleFrame frame(context, QuickSpec());
     const int status = RunQuick(frame);
-    if (std::getenv("QUICK_DUMP")) {
+    if (EnvironmentSetting("QUICK_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {
         std::cerr << "---- screen " << i << "\n" << log.screens[i];
       }
