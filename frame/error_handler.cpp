@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/message_numbers.h"
-#include "frame/shown_number.h"
+#include "values/format_number.h"
 
 namespace vko {
 
@@ -48,8 +48,8 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
   } else {
     frame.ShowMessage(msg::kErrorMet);
     k.NewLine();
-    k.ShowText(frame.GetMessage(msg::kErrorNumberAndPlace).first + ShownNumber(error.number) +
-               ShownNumber(error.place));
+    k.ShowText(frame.GetMessage(msg::kErrorNumberAndPlace).first + NumberText(error.number, 0) +
+               NumberText(error.place, 0));
   }
   k.HighlightOff();
   if (older) {

@@ -2,11 +2,11 @@
 
 #include "engine/definition.h"
 #include "frame/program.h"
-#include "frame/shown_number.h"
 #include "frame/transfer.h"
 #include "modules/indexrebuild/index_rebuild.h"
 #include "modules/indexrebuild/index_rebuild_messages.h"
 #include "platform/error_places.h"
+#include "values/format_number.h"
 
 namespace vko {
 namespace {
@@ -34,7 +34,7 @@ class ScreenObserver : public RebuildObserver {
   }
   void Inserted(int n) override {
     frame_.kernel().ClearScreen();
-    frame_.kernel().ShowText(progress_ + ShownNumber(n));
+    frame_.kernel().ShowText(progress_ + NumberText(n, 0));
   }
 
  private:

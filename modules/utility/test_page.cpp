@@ -1,11 +1,11 @@
 #include "modules/utility/test_page.h"
 
-#include "frame/shown_number.h"
+#include "values/format_number.h"
 
 namespace vko {
 
 std::string TestPageLine(int c, int screenColumns) {
-  std::string line = ShownNumber(c);
+  std::string line = NumberText(c, 0);
   line.resize(4, ' ');
   const int pairs = (screenColumns - 6) / 2;
   const char mark = c % 10 == 0 ? '+' : '!';
