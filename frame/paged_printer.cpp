@@ -16,7 +16,10 @@ constexpr int kFreeAtFoot = 3;
 
 PagedPrinter::PagedPrinter(ModuleFrame& frame, int pageLength,
                            std::function<std::vector<std::string>(int page)> heading)
-    : frame_(frame), kernel_(frame.kernel()), pageLength_(pageLength), heading_(std::move(heading)) {}
+    : frame_(frame),
+      kernel_(frame.kernel()),
+      pageLength_(pageLength),
+      heading_(std::move(heading)) {}
 
 void PagedPrinter::Start() {
   const MessageParts working = frame_.GetMessage(msg::kWorking);

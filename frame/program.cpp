@@ -78,7 +78,8 @@ int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
         frame.CloseForEnd();
         if (hooks.withoutMessages) return hooks.withoutMessages(error);
         std::cerr << SignatureOf(frame.spec()) << ": the message file " << kMessageFileName
-                  << " cannot be read (" << Described(error) << "); check the program directory.\n";
+                  << " cannot be read (" << Described(error)
+                  << "); check the program directory.\n";
         return kStatusFailed;
       }
       Report(frame, error);
@@ -165,7 +166,8 @@ int RunProgram(const ModuleSpec& spec,
 }
 
 int RunProgram(const ModuleSpec& spec, int (*module)(ModuleFrame&)) {
-  return RunProgram(spec, [module](ModuleFrame& frame, const ProgramStart&) { return module(frame); });
+  return RunProgram(spec,
+                    [module](ModuleFrame& frame, const ProgramStart&) { return module(frame); });
 }
 
 }  // namespace vko

@@ -84,7 +84,9 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   frame.ShowUnattendedBanner();
 
   TransferTexts texts;
-  if (variant == TransferVariant::kFull) texts.question = frame.GetMessage(msg::kNextProgram).first;
+  if (variant == TransferVariant::kFull) {
+    texts.question = frame.GetMessage(msg::kNextProgram).first;
+  }
   texts.starting = frame.GetMessage(msg::kStarting).first;
   std::string cannot = frame.GetMessage(msg::kNotStarted).first;
   while (!cannot.empty() && cannot.back() == ' ') cannot.pop_back();

@@ -26,7 +26,9 @@ int RunMenuProgram(ModuleFrame& frame, const ProgramStart& start, const MenuArgu
   };
   ModuleHooks hooks;
   hooks.setUp = [&] {
-    if (start.newRun) frame.kernel().sharedArea().bytes[SharedArea::kRunModeFlags] = arguments.runMode;
+    if (start.newRun) {
+      frame.kernel().sharedArea().bytes[SharedArea::kRunModeFlags] = arguments.runMode;
+    }
   };
   hooks.work = [&] {
     if (start.newRun) FillCommonBlock(frame, start.config, std::time(nullptr));

@@ -224,6 +224,8 @@ class DetailDialogue {
 
 }  // namespace
 
-void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k) { DetailDialogue(frame, engine, k).Run(); }
+void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k) {
+  DetailDialogue(frame, engine, k).Run();
+}
 
 }  // namespace vko::quick

@@ -7,8 +7,8 @@ namespace vko::quick {
 
 using namespace quick_messages;
 
-EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last, const std::string& title,
-                     const std::function<void(int)>& showSoFar) {
+EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last,
+                     const std::string& title, const std::function<void(int)>& showSoFar) {
   for (int f = first; f <= last; ++f) {
     for (;;) {
       frame.kernel().ClearScreen();

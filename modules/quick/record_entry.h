@@ -18,7 +18,7 @@ enum class EntryEnd {
 
 // Asks fields first..last under `title`. `showSoFar(f)` shows the fields
 // entered before field f when the user asks to go on.
-EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last, const std::string& title,
-                     const std::function<void(int)>& showSoFar);
+EntryEnd EnterFields(ModuleFrame& frame, Engine& engine, int first, int last,
+                     const std::string& title, const std::function<void(int)>& showSoFar);
 
 }  // namespace vko::quick

@@ -78,7 +78,8 @@ std::string DetailTitle(ModuleFrame& frame, Engine& engine) {
          std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
 }
 
-void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first, int last) {
+void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first,
+                int last) {
   Kernel& k = frame.kernel();
   const DatabaseDefinition& def = engine.definition();
   const int width = frame.common().screenColumns;

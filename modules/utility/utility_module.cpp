@@ -193,7 +193,7 @@ bool Utility::ListDatabases() {
     }
     frame_.NewLines(1);
     k.HighlightOn();
-    frame_.kernel().ShowText(frame_.GetMessage(kDetailFilesHeading).first + std::to_string(n) + ":");
+    k.ShowText(frame_.GetMessage(kDetailFilesHeading).first + std::to_string(n) + ":");
     k.HighlightOff();
     frame_.NewLines(1);
     if (k.ListFiles(Pattern("*.DA" + std::to_string(n))) == 0) frame_.ShowMessage(msg::kNoFiles);
