@@ -12,7 +12,7 @@
 #include "engine/engine_test_support.h"
 #include "engine/records.h"
 #include "values/mbf.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 
 namespace vko {
 namespace {

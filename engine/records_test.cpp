@@ -9,7 +9,7 @@
 #include "values/mbf.h"
 #include "values/value_codec.h"
 #include "platform/run_time_error.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 
 namespace vko {
 namespace {

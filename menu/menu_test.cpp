@@ -12,7 +12,7 @@
 #include "menu/menu_program.h"
 #include "menu/menu_setup.h"
 #include "platform/run_time_error.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 #include "tools/vkotool/demo_database.h"
 #include "values/value_codec.h"
 

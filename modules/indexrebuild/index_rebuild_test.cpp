@@ -8,8 +8,8 @@
 #include "engine/key_index.h"
 #include "modules/indexrebuild/node_cache.h"
 #include "platform/run_time_error.h"
-#include "tools/check/check_database.h"
-#include "tools/check/check_fixture.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/check_fixture.h"
 
 namespace vko {
 namespace {

@@ -32,7 +32,7 @@
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/virtual_kernel.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 
 namespace vko::quick::testing {
 

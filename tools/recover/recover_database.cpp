@@ -7,7 +7,7 @@
 #include "values/value_codec.h"
 #include "engine/definition.h"
 #include "modules/indexrebuild/index_rebuild.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 #include "tools/recover/chain_order.h"
 
 namespace vko {

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "tools/check/check_database.h"
-#include "tools/check/check_fixture.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/check_fixture.h"
 #include "tools/recover/chain_order.h"
 
 namespace vko {

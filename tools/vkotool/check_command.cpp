@@ -1,5 +1,5 @@
 // vkotool check: the integrity check of a database.
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"

@@ -2,7 +2,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"

@@ -11,7 +11,7 @@
 #include "values/value_codec.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_database.h"

@@ -27,7 +27,7 @@
 #include "engine/records.h"
 #include "platform/posix_dos.h"
 #include "tests/process_runner.h"
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 
 namespace vko {
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/records.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
-#include "tools/check/check_database.h"
-#include "tools/check/check_fixture.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/check_fixture.h"
 #include "tools/recover/recover_database.h"
 
 namespace vko {

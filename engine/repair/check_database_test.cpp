@@ -1,11 +1,11 @@
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <random>
 
-#include "tools/check/check_fixture.h"
+#include "engine/repair/check_fixture.h"
 
 namespace vko {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/check/check_database.h"
+#include "engine/repair/check_database.h"
 
 #include <algorithm>
 #include <cmath>
