@@ -1,9 +1,9 @@
 #include "modules/indexrebuild/index_rebuild_module.h"
 
 #include "engine/definition.h"
+#include "engine/repair/index_rebuild.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/indexrebuild/index_rebuild.h"
 #include "modules/indexrebuild/index_rebuild_messages.h"
 #include "platform/error_places.h"
 #include "values/format_number.h"

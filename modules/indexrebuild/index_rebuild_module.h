@@ -1,7 +1,7 @@
 // The index rebuild module (module name "INX"): after the user confirms, the
 // key index of the current database is rebuilt from its master file (see
-// index_rebuild.h) with a progress line per master record, and the module
-// returns to the menu program. Esc at the start leaves with nothing changed;
+// engine/repair/index_rebuild.h) with a progress line per master record, and
+// the module returns to the menu program. Esc at the start leaves with nothing changed;
 // a database open in another program is refused with nothing changed.
 //
 // The module reads its messages directly from the message file (it has no

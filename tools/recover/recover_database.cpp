@@ -6,7 +6,7 @@
 
 #include "values/value_codec.h"
 #include "engine/definition.h"
-#include "modules/indexrebuild/index_rebuild.h"
+#include "engine/repair/index_rebuild.h"
 #include "engine/repair/check_database.h"
 #include "tools/recover/chain_order.h"
 

@@ -1,6 +1,6 @@
 // vkotool reindex: rebuilds a database's key index from its master file.
 #include "engine/definition.h"
-#include "modules/indexrebuild/index_rebuild.h"
+#include "engine/repair/index_rebuild.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"

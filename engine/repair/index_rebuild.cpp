@@ -1,4 +1,4 @@
-#include "modules/indexrebuild/index_rebuild.h"
+#include "engine/repair/index_rebuild.h"
 
 #include <memory>
 
@@ -7,7 +7,7 @@
 #include "engine/definition.h"
 #include "engine/engine_state.h"
 #include "engine/key_index.h"
-#include "modules/indexrebuild/node_cache.h"
+#include "engine/repair/node_cache.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
 

@@ -1,4 +1,4 @@
-#include "modules/indexrebuild/node_cache.h"
+#include "engine/repair/node_cache.h"
 
 #include <algorithm>
 
