@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "engine/definition.h"
+#include "engine/repair/recover_database.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
 #include "frame/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
-#include "tools/recover/recover_database.h"
 #include "values/value_codec.h"
 
 namespace vko {

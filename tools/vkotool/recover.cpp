@@ -1,5 +1,5 @@
 // vkotool recover: brings back a database left marked in use.
-#include "tools/recover/recover_database.h"
+#include "engine/repair/recover_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 

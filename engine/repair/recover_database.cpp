@@ -1,4 +1,4 @@
-#include "tools/recover/recover_database.h"
+#include "engine/repair/recover_database.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include "engine/definition.h"
 #include "engine/repair/index_rebuild.h"
 #include "engine/repair/check_database.h"
-#include "tools/recover/chain_order.h"
+#include "engine/repair/chain_order.h"
 
 namespace vko {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/recover/recover_database.h"
+#include "engine/repair/recover_database.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "engine/repair/check_database.h"
 #include "engine/repair/check_fixture.h"
-#include "tools/recover/chain_order.h"
+#include "engine/repair/chain_order.h"
 
 namespace vko {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/recover/chain_order.h"
+#include "engine/repair/chain_order.h"
 
 #include <algorithm>
 #include <deque>

@@ -20,7 +20,7 @@
 #include "platform/posix_dos.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/check_fixture.h"
-#include "tools/recover/recover_database.h"
+#include "engine/repair/recover_database.h"
 
 namespace vko {
 namespace {
