@@ -15,7 +15,7 @@ namespace {
 using testing::AddEntry;
 using testing::Link;
 using testing::MakeShop;
-using testing::TestDos;
+using testing::FaultDos;
 
 // Uses every read and change of the engine on whatever the files hold.
 void Exercise(Engine& e) {
@@ -59,7 +59,7 @@ void Exercise(Engine& e) {
 }
 
 TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
-  TestDos clean;
+  FaultDos clean;
   DatabaseValues common = MakeShop(clean);
   {
     Engine e(clean, common);
@@ -83,7 +83,7 @@ TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
   std::mt19937 rng(4711);
   int errors = 0;
   for (int round = 0; round < 1000; ++round) {
-    TestDos dos;
+    FaultDos dos;
     for (const std::string& n : names) dos.memory.SetFile(n, clean.memory.FileBytes(n));
     const std::string& name = names[rng() % names.size()];
     std::string bytes = dos.memory.FileBytes(name);

@@ -19,7 +19,7 @@ namespace {
 using testing::AddEntry;
 using testing::Link;
 using testing::MakeShop;
-using testing::TestDos;
+using testing::FaultDos;
 
 // Offsets where two byte strings differ.
 std::set<size_t> Differences(const std::string& a, const std::string& b) {
@@ -33,7 +33,7 @@ std::set<size_t> Differences(const std::string& a, const std::string& b) {
 }
 
 TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   common.definition.databaseTitle = "Shop";
   common.definition.headerWord = -2;
@@ -59,7 +59,7 @@ TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
 }
 
 TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   const std::string before = dos.Bytes("SHOP.DEF");
   MarkModified(dos, common);
@@ -73,7 +73,7 @@ TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
 }
 
 TEST(Definition, ReadOnlyCloseLeavesTheDefinitionFileUnchanged) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   {
     Engine e(dos, common);
@@ -94,7 +94,7 @@ TEST(Definition, ReadOnlyCloseLeavesTheDefinitionFileUnchanged) {
 }
 
 TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   // Unused detail slots 5..8, the unused header bytes and the field table
   // hold bytes no writer of ours would produce; they must survive.
@@ -135,7 +135,7 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
 }
 
 TEST(Definition, DatabaseChangedAndNeverClosedIsRefusedAndMemoryKept) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   MarkModified(dos, common);
   DatabaseValues other = common;
@@ -149,7 +149,7 @@ TEST(Definition, DatabaseChangedAndNeverClosedIsRefusedAndMemoryKept) {
 }
 
 TEST(Definition, SecondProgramIsToldTheDatabaseIsInUse) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   std::unique_ptr<FileLock> lock;
   ASSERT_EQ(ReadDefinition(dos, common, &lock), DefinitionStatus::Ok);
@@ -244,7 +244,7 @@ TEST(Definition, ContradictionsAreFoundAndRefusedAtOpenWithoutTouchingFiles) {
       {"free head above highest", [](DatabaseDefinition& d) { d.detail[1].freeHead = 5; }},
   };
   for (const Case& c : cases) {
-    TestDos dos;
+    FaultDos dos;
     DatabaseValues common = MakeShop(dos);
     EXPECT_EQ(CheckDefinition(common.definition), "");
     c.damage(common.definition);

@@ -1,6 +1,6 @@
-// Test support for the engine's tests: a Dos that logs the record writes of
-// an in-memory Dos (for write-order checks), and a builder of small, new,
-// consistent databases.
+// Test support for the engine's tests: a builder of small, new, consistent
+// databases, on any Dos (in the tests mostly the fault-injecting FaultDos of
+// tests/support, whose log of record writes serves the write-order checks).
 #pragma once
 
 #include <memory>
@@ -12,69 +12,9 @@
 #include "engine/records.h"
 #include "values/database_ref.h"
 #include "platform/dos.h"
-#include "platform/memory_dos.h"
+#include "tests/support/fault_dos.h"
 
 namespace vko::testing {
-
-// MemoryDos whose record writes are logged as "NAME.EXT@record".
-class TestDos : public Dos {
- public:
-  MemoryDos memory{"AB", 'A'};
-  std::vector<std::string> writes;
-
-  class File : public RecordFile {
-   public:
-    File(TestDos& dos, std::string name, std::unique_ptr<RecordFile> inner)
-        : dos_(dos), name_(std::move(name)), inner_(std::move(inner)) {}
-    void Read(int32_t n, std::string& buffer) override { inner_->Read(n, buffer); }
-    void Write(int32_t n, std::string_view buffer) override {
-      inner_->Write(n, buffer);
-      dos_.writes.push_back(name_ + "@" + std::to_string(n));
-    }
-    int recordLength() const override { return inner_->recordLength(); }
-    int64_t Size() override { return inner_->Size(); }
-    void Flush() override { inner_->Flush(); }
-
-   private:
-    TestDos& dos_;
-    std::string name_;
-    std::unique_ptr<RecordFile> inner_;
-  };
-
-  static std::string Short(std::string_view name) {
-    std::string n(name);
-    if (n.size() >= 2 && n[1] == ':') n = n.substr(2);
-    return n;
-  }
-
-  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int length) override {
-    return std::make_unique<File>(*this, Short(name), memory.OpenRecords(name, length));
-  }
-  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
-    return std::make_unique<File>(*this, Short(name), memory.OpenExistingRecords(name, length));
-  }
-  std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
-    return memory.OpenInput(name);
-  }
-  std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
-    return memory.OpenOutput(name, append);
-  }
-  bool Exists(std::string_view name) override { return memory.Exists(name); }
-  void Delete(std::string_view name) override { memory.Delete(name); }
-  void Rename(std::string_view from, std::string_view to) override { memory.Rename(from, to); }
-  void Replace(std::string_view from, std::string_view to) override { memory.Replace(from, to); }
-  std::vector<std::string> List(std::string_view pattern) override { return memory.List(pattern); }
-  int FreeSpace(std::string_view drive) override { return memory.FreeSpace(drive); }
-  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {
-    return memory.LockDatabase(base);
-  }
-  std::string defaultDrive() const override { return memory.defaultDrive(); }
-
-  std::string Bytes(const std::string& name) { return memory.FileBytes("B:" + name); }
-  void SetBytes(const std::string& name, std::string bytes) {
-    memory.SetFile("B:" + name, std::move(bytes));
-  }
-};
 
 struct FieldSpec {
   int file;  // 0 master, k detail file k
@@ -127,7 +67,7 @@ inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
   WriteDefinition(dos, common);
   dos.OpenRecords("B:" + name + ".DA0", def.masterRecordLength);
   CreateIndex(dos, "B:" + name + ".INX", def.fields[1].width);
-  if (auto* logged = dynamic_cast<TestDos*>(&dos)) logged->writes.clear();
+  if (auto* logged = dynamic_cast<FaultDos*>(&dos)) logged->writes.clear();
   return common;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 using testing::AddEntry;
 using testing::MakeDatabase;
-using testing::TestDos;
+using testing::FaultDos;
 
 constexpr int kKL = 4;
 constexpr size_t kNode = 16 * kKL + 66;
@@ -54,7 +54,7 @@ std::string Key(int i) {
 
 class KeyIndexTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
   Engine e{dos, common};
 
@@ -255,7 +255,7 @@ TEST_F(KeyIndexTest, StarEndsTheComparedPrefixOnlyWhenAllowed) {
 
 TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
   for (const int length : {1, 255}) {
-    TestDos dos;
+    FaultDos dos;
     DatabaseValues common = MakeDatabase(dos, "LEN", {{0, length, 'C', "KEY"}});
     Engine e(dos, common);
     e.OpenDatabase();
@@ -283,7 +283,7 @@ TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
 // Damage found while searching: an error, and no write anywhere.
 class DamagedIndexTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeDatabase(dos, "IDX", {{0, kKL, 'C', "KEY"}});
 
   void SetUp() override {

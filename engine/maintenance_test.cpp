@@ -14,13 +14,13 @@ using testing::AddEntry;
 using testing::Chain;
 using testing::Link;
 using testing::MakeShop;
-using testing::TestDos;
+using testing::FaultDos;
 
 using Strings = std::vector<std::string>;
 
 class MaintenanceTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e{dos, common};
 
@@ -293,7 +293,7 @@ TEST_F(MaintenanceTest, ChangeCounterCountsEveryChangeAndWraps) {
 }
 
 TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   common.definition.masterCount = 32767;
   const int len = common.definition.masterRecordLength;
@@ -315,7 +315,7 @@ TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
 }
 
 TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();
@@ -329,7 +329,7 @@ TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {
 }
 
 TEST(MaintenanceLimits, FullDetailFileIsRefused) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();

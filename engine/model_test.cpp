@@ -19,7 +19,7 @@ namespace {
 
 using testing::FieldSpec;
 using testing::MakeDatabase;
-using testing::TestDos;
+using testing::FaultDos;
 
 struct Entry {
   std::string key;
@@ -67,7 +67,7 @@ void ModelLink(std::vector<std::string>& chain, char order, const std::string& v
 
 class ModelTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeDatabase(dos, "MODEL",
                                     {{0, 4, 'C', "KEY"},
                                      {0, 8, '2', "AMOUNT"},

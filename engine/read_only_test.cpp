@@ -12,11 +12,11 @@ namespace {
 using testing::AddEntry;
 using testing::Link;
 using testing::MakeShop;
-using testing::TestDos;
+using testing::FaultDos;
 
 class ReadOnlyTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
 
   void SetUp() override {

@@ -18,7 +18,7 @@ using testing::AddEntry;
 using testing::Chain;
 using testing::Link;
 using testing::MakeShop;
-using testing::TestDos;
+using testing::FaultDos;
 
 std::string Number(double v) { return *EncodeMbf(v); }
 std::string Date(int year, int month, int day) {
@@ -27,7 +27,7 @@ std::string Date(int year, int month, int day) {
 
 class RecordsTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e{dos, common};
 
@@ -158,7 +158,7 @@ TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
 }
 
 TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.state.masterRecord = 1;
@@ -193,7 +193,7 @@ TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
 }
 
 TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   {
     Engine full(dos, common);
@@ -220,7 +220,7 @@ TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
 // Damaged data files: a clear error, no endless walk, nothing written.
 class DamagedDataTest : public ::testing::Test {
  protected:
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
 
   void SetUp() override {
@@ -359,7 +359,7 @@ TEST_F(DamagedDataTest, ChangesMeetingDamageWriteNothing) {
 // more at close, wherever in the change it happens.
 TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
   for (int allowed = 0;; ++allowed) {
-    TestDos dos;
+    FaultDos dos;
     DatabaseValues common = MakeShop(dos);
     {
       Engine e(dos, common);
@@ -417,7 +417,7 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
 // A program stopped during a change leaves the file marked "1": an engine
 // whose definition in memory still says "0" does not open it either.
 TEST(RecordsFailure, DatabaseMarkedOnDiskIsNotOpened) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   DatabaseValues stopped = common;
   MarkModified(dos, stopped);
@@ -431,7 +431,7 @@ TEST(RecordsFailure, DatabaseMarkedOnDiskIsNotOpened) {
 }
 
 TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
-  TestDos dos;
+  FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();

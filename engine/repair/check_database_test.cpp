@@ -6,15 +6,20 @@
 #include <random>
 
 #include "engine/repair/check_fixture.h"
+#include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
+#include "tests/support/fault_dos.h"
 
 namespace vko {
 namespace {
 
 using testing::Date;
+using testing::EditFile;
+using testing::EditFiles;
+using testing::FileMap;
 using testing::GetI16;
 using testing::kMasterLength;
 using testing::kNodeLength;
-using testing::MapDos;
 using testing::Mbf;
 using testing::PutI16;
 using testing::SmallDatabase;
@@ -26,8 +31,14 @@ std::string Joined(const CheckReport& r) {
   return s;
 }
 
-CheckReport Check(MapDos& dos, const CheckOptions& options = {}) {
+CheckReport Check(Dos& dos, const CheckOptions& options = {}) {
   return CheckDatabase(dos, "B:", "TEST", options);
+}
+
+CheckReport Check(const FileMap& files) {
+  MemoryDos dos;
+  testing::SetFiles(dos, files);
+  return Check(dos);
 }
 
 TEST(CheckDatabase, CleanDatabasesCheckClean) {
@@ -53,7 +64,7 @@ TEST(CheckDatabase, CleanDatabasesCheckClean) {
     return c;
   }();
   for (const auto& [name, db] : cases) {
-    MapDos dos;
+    MemoryDos dos;
     db.Build(dos);
     const CheckReport r = Check(dos);
     EXPECT_TRUE(r.clean()) << name << ":\n" << Joined(r);
@@ -61,7 +72,7 @@ TEST(CheckDatabase, CleanDatabasesCheckClean) {
 }
 
 TEST(CheckDatabase, ModifiedFlagIsAProblemUnlessExpected) {
-  MapDos dos;
+  MemoryDos dos;
   TestDatabase db = SmallDatabase();
   db.flag = '1';
   db.Build(dos);
@@ -73,7 +84,7 @@ TEST(CheckDatabase, ModifiedFlagIsAProblemUnlessExpected) {
 
 struct Damage {
   const char* what;
-  std::function<void(std::map<std::string, std::string>&)> apply;
+  std::function<void(FileMap&)> apply;
   const char* expected;  // part of one of the problems reported
 };
 
@@ -179,7 +190,7 @@ const Damage kDamages[] = {
 };
 
 TEST(CheckDatabase, CountsWhatItFound) {
-  MapDos small;
+  MemoryDos small;
   SmallDatabase().Build(small);
   const CheckReport a = Check(small);
   EXPECT_EQ(a.masterRecords, 3);
@@ -188,7 +199,7 @@ TEST(CheckDatabase, CountsWhatItFound) {
   EXPECT_EQ(a.indexLevels, 1);
   TestDatabase big;
   for (int i = 0; i < 40; ++i) big.keys.push_back("K" + std::to_string(10 + i));
-  MapDos twoLevel;
+  MemoryDos twoLevel;
   big.Build(twoLevel);
   const CheckReport b = Check(twoLevel);
   EXPECT_EQ(b.indexNodes, 6);
@@ -199,10 +210,11 @@ TEST(CheckDatabase, ManyProblemsAreCountedNotAllListed) {
   TestDatabase db = SmallDatabase();
   db.rows[1].clear();
   for (int i = 0; i < 300; ++i) db.rows[1].push_back({1, Date(1990, 1, 1), "x   "});
-  MapDos dos;
+  MemoryDos dos;
   db.Build(dos);
-  std::string& da1 = dos.files["TEST.DA1"];
-  for (int r = 1; r <= 300; ++r) PutI16(da1, D1(r) + 5, 2);  // every owner wrong
+  EditFile(dos, "TEST.DA1", [](std::string& da1) {
+    for (int r = 1; r <= 300; ++r) PutI16(da1, D1(r) + 5, 2);  // every owner wrong
+  });
   const CheckReport r = Check(dos);
   ASSERT_EQ(r.problems.size(), 201u);
   EXPECT_EQ(r.unlisted, 100);
@@ -212,9 +224,9 @@ TEST(CheckDatabase, ManyProblemsAreCountedNotAllListed) {
 
 TEST(CheckDatabase, EachDamageIsNamed) {
   for (const Damage& d : kDamages) {
-    MapDos dos;
+    MemoryDos dos;
     SmallDatabase().Build(dos);
-    d.apply(dos.files);
+    EditFiles(dos, d.apply);
     const CheckReport r = Check(dos);
     bool named = false;
     for (const std::string& p : r.problems) named = named || p.find(d.expected) != std::string::npos;
@@ -228,23 +240,22 @@ TEST(CheckDatabase, DeletedKeyStaysAsSeparator) {
   // is sound.
   TestDatabase db;
   for (int i = 0; i < 20; ++i) db.keys.push_back("K" + std::to_string(10 + i));
-  MapDos dos;
-  db.Build(dos);
-  std::string& inx = dos.files["TEST.INX"];
+  FileMap files = db.Files();
+  std::string& inx = files["TEST.INX"];
   // the first root separator is the 9th key, K18 of master record 9
   ASSERT_EQ(inx.substr(Slot(2, 0), 3), "K18");
   PutI16(inx, Slot(2, 0) + 6, 0);
   // Move master 20 into the hole, as a deletion of record 9 does.
-  std::string& da0 = dos.files["TEST.DA0"];
+  std::string& da0 = files["TEST.DA0"];
   da0.replace(8 * kMasterLength, kMasterLength, da0.substr(19 * kMasterLength, kMasterLength));
   da0[19 * kMasterLength] = 'D';
-  PutI16(dos.files["TEST.DEF"], 46, 19);
+  PutI16(files["TEST.DEF"], 46, 19);
   for (int s = 0; s < 16; ++s) {
     for (int node = 2; node <= 5; ++node) {
       if (inx.substr(Slot(node, s), 3) == "K29") PutI16(inx, Slot(node, s) + 6, 9);
     }
   }
-  const CheckReport r = Check(dos);
+  const CheckReport r = Check(files);
   EXPECT_TRUE(r.clean()) << Joined(r);
 }
 
@@ -271,9 +282,9 @@ TEST(CheckDatabase, TwoLevelIndexDamage) {
   for (const auto& c : cases) {
     TestDatabase db;
     for (int i = 0; i < 40; ++i) db.keys.push_back("K" + std::to_string(10 + i));
-    MapDos dos;
+    MemoryDos dos;
     db.Build(dos);
-    c.apply(dos.files["TEST.INX"]);
+    EditFile(dos, "TEST.INX", c.apply);
     const CheckReport r = Check(dos);
     bool named = false;
     for (const std::string& p : r.problems) named = named || p.find(c.expected) != std::string::npos;
@@ -290,30 +301,29 @@ TEST(CheckDatabase, AFailingReadIsAProblemNotAnEscape) {
     int64_t Size() override { return 70; }
     void Flush() override {}
   };
-  class FailingDos : public MapDos {
+  class FailingDos : public testing::FaultDos {
    public:
     std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
-      if (testing::StripDrive(name) == "TEST.DA1") return std::make_unique<FailingFile>();
-      return MapDos::OpenExistingRecords(name, length);
+      if (name == "B:TEST.DA1") return std::make_unique<FailingFile>();
+      return FaultDos::OpenExistingRecords(name, length);
     }
   };
   FailingDos dos;
-  SmallDatabase().Build(dos);
+  SmallDatabase().Build(dos.memory);
   const CheckReport r = Check(dos);
   ASSERT_FALSE(r.clean());
   EXPECT_EQ(r.problems.back(), "reading the files failed (error 72); the check stopped there");
 }
 
 TEST(CheckDatabase, EveryTruncationIsFound) {
-  MapDos clean;
-  SmallDatabase().Build(clean);
-  for (const auto& [name, bytes] : clean.files) {
+  const FileMap clean = SmallDatabase().Files();
+  for (const auto& [name, bytes] : clean) {
     for (size_t cut = 0; cut < bytes.size(); cut += 5) {
       // Without the trailing "D" slot the master file is still sound.
       if (name == "TEST.DA0" && cut == 3 * kMasterLength) continue;
-      MapDos dos = clean;
-      dos.files[name].resize(cut);
-      EXPECT_FALSE(Check(dos).clean()) << name << " cut to " << cut << " bytes";
+      FileMap files = clean;
+      files[name].resize(cut);
+      EXPECT_FALSE(Check(files).clean()) << name << " cut to " << cut << " bytes";
     }
   }
 }
@@ -321,21 +331,20 @@ TEST(CheckDatabase, EveryTruncationIsFound) {
 TEST(CheckDatabase, RandomDamageEndsWithPlainProblems) {
   // Damaged bytes anywhere must give a finished report of one-line problems:
   // no crash, no endless walk (the sanitizer build watches the reads).
-  MapDos clean;
   TestDatabase db = SmallDatabase();
   for (int i = 0; i < 30; ++i) db.keys.push_back("Z" + std::to_string(i));
-  db.Build(clean);
+  const FileMap clean = db.Files();
   std::mt19937 rng(12345);
   std::vector<std::string> names;
-  for (const auto& [name, bytes] : clean.files) names.push_back(name);
+  for (const auto& [name, bytes] : clean) names.push_back(name);
   int found = 0;
   for (int round = 0; round < 400; ++round) {
-    MapDos dos = clean;
-    std::string& file = dos.files[names[rng() % names.size()]];
+    FileMap files = clean;
+    std::string& file = files[names[rng() % names.size()]];
     for (int n = 1 + static_cast<int>(rng() % 6); n > 0; --n) {
       file[rng() % file.size()] = static_cast<char>(rng() % 256);
     }
-    const CheckReport r = Check(dos);
+    const CheckReport r = Check(files);
     ASSERT_LE(r.problems.size(), 201u);
     for (const std::string& p : r.problems) {
       ASSERT_FALSE(p.empty());

@@ -1,6 +1,7 @@
 // Test fixture: a small database built byte by byte, without the engine, so
-// that the checker's tests can damage any byte of it. Files live in a map
-// (name without drive, upper case -> bytes) served through a minimal Dos.
+// that the checker's tests can damage any byte of it. It is built on drive B
+// of an in-memory Dos; its files can be taken out and put back as a map
+// (name without drive -> bytes).
 //
 // The database TEST: master fields KEY (C 6) and AMOUNT (2); detail file 1
 // in ascending order of DATE (D) with NOTE (C 4); detail file 2 in entry
@@ -11,82 +12,50 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/compare_form.h"
-#include "platform/dos.h"
-#include "platform/run_time_error.h"
+#include "platform/memory_dos.h"
 
 namespace vko::testing {
 
-inline std::string StripDrive(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
-  std::string s(name);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
+// The files of drive B, by name without the drive ("TEST.DEF" -> bytes).
+using FileMap = std::map<std::string, std::string>;
+
+inline FileMap FilesOf(const MemoryDos& dos) {
+  FileMap files;
+  for (const std::string& name : dos.AllFiles()) {
+    if (name.rfind("B:", 0) == 0) files[name.substr(2)] = dos.FileBytes(name);
+  }
+  return files;
 }
 
-class MapRecordFile : public RecordFile {
- public:
-  MapRecordFile(std::string& bytes, int length) : bytes_(bytes), length_(length) {}
-  void Read(int32_t n, std::string& buffer) override {
-    buffer.assign(length_, '\0');
-    const size_t at = static_cast<size_t>(n - 1) * length_;
-    if (at < bytes_.size()) {
-      const size_t take = std::min<size_t>(length_, bytes_.size() - at);
-      buffer.replace(0, take, bytes_, at, take);
-    }
+// Makes drive B hold exactly `files`.
+inline void SetFiles(MemoryDos& dos, const FileMap& files) {
+  for (const auto& [name, bytes] : FilesOf(dos)) {
+    if (files.count(name) == 0) dos.Delete("B:" + name);
   }
-  void Write(int32_t n, std::string_view buffer) override {
-    std::string rec(buffer.substr(0, length_));
-    rec.resize(length_, ' ');
-    const size_t at = static_cast<size_t>(n - 1) * length_;
-    if (bytes_.size() < at + length_) bytes_.resize(at + length_, '\0');
-    bytes_.replace(at, length_, rec);
-  }
-  int recordLength() const override { return length_; }
-  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
-  void Flush() override {}
+  for (const auto& [name, bytes] : files) dos.SetFile("B:" + name, bytes);
+}
 
- private:
-  std::string& bytes_;
-  int length_;
-};
+// Changes the files of drive B through their map.
+inline void EditFiles(MemoryDos& dos, const std::function<void(FileMap&)>& edit) {
+  FileMap files = FilesOf(dos);
+  edit(files);
+  SetFiles(dos, files);
+}
 
-// Only the record-file side is served; the checker needs no more.
-class MapDos : public Dos {
- public:
-  std::map<std::string, std::string> files;
-
-  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int length) override {
-    return std::make_unique<MapRecordFile>(files[StripDrive(name)], length);
-  }
-  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
-    auto it = files.find(StripDrive(name));
-    if (it == files.end()) Raise(kFileNotFound, 1, std::string(name));
-    return std::make_unique<MapRecordFile>(it->second, length);
-  }
-  std::unique_ptr<TextReader> OpenInput(std::string_view) override { Raise(kFileNotFound, 2); }
-  std::unique_ptr<TextWriter> OpenOutput(std::string_view, bool) override {
-    Raise(kPermissionDenied, 3);
-  }
-  bool Exists(std::string_view name) override { return files.count(StripDrive(name)) > 0; }
-  void Delete(std::string_view name) override {
-    if (files.erase(StripDrive(name)) == 0) Raise(kFileNotFound, 4);
-  }
-  void Rename(std::string_view, std::string_view) override { Raise(kPathFileAccess, 5); }
-  void Replace(std::string_view, std::string_view) override { Raise(kPathFileAccess, 5); }
-  std::vector<std::string> List(std::string_view) override { return {}; }
-  int FreeSpace(std::string_view) override { return 32767; }
-  std::unique_ptr<FileLock> LockDatabase(std::string_view) override {
-    return std::make_unique<FileLock>();
-  }
-  std::string defaultDrive() const override { return "B:"; }
-};
+// Changes the bytes of one file of drive B ("TEST.DEF").
+inline void EditFile(MemoryDos& dos, const std::string& name,
+                     const std::function<void(std::string&)>& edit) {
+  std::string bytes = dos.FileBytes("B:" + name);
+  edit(bytes);
+  dos.SetFile("B:" + name, std::move(bytes));
+}
 
 inline void PutI16(std::string& b, size_t at, int v) {
   b[at] = static_cast<char>(v & 0xFF);
@@ -145,11 +114,13 @@ class TestDatabase {
 
   int Detail1Length() const { return detail1Type == 'D' ? 14 : 19; }
 
-  void Build(MapDos& dos) const {
-    dos.files["TEST.DEF"] = Definition();
-    dos.files["TEST.DA0"].clear();
-    dos.files["TEST.DA1"].clear();
-    dos.files["TEST.DA2"].clear();
+  // The files of TEST, by name.
+  FileMap Files() const {
+    FileMap files;
+    files["TEST.DEF"] = Definition();
+    files["TEST.DA0"].clear();
+    files["TEST.DA1"].clear();
+    files["TEST.DA2"].clear();
     std::vector<std::string> masters;
     for (const std::string& k : keys) {
       std::string m(kMasterLength, '\0');
@@ -165,7 +136,7 @@ class TestDatabase {
     }
     for (int f = 1; f <= 2; ++f) {
       const int length = f == 1 ? Detail1Length() : kDetail2Length;
-      std::string& file = dos.files["TEST.DA" + std::to_string(f)];
+      std::string& file = files["TEST.DA" + std::to_string(f)];
       std::vector<int> last(keys.size() + 1, -1);
       int n = 0;
       for (const DetailRow& row : rows[f]) {
@@ -197,12 +168,18 @@ class TestDatabase {
         file += r;
       }
     }
-    std::string& master = dos.files["TEST.DA0"];
+    std::string& master = files["TEST.DA0"];
     for (const std::string& m : masters) master += m;
     std::string gone(kMasterLength, ' ');
     gone[0] = 'D';
     master += gone;  // a vacated slot after the last record
-    dos.files["TEST.INX"] = Index();
+    files["TEST.INX"] = Index();
+    return files;
+  }
+
+  // Puts the files of TEST on drive B of `dos`.
+  void Build(MemoryDos& dos) const {
+    for (const auto& [name, bytes] : Files()) dos.SetFile("B:" + name, bytes);
   }
 
   std::string Definition() const {

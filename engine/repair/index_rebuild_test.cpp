@@ -10,26 +10,32 @@
 #include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/check_fixture.h"
+#include "platform/memory_dos.h"
 
 namespace vko {
 namespace {
 
+using testing::FileMap;
+using testing::FilesOf;
 using testing::GetI16;
 using testing::kNodeLength;
-using testing::MapDos;
 using testing::TestDatabase;
 
 constexpr int64_t kLargeMemory = 1 << 20;
 
-DatabaseDefinition DefinitionOf(MapDos& dos) { return DecodeDefinition(dos.files["TEST.DEF"]); }
+std::string Bytes(const MemoryDos& dos, const std::string& file) {
+  return dos.FileBytes("B:" + file);
+}
 
-int HeaderWord(MapDos& dos, int offset) { return GetI16(dos.files["TEST.INX"], offset); }
-int RecordsIn(MapDos& dos, const std::string& file) {
-  return static_cast<int>(dos.files[file].size()) / kNodeLength;
+DatabaseDefinition DefinitionOf(MemoryDos& dos) { return DecodeDefinition(Bytes(dos, "TEST.DEF")); }
+
+int HeaderWord(MemoryDos& dos, int offset) { return GetI16(Bytes(dos, "TEST.INX"), offset); }
+int RecordsIn(MemoryDos& dos, const std::string& file) {
+  return static_cast<int>(Bytes(dos, file).size()) / kNodeLength;
 }
 
 // The master record numbers of `key`, in index order.
-std::vector<int> Lookup(MapDos& dos, const std::string& key) {
+std::vector<int> Lookup(MemoryDos& dos, const std::string& key) {
   IndexCursor c;
   OpenIndex(c, dos, "B:TEST.INX");
   c.searchKey = testing::Pad(key, 6);
@@ -50,11 +56,11 @@ std::vector<int> Lookup(MapDos& dos, const std::string& key) {
 
 // TEST with master records of `keys` and empty detail files, without an
 // index (the fixture's own index holds no more than a root and its leaves).
-void BuildMasters(MapDos& dos, const std::vector<std::string>& keys) {
+void BuildMasters(MemoryDos& dos, const std::vector<std::string>& keys) {
   TestDatabase t;
-  t.Build(dos);
-  dos.files.erase("TEST.INX");
-  std::string& master = dos.files["TEST.DA0"];
+  FileMap files = t.Files();
+  files.erase("TEST.INX");
+  std::string& master = files["TEST.DA0"];
   master.clear();
   for (const std::string& key : keys) {
     std::string m(27, '\0');
@@ -66,7 +72,8 @@ void BuildMasters(MapDos& dos, const std::vector<std::string>& keys) {
     m.replace(13, 6, testing::Pad(key, 6));
     master += m;
   }
-  testing::PutI16(dos.files["TEST.DEF"], 46, static_cast<int>(keys.size()));
+  testing::PutI16(files["TEST.DEF"], 46, static_cast<int>(keys.size()));
+  testing::SetFiles(dos, files);
 }
 
 std::vector<std::string> ManyKeys(int n) {
@@ -97,19 +104,19 @@ TEST(NodeCacheCapacity, FollowsTheRule) {
 }
 
 TEST(RebuildIndex, EmptyMasterFileGivesOneEmptyRoot) {
-  MapDos dos;
+  MemoryDos dos;
   TestDatabase t;
   t.keys = {"ADAMS", "BAKER"};
   t.Build(dos);
-  dos.files["TEST.DA0"].clear();  // record 1 lies beyond the end
+  dos.SetFile("B:TEST.DA0", "");  // record 1 lies beyond the end
   const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(r.masterCount, 0);
-  EXPECT_EQ(GetI16(dos.files["TEST.DEF"], 46), 0);
+  EXPECT_EQ(GetI16(Bytes(dos, "TEST.DEF"), 46), 0);
   ASSERT_EQ(RecordsIn(dos, "TEST.INX"), 2);
   EXPECT_EQ(HeaderWord(dos, 6), 2);  // lastNode
   EXPECT_EQ(HeaderWord(dos, 8), 2);  // rootNode
-  EXPECT_EQ(dos.files["TEST.INX"].substr(kNodeLength), EmptyIndexNode(6));
+  EXPECT_EQ(Bytes(dos, "TEST.INX").substr(kNodeLength), EmptyIndexNode(6));
 }
 
 TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
@@ -126,13 +133,14 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MapDos dos;
+    MemoryDos dos;
     TestDatabase t;
     t.keys = {"EVANS", "ADAMS", "DAVIS", "BAKER", "CLARK"};
-    t.Build(dos);
-    testing::PutI16(dos.files["TEST.DEF"], 46, c.stored);
-    if (c.vacated > 0) dos.files["TEST.DA0"][static_cast<size_t>(c.vacated - 1) * 27] = 'D';
-    const std::string before = dos.files["TEST.DEF"];
+    FileMap files = t.Files();
+    testing::PutI16(files["TEST.DEF"], 46, c.stored);
+    if (c.vacated > 0) files["TEST.DA0"][static_cast<size_t>(c.vacated - 1) * 27] = 'D';
+    testing::SetFiles(dos, files);
+    const std::string before = files["TEST.DEF"];
 
     const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
     ASSERT_TRUE(r.done) << r.problem;
@@ -140,7 +148,7 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
     // Only masterCount changed in the definition file.
     std::string expected = before;
     testing::PutI16(expected, 46, c.expected);
-    EXPECT_EQ(dos.files["TEST.DEF"], expected);
+    EXPECT_EQ(Bytes(dos, "TEST.DEF"), expected);
     for (int n = 1; n <= 5; ++n) {
       const std::vector<int> found = Lookup(dos, t.keys[static_cast<size_t>(n - 1)]);
       EXPECT_EQ(found, n <= c.expected ? std::vector<int>{n} : std::vector<int>{}) << n;
@@ -154,7 +162,7 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
 TEST(RebuildIndex, EqualKeysComeOutAsTheInsertionPutsThem) {
   // The insertion puts a new key before the equal keys already in its node,
   // so of two equal keys in one leaf the later record comes first.
-  MapDos dos;
+  MemoryDos dos;
   TestDatabase t;
   t.keys = {"ADAMS", "BAKER", "SMITH", "CLARK", "DAVIS", "EVANS", "SMITH"};
   t.Build(dos);
@@ -171,7 +179,7 @@ TEST(RebuildIndex, TreeLargerThanTheCacheIsWholeInTheFile) {
   std::string small, large;
   int16_t lastNode = 0;
   for (const int64_t memory : {int64_t{260}, int64_t{1} << 30}) {
-    MapDos dos;
+    MemoryDos dos;
     BuildMasters(dos, keys);
     const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), memory);
     ASSERT_TRUE(r.done) << r.problem;
@@ -184,14 +192,14 @@ TEST(RebuildIndex, TreeLargerThanTheCacheIsWholeInTheFile) {
     for (size_t i = 0; i < keys.size(); i += 37) {
       EXPECT_EQ(Lookup(dos, keys[i]), std::vector<int>{static_cast<int>(i + 1)});
     }
-    (memory == 260 ? small : large) = dos.files["TEST.INX"];
+    (memory == 260 ? small : large) = Bytes(dos, "TEST.INX");
   }
   EXPECT_EQ(small, large);
   EXPECT_GT(lastNode, 0);
 }
 
 TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
-  MapDos dos;
+  MemoryDos dos;
   TestDatabase t;
   t.keys = ManyKeys(40);  // a root and a few leaves
   t.Build(dos);
@@ -204,7 +212,7 @@ TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
   EXPECT_EQ(RecordsIn(dos, "TEST.INX"), 12);  // header + c + 1 nodes
   EXPECT_EQ(HeaderWord(dos, 6), r.lastNode);
   for (int n = r.lastNode + 1; n <= 12; ++n) {
-    EXPECT_EQ(dos.files["TEST.INX"].substr(static_cast<size_t>(n - 1) * kNodeLength, kNodeLength),
+    EXPECT_EQ(Bytes(dos, "TEST.INX").substr(static_cast<size_t>(n - 1) * kNodeLength, kNodeLength),
               EmptyIndexNode(6))
         << "node " << n;
   }
@@ -216,28 +224,28 @@ TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
 }
 
 TEST(RebuildIndex, MissingMasterFileChangesNothing) {
-  MapDos dos;
+  MemoryDos dos;
   TestDatabase t;
   t.keys = {"ADAMS"};
   t.Build(dos);
-  dos.files.erase("TEST.DA0");
-  const auto files = dos.files;
+  dos.Delete("B:TEST.DA0");
+  const FileMap files = FilesOf(dos);
   EXPECT_THROW(RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory), RunTimeError);
-  EXPECT_EQ(dos.files, files);
+  EXPECT_EQ(FilesOf(dos), files);
 }
 
 TEST(RebuildIndex, UnusableDefinitionChangesNothing) {
-  MapDos dos;
+  MemoryDos dos;
   TestDatabase t;
   t.keys = {"ADAMS"};
   t.Build(dos);
-  const auto files = dos.files;
+  const FileMap files = FilesOf(dos);
   DatabaseDefinition def = DefinitionOf(dos);
   def.masterRecordLength = 26;  // disagrees with the fields
   const RebuildResult r = RebuildIndex(dos, "B:TEST", def, kLargeMemory);
   EXPECT_FALSE(r.done);
   EXPECT_FALSE(r.problem.empty());
-  EXPECT_EQ(dos.files, files);
+  EXPECT_EQ(FilesOf(dos), files);
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 
 #include <map>
 
+#include "engine/repair/chain_order.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/check_fixture.h"
-#include "engine/repair/chain_order.h"
+#include "platform/memory_dos.h"
 
 namespace vko {
 namespace {
 
+using testing::EditFile;
+using testing::FileMap;
+using testing::FilesOf;
 using testing::GetI16;
-using testing::MapDos;
 using testing::PutI16;
 using testing::SmallDatabase;
 
@@ -35,8 +38,8 @@ std::string Problems(const RecoveryReport& r) {
 // What a program killed after its changes leaves: the flag "1", the
 // definition's counters and the master records' chain fields as they were
 // before, an index without the latest key.
-void LeaveStale(MapDos& dos) {
-  std::string& def = dos.files["TEST.DEF"];
+void LeaveStale(FileMap& files) {
+  std::string& def = files["TEST.DEF"];
   def[52] = '1';
   PutI16(def, 46, 2);                 // masterCount before record 3 was added
   PutI16(def, 72 + 7, 1);             // detail 1: count, highest, free head
@@ -45,7 +48,7 @@ void LeaveStale(MapDos& dos) {
   PutI16(def, 90 + 7, 0);             // detail 2
   PutI16(def, 90 + 9, 0);
   PutI16(def, 90 + 11, -1);
-  std::string& master = dos.files["TEST.DA0"];
+  std::string& master = files["TEST.DA0"];
   for (int m = 1; m <= 3; ++m) {
     for (int k = 0; k < 2; ++k) {
       const size_t at = static_cast<size_t>(m - 1) * kMaster + 1 + 6 * k;
@@ -56,13 +59,14 @@ void LeaveStale(MapDos& dos) {
   }
   testing::TestDatabase two = SmallDatabase();
   two.keys.pop_back();
-  dos.files["TEST.INX"] = two.Index();
+  files["TEST.INX"] = two.Index();
 }
 
+void LeaveStale(MemoryDos& dos) { testing::EditFiles(dos, [](FileMap& f) { LeaveStale(f); }); }
+
 TEST(RecoverDatabase, RebuildsWhatAStoppedProgramLeftStale) {
-  MapDos clean;
-  SmallDatabase().Build(clean);
-  MapDos dos;
+  const FileMap clean = SmallDatabase().Files();
+  MemoryDos dos;
   SmallDatabase().Build(dos);
   LeaveStale(dos);
   ASSERT_FALSE(CheckDatabase(dos, "B:", "TEST").clean());
@@ -71,8 +75,9 @@ TEST(RecoverDatabase, RebuildsWhatAStoppedProgramLeftStale) {
   ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
   EXPECT_FALSE(r.repairs.empty());
   // Every primary byte as a proper close would have left it.
+  const FileMap files = FilesOf(dos);
   for (const char* file : {"TEST.DEF", "TEST.DA0", "TEST.DA1", "TEST.DA2"}) {
-    EXPECT_EQ(dos.files[file], clean.files[file]) << file;
+    EXPECT_EQ(files.at(file), clean.at(file)) << file;
   }
   EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
 }
@@ -108,13 +113,13 @@ TEST(RecoverDatabase, CompletesChangesStoppedHalfWay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MapDos dos;
+    MemoryDos dos;
     SmallDatabase().Build(dos);
     LeaveStale(dos);
-    c.damage(dos.files["TEST.DA1"]);
+    EditFile(dos, "TEST.DA1", c.damage);
     const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
     ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
-    const std::string& f = dos.files["TEST.DA1"];
+    const std::string f = dos.FileBytes("B:TEST.DA1");
     for (int rec = 1; rec <= 4; ++rec) {
       const size_t at = static_cast<size_t>(rec - 1) * kDetail1;
       if (f[at] == 'D') {
@@ -132,77 +137,78 @@ TEST(RecoverDatabase, CompletesChangesStoppedHalfWay) {
 TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
   const struct {
     const char* what;
-    void (*damage)(MapDos&);
+    void (*damage)(FileMap&);
     const char* said;  // part of the problem text
   } cases[] = {
       {"a detail record owned by a master that does not exist",
-       [](MapDos& d) { PutI16(d.files["TEST.DA1"], 2 * kDetail1 + 5, 9); },
+       [](FileMap& f) { PutI16(f["TEST.DA1"], 2 * kDetail1 + 5, 9); },
        "belongs to master record 9"},
       {"a record neither live nor free below the highest",
-       [](MapDos& d) { d.files["TEST.DA2"][12] = 'X'; }, "neither a live nor a free"},
+       [](FileMap& f) { f["TEST.DA2"][12] = 'X'; }, "neither a live nor a free"},
       {"a missing detail file that held records",
-       [](MapDos& d) {
-         d.files.erase("TEST.DA2");
-         PutI16(d.files["TEST.DEF"], 90 + 9, 4);
+       [](FileMap& f) {
+         f.erase("TEST.DA2");
+         PutI16(f["TEST.DEF"], 90 + 9, 4);
        },
        "is missing"},
       {"a missing detail file that master records still point into",
-       [](MapDos& d) {
-         d.files.erase("TEST.DA1");
-         PutI16(d.files["TEST.DEF"], 72 + 9, 0);  // highest record at the last close
-         PutI16(d.files["TEST.DA0"], 1, 1);       // ADAMS's chain starts at record 1
+       [](FileMap& f) {
+         f.erase("TEST.DA1");
+         PutI16(f["TEST.DEF"], 72 + 9, 0);  // highest record at the last close
+         PutI16(f["TEST.DA0"], 1, 1);       // ADAMS's chain starts at record 1
        },
        "master record 1 has records in it"},
       {"live data after a vacated master slot",
-       [](MapDos& d) {
-         std::string& m = d.files["TEST.DA0"];
+       [](FileMap& f) {
+         std::string& m = f["TEST.DA0"];
          std::string extra = m.substr(0, kMaster);
          m += extra;  // record 5, after the "D" slot 4
        },
        "did not finish"},
       {"a detail file cut short: record 2 still links to record 4",
-       [](MapDos& d) { d.files["TEST.DA1"].resize(3 * kDetail1); }, "cut short"},
+       [](FileMap& f) { f["TEST.DA1"].resize(3 * kDetail1); }, "cut short"},
       {"a detail file cut short below the highest record of the last close",
-       [](MapDos& d) {
-         d.files["TEST.DA1"].resize(4 * kDetail1);  // the free record 5 is gone
-         PutI16(d.files["TEST.DEF"], 72 + 9, 5);
+       [](FileMap& f) {
+         f["TEST.DA1"].resize(4 * kDetail1);  // the free record 5 is gone
+         PutI16(f["TEST.DEF"], 72 + 9, 5);
        },
        "the definition refers to record 5"},
       {"a master file ending in a part of a record",
-       [](MapDos& d) { d.files["TEST.DA0"] += "  "; }, "ends in a part of a record"},
+       [](FileMap& f) { f["TEST.DA0"] += "  "; }, "ends in a part of a record"},
       {"a master file shorter than the count of the last close",
-       [](MapDos& d) { PutI16(d.files["TEST.DEF"], 46, 5); }, "cut short"},
+       [](FileMap& f) { PutI16(f["TEST.DEF"], 46, 5); }, "cut short"},
       {"a definition that contradicts itself",
-       [](MapDos& d) { PutI16(d.files["TEST.DEF"], 57, 30); }, "definition file"},
+       [](FileMap& f) { PutI16(f["TEST.DEF"], 57, 30); }, "definition file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MapDos dos;
+    MemoryDos dos;
     SmallDatabase().Build(dos);
     LeaveStale(dos);
-    c.damage(dos);
-    const auto before = dos.files;
+    testing::EditFiles(dos, c.damage);
+    const FileMap before = FilesOf(dos);
     const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
     EXPECT_EQ(r.outcome, RecoveryOutcome::Damaged);
     EXPECT_NE(Problems(r).find(c.said), std::string::npos) << Problems(r);
-    EXPECT_EQ(dos.files, before);
+    EXPECT_EQ(FilesOf(dos), before);
   }
 }
 
 TEST(RecoverDatabase, DamageOnlyTheCheckFindsKeepsTheMark) {
   // The links of ADAMS's chain are whole, but its dates no longer run in
   // the file's ascending order: nothing to rebuild, yet not clean.
-  MapDos dos;
+  MemoryDos dos;
   SmallDatabase().Build(dos);
   LeaveStale(dos);
-  std::string& detail = dos.files["TEST.DA1"];
-  const std::string first = detail.substr(7, 3);
-  detail.replace(7, 3, detail.substr(3 * kDetail1 + 7, 3));
-  detail.replace(3 * kDetail1 + 7, 3, first);
+  EditFile(dos, "TEST.DA1", [](std::string& detail) {
+    const std::string first = detail.substr(7, 3);
+    detail.replace(7, 3, detail.substr(3 * kDetail1 + 7, 3));
+    detail.replace(3 * kDetail1 + 7, 3, first);
+  });
   const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
   EXPECT_EQ(r.outcome, RecoveryOutcome::Damaged);
   EXPECT_NE(Problems(r).find("out of ascending order"), std::string::npos) << Problems(r);
-  EXPECT_EQ(dos.files["TEST.DEF"][52], '1');
+  EXPECT_EQ(dos.FileBytes("B:TEST.DEF")[52], '1');
   // What could be rebuilt was: only the order is left to mend.
   CheckOptions options;
   options.modifiedExpected = true;
@@ -214,35 +220,34 @@ TEST(RecoverDatabase, DamageOnlyTheCheckFindsKeepsTheMark) {
 }
 
 TEST(RecoverDatabase, LeavesADatabaseAloneThatIsNotMarkedOrIsInUse) {
-  struct LockedDos : MapDos {
-    std::unique_ptr<FileLock> LockDatabase(std::string_view) override { return nullptr; }
-  };
-  MapDos closed;
+  MemoryDos closed;
   SmallDatabase().Build(closed);
-  const auto closedFiles = closed.files;
+  const FileMap closedFiles = FilesOf(closed);
   EXPECT_EQ(RecoverDatabase(closed, "B:", "TEST").outcome, RecoveryOutcome::NotInUse);
-  EXPECT_EQ(closed.files, closedFiles);
+  EXPECT_EQ(FilesOf(closed), closedFiles);
 
-  LockedDos locked;
+  MemoryDos locked;  // another program holds the lock
   SmallDatabase().Build(locked);
   LeaveStale(locked);
-  const auto lockedFiles = locked.files;
+  const auto held = locked.LockDatabase("B:TEST");
+  ASSERT_NE(held, nullptr);
+  const FileMap lockedFiles = FilesOf(locked);
   EXPECT_EQ(RecoverDatabase(locked, "B:", "TEST").outcome, RecoveryOutcome::Locked);
-  EXPECT_EQ(locked.files, lockedFiles);
+  EXPECT_EQ(FilesOf(locked), lockedFiles);
 
-  MapDos none;
+  MemoryDos none;
   EXPECT_EQ(RecoverDatabase(none, "B:", "NOSUCH").outcome, RecoveryOutcome::Missing);
 }
 
 TEST(RecoverDatabase, AnEmptyDatabaseWithoutItsMasterFileGetsAnEmptyOne) {
-  MapDos dos;
+  MemoryDos dos;
   testing::TestDatabase empty;
   empty.flag = '1';
   empty.Build(dos);
-  dos.files.erase("TEST.DA0");
+  dos.Delete("B:TEST.DA0");
   const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
   ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
-  EXPECT_EQ(dos.files["TEST.DA0"], "");
+  EXPECT_EQ(dos.FileBytes("B:TEST.DA0"), "");
   EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
 }
 

@@ -24,9 +24,7 @@ std::string Msg(Dos& dos, int n, bool second = false) {
 class IndexRebuildModule : public ::testing::Test, protected ModuleRunFixture {
  protected:
   IndexRebuildModule() {
-    testing::MapDos fixture;
-    testing::SmallDatabase().Build(fixture);
-    for (const auto& [name, bytes] : fixture.files) dos.SetFile("B:" + name, bytes);
+    testing::SmallDatabase().Build(dos);
     common.databaseName = "TEST";
     common.definition = DecodeDefinition(dos.FileBytes("B:TEST.DEF"));
   }

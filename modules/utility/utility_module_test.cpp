@@ -27,9 +27,7 @@ std::string Msg(Dos& dos, int n) {
 class UtilityTest : public ::testing::Test, protected ModuleRunFixture {
  protected:
   UtilityTest() {
-    testing::MapDos fixture;
-    testing::SmallDatabase().Build(fixture);
-    for (const auto& [name, bytes] : fixture.files) dos.SetFile("B:" + name, bytes);
+    testing::SmallDatabase().Build(dos);
     dos.SetFile("A:VKO.EXE", "program");
     common.databaseName = "CURRENT";
     common.definition.databaseTitle = "the current database";

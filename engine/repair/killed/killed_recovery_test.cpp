@@ -35,9 +35,7 @@ class KilledRecovery : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "vko-killed-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    testing::MapDos fixture;
-    testing::SmallDatabase().Build(fixture);
-    for (const auto& [name, bytes] : fixture.files) {
+    for (const auto& [name, bytes] : testing::SmallDatabase().Files()) {
       std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
     config_.drives['B'] = dir_.string();
