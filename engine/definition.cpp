@@ -18,8 +18,6 @@ std::string Fill(std::string_view text, size_t width, char pad) {
 int Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
 void PutByte(std::string& b, size_t at, int v) { b[at] = static_cast<char>(v & 0xFF); }
 
-size_t DetailOffset(int k) { return kDefDetailTable + kDefDetailEntry * (k - 1); }
-size_t FieldOffset(int f) { return kDefFieldTable + kDefFieldEntry * (f - 1); }
 
 std::unique_ptr<RecordFile> OpenDefinitionFile(Dos& dos, const DatabaseRef& db) {
   return dos.OpenExistingRecords(db.File(kDefinitionExtension), kDefinitionRecordLength);
@@ -44,8 +42,9 @@ void WriteRecords(RecordFile& file, const std::string& image, int first, int las
 }
 
 void PutReals(std::string& image, const DatabaseDefinition& def) {
-  for (int i = 0; i < 6; ++i) {
-    image.replace(kDefReals + 8 * i, 8, Fill(def.defReals[i], 8, '\0'));
+  for (int i = 0; i < kDefRealCount; ++i) {
+    image.replace(kDefReals + kDefRealSize * i, kDefRealSize,
+                  Fill(def.defReals[i], kDefRealSize, '\0'));
   }
 }
 
@@ -59,38 +58,38 @@ std::string DatabaseFileName(const DatabaseRef& db, std::string_view extension) 
 
 std::string EncodeDefinition(const DatabaseDefinition& def) {
   std::string b(kDefinitionBytes, '\0');
-  b.replace(0, 8, PadText(def.defName, 8));
-  b.replace(8, 30, PadText(def.databaseTitle, 30));
-  b.replace(38, 3, Fill(def.createdDate, 3, '\0'));
-  b.replace(41, 3, Fill(def.changedDate, 3, '\0'));
-  PutInt16(b, 44, def.headerWord);
-  PutInt16(b, 46, def.masterCount);
-  PutByte(b, 48, def.fieldCount);
-  PutByte(b, 49, def.detailFileCount);
-  PutInt16(b, 50, def.changeCounter);
-  b[52] = def.modifiedFlag.empty() ? '0' : def.modifiedFlag[0];
-  PutInt16(b, 57, def.masterRecordLength);
-  PutByte(b, 59, def.masterFieldCount);
-  b.replace(60, 8, PadText(def.password, 8));
+  b.replace(kDefName, kDefNameLength, PadText(def.defName, kDefNameLength));
+  b.replace(kDefTitle, kDefTitleLength, PadText(def.databaseTitle, kDefTitleLength));
+  b.replace(kDefCreatedDate, kStoredDateSize, Fill(def.createdDate, kStoredDateSize, '\0'));
+  b.replace(kDefChangedDate, kStoredDateSize, Fill(def.changedDate, kStoredDateSize, '\0'));
+  PutInt16(b, kDefHeaderWord, def.headerWord);
+  PutInt16(b, kDefMasterCount, def.masterCount);
+  PutByte(b, kDefFieldCount, def.fieldCount);
+  PutByte(b, kDefDetailFileCount, def.detailFileCount);
+  PutInt16(b, kDefChangeCounter, def.changeCounter);
+  b[kDefModifiedFlag] = def.modifiedFlag.empty() ? '0' : def.modifiedFlag[0];
+  PutInt16(b, kDefMasterRecordLength, def.masterRecordLength);
+  PutByte(b, kDefMasterFieldCount, def.masterFieldCount);
+  b.replace(kDefPassword, kDefPasswordLength, PadText(def.password, kDefPasswordLength));
   for (int k = 1; k <= kMaxDetailFiles; ++k) {
     const DetailFileDef& d = def.detail[k];
-    const size_t at = DetailOffset(k);
-    PutByte(b, at, d.firstField);
-    PutByte(b, at + 1, d.detailFieldCount);
-    PutInt16(b, at + 2, d.detailRecordLength);
-    b[at + 4] = d.chainOrder;
-    PutInt16(b, at + 5, d.reserved);
-    PutInt16(b, at + 7, d.detailCount);
-    PutInt16(b, at + 9, d.highestRecord);
-    PutInt16(b, at + 11, d.freeHead);
+    const size_t at = DetailEntryAt(k);
+    PutByte(b, at + kDetailFirstField, d.firstField);
+    PutByte(b, at + kDetailFieldCount, d.detailFieldCount);
+    PutInt16(b, at + kDetailRecordLength, d.detailRecordLength);
+    b[at + kDetailChainOrder] = d.chainOrder;
+    PutInt16(b, at + kDetailReserved, d.reserved);
+    PutInt16(b, at + kDetailCount, d.detailCount);
+    PutInt16(b, at + kDetailHighestRecord, d.highestRecord);
+    PutInt16(b, at + kDetailFreeHead, d.freeHead);
   }
   for (int f = 1; f <= kMaxFields; ++f) {
     const FieldDef& fd = def.fields[f];
-    const size_t at = FieldOffset(f);
-    PutByte(b, at, fd.fileNumber);
-    PutByte(b, at + 1, fd.width);
-    b[at + 2] = fd.type;
-    b.replace(at + 3, 16, Fill(fd.name, 16, '.'));
+    const size_t at = FieldEntryAt(f);
+    PutByte(b, at + kFieldFileNumber, fd.fileNumber);
+    PutByte(b, at + kFieldWidth, fd.width);
+    b[at + kFieldType] = fd.type;
+    b.replace(at + kFieldName, kFieldNameLength, Fill(fd.name, kFieldNameLength, '.'));
   }
   PutReals(b, def);
   return b;
@@ -100,40 +99,42 @@ DatabaseDefinition DecodeDefinition(std::string_view image) {
   std::string b(image.substr(0, kDefinitionBytes));
   b.resize(kDefinitionBytes, '\0');
   DatabaseDefinition def;
-  def.defName = b.substr(0, 8);
-  def.databaseTitle = b.substr(8, 30);
-  def.createdDate = b.substr(38, 3);
-  def.changedDate = b.substr(41, 3);
-  def.headerWord = GetInt16(b, 44);
-  def.masterCount = GetInt16(b, 46);
-  def.fieldCount = Byte(b, 48);
-  def.detailFileCount = Byte(b, 49);
-  def.changeCounter = GetInt16(b, 50);
-  def.modifiedFlag = b.substr(52, 1);
-  def.masterRecordLength = GetInt16(b, 57);
-  def.masterFieldCount = Byte(b, 59);
-  def.password = b.substr(60, 8);
+  def.defName = b.substr(kDefName, kDefNameLength);
+  def.databaseTitle = b.substr(kDefTitle, kDefTitleLength);
+  def.createdDate = b.substr(kDefCreatedDate, kStoredDateSize);
+  def.changedDate = b.substr(kDefChangedDate, kStoredDateSize);
+  def.headerWord = GetInt16(b, kDefHeaderWord);
+  def.masterCount = GetInt16(b, kDefMasterCount);
+  def.fieldCount = Byte(b, kDefFieldCount);
+  def.detailFileCount = Byte(b, kDefDetailFileCount);
+  def.changeCounter = GetInt16(b, kDefChangeCounter);
+  def.modifiedFlag = b.substr(kDefModifiedFlag, 1);
+  def.masterRecordLength = GetInt16(b, kDefMasterRecordLength);
+  def.masterFieldCount = Byte(b, kDefMasterFieldCount);
+  def.password = b.substr(kDefPassword, kDefPasswordLength);
   for (int k = 1; k <= kMaxDetailFiles; ++k) {
     DetailFileDef& d = def.detail[k];
-    const size_t at = DetailOffset(k);
-    d.firstField = Byte(b, at);
-    d.detailFieldCount = Byte(b, at + 1);
-    d.detailRecordLength = GetInt16(b, at + 2);
-    d.chainOrder = b[at + 4];
-    d.reserved = GetInt16(b, at + 5);
-    d.detailCount = GetInt16(b, at + 7);
-    d.highestRecord = GetInt16(b, at + 9);
-    d.freeHead = GetInt16(b, at + 11);
+    const size_t at = DetailEntryAt(k);
+    d.firstField = Byte(b, at + kDetailFirstField);
+    d.detailFieldCount = Byte(b, at + kDetailFieldCount);
+    d.detailRecordLength = GetInt16(b, at + kDetailRecordLength);
+    d.chainOrder = b[at + kDetailChainOrder];
+    d.reserved = GetInt16(b, at + kDetailReserved);
+    d.detailCount = GetInt16(b, at + kDetailCount);
+    d.highestRecord = GetInt16(b, at + kDetailHighestRecord);
+    d.freeHead = GetInt16(b, at + kDetailFreeHead);
   }
   for (int f = 1; f <= kMaxFields; ++f) {
     FieldDef& fd = def.fields[f];
-    const size_t at = FieldOffset(f);
-    fd.fileNumber = Byte(b, at);
-    fd.width = Byte(b, at + 1);
-    fd.type = b[at + 2];
-    fd.name = b.substr(at + 3, 16);
+    const size_t at = FieldEntryAt(f);
+    fd.fileNumber = Byte(b, at + kFieldFileNumber);
+    fd.width = Byte(b, at + kFieldWidth);
+    fd.type = b[at + kFieldType];
+    fd.name = b.substr(at + kFieldName, kFieldNameLength);
   }
-  for (int i = 0; i < 6; ++i) def.defReals[i] = b.substr(kDefReals + 8 * i, 8);
+  for (int i = 0; i < kDefRealCount; ++i) {
+    def.defReals[i] = b.substr(kDefReals + kDefRealSize * i, kDefRealSize);
+  }
   return def;
 }
 
@@ -178,7 +179,7 @@ void MarkModified(Dos& dos, DatabaseRef db) {
   auto file = OpenDefinitionFile(dos, db);
   std::string record;
   file->Read(1, record);
-  record.replace(kDefChangedDate, 3, Fill(db.todayDate, 3, '\0'));
+  record.replace(kDefChangedDate, kStoredDateSize, Fill(db.todayDate, kStoredDateSize, '\0'));
   record[kDefModifiedFlag] = '1';
   file->Write(1, record);
   file->Flush();  // the flag is on the disk before the first data change
@@ -193,16 +194,16 @@ void CloseUpdate(Dos& dos, DatabaseRef db) {
   std::string image(kDefinitionBytes, '\0');
   ReadRecords(*file, image, 1, 3);
   ReadRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
-  image.replace(kDefChangedDate, 3, Fill(db.todayDate, 3, '\0'));
+  image.replace(kDefChangedDate, kStoredDateSize, Fill(db.todayDate, kStoredDateSize, '\0'));
   PutInt16(image, kDefMasterCount, def.masterCount);
   PutInt16(image, kDefChangeCounter, def.changeCounter);
   image[kDefModifiedFlag] = '0';
   const int files = def.detailFileCount < kMaxDetailFiles ? def.detailFileCount : kMaxDetailFiles;
   for (int k = 1; k <= files; ++k) {
-    const size_t at = DetailOffset(k);
-    PutInt16(image, at + 7, def.detail[k].detailCount);
-    PutInt16(image, at + 9, def.detail[k].highestRecord);
-    PutInt16(image, at + 11, def.detail[k].freeHead);
+    const size_t at = DetailEntryAt(k);
+    PutInt16(image, at + kDetailCount, def.detail[k].detailCount);
+    PutInt16(image, at + kDetailHighestRecord, def.detail[k].highestRecord);
+    PutInt16(image, at + kDetailFreeHead, def.detail[k].freeHead);
   }
   PutReals(image, def);
   // Records 2-3 only when a detail entry in them changed, so that nothing

@@ -1,14 +1,54 @@
 // The definition file (".DEF"): 72-byte records, read as one flat block.
+// Offsets below count from 0 within the flat image; every entry divides 72
+// evenly, so an entry never straddles two records.
 //
-//   file offset 0      record 1: header (names, dates, counters, modified flag)
+//   file offset 0      record 1: the header
 //   file offset 72     records 2-3: eight detail file entries of 18 bytes
+//                      (entry k at DetailEntryAt(k), four per record)
 //   file offset 216    records 4-33: ninety field entries of 24 bytes
-//   file offset 2376   record 34: six 8-byte reserved numbers
+//                      (field f at FieldEntryAt(f), three per record)
+//   file offset 2376   record 34: six 8-byte reserved numbers, carried
+//                      unchanged; bytes 48-71 of the record unused
+//
+// The header (record 1):
+//    0  8  text         defName
+//    8 30  text         databaseTitle
+//   38  3  stored date  createdDate
+//   41  3  stored date  changedDate (today at MarkModified and at the close)
+//   44  2  integer      headerWord, carried unchanged
+//   46  2  integer      masterCount
+//   48  1  byte count   fieldCount (1..90)
+//   49  1  byte count   detailFileCount (0..8)
+//   50  2  integer      changeCounter
+//   52  1  letter       modifiedFlag: "1" from the first change until the
+//                       close update, else "0"
+//   53  4  unused
+//   57  2  integer      masterRecordLength
+//   59  1  byte count   masterFieldCount
+//   60  8  text         password
+//   68  4  unused
+//
+// A detail file entry:
+//    0  1  byte count   firstField
+//    1  1  byte count   detailFieldCount
+//    2  2  integer      detailRecordLength
+//    4  1  letter       chainOrder ("A", "D" or "E")
+//    5  2  integer      reserved, carried unchanged
+//    7  2  integer      detailCount
+//    9  2  integer      highestRecord
+//   11  2  integer      freeHead (below 1: the free list is empty)
+//   13  5  unused
+//
+// A field entry:
+//    0  1  byte count   fileNumber (0 the master record, k detail file k)
+//    1  1  byte count   width
+//    2  1  letter       type ("C", "D", or a digit "0".."4")
+//    3 16  text         name, padded with "."
+//   19  5  unused
 //
 // WriteDefinition writes records 1-33 only; record 34 is written by the
 // close update alone, so a file may have 33 records (the numbers then read as
-// zero). The modified flag (byte 52) is "1" from the first change until the
-// close update; a database whose file says "1" is refused on reading.
+// zero). A database whose file says "1" is refused on reading.
 #pragma once
 
 #include <memory>
@@ -25,17 +65,53 @@ inline constexpr int kDefinitionRecordLength = 72;
 inline constexpr int kDefinitionRecords = 34;
 inline constexpr int kDefinitionBytes = kDefinitionRecordLength * kDefinitionRecords;
 
-// Header offsets (record 1).
+// The header (record 1).
+inline constexpr int kDefName = 0;
+inline constexpr int kDefNameLength = 8;
+inline constexpr int kDefTitle = 8;
+inline constexpr int kDefTitleLength = 30;
+inline constexpr int kDefCreatedDate = 38;
 inline constexpr int kDefChangedDate = 41;
+inline constexpr int kDefHeaderWord = 44;
 inline constexpr int kDefMasterCount = 46;
+inline constexpr int kDefFieldCount = 48;
+inline constexpr int kDefDetailFileCount = 49;
 inline constexpr int kDefChangeCounter = 50;
 inline constexpr int kDefModifiedFlag = 52;
-// Start of the detail file table, the field table and the reserved numbers.
+inline constexpr int kDefMasterRecordLength = 57;
+inline constexpr int kDefMasterFieldCount = 59;
+inline constexpr int kDefPassword = 60;
+inline constexpr int kDefPasswordLength = 8;
+
+// The detail file table and its entries.
 inline constexpr int kDefDetailTable = 72;
 inline constexpr int kDefDetailEntry = 18;
+inline constexpr int kDetailFirstField = 0;
+inline constexpr int kDetailFieldCount = 1;
+inline constexpr int kDetailRecordLength = 2;
+inline constexpr int kDetailChainOrder = 4;
+inline constexpr int kDetailReserved = 5;
+inline constexpr int kDetailCount = 7;
+inline constexpr int kDetailHighestRecord = 9;
+inline constexpr int kDetailFreeHead = 11;
+
+// The field table and its entries.
 inline constexpr int kDefFieldTable = 216;
 inline constexpr int kDefFieldEntry = 24;
+inline constexpr int kFieldFileNumber = 0;
+inline constexpr int kFieldWidth = 1;
+inline constexpr int kFieldType = 2;
+inline constexpr int kFieldName = 3;
+inline constexpr int kFieldNameLength = 16;
+
+// Record 34, the six reserved numbers.
 inline constexpr int kDefReals = 2376;
+inline constexpr int kDefRealCount = 6;
+inline constexpr int kDefRealSize = 8;
+
+// Where detail file entry k (1..8) and field entry f (1..90) begin.
+inline constexpr int DetailEntryAt(int k) { return kDefDetailTable + kDefDetailEntry * (k - 1); }
+inline constexpr int FieldEntryAt(int f) { return kDefFieldTable + kDefFieldEntry * (f - 1); }
 
 // Run-time error raised for a damaged database file (a structure that
 // contradicts itself): the classic disk-media error, with its own place.

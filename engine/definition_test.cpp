@@ -39,7 +39,7 @@ TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
   common.definition.headerWord = -2;
   WriteDefinition(dos, common);
   // WriteDefinition alone leaves record 34 unwritten.
-  EXPECT_EQ(dos.Bytes("SHOP.DEF").size(), 33u * 72);
+  EXPECT_EQ(dos.Bytes("SHOP.DEF").size(), size_t{kDefReals});
 
   DatabaseValues read = common;
   read.definition = DatabaseDefinition{};
@@ -55,7 +55,7 @@ TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
   EXPECT_EQ(d.detail[1].freeHead, -1);
   EXPECT_EQ(d.fields[3].name, "NOTE............");
   for (const std::string& real : d.defReals) EXPECT_EQ(real, std::string(8, '\0'));
-  EXPECT_EQ(EncodeDefinition(d).substr(0, 33 * 72), dos.Bytes("SHOP.DEF"));
+  EXPECT_EQ(EncodeDefinition(d).substr(0, kDefReals), dos.Bytes("SHOP.DEF"));
 }
 
 TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
@@ -66,9 +66,11 @@ TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
   MarkModified(dos, common);
   EXPECT_EQ(dos.writes, std::vector<std::string>{"SHOP.DEF@1"});
   const std::string after = dos.Bytes("SHOP.DEF");
-  EXPECT_EQ(Differences(before, after), (std::set<size_t>{41, 42, 43, 52}));
-  EXPECT_EQ(after.substr(41, 3), common.todayDate);
-  EXPECT_EQ(after[52], '1');
+  EXPECT_EQ(Differences(before, after),
+            (std::set<size_t>{kDefChangedDate, kDefChangedDate + 1, kDefChangedDate + 2,
+                              kDefModifiedFlag}));
+  EXPECT_EQ(after.substr(kDefChangedDate, 3), common.todayDate);
+  EXPECT_EQ(after[kDefModifiedFlag], '1');
   EXPECT_EQ(common.definition.modifiedFlag, "1");
 }
 
@@ -99,9 +101,10 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
   // Unused detail slots 5..8, the unused header bytes and the field table
   // hold bytes no writer of ours would produce; they must survive.
   std::string image = dos.Bytes("SHOP.DEF");
-  for (size_t i = 72 + 18 * 4; i < 216; ++i) image[i] = static_cast<char>(0xA0 + i % 7);
-  for (size_t i : {53, 54, 55, 56, 68, 69, 70, 71}) image[i] = 'u';
-  image[216 + 24 * 10 + 5] = 'x';
+  const size_t unusedEntries = DetailEntryAt(5);
+  for (size_t i = unusedEntries; i < kDefFieldTable; ++i) image[i] = static_cast<char>(0xA0 + i % 7);
+  for (size_t i : {53, 54, 55, 56, 68, 69, 70, 71}) image[i] = 'u';  // unused header bytes
+  image[FieldEntryAt(11) + kFieldName + 2] = 'x';
   dos.SetBytes("SHOP.DEF", image);
   {
     Engine e(dos, common);
@@ -111,19 +114,23 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
     Link(e, 1, 4, std::string("\x7E\x01\x02", 3));
     const std::string marked = dos.Bytes("SHOP.DEF");
     e.CloseDatabase();
-    std::set<size_t> allowed = {41, 42, 43, 46, 47, 50, 51, 52};
+    std::set<size_t> allowed = {kDefChangedDate,  kDefChangedDate + 1,  kDefChangedDate + 2,
+                                kDefMasterCount,  kDefMasterCount + 1,  kDefChangeCounter,
+                                kDefChangeCounter + 1, kDefModifiedFlag};
     for (int k = 1; k <= 4; ++k) {
-      for (size_t b = 7; b <= 12; ++b) allowed.insert(72 + 18 * (k - 1) + b);
+      // detailCount, highestRecord and freeHead, two bytes each
+      for (size_t b = kDetailCount; b < kDetailFreeHead + 2; ++b) allowed.insert(DetailEntryAt(k) + b);
     }
     for (const size_t d : Differences(marked, dos.Bytes("SHOP.DEF"))) {
-      if (d >= 2376) continue;  // record 34, the reserved numbers
+      if (d >= kDefReals) continue;  // record 34, the reserved numbers
       EXPECT_TRUE(allowed.count(d)) << "byte " << d << " changed";
     }
   }
   const std::string closed = dos.Bytes("SHOP.DEF");
-  EXPECT_EQ(closed.size(), 34u * 72);
-  EXPECT_EQ(closed.substr(72 + 18 * 4, 216 - 72 - 18 * 4), image.substr(72 + 18 * 4, 216 - 72 - 18 * 4));
-  EXPECT_EQ(closed[52], '0');
+  EXPECT_EQ(closed.size(), size_t{kDefinitionBytes});
+  EXPECT_EQ(closed.substr(unusedEntries, kDefFieldTable - unusedEntries),
+            image.substr(unusedEntries, kDefFieldTable - unusedEntries));
+  EXPECT_EQ(closed[kDefModifiedFlag], '0');
   DatabaseValues read = common;
   ASSERT_EQ(ReadDefinition(dos, read), DefinitionStatus::Ok);
   EXPECT_EQ(read.definition.masterCount, 1);

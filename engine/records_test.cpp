@@ -398,7 +398,7 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
     for (size_t i = 0; i < before.size(); ++i) {
       EXPECT_EQ(dos.memory.FileBytes(before[i]), bytes[i]) << allowed << " " << before[i];
     }
-    EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], allowed == 0 ? '0' : '1') << allowed;
+    EXPECT_EQ(dos.Bytes("SHOP.DEF")[kDefModifiedFlag], allowed == 0 ? '0' : '1') << allowed;
     EXPECT_FALSE(dos.memory.IsLocked("B:SHOP"));
 
     // The next program gets the definition in the common block and does not
@@ -426,7 +426,7 @@ TEST(RecordsFailure, DatabaseMarkedOnDiskIsNotOpened) {
   EXPECT_EQ(e.OpenDatabase(), OpenStatus::Modified);
   e.CloseDatabase();
   EXPECT_TRUE(dos.writes.empty());
-  EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], '1');
+  EXPECT_EQ(dos.Bytes("SHOP.DEF")[kDefModifiedFlag], '1');
   EXPECT_FALSE(dos.memory.IsLocked("B:SHOP"));
 }
 
@@ -442,7 +442,7 @@ TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
   EXPECT_FALSE(e.isOpen());
   e.CloseDatabase();
   dos.memory.ClearFaults();
-  EXPECT_EQ(dos.Bytes("SHOP.DEF")[52], '1');
+  EXPECT_EQ(dos.Bytes("SHOP.DEF")[kDefModifiedFlag], '1');
   DatabaseValues again = common;
   EXPECT_EQ(ReadDefinition(dos, again), DefinitionStatus::Modified);
 }

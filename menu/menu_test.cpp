@@ -32,7 +32,7 @@ struct MenuTest : ::testing::Test {
   std::string Screens() { return f->kernel->ScreenText(); }
   void MarkInUse() {
     std::string def = f->dos->FileBytes("B:CUSTOMER.DEF");
-    def[52] = '1';
+    def[kDefModifiedFlag] = '1';
     f->dos->SetFile("B:CUSTOMER.DEF", def);
   }
 };
@@ -68,7 +68,7 @@ TEST_F(MenuTest, DatabaseMarkedInUseIsRefusedThenRecovered) {
   // Refused first (message 18 names the recover action), then recovered and chosen.
   EXPECT_EQ(f->common.databaseName, "CUSTOMER");
   EXPECT_EQ(f->common.definition.modifiedFlag, "0");
-  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[52], '0');
+  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[kDefModifiedFlag], '0');
   EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DA0"), masterBefore);
   EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "CUSTOMER").problems.empty());
 }
@@ -82,7 +82,7 @@ TEST_F(MenuTest, DamageRecoveryCannotMendIsListedWithoutSplittingWords) {
   EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
   const std::string screen = Screens();
   EXPECT_NE(screen.find("still damaged"), std::string::npos) << screen;
-  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[52], '1');
+  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[kDefModifiedFlag], '1');
   size_t continued = 0;
   for (size_t at = 0; at < screen.size();) {
     const size_t end = std::min(screen.find('\n', at), screen.size());

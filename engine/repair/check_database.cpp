@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/definition.h"
 #include "platform/compare_form.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
 
-constexpr int kDefRecord = 72;
-constexpr int kDefRecords = 33;     // records written by every definition writer
+// Records written by every definition writer (record 34 only by the close).
+constexpr int kDefRecords = kDefinitionRecords - 1;
 constexpr int kMaxProblems = 200;   // listed; the rest are counted
 constexpr int kMaxDepth = 20;       // ancestors the index cursor has room for
 constexpr int kSlots = 16;
@@ -197,23 +198,24 @@ class Checker {
   // --- definition -------------------------------------------------------
 
   bool ReadDefinition() {
-    auto def = Open("DEF", kDefRecord, true);
+    auto def = Open("DEF", kDefinitionRecordLength, true);
     if (!def) return false;
     if (def->count < kDefRecords || def->partial) {
       Problem("the definition file " + FileName("DEF") + " is " +
               std::to_string(def->file->Size()) + " bytes long, not at least " +
-              std::to_string(kDefRecords) + " whole records of 72 bytes");
+              std::to_string(kDefRecords) + " whole records of " +
+              std::to_string(kDefinitionRecordLength) + " bytes");
     }
     std::string flat;
     for (int r = 1; r <= kDefRecords; ++r) flat += def->Read(r);
 
-    masterCount_ = I16(flat, 46);
-    const int fieldCount = U8(flat, 48);
-    detailFileCount_ = U8(flat, 49);
-    const int changeCounter = I16(flat, 50);
-    const char flag = flat[52];
-    const int masterRecordLength = I16(flat, 57);
-    masterFieldCount_ = U8(flat, 59);
+    masterCount_ = I16(flat, kDefMasterCount);
+    const int fieldCount = U8(flat, kDefFieldCount);
+    detailFileCount_ = U8(flat, kDefDetailFileCount);
+    const int changeCounter = I16(flat, kDefChangeCounter);
+    const char flag = flat[kDefModifiedFlag];
+    const int masterRecordLength = I16(flat, kDefMasterRecordLength);
+    masterFieldCount_ = U8(flat, kDefMasterFieldCount);
 
     bool ok = true;
     if (masterCount_ < 0) {
@@ -231,12 +233,12 @@ class Checker {
     } else if (flag != '0') {
       Problem("the modified flag is " + Quote(flag) + ", neither \"0\" nor \"1\"");
     }
-    if (fieldCount < 1 || fieldCount > 90) {
+    if (fieldCount < 1 || fieldCount > kMaxFields) {
       Problem("the definition holds " + std::to_string(fieldCount) +
               " fields; a database has 1 to 90");
       return false;
     }
-    if (detailFileCount_ > 8) {
+    if (detailFileCount_ > kMaxDetailFiles) {
       Problem("the definition names " + std::to_string(detailFileCount_) +
               " detail files; a database has at most 8");
       return false;
@@ -249,11 +251,11 @@ class Checker {
 
     fields_.assign(fieldCount + 1, Field{});
     for (int f = 1; f <= fieldCount; ++f) {
-      const size_t at = 216 + 24 * static_cast<size_t>(f - 1);
+      const size_t at = FieldEntryAt(f);
       Field& fd = fields_[f];
-      fd.fileNumber = U8(flat, at);
-      fd.width = U8(flat, at + 1);
-      fd.type = flat[at + 2];
+      fd.fileNumber = U8(flat, at + kFieldFileNumber);
+      fd.width = U8(flat, at + kFieldWidth);
+      fd.type = flat[at + kFieldType];
       const std::string label = "field " + std::to_string(f);
       const bool digit = fd.type >= '0' && fd.type <= '4';
       if (fd.type != 'C' && fd.type != 'D' && !digit) {
@@ -296,15 +298,15 @@ class Checker {
 
     std::vector<int> claimed(fieldCount + 1, 0);
     for (int k = 1; k <= detailFileCount_; ++k) {
-      const size_t at = 72 + 18 * static_cast<size_t>(k - 1);
+      const size_t at = DetailEntryAt(k);
       Detail d;
-      d.firstField = U8(flat, at);
-      d.fieldCount = U8(flat, at + 1);
-      d.recordLength = I16(flat, at + 2);
-      d.chainOrder = flat[at + 4];
-      d.detailCount = I16(flat, at + 7);
-      d.highestRecord = I16(flat, at + 9);
-      d.freeHead = I16(flat, at + 11);
+      d.firstField = U8(flat, at + kDetailFirstField);
+      d.fieldCount = U8(flat, at + kDetailFieldCount);
+      d.recordLength = I16(flat, at + kDetailRecordLength);
+      d.chainOrder = flat[at + kDetailChainOrder];
+      d.detailCount = I16(flat, at + kDetailCount);
+      d.highestRecord = I16(flat, at + kDetailHighestRecord);
+      d.freeHead = I16(flat, at + kDetailFreeHead);
       const std::string label = "detail file " + std::to_string(k);
       bool usable = true;
       const int last = d.firstField + d.fieldCount - 1;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "engine/definition.h"
 #include "engine/repair/check_fixture.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
@@ -90,39 +91,38 @@ struct Damage {
 
 // Offsets in the small database: master record r at 27 (r - 1), its chain
 // slot of file k at 1 + 6 (k - 1); detail 1 records of 14 bytes, detail 2 of
-// 12; the index leaf (node 2) at 162 with 10-byte slots.
+// 12; the index leaf (node 2) at 162 with 10-byte slots. The definition file
+// by the offsets of engine/definition.h.
 size_t M(int r, int k, int part) { return 27 * (r - 1) + 1 + 6 * (k - 1) + 2 * part; }
 size_t D1(int r) { return 14 * static_cast<size_t>(r - 1); }
 size_t D2(int r) { return 12 * static_cast<size_t>(r - 1); }
 size_t Slot(int node, int slot) { return kNodeLength * static_cast<size_t>(node - 1) + 10 * slot; }
-size_t Detail(int k) { return 72 + 18 * static_cast<size_t>(k - 1); }
-size_t FieldAt(int f) { return 216 + 24 * static_cast<size_t>(f - 1); }
 
 const Damage kDamages[] = {
     // definition
-    {"flag not 0 or 1", [](auto& f) { f["TEST.DEF"][52] = 'X'; }, "neither \"0\" nor \"1\""},
-    {"no fields", [](auto& f) { f["TEST.DEF"][48] = 0; }, "a database has 1 to 90"},
-    {"91 fields", [](auto& f) { f["TEST.DEF"][48] = 91; }, "a database has 1 to 90"},
-    {"nine detail files", [](auto& f) { f["TEST.DEF"][49] = 9; }, "at most 8"},
-    {"no master fields", [](auto& f) { f["TEST.DEF"][59] = 0; }, "master record is said to hold 0"},
-    {"key field a date", [](auto& f) { f["TEST.DEF"][FieldAt(1) + 2] = 'D'; }, "key field, is not a character"},
-    {"unknown type", [](auto& f) { f["TEST.DEF"][FieldAt(2) + 2] = 'N'; }, "field 2 has the type \"N\""},
-    {"zero width", [](auto& f) { f["TEST.DEF"][FieldAt(4) + 1] = 0; }, "field 4 has the width 0"},
-    {"master field in a detail file", [](auto& f) { f["TEST.DEF"][FieldAt(2)] = 1; }, "is a master field but names"},
-    {"master record length", [](auto& f) { PutI16(f["TEST.DEF"], 57, 28); }, "master record length is 28 but its fields need 27"},
-    {"detail record length", [](auto& f) { PutI16(f["TEST.DEF"], Detail(1) + 2, 15); }, "record length of detail file 1 is 15"},
-    {"chain order", [](auto& f) { f["TEST.DEF"][Detail(1) + 4] = 'Z'; }, "chain order of detail file 1 is \"Z\""},
-    {"field outside its file's run", [](auto& f) { f["TEST.DEF"][FieldAt(4)] = 2; }, "field 4 lies in the fields of detail file 1"},
-    {"detail run beyond the fields", [](auto& f) { f["TEST.DEF"][Detail(2) + 1] = 3; }, "outside the detail fields 3 to 5"},
-    {"short definition", [](auto& f) { f["TEST.DEF"].resize(30 * 72); }, "not at least 33 whole records"},
-    {"negative change counter", [](auto& f) { PutI16(f["TEST.DEF"], 50, -4); }, "change counter is negative"},
+    {"flag not 0 or 1", [](auto& f) { f["TEST.DEF"][kDefModifiedFlag] = 'X'; }, "neither \"0\" nor \"1\""},
+    {"no fields", [](auto& f) { f["TEST.DEF"][kDefFieldCount] = 0; }, "a database has 1 to 90"},
+    {"91 fields", [](auto& f) { f["TEST.DEF"][kDefFieldCount] = 91; }, "a database has 1 to 90"},
+    {"nine detail files", [](auto& f) { f["TEST.DEF"][kDefDetailFileCount] = 9; }, "at most 8"},
+    {"no master fields", [](auto& f) { f["TEST.DEF"][kDefMasterFieldCount] = 0; }, "master record is said to hold 0"},
+    {"key field a date", [](auto& f) { f["TEST.DEF"][FieldEntryAt(1) + kFieldType] = 'D'; }, "key field, is not a character"},
+    {"unknown type", [](auto& f) { f["TEST.DEF"][FieldEntryAt(2) + kFieldType] = 'N'; }, "field 2 has the type \"N\""},
+    {"zero width", [](auto& f) { f["TEST.DEF"][FieldEntryAt(4) + kFieldWidth] = 0; }, "field 4 has the width 0"},
+    {"master field in a detail file", [](auto& f) { f["TEST.DEF"][FieldEntryAt(2) + kFieldFileNumber] = 1; }, "is a master field but names"},
+    {"master record length", [](auto& f) { PutI16(f["TEST.DEF"], kDefMasterRecordLength, 28); }, "master record length is 28 but its fields need 27"},
+    {"detail record length", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailRecordLength, 15); }, "record length of detail file 1 is 15"},
+    {"chain order", [](auto& f) { f["TEST.DEF"][DetailEntryAt(1) + kDetailChainOrder] = 'Z'; }, "chain order of detail file 1 is \"Z\""},
+    {"field outside its file's run", [](auto& f) { f["TEST.DEF"][FieldEntryAt(4) + kFieldFileNumber] = 2; }, "field 4 lies in the fields of detail file 1"},
+    {"detail run beyond the fields", [](auto& f) { f["TEST.DEF"][DetailEntryAt(2) + kDetailFieldCount] = 3; }, "outside the detail fields 3 to 5"},
+    {"short definition", [](auto& f) { f["TEST.DEF"].resize(30 * kDefinitionRecordLength); }, "not at least 33 whole records"},
+    {"negative change counter", [](auto& f) { PutI16(f["TEST.DEF"], kDefChangeCounter, -4); }, "change counter is negative"},
     // files
     {"definition missing", [](auto& f) { f.erase("TEST.DEF"); }, "TEST.DEF is missing"},
     {"master file missing", [](auto& f) { f.erase("TEST.DA0"); }, "TEST.DA0 is missing"},
     {"index missing", [](auto& f) { f.erase("TEST.INX"); }, "TEST.INX is missing"},
     {"detail file with chains missing", [](auto& f) { f.erase("TEST.DA2"); }, "TEST.DA2 is missing"},
     // master file
-    {"count beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], 46, 5); }, "holds 4 records but the definition counts 5"},
+    {"count beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], kDefMasterCount, 5); }, "holds 4 records but the definition counts 5"},
     {"vacated slot not marked", [](auto& f) { f["TEST.DA0"][3 * kMasterLength] = ' '; }, "master record 4, after the last one, is not marked \"D\""},
     {"hole among the live records", [](auto& f) { f["TEST.DA0"][kMasterLength] = 'D'; }, "is not marked live: record 2 (status \"D\")"},
     {"partial master record", [](auto& f) { f["TEST.DA0"].pop_back(); }, "not hold a whole number of records"},
@@ -178,15 +178,15 @@ const Damage kDamages[] = {
     {"chain into the free list", [](auto& f) { PutI16(f["TEST.DA1"], D1(3) + 3, 5); }, "reaches record 5, which is on the free list"},
     {"link beyond highestRecord", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 3, 6); }, "links to record 6, beyond highestRecord 5"},
     // free lists and counters
-    {"free list into a chain", [](auto& f) { PutI16(f["TEST.DEF"], Detail(1) + 11, 4); }, "record 4 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
+    {"free list into a chain", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailFreeHead, 4); }, "record 4 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
     {"free record not marked", [](auto& f) { f["TEST.DA1"][D1(5)] = ' '; }, "record 5 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
     {"free list in a circle", [](auto& f) { PutI16(f["TEST.DA2"], D2(4) + 3, 3); }, "free list of detail file 2 (TEST.DA2) runs in a circle at record 3"},
     {"free list beyond highestRecord", [](auto& f) { PutI16(f["TEST.DA1"], D1(5) + 3, 9); }, "free list of detail file 1 (TEST.DA1) links to record 9"},
-    {"lost record", [](auto& f) { PutI16(f["TEST.DEF"], Detail(2) + 11, 4); }, "1 record of detail file 2 (TEST.DA2) is neither in a chain nor on the free list: record 3"},
-    {"detailCount", [](auto& f) { PutI16(f["TEST.DEF"], Detail(1) + 7, 5); }, "holds 4 records in chains but the definition counts 5"},
-    {"highestRecord beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], Detail(2) + 9, 6); }, "holds 4 records but highestRecord is 6"},
-    {"records beyond highestRecord", [](auto& f) { PutI16(f["TEST.DEF"], Detail(2) + 9, 3); }, "holds 4 records, more than highestRecord 3"},
-    {"more live records than allocated", [](auto& f) { PutI16(f["TEST.DEF"], Detail(1) + 9, 3); }, "counts 4 live records but only 3 were ever allocated"},
+    {"lost record", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailFreeHead, 4); }, "1 record of detail file 2 (TEST.DA2) is neither in a chain nor on the free list: record 3"},
+    {"detailCount", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailCount, 5); }, "holds 4 records in chains but the definition counts 5"},
+    {"highestRecord beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 6); }, "holds 4 records but highestRecord is 6"},
+    {"records beyond highestRecord", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 3); }, "holds 4 records, more than highestRecord 3"},
+    {"more live records than allocated", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 3); }, "counts 4 live records but only 3 were ever allocated"},
 };
 
 TEST(CheckDatabase, CountsWhatItFound) {
@@ -249,7 +249,7 @@ TEST(CheckDatabase, DeletedKeyStaysAsSeparator) {
   std::string& da0 = files["TEST.DA0"];
   da0.replace(8 * kMasterLength, kMasterLength, da0.substr(19 * kMasterLength, kMasterLength));
   da0[19 * kMasterLength] = 'D';
-  PutI16(files["TEST.DEF"], 46, 19);
+  PutI16(files["TEST.DEF"], kDefMasterCount, 19);
   for (int s = 0; s < 16; ++s) {
     for (int node = 2; node <= 5; ++node) {
       if (inx.substr(Slot(node, s), 3) == "K29") PutI16(inx, Slot(node, s) + 6, 9);

@@ -1,5 +1,6 @@
-// Test fixture: a small database built byte by byte, without the engine, so
-// that the checker's tests can damage any byte of it. It is built on drive B
+// Test fixture: a small database built byte by byte at the offsets of the
+// file formats, without the engine's writers, so that the checker's tests can
+// damage any byte of it. It is built on drive B
 // of an in-memory Dos; its files can be taken out and put back as a map
 // (name without drive -> bytes).
 //
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/definition.h"
 #include "platform/compare_form.h"
 #include "platform/memory_dos.h"
 
@@ -183,34 +185,35 @@ class TestDatabase {
   }
 
   std::string Definition() const {
-    std::string d(33 * 72, ' ');
-    d.replace(0, 8, "TEST    ");
-    d.replace(8, 30, Pad("Test database", 30));
-    d.replace(38, 6, std::string("\x7E\x01\x02\x7E\x01\x02", 6));
-    PutI16(d, 44, 0);
-    PutI16(d, 46, static_cast<int>(keys.size()));
-    d[48] = 5;
-    d[49] = 2;
-    PutI16(d, 50, 7);
-    d[52] = flag;
-    PutI16(d, 57, kMasterLength);
-    d[59] = 2;
-    d.replace(60, 8, "KOVRA   ");
+    std::string d(kDefReals, ' ');  // records 1-33
+    d.replace(kDefName, 8, "TEST    ");
+    d.replace(kDefTitle, 30, Pad("Test database", 30));
+    d.replace(kDefCreatedDate, 3, std::string("\x7E\x01\x02", 3));
+    d.replace(kDefChangedDate, 3, std::string("\x7E\x01\x02", 3));
+    PutI16(d, kDefHeaderWord, 0);
+    PutI16(d, kDefMasterCount, static_cast<int>(keys.size()));
+    d[kDefFieldCount] = 5;
+    d[kDefDetailFileCount] = 2;
+    PutI16(d, kDefChangeCounter, 7);
+    d[kDefModifiedFlag] = flag;
+    PutI16(d, kDefMasterRecordLength, kMasterLength);
+    d[kDefMasterFieldCount] = 2;
+    d.replace(kDefPassword, 8, "KOVRA   ");
     const struct {
       int first, count, length;
       char order;
     } files[2] = {{3, 2, Detail1Length(), 'A'}, {5, 1, kDetail2Length, 'E'}};
     for (int k = 1; k <= 2; ++k) {
-      const size_t at = 72 + 18 * static_cast<size_t>(k - 1);
+      const size_t at = DetailEntryAt(k);
       const int live = static_cast<int>(rows[k].size());
-      d[at] = static_cast<char>(files[k - 1].first);
-      d[at + 1] = static_cast<char>(files[k - 1].count);
-      PutI16(d, at + 2, files[k - 1].length);
-      d[at + 4] = files[k - 1].order;
-      PutI16(d, at + 5, 0);
-      PutI16(d, at + 7, live);
-      PutI16(d, at + 9, live + freeRecords[k]);
-      PutI16(d, at + 11, freeRecords[k] > 0 ? live + 1 : -1);
+      d[at + kDetailFirstField] = static_cast<char>(files[k - 1].first);
+      d[at + kDetailFieldCount] = static_cast<char>(files[k - 1].count);
+      PutI16(d, at + kDetailRecordLength, files[k - 1].length);
+      d[at + kDetailChainOrder] = files[k - 1].order;
+      PutI16(d, at + kDetailReserved, 0);
+      PutI16(d, at + kDetailCount, live);
+      PutI16(d, at + kDetailHighestRecord, live + freeRecords[k]);
+      PutI16(d, at + kDetailFreeHead, freeRecords[k] > 0 ? live + 1 : -1);
     }
     const struct {
       int file, width;
@@ -222,13 +225,13 @@ class TestDatabase {
                    {1, 4, 'C', "NOTE"},
                    {2, 5, 'C', "TEXT"}};
     for (int f = 0; f < 5; ++f) {
-      const size_t at = 216 + 24 * static_cast<size_t>(f);
-      d[at] = static_cast<char>(fields[f].file);
-      d[at + 1] = static_cast<char>(fields[f].width);
-      d[at + 2] = fields[f].type;
+      const size_t at = FieldEntryAt(f + 1);
+      d[at + kFieldFileNumber] = static_cast<char>(fields[f].file);
+      d[at + kFieldWidth] = static_cast<char>(fields[f].width);
+      d[at + kFieldType] = fields[f].type;
       std::string name = fields[f].name;
-      name.resize(16, '.');
-      d.replace(at + 3, 16, name);
+      name.resize(kFieldNameLength, '.');
+      d.replace(at + kFieldName, kFieldNameLength, name);
     }
     return d;
   }

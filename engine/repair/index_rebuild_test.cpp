@@ -72,7 +72,7 @@ void BuildMasters(MemoryDos& dos, const std::vector<std::string>& keys) {
     m.replace(13, 6, testing::Pad(key, 6));
     master += m;
   }
-  testing::PutI16(files["TEST.DEF"], 46, static_cast<int>(keys.size()));
+  testing::PutI16(files["TEST.DEF"], kDefMasterCount, static_cast<int>(keys.size()));
   testing::SetFiles(dos, files);
 }
 
@@ -112,7 +112,7 @@ TEST(RebuildIndex, EmptyMasterFileGivesOneEmptyRoot) {
   const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
   ASSERT_TRUE(r.done) << r.problem;
   EXPECT_EQ(r.masterCount, 0);
-  EXPECT_EQ(GetI16(Bytes(dos, "TEST.DEF"), 46), 0);
+  EXPECT_EQ(GetI16(Bytes(dos, "TEST.DEF"), kDefMasterCount), 0);
   ASSERT_EQ(RecordsIn(dos, "TEST.INX"), 2);
   EXPECT_EQ(HeaderWord(dos, 6), 2);  // lastNode
   EXPECT_EQ(HeaderWord(dos, 8), 2);  // rootNode
@@ -137,7 +137,7 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
     TestDatabase t;
     t.keys = {"EVANS", "ADAMS", "DAVIS", "BAKER", "CLARK"};
     FileMap files = t.Files();
-    testing::PutI16(files["TEST.DEF"], 46, c.stored);
+    testing::PutI16(files["TEST.DEF"], kDefMasterCount, c.stored);
     if (c.vacated > 0) files["TEST.DA0"][static_cast<size_t>(c.vacated - 1) * 27] = 'D';
     testing::SetFiles(dos, files);
     const std::string before = files["TEST.DEF"];
@@ -147,7 +147,7 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
     EXPECT_EQ(r.masterCount, c.expected);
     // Only masterCount changed in the definition file.
     std::string expected = before;
-    testing::PutI16(expected, 46, c.expected);
+    testing::PutI16(expected, kDefMasterCount, c.expected);
     EXPECT_EQ(Bytes(dos, "TEST.DEF"), expected);
     for (int n = 1; n <= 5; ++n) {
       const std::vector<int> found = Lookup(dos, t.keys[static_cast<size_t>(n - 1)]);

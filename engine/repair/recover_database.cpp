@@ -351,10 +351,10 @@ void Recovery::Apply(DatabaseDefinition& def) {
     d.detailCount = static_cast<int16_t>(plan.live);
     d.highestRecord = static_cast<int16_t>(plan.highest);
     d.freeHead = freeHead;
-    const size_t at = kDefDetailTable + kDefDetailEntry * static_cast<size_t>(k - 1);
-    PutInt16(image, at + 7, d.detailCount);
-    PutInt16(image, at + 9, d.highestRecord);
-    PutInt16(image, at + 11, d.freeHead);
+    const size_t at = DetailEntryAt(k);
+    PutInt16(image, at + kDetailCount, d.detailCount);
+    PutInt16(image, at + kDetailHighestRecord, d.highestRecord);
+    PutInt16(image, at + kDetailFreeHead, d.freeHead);
   }
   for (int n = 1; n <= 3; ++n) {
     file->Write(n, std::string_view(image).substr(

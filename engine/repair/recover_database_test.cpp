@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
+#include "engine/definition.h"
 #include "engine/repair/chain_order.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/check_fixture.h"
@@ -40,14 +42,13 @@ std::string Problems(const RecoveryReport& r) {
 // before, an index without the latest key.
 void LeaveStale(FileMap& files) {
   std::string& def = files["TEST.DEF"];
-  def[52] = '1';
-  PutI16(def, 46, 2);                 // masterCount before record 3 was added
-  PutI16(def, 72 + 7, 1);             // detail 1: count, highest, free head
-  PutI16(def, 72 + 9, 1);
-  PutI16(def, 72 + 11, -1);
-  PutI16(def, 90 + 7, 0);             // detail 2
-  PutI16(def, 90 + 9, 0);
-  PutI16(def, 90 + 11, -1);
+  def[kDefModifiedFlag] = '1';
+  PutI16(def, kDefMasterCount, 2);  // masterCount before record 3 was added
+  for (const auto& [k, count, highest] : {std::tuple{1, 1, 1}, std::tuple{2, 0, 0}}) {
+    PutI16(def, DetailEntryAt(k) + kDetailCount, count);
+    PutI16(def, DetailEntryAt(k) + kDetailHighestRecord, highest);
+    PutI16(def, DetailEntryAt(k) + kDetailFreeHead, -1);
+  }
   std::string& master = files["TEST.DA0"];
   for (int m = 1; m <= 3; ++m) {
     for (int k = 0; k < 2; ++k) {
@@ -148,13 +149,14 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
       {"a missing detail file that held records",
        [](FileMap& f) {
          f.erase("TEST.DA2");
-         PutI16(f["TEST.DEF"], 90 + 9, 4);
+         PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 4);
        },
        "is missing"},
       {"a missing detail file that master records still point into",
        [](FileMap& f) {
          f.erase("TEST.DA1");
-         PutI16(f["TEST.DEF"], 72 + 9, 0);  // highest record at the last close
+         // the highest record at the last close
+         PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 0);
          PutI16(f["TEST.DA0"], 1, 1);       // ADAMS's chain starts at record 1
        },
        "master record 1 has records in it"},
@@ -170,15 +172,15 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
       {"a detail file cut short below the highest record of the last close",
        [](FileMap& f) {
          f["TEST.DA1"].resize(4 * kDetail1);  // the free record 5 is gone
-         PutI16(f["TEST.DEF"], 72 + 9, 5);
+         PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 5);
        },
        "the definition refers to record 5"},
       {"a master file ending in a part of a record",
        [](FileMap& f) { f["TEST.DA0"] += "  "; }, "ends in a part of a record"},
       {"a master file shorter than the count of the last close",
-       [](FileMap& f) { PutI16(f["TEST.DEF"], 46, 5); }, "cut short"},
+       [](FileMap& f) { PutI16(f["TEST.DEF"], kDefMasterCount, 5); }, "cut short"},
       {"a definition that contradicts itself",
-       [](FileMap& f) { PutI16(f["TEST.DEF"], 57, 30); }, "definition file"},
+       [](FileMap& f) { PutI16(f["TEST.DEF"], kDefMasterRecordLength, 30); }, "definition file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,7 +210,7 @@ TEST(RecoverDatabase, DamageOnlyTheCheckFindsKeepsTheMark) {
   const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
   EXPECT_EQ(r.outcome, RecoveryOutcome::Damaged);
   EXPECT_NE(Problems(r).find("out of ascending order"), std::string::npos) << Problems(r);
-  EXPECT_EQ(dos.FileBytes("B:TEST.DEF")[52], '1');
+  EXPECT_EQ(dos.FileBytes("B:TEST.DEF")[kDefModifiedFlag], '1');
   // What could be rebuilt was: only the order is left to mend.
   CheckOptions options;
   options.modifiedExpected = true;

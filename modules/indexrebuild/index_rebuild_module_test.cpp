@@ -48,14 +48,14 @@ const std::vector<std::string> kToMenu = {"VKO.EXE"};
 TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
   dos.SetFile("B:TEST.INX", "garbage");
   std::string def = dos.FileBytes("B:TEST.DEF");
-  testing::PutI16(def, 46, 7);
+  testing::PutI16(def, kDefMasterCount, 7);
   dos.SetFile("B:TEST.DEF", def);
   common.definition.masterCount = 7;
 
   ASSERT_TRUE(Run("{Space}"));
   EXPECT_EQ(chainer->started, kToMenu);
   EXPECT_EQ(common.definition.masterCount, 3);
-  EXPECT_EQ(testing::GetI16(dos.FileBytes("B:TEST.DEF"), 46), 3);
+  EXPECT_EQ(testing::GetI16(dos.FileBytes("B:TEST.DEF"), kDefMasterCount), 3);
   EXPECT_EQ(kernel->bellCount(), 1);
   const CheckReport check = CheckDatabase(dos, "B:", "TEST");
   EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);

@@ -211,7 +211,7 @@ TEST_F(UtilityTest, ANewPasswordIsStoredAndNeverShown) {
 
 TEST_F(UtilityTest, AChangedDatabaseIsRefusedAndTheModuleEnds) {
   std::string def = dos.FileBytes("B:TEST.DEF");
-  def[52] = '1';
+  def[kDefModifiedFlag] = '1';
   dos.SetFile("B:TEST.DEF", def);
   const CommonBlock arrived = common;
   EXPECT_FALSE(Run("E{Enter}TEST{Enter}"));  // the keys end at the wait

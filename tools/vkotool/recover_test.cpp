@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/definition.h"
 #include "tools/vkotool/command.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -64,25 +66,26 @@ TEST_F(DemoDatabase, ReindexRebuildsAMissingIndex) {
 
 TEST_F(DemoDatabase, ReindexOfADatabaseMarkedInUseLeavesTheMarkAndSaysSo) {
   std::string def = Read("CUSTOMER.DEF");
-  def[52] = '1';
+  def[kDefModifiedFlag] = '1';
   Write("CUSTOMER.DEF", def);
   const ToolResult r = Tool({"reindex", db_});
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_NE(r.out.find("vkotool recover"), std::string::npos) << r.out;
-  EXPECT_EQ(Read("CUSTOMER.DEF")[52], '1');
+  EXPECT_EQ(Read("CUSTOMER.DEF")[kDefModifiedFlag], '1');
 }
 
 TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   std::string def = Read("CUSTOMER.DEF");
-  def[52] = '1';
-  def[46] = static_cast<char>(def[46] - 3);  // the count before three adds
+  def[kDefModifiedFlag] = '1';
+  // the count before three adds
+  PutInt16(def, kDefMasterCount, static_cast<int16_t>(GetInt16(def, kDefMasterCount) - 3));
   Write("CUSTOMER.DEF", def);
   ASSERT_NE(Tool({"check", db_}).status, kExitOk);
 
   const ToolResult r = Tool({"recover", db_});
   EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_NE(r.out.find("recovered"), std::string::npos) << r.out;
-  EXPECT_EQ(Read("CUSTOMER.DEF")[52], '0');
+  EXPECT_EQ(Read("CUSTOMER.DEF")[kDefModifiedFlag], '0');
   EXPECT_EQ(Tool({"check", db_}).status, kExitOk);
   const ToolResult again = Tool({"recover", db_});
   EXPECT_EQ(again.status, kExitOk);
@@ -91,7 +94,7 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   // A detail record whose owner does not exist cannot be placed: nothing is
   // changed and the mark stays.
   def = Read("CUSTOMER.DEF");
-  def[52] = '1';
+  def[kDefModifiedFlag] = '1';
   Write("CUSTOMER.DEF", def);
   std::string detail = Read("CUSTOMER.DA1");
   detail[5] = '\x7F';
@@ -106,7 +109,7 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
 
 TEST_F(DemoDatabase, RecoverOfAFileCutShortNamesItAsInTheDirectory) {
   std::string def = Read("CUSTOMER.DEF");
-  def[52] = '1';
+  def[kDefModifiedFlag] = '1';
   Write("CUSTOMER.DEF", def);
   const std::string orders = Read("CUSTOMER.DA1");
   Write("CUSTOMER.DA1", orders.substr(0, orders.size() / 2));

@@ -135,8 +135,8 @@ TEST(Vkotool, CreateMakesAnEmptyConsistentDatabase) {
   ASSERT_EQ(def.size(), 33u * 72);
   EXPECT_EQ(def.substr(0, 8), "CUSTOMER");
   EXPECT_EQ(def.substr(60, 8), "KOVRA   ");
-  EXPECT_EQ(def[52], '0');
-  EXPECT_EQ(GetInt16(def, 46), 0);
+  EXPECT_EQ(def[kDefModifiedFlag], '0');
+  EXPECT_EQ(GetInt16(def, kDefMasterCount), 0);
   EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DA0"), "");
   EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DA1"), "");
   EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DA2"), "");
@@ -177,8 +177,8 @@ TEST(Vkotool, CheckReportsProblemsAndTheirCount) {
   TempDir dir;
   ASSERT_EQ(Tool({"create", SamplePath(), dir.path()}).status, kExitOk);
   std::string def = ReadFile(dir / "CUSTOMER.DEF");
-  def[52] = '1';
-  PutInt16(def, 46, 2);  // two master records that are not there
+  def[kDefModifiedFlag] = '1';
+  PutInt16(def, kDefMasterCount, 2);  // two master records that are not there
   WriteFile(dir / "CUSTOMER.DEF", def);
   const ToolRun r = Tool({"check", dir / "customer.def"});
   EXPECT_EQ(r.status, kExitFailure);
@@ -186,8 +186,8 @@ TEST(Vkotool, CheckReportsProblemsAndTheirCount) {
   EXPECT_NE(r.out.find("holds 0 records but the definition counts 2"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("problems found"), std::string::npos) << r.err;
 
-  def[52] = '1';
-  PutInt16(def, 46, 0);
+  def[kDefModifiedFlag] = '1';
+  PutInt16(def, kDefMasterCount, 0);
   WriteFile(dir / "CUSTOMER.DEF", def);
   EXPECT_EQ(Tool({"check", dir / "CUSTOMER"}).status, kExitFailure);
   EXPECT_EQ(Tool({"check", "--modified-ok", dir / "CUSTOMER"}).status, kExitOk);
