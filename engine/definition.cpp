@@ -1,6 +1,9 @@
 #include "engine/definition.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <set>
+#include <vector>
 
 #include "values/value_codec.h"
 
@@ -14,31 +17,11 @@ std::string Fill(std::string_view text, size_t width, char pad) {
   return out;
 }
 
-
 int Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
 void PutByte(std::string& b, size_t at, int v) { b[at] = static_cast<char>(v & 0xFF); }
 
-
 std::unique_ptr<RecordFile> OpenDefinitionFile(Dos& dos, const DatabaseRef& db) {
   return dos.OpenExistingRecords(db.File(kDefinitionExtension), kDefinitionRecordLength);
-}
-
-// Reads records first..last of the file into `image` at their flat offsets.
-void ReadRecords(RecordFile& file, std::string& image, int first, int last) {
-  std::string record;
-  for (int n = first; n <= last; ++n) {
-    file.Read(n, record);
-    image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                  kDefinitionRecordLength, record);
-  }
-}
-
-void WriteRecords(RecordFile& file, const std::string& image, int first, int last) {
-  for (int n = first; n <= last; ++n) {
-    file.Write(n, std::string_view(image).substr(
-                      static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                      kDefinitionRecordLength));
-  }
 }
 
 void PutReals(std::string& image, const DatabaseDefinition& def) {
@@ -47,6 +30,15 @@ void PutReals(std::string& image, const DatabaseDefinition& def) {
                   Fill(def.defReals[i], kDefRealSize, '\0'));
   }
 }
+
+// A run of bytes of the flat image.
+struct Span {
+  int at;
+  int length;
+};
+
+// Record number of the flat image offset `at`.
+int RecordOf(int at) { return at / kDefinitionRecordLength + 1; }
 
 }  // namespace
 
@@ -138,6 +130,69 @@ DatabaseDefinition DecodeDefinition(std::string_view image) {
   return def;
 }
 
+DatabaseDefinition LoadDefinition(Dos& dos, std::string_view name) {
+  auto file = dos.OpenExistingRecords(name, kDefinitionRecordLength);
+  std::string image;
+  image.reserve(kDefinitionBytes);
+  std::string record;
+  for (int n = 1; n <= kDefinitionRecords; ++n) {
+    file->Read(n, record);
+    image += record;
+  }
+  return DecodeDefinition(image);
+}
+
+void RewriteCounters(Dos& dos, std::string_view name, const DatabaseDefinition& def,
+                     const CounterFields& fields) {
+  std::vector<Span> spans;
+  if (fields.changedDate) spans.push_back({kDefChangedDate, kStoredDateSize});
+  if (fields.masterCount) spans.push_back({kDefMasterCount, 2});
+  if (fields.changeCounter) spans.push_back({kDefChangeCounter, 2});
+  if (fields.modifiedFlag) spans.push_back({kDefModifiedFlag, 1});
+  if (fields.detailCounters) {
+    const int files = std::clamp(def.detailFileCount, 0, kMaxDetailFiles);
+    for (int k = 1; k <= files; ++k) {
+      // detailCount, highestRecord and freeHead lie side by side.
+      spans.push_back({DetailEntryAt(k) + kDetailCount, kDetailFreeHead + 2 - kDetailCount});
+    }
+  }
+  if (fields.reservedNumbers) spans.push_back({kDefReals, kDefRealCount * kDefRealSize});
+  if (spans.empty()) return;
+
+  const std::string wanted = EncodeDefinition(def);
+  std::set<int> records;  // the records that hold the spans, ascending
+  for (const Span& span : spans) {
+    for (int n = RecordOf(span.at); n <= RecordOf(span.at + span.length - 1); ++n) {
+      records.insert(n);
+    }
+  }
+  auto file = dos.OpenExistingRecords(name, kDefinitionRecordLength);
+  std::string image(kDefinitionBytes, '\0');
+  std::string record;
+  for (const int n : records) {
+    file->Read(n, record);
+    image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength, kDefinitionRecordLength,
+                  record);
+  }
+  for (const Span& span : spans) image.replace(span.at, span.length, wanted, span.at, span.length);
+  const auto write = [&](int n) {
+    file->Write(n, std::string_view(image).substr(
+                       static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                       kDefinitionRecordLength));
+  };
+  bool wroteOthers = false;
+  for (const int n : records) {
+    if (n == 1) continue;
+    write(n);
+    wroteOthers = true;
+  }
+  if (wroteOthers) file->Flush();
+  if (records.count(1) != 0) {
+    write(1);
+    file->Flush();
+  }
+}
+
 DefinitionStatus ReadDefinition(Dos& dos, DatabaseRef db,
                                 std::unique_ptr<FileLock>* lockForChange) {
   // A reader that changes nothing still asks for the lock (and lets go of it
@@ -146,14 +201,9 @@ DefinitionStatus ReadDefinition(Dos& dos, DatabaseRef db,
   std::unique_ptr<FileLock> lock = dos.LockDatabase(db.Base());
   if (!lock) return DefinitionStatus::InUse;
   if (lockForChange == nullptr) lock.reset();
-  std::string image(kDefinitionBytes, '\0');
-  {
-    auto file = OpenDefinitionFile(dos, db);
-    ReadRecords(*file, image, 1, 1);
-    if (image[kDefModifiedFlag] == '1') return DefinitionStatus::Modified;
-    ReadRecords(*file, image, 2, kDefinitionRecords);
-  }
-  db.definition = DecodeDefinition(image);
+  DatabaseDefinition def = LoadDefinition(dos, db.File(kDefinitionExtension));
+  if (def.modifiedFlag == "1") return DefinitionStatus::Modified;
+  db.definition = std::move(def);
   if (lockForChange != nullptr) *lockForChange = std::move(lock);
   return DefinitionStatus::Ok;
 }
@@ -167,7 +217,11 @@ bool DefinitionFileSaysModified(Dos& dos, const DatabaseRef& db) {
 void WriteDefinition(Dos& dos, const DatabaseRef& db) {
   const std::string image = EncodeDefinition(db.definition);
   auto file = dos.OpenRecords(db.File(kDefinitionExtension), kDefinitionRecordLength);
-  WriteRecords(*file, image, 1, kDefinitionRecords - 1);
+  for (int n = 1; n < kDefinitionRecords; ++n) {
+    file->Write(n, std::string_view(image).substr(
+                       static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                       kDefinitionRecordLength));
+  }
   file->Flush();
 }
 
@@ -176,13 +230,9 @@ void MarkModified(Dos& dos, DatabaseRef db) {
   if (def.modifiedFlag == "1") return;
   def.modifiedFlag = "1";
   def.changedDate = db.todayDate;
-  auto file = OpenDefinitionFile(dos, db);
-  std::string record;
-  file->Read(1, record);
-  record.replace(kDefChangedDate, kStoredDateSize, Fill(db.todayDate, kStoredDateSize, '\0'));
-  record[kDefModifiedFlag] = '1';
-  file->Write(1, record);
-  file->Flush();  // the flag is on the disk before the first data change
+  // The flag is on the disk before the first data change.
+  RewriteCounters(dos, db.File(kDefinitionExtension), def,
+                  {.changedDate = true, .modifiedFlag = true});
 }
 
 void CloseUpdate(Dos& dos, DatabaseRef db) {
@@ -190,30 +240,17 @@ void CloseUpdate(Dos& dos, DatabaseRef db) {
   if (def.modifiedFlag != "1") return;
   def.modifiedFlag = "0";
   def.changedDate = db.todayDate;
-  auto file = OpenDefinitionFile(dos, db);
-  std::string image(kDefinitionBytes, '\0');
-  ReadRecords(*file, image, 1, 3);
-  ReadRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
-  image.replace(kDefChangedDate, kStoredDateSize, Fill(db.todayDate, kStoredDateSize, '\0'));
-  PutInt16(image, kDefMasterCount, def.masterCount);
-  PutInt16(image, kDefChangeCounter, def.changeCounter);
-  image[kDefModifiedFlag] = '0';
-  const int files = def.detailFileCount < kMaxDetailFiles ? def.detailFileCount : kMaxDetailFiles;
-  for (int k = 1; k <= files; ++k) {
-    const size_t at = DetailEntryAt(k);
-    PutInt16(image, at + kDetailCount, def.detail[k].detailCount);
-    PutInt16(image, at + kDetailHighestRecord, def.detail[k].highestRecord);
-    PutInt16(image, at + kDetailFreeHead, def.detail[k].freeHead);
-  }
-  PutReals(image, def);
-  // Records 2-3 only when a detail entry in them changed, so that nothing
-  // else of the file is rewritten. Record 1, which clears the flag, goes
-  // last: a failure before it leaves the database marked "1".
-  if (files >= 1) WriteRecords(*file, image, 2, files >= 5 ? 3 : 2);
-  WriteRecords(*file, image, kDefinitionRecords, kDefinitionRecords);
-  file->Flush();
-  WriteRecords(*file, image, 1, 1);
-  file->Flush();
+  // Nothing else of the file is rewritten; the records of detail entries
+  // only when one of the files 1..detailFileCount lies in them. Record 1,
+  // which clears the flag, goes last: a failure before it leaves the
+  // database marked "1".
+  RewriteCounters(dos, db.File(kDefinitionExtension), def,
+                  {.changedDate = true,
+                   .masterCount = true,
+                   .changeCounter = true,
+                   .modifiedFlag = true,
+                   .detailCounters = true,
+                   .reservedNumbers = true});
 }
 
 std::string CheckDefinition(const DatabaseDefinition& def) {

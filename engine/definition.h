@@ -135,6 +135,31 @@ std::string DatabaseBase(const DatabaseRef& db);
 std::string EncodeDefinition(const DatabaseDefinition& def);
 DatabaseDefinition DecodeDefinition(std::string_view image);
 
+// The one reader of a definition file: records 1-34 of `name`
+// ("B:CUSTOMER.DEF") decoded as they stand (a file of 33 records reads the
+// reserved numbers as zero). Raises 53 when the file does not exist.
+DatabaseDefinition LoadDefinition(Dos& dos, std::string_view name);
+
+// The fields a counter rewrite takes from the definition in memory.
+struct CounterFields {
+  bool changedDate = false;
+  bool masterCount = false;
+  bool changeCounter = false;
+  bool modifiedFlag = false;
+  bool detailCounters = false;  // detailCount, highestRecord, freeHead of files 1..detailFileCount
+  bool reservedNumbers = false; // record 34
+};
+
+// The one counter rewrite of the definition file `name`, shared by the flag
+// and the close update, recovery and the index rebuild: the chosen fields are
+// written from `def` into the records that hold them, every other byte of
+// those records staying as the file has it. The records are written in
+// ascending order with record 1, which holds the modified flag, last, so that
+// a failure before it leaves the flag as it was; each reaches the disk before
+// record 1 is written, and record 1 before returning.
+void RewriteCounters(Dos& dos, std::string_view name, const DatabaseDefinition& def,
+                     const CounterFields& fields);
+
 // Reads the definition file of db.databaseName into db.definition.
 // On Modified or InUse db.definition is left as it was and the caller
 // shows message 18 (or the in-use message) and returns to the menu. The
@@ -151,8 +176,9 @@ bool DefinitionFileSaysModified(Dos& dos, const DatabaseRef& db);
 // Writes records 1-33 from db.definition.
 void WriteDefinition(Dos& dos, const DatabaseRef& db);
 
-// Sets the modified flag: in memory, and in the file (bytes 41-43 = today,
-// byte 52 = "1") unless it already was "1". Reaches the disk before returning.
+// Sets the modified flag: in memory, and in the file (changedDate = today,
+// modifiedFlag = "1") unless it already was "1". Reaches the disk before
+// returning.
 void MarkModified(Dos& dos, DatabaseRef db);
 
 // The close update: when the flag is "1", clears it and rewrites only the

@@ -12,6 +12,7 @@
 #include "platform/config.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -139,6 +140,28 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
   EXPECT_EQ(read.definition.detail[1].highestRecord, 1);
   EXPECT_EQ(read.definition.detail[4].detailCount, 1);
   EXPECT_EQ(read.definition.detail[2].highestRecord, 0);
+}
+
+TEST(Definition, CloseUpdateWritesTheRecordWithTheFlagLast) {
+  FaultDos dos;
+  DatabaseValues common = MakeShop(dos);
+  MarkModified(dos, common);
+  common.definition.masterCount = 1;
+  dos.writes.clear();
+  CloseUpdate(dos, common);
+  // Detail entries 1-4 lie in record 2; record 34 holds the reserved numbers.
+  EXPECT_EQ(dos.writes, (std::vector<std::string>{"SHOP.DEF@2", "SHOP.DEF@34", "SHOP.DEF@1"}));
+
+  // Failing at the last write leaves the database marked.
+  FaultDos failing;
+  DatabaseValues marked = MakeShop(failing);
+  MarkModified(failing, marked);
+  marked.definition.masterCount = 1;
+  failing.FailAfter(2, kDiskFull);
+  EXPECT_THROW(CloseUpdate(failing, marked), RunTimeError);
+  const std::string file = failing.Bytes("SHOP.DEF");
+  EXPECT_EQ(file[kDefModifiedFlag], '1');
+  EXPECT_EQ(GetInt16(file, kDefMasterCount), 0);
 }
 
 TEST(Definition, DatabaseChangedAndNeverClosedIsRefusedAndMemoryKept) {

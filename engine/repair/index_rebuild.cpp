@@ -25,15 +25,6 @@ constexpr int kPlaceMissingFile = place::kRebuildMissingFile;
 
 }  // namespace
 
-void WriteMasterCount(Dos& dos, const std::string& base, int16_t masterCount) {
-  auto file = dos.OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
-  std::string header;
-  file->Read(1, header);
-  PutInt16(header, kDefMasterCount, masterCount);
-  file->Write(1, header);
-  file->Flush();
-}
-
 RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
                            int64_t freeMemory, RebuildObserver* observer) {
   RebuildResult result;
@@ -88,7 +79,9 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
   result.rootNode = index.rootNode;
   result.lastNode = index.lastNode;
   CloseIndex(index);
-  WriteMasterCount(dos, base, result.masterCount);
+  DatabaseDefinition counted = def;
+  counted.masterCount = result.masterCount;
+  RewriteCounters(dos, base + ".DEF", counted, {.masterCount = true});
   result.done = true;
   return result;
 }

@@ -6,8 +6,8 @@
 // going through a NodeCache. The run stops at the first record marked "D" or
 // whose key begins with a zero byte (a vacated slot, or a record beyond the
 // end of the file). The number of records inserted becomes masterCount,
-// rewritten alone in the definition file (bytes 46-47 of record 1); nothing
-// else of the definition changes, the modified flag included.
+// rewritten alone in the definition file (RewriteCounters); nothing else of
+// the definition changes, the modified flag included.
 //
 // The caller holds the database lock. Before the old index is deleted the
 // definition is checked (a definition that contradicts itself changes
@@ -50,8 +50,5 @@ struct RebuildResult {
 RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
                            int64_t freeMemory = kNodeCacheMemory,
                            RebuildObserver* observer = nullptr);
-
-// Rewrites bytes 46-47 of record 1 of the definition file `base` + ".DEF".
-void WriteMasterCount(Dos& dos, const std::string& base, int16_t masterCount);
 
 }  // namespace vko

@@ -328,15 +328,6 @@ void Recovery::Apply(DatabaseDefinition& def) {
            Num(masterCount_));
   }
   def.masterCount = static_cast<int16_t>(masterCount_);
-  auto file = dos_.OpenExistingRecords(base_ + ".DEF", kDefinitionRecordLength);
-  std::string image(3 * kDefinitionRecordLength, '\0');
-  std::string record;
-  for (int n = 1; n <= 3; ++n) {
-    file->Read(n, record);
-    image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength, kDefinitionRecordLength,
-                  record);
-  }
-  PutInt16(image, kDefMasterCount, masterCount_);
   for (int k = 1; k <= def_.detailFileCount; ++k) {
     const DetailPlan& plan = details_[static_cast<size_t>(k)];
     DetailFileDef& d = def.detail[static_cast<size_t>(k)];
@@ -351,17 +342,8 @@ void Recovery::Apply(DatabaseDefinition& def) {
     d.detailCount = static_cast<int16_t>(plan.live);
     d.highestRecord = static_cast<int16_t>(plan.highest);
     d.freeHead = freeHead;
-    const size_t at = DetailEntryAt(k);
-    PutInt16(image, at + kDetailCount, d.detailCount);
-    PutInt16(image, at + kDetailHighestRecord, d.highestRecord);
-    PutInt16(image, at + kDetailFreeHead, d.freeHead);
   }
-  for (int n = 1; n <= 3; ++n) {
-    file->Write(n, std::string_view(image).substr(
-                       static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                       kDefinitionRecordLength));
-  }
-  file->Flush();
+  RewriteCounters(dos_, base_ + ".DEF", def, {.masterCount = true, .detailCounters = true});
 }
 
 std::string NormalDrive(Dos& dos, std::string_view drive) {
@@ -370,15 +352,6 @@ std::string NormalDrive(Dos& dos, std::string_view drive) {
   if (d.size() == 1) d += ':';
   d[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(d[0])));
   return d;
-}
-
-void SetFlag(Dos& dos, const std::string& base, char flag) {
-  auto file = dos.OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
-  std::string record;
-  file->Read(1, record);
-  record[kDefModifiedFlag] = flag;
-  file->Write(1, record);
-  file->Flush();
 }
 
 }  // namespace
@@ -398,17 +371,7 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     report.problems.push_back("there is no definition file " + base + ".DEF");
     return report;
   }
-  std::string image(kDefinitionBytes, '\0');
-  {
-    auto file = dos.OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
-    std::string record;
-    for (int n = 1; n <= kDefinitionRecords; ++n) {
-      file->Read(n, record);
-      image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                    kDefinitionRecordLength, record);
-    }
-  }
-  DatabaseDefinition def = DecodeDefinition(image);
+  DatabaseDefinition def = LoadDefinition(dos, base + ".DEF");
   if (def.modifiedFlag != "1") {
     report.outcome = RecoveryOutcome::NotInUse;
     return report;
@@ -445,7 +408,8 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     report.problems.insert(report.problems.end(), check.problems.begin(), check.problems.end());
     return report;
   }
-  SetFlag(dos, base, '0');
+  def.modifiedFlag = "0";
+  RewriteCounters(dos, base + ".DEF", def, {.modifiedFlag = true});
   report.outcome = RecoveryOutcome::Recovered;
   return report;
 }

@@ -53,17 +53,7 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
                 : ": the definition file is missing; the index cannot be built without it\n");
     return kExitFailure;
   }
-  std::string image(kDefinitionBytes, '\0');
-  {
-    auto file = dos->OpenExistingRecords(base + ".DEF", kDefinitionRecordLength);
-    std::string record;
-    for (int n = 1; n <= kDefinitionRecords; ++n) {
-      file->Read(n, record);
-      image.replace(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                    kDefinitionRecordLength, record);
-    }
-  }
-  const DatabaseDefinition def = DecodeDefinition(image);
+  const DatabaseDefinition def = LoadDefinition(*dos, base + ".DEF");
   const RebuildResult result = RebuildIndex(*dos, base, def);
   if (!result.done) {
     err << "vkotool reindex: " << args[0] << ": the definition file is damaged: "
