@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/chains.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -277,7 +278,7 @@ std::string CheckDefinition(const DatabaseDefinition& def) {
     }
   }
   if (def.fields[1].type != 'C') return "the key field is not a character field";
-  int masterLength = 1 + 6 * def.detailFileCount;
+  int masterLength = MasterFieldsAt(def.detailFileCount);
   for (int f = 1; f <= def.masterFieldCount; ++f) {
     if (def.fields[f].fileNumber != 0) {
       return "field " + std::to_string(f) + " lies in the master range but not in the master";
@@ -296,7 +297,7 @@ std::string CheckDefinition(const DatabaseDefinition& def) {
         d.firstField + d.detailFieldCount - 1 > def.fieldCount) {
       return name + " has fields outside the field table";
     }
-    int length = 7;
+    int length = kDetailFieldsAt;
     for (int f = d.firstField; f < d.firstField + d.detailFieldCount; ++f) {
       if (def.fields[f].fileNumber != k) {
         return "field " + std::to_string(f) + " is not in " + name;

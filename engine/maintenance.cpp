@@ -53,7 +53,7 @@ void Engine::AddMaster() {
       SetChainTail(k, -1);
       SetChainCount(k, 0);
     }
-    state.masterBuffer[0] = ' ';
+    state.masterBuffer[kMasterStatus] = kLiveRecord;
     WriteMasterRecord(state.masterRecord);
     state.masterDirty = false;
   });
@@ -124,10 +124,10 @@ void Engine::DeleteMaster() {
       }
     }
     ReadMasterRecord(last);
-    const char status = state.masterBuffer[0];
-    state.masterBuffer[0] = 'D';
+    const char status = state.masterBuffer[kMasterStatus];
+    state.masterBuffer[kMasterStatus] = kFreeRecord;
     WriteMasterRecord(last);
-    state.masterBuffer[0] = status;
+    state.masterBuffer[kMasterStatus] = status;
     if (last != r) {
       c.searchKey = std::string(FieldBytes(1));
       RepointKey(c, last, state.masterRecord);
@@ -174,7 +174,7 @@ void Engine::FreeChain() {
   }
   SetDetailNext(d.freeHead);
   while (state.status == StatusOk) {
-    state.detailBuffer[0] = 'D';
+    state.detailBuffer[kDetailStatus] = kFreeRecord;
     WriteDetailRecord(state.detailRecord);
     PreviousDetail();
     d.detailCount = static_cast<int16_t>(d.detailCount - 1);
@@ -193,7 +193,7 @@ void Engine::ReownChain(int16_t owner) {
 
 void Engine::PrepareDetail() {
   RequireOpen();
-  if (!detail_) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
+  if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
   newRecord_ = 0;
   const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
   if (d.detailCount >= 32767) {
@@ -203,7 +203,7 @@ void Engine::PrepareDetail() {
   if (d.freeHead > 0) {
     ReadFreeRecord(d.freeHead);
     const int16_t next = DetailNext();
-    if (next > 0) CheckLink(next, "free list link");
+    if (next > 0) chain_.CheckLink(next, "free list link");
     newRecord_ = d.freeHead;
     nextFree_ = next;
   } else {
@@ -247,7 +247,7 @@ void Engine::LinkDetail() {
       previous = state.detailRecord;
     }
     state.detailRecord = newRecord_;
-    state.detailBuffer[0] = ' ';
+    state.detailBuffer[kDetailStatus] = kLiveRecord;
     SetDetailPrevious(previous);
     SetDetailNext(next);
     SetDetailOwner(state.masterRecord);
@@ -301,7 +301,7 @@ void Engine::DeleteDetail() {
     BumpChangeCounter(def);
     d.detailCount = static_cast<int16_t>(d.detailCount - 1);
     SetChainCount(k, static_cast<int16_t>(ChainCount(k) - 1));
-    state.detailBuffer[0] = 'D';
+    state.detailBuffer[kDetailStatus] = kFreeRecord;
     SetDetailNext(d.freeHead);
     WriteDetailRecord(state.detailRecord);
     d.freeHead = state.detailRecord;

@@ -17,6 +17,8 @@ constexpr int kPlaceLink = place::kReadOnlyLink;
 constexpr int kPlaceNoFile = place::kReadOnlyNoFile;
 constexpr int kPlaceNotOpen = place::kReadOnlyNotOpen;
 
+constexpr ChainPlaces kChainPlaces = {kPlaceLink, kPlaceLink, kPlaceLink, kPlaceLink};
+
 }  // namespace
 
 ReadOnlyEngine::ReadOnlyEngine(Dos& dos, DatabaseRef db) : dos_(dos), db_(db) {}
@@ -35,14 +37,14 @@ OpenStatus ReadOnlyEngine::Open() {
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       Raise(kDamagedFile, kPlaceShortFile, "master file damaged: shorter than its records");
     }
-    int pos = 1 + 6 * def.detailFileCount;
+    int pos = MasterFieldsAt(def.detailFileCount);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       fieldOffset_[static_cast<size_t>(f)] = pos;
       pos += StorageWidth(def.fields[f]);
     }
     for (int k = 1; k <= def.detailFileCount; ++k) {
       const DetailFileDef& d = def.detail[k];
-      pos = 7;
+      pos = kDetailFieldsAt;
       for (int f = d.firstField; f < d.firstField + d.detailFieldCount; ++f) {
         fieldOffset_[static_cast<size_t>(f)] = pos;
         pos += StorageWidth(def.fields[f]);
@@ -93,17 +95,19 @@ void ReadOnlyEngine::OpenDetail(int k) {
     Raise(kBadFileNumber, kPlaceNoFile, "no detail file " + std::to_string(k));
   }
   DetailChannel& c = channels_[static_cast<size_t>(k)];
-  if (c.file) return;
+  if (c.chain.isOpen()) return;
   const DetailFileDef& d = def.detail[k];
   const std::string name = db_.File(DetailExtension(k));
   c = DetailChannel{};
+  // A file never written to may be missing: its chains are all empty.
+  std::unique_ptr<RecordFile> file;
   if (dos_.Exists(name)) {
-    c.file = dos_.OpenExistingRecords(name, d.detailRecordLength);
-    c.fileRecords = c.file->Size() / d.detailRecordLength;
+    file = dos_.OpenExistingRecords(name, d.detailRecordLength);
   } else if (d.highestRecord > 0) {
     Raise(kFileNotFound, kPlaceNoFile, "detail file " + std::to_string(k) + " missing");
   }
-  if (c.fileRecords < d.highestRecord) {
+  c.chain = ChainReader(k, d, std::move(file), kChainPlaces);
+  if (c.chain.fileRecords() < d.highestRecord) {
     Raise(kDamagedFile, kPlaceShortFile,
           "detail file " + std::to_string(k) + " damaged: shorter than its records");
   }
@@ -112,29 +116,18 @@ void ReadOnlyEngine::OpenDetail(int k) {
 
 void ReadOnlyEngine::ReadChainRecord(int k, int16_t n) {
   DetailChannel& c = channels_[static_cast<size_t>(k)];
-  const DetailFileDef& d = db_.definition.detail[k];
-  if (n > d.highestRecord || n > c.fileRecords || !c.file) {
-    Raise(kDamagedFile, kPlaceLink,
-          "detail file " + std::to_string(k) + " damaged: chain link " + std::to_string(n) +
-              " outside the file");
-  }
-  c.file->Read(n, c.buffer);
-  if (c.buffer[0] == 'D') {
-    Raise(kDamagedFile, kPlaceLink,
-          "detail file " + std::to_string(k) + " damaged: chain runs into freed record " +
-              std::to_string(n));
-  }
+  c.chain.ReadLive(n, c.buffer);
   c.detailRecord = n;
-  c.nextRecord = GetInt16(c.buffer, 3);
+  c.nextRecord = GetDetailLinks(c.buffer).next;
 }
 
 void ReadOnlyEngine::FirstDetail(int k) {
   OpenDetail(k);
   DetailChannel& c = channels_[static_cast<size_t>(k)];
   c.status = StatusOk;
-  c.walk = 0;
+  c.chain.StartWalk();
   c.nextRecord = -1;
-  c.detailRecord = GetInt16(masterBuffer, static_cast<size_t>(1 + 6 * (k - 1)));
+  c.detailRecord = GetChainEnds(masterBuffer, k).head;
   if (c.detailRecord < 1) {
     c.status = StatusChainEmpty;
     return;
@@ -149,10 +142,7 @@ void ReadOnlyEngine::NextDetail(int k) {
     c.status = StatusNoMore;
     return;
   }
-  if (++c.walk > db_.definition.detail[k].highestRecord) {
-    Raise(kDamagedFile, kPlaceLink,
-          "detail file " + std::to_string(k) + " damaged: a chain longer than the file");
-  }
+  c.chain.Step(1);
   ReadChainRecord(k, c.nextRecord);
 }
 
@@ -170,7 +160,7 @@ std::string_view ReadOnlyEngine::FieldBytes(int f) const {
 }
 
 int16_t ReadOnlyEngine::ChainCount(int k) const {
-  return GetInt16(masterBuffer, static_cast<size_t>(5 + 6 * (k - 1)));
+  return GetChainEnds(masterBuffer, k).count;
 }
 
 }  // namespace vko

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/chains.h"
 #include "engine/engine_state.h"
 #include "engine/records.h"
 #include "values/database_ref.h"
@@ -20,13 +21,11 @@
 namespace vko {
 
 struct DetailChannel {
-  std::unique_ptr<RecordFile> file;
+  ChainReader chain;  // its walk counts the steps since FirstDetail
   std::string buffer;
   int16_t detailRecord = -1;
   int16_t nextRecord = -1;
   int status = StatusChainEmpty;
-  int walk = 0;              // steps since FirstDetail, bounded by highestRecord
-  int64_t fileRecords = 0;
 };
 
 class ReadOnlyEngine {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/chains.h"
 #include "engine/engine_test_support.h"
 #include "values/value_codec.h"
 #include "platform/run_time_error.h"
@@ -79,6 +80,59 @@ TEST_F(ReadOnlyTest, ChainLoopIsAnErrorNotAnEndlessListing) {
         for (int i = 0; i < 1000 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
       },
       RunTimeError);
+}
+
+TEST_F(ReadOnlyTest, DamageInAChainIsRaisedAtEachVariantsPlace) {
+  // Master 2's chain in detail file 1: BBB (record 2) -> DDD (record 1).
+  const int len = common.definition.detail[1].detailRecordLength;
+  const std::string good = dos.Bytes("SHOP.DA1");
+  const struct {
+    const char* what;
+    int record;
+    int offset;
+    int value;
+    int enginePlace;
+  } cases[] = {
+      {"a link beyond highestRecord", 2, kDetailNext, 5, 2304},
+      {"a chain into a freed record", 1, kDetailStatus, kFreeRecord, 2306},
+      {"a loop of links", 1, kDetailNext, 2, 2307},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string da1 = good;
+    const size_t at = static_cast<size_t>(len * (c.record - 1) + c.offset);
+    if (c.offset == kDetailStatus) {
+      da1[at] = static_cast<char>(c.value);
+    } else {
+      PutInt16(da1, at, static_cast<int16_t>(c.value));
+    }
+    dos.SetBytes("SHOP.DA1", da1);
+    RunTimeError full, readOnly;
+    try {
+      Engine e(dos, common);
+      e.OpenDatabase();
+      e.state.masterRecord = 2;
+      e.ReadMaster();
+      e.SelectDetailFile(1);
+      for (int i = 0; i < 10 && e.state.status == StatusOk; ++i) e.NextDetail();
+    } catch (const RunTimeError& error) {
+      full = error;
+    }
+    try {
+      ReadOnlyEngine r(dos, common);
+      r.Open();
+      r.masterRecord = 2;
+      r.ReadMaster();
+      r.FirstDetail(1);
+      for (int i = 0; i < 10 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
+    } catch (const RunTimeError& error) {
+      readOnly = error;
+    }
+    EXPECT_EQ(full.number, kDamagedFile);
+    EXPECT_EQ(full.place, c.enginePlace);
+    EXPECT_EQ(readOnly.number, kDamagedFile);
+    EXPECT_EQ(readOnly.place, 2503);
+  }
 }
 
 }  // namespace

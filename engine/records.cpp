@@ -33,6 +33,9 @@ constexpr int kPlaceNoDetailFile = place::kRecordsNoDetailFile;
 constexpr int kPlaceMasterNumber = place::kRecordsMasterNumber;
 constexpr int kPlaceFieldNumber = place::kRecordsFieldNumber;
 
+constexpr ChainPlaces kChainPlaces = {kPlaceLinkRange, kPlaceLinkBeyondEnd, kPlaceFreedInChain,
+                                      kPlaceChainLoop};
+
 int CompareBytes(std::string_view a, std::string_view b) {
   const int c = a.compare(b);
   return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -85,7 +88,7 @@ OpenStatus Engine::OpenDatabase() {
             "master file damaged: shorter than its " + std::to_string(def.masterCount) +
                 " records");
     }
-    int pos = 1 + 6 * def.detailFileCount;
+    int pos = MasterFieldsAt(def.detailFileCount);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       fieldOffset_[static_cast<size_t>(f)] = pos;
       pos += StorageWidth(def.fields[f]);
@@ -133,7 +136,7 @@ void Engine::Damaged(int place, const std::string& detail) {
 
 void Engine::ReleaseFiles() {
   master_.reset();
-  detail_.reset();
+  chain_ = ChainReader();
   ReleaseIndex(state.index);
   lock_.reset();
   state.detailFile = 0;
@@ -143,8 +146,7 @@ void Engine::ReleaseFiles() {
 }
 
 void Engine::CloseDetailFile() {
-  if (detail_) detail_->Flush();
-  detail_.reset();
+  chain_.Close();
   state.detailFile = 0;
 }
 
@@ -153,7 +155,7 @@ void Engine::ComputeDetailPositions(int k) {
   const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
   state.firstOfFile = d.firstField;
   state.lastOfFile = d.firstField + d.detailFieldCount - 1;
-  int pos = 7;
+  int pos = kDetailFieldsAt;
   for (int f = state.firstOfFile; f <= state.lastOfFile; ++f) {
     fieldOffset_[static_cast<size_t>(f)] = pos;
     pos += StorageWidth(def.fields[static_cast<size_t>(f)]);
@@ -175,67 +177,28 @@ void Engine::SelectDetailFile() {
   if (d.highestRecord > 0 && !dos_.Exists(name)) {
     Raise(kFileNotFound, kPlaceDetailShort, "detail file " + std::to_string(k) + " missing");
   }
-  auto file = dos_.OpenRecords(name, d.detailRecordLength);
-  detailFileRecords_ = file->Size() / d.detailRecordLength;
-  if (detailFileRecords_ < d.highestRecord) {
+  ChainReader chain(k, d, dos_.OpenRecords(name, d.detailRecordLength), kChainPlaces, &failed_);
+  if (chain.fileRecords() < d.highestRecord) {
     Damaged(kPlaceDetailShort,
           "detail file " + std::to_string(k) + " damaged: shorter than its " +
               std::to_string(d.highestRecord) + " records");
   }
-  detail_ = std::move(file);
+  chain_ = std::move(chain);
   state.detailFile = k;
   state.detailBuffer.assign(static_cast<size_t>(d.detailRecordLength), '\0');
   ComputeDetailPositions(k);
   FirstDetail();
 }
 
-void Engine::CheckLink(int16_t n, const char* what) {
-  const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
-  if (n > d.highestRecord) {
-    Damaged(kPlaceLinkRange,
-          std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
-              " " + std::to_string(n) + " outside 1.." + std::to_string(d.highestRecord));
-  }
-  if (n > detailFileRecords_) {
-    detailFileRecords_ = detail_->Size() / d.detailRecordLength;
-    if (n > detailFileRecords_) {
-      Damaged(kPlaceLinkBeyondEnd,
-            std::string("detail file ") + std::to_string(state.detailFile) + " damaged: " + what +
-                " " + std::to_string(n) + " beyond the end of the file");
-    }
-  }
-}
+void Engine::ReadChainRecord(int16_t n) { chain_.ReadLive(n, state.detailBuffer); }
 
-void Engine::ReadChainRecord(int16_t n) {
-  CheckLink(n, "chain link");
-  detail_->Read(n, state.detailBuffer);
-  if (state.detailBuffer[0] == 'D') {
-    Damaged(kPlaceFreedInChain,
-          "detail file " + std::to_string(state.detailFile) + " damaged: chain runs into freed record " +
-              std::to_string(n));
-  }
-}
-
-void Engine::ReadFreeRecord(int16_t n) {
-  CheckLink(n, "free list link");
-  detail_->Read(n, state.detailBuffer);
-  if (state.detailBuffer[0] != 'D') {
-    Damaged(kPlaceFreedInChain,
-          "detail file " + std::to_string(state.detailFile) + " damaged: free list holds live record " +
-              std::to_string(n));
-  }
-}
+void Engine::ReadFreeRecord(int16_t n) { chain_.ReadFree(n, state.detailBuffer); }
 
 // Reads record n of the current detail file into a scratch buffer and
 // checks that it may be linked to: within the file and live.
 void Engine::ProbeChainRecord(int16_t n) {
-  CheckLink(n, "chain link");
   std::string record;
-  detail_->Read(n, record);
-  if (record[0] == 'D') {
-    Damaged(kPlaceFreedInChain, "detail file " + std::to_string(state.detailFile) +
-                                    " damaged: chain runs into freed record " + std::to_string(n));
-  }
+  chain_.ReadLive(n, record);
 }
 
 // Walks chain k of the master record in the buffer to its end (from the
@@ -260,26 +223,13 @@ std::vector<int16_t> Engine::ProbeChain(int k, bool backward) {
   return records;
 }
 
-void Engine::WriteDetailRecord(int16_t n) {
-  detail_->Write(n, state.detailBuffer);
-  if (n > detailFileRecords_) detailFileRecords_ = n;
-}
-
-void Engine::CountStep(int direction) {
-  walk_ += direction;
-  const int limit = db_.definition.detail[static_cast<size_t>(state.detailFile)].highestRecord;
-  if (std::abs(walk_) > limit) {
-    Damaged(kPlaceChainLoop,
-          "detail file " + std::to_string(state.detailFile) +
-              " damaged: a chain longer than the file (a loop of links)");
-  }
-}
+void Engine::WriteDetailRecord(int16_t n) { chain_.Write(n, state.detailBuffer); }
 
 void Engine::FirstDetail() {
-  if (!detail_) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
+  if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
   state.status = StatusOk;
   state.previousRecord = state.nextRecord = -1;
-  walk_ = 0;
+  chain_.StartWalk();
   state.detailRecord = ChainHead(state.detailFile);
   if (state.detailRecord < 1) {
     state.status = StatusChainEmpty;
@@ -290,10 +240,10 @@ void Engine::FirstDetail() {
 }
 
 void Engine::LastDetail() {
-  if (!detail_) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
+  if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
   state.status = StatusOk;
   state.previousRecord = state.nextRecord = -1;
-  walk_ = 0;
+  chain_.StartWalk();
   state.detailRecord = ChainTail(state.detailFile);
   if (state.detailRecord < 1) {
     state.status = StatusChainEmpty;
@@ -309,7 +259,7 @@ void Engine::NextDetail() {
     state.status = StatusNoMore;
     return;
   }
-  CountStep(1);
+  chain_.Step(1);
   state.previousRecord = state.detailRecord;
   state.detailRecord = state.nextRecord;
   ReadChainRecord(state.detailRecord);
@@ -322,7 +272,7 @@ void Engine::PreviousDetail() {
     state.status = StatusNoMore;
     return;
   }
-  CountStep(-1);
+  chain_.Step(-1);
   state.nextRecord = state.detailRecord;
   state.detailRecord = state.previousRecord;
   ReadChainRecord(state.detailRecord);
@@ -389,7 +339,7 @@ void Engine::ReadMaster() {
   FlushMaster();
   ReadMasterRecord(state.masterRecord);
   state.masterDirty = false;
-  if (detail_) FirstDetail();
+  if (chain_.isOpen()) FirstDetail();
 }
 
 void Engine::WriteMaster() {
@@ -408,7 +358,7 @@ void Engine::FlushMaster() {
 }
 
 void Engine::WriteDetail() {
-  if (state.detailRecord < 1 || !detail_) {
+  if (state.detailRecord < 1 || !chain_.isOpen()) {
     state.status = StatusNoCurrent;
     return;
   }
@@ -452,18 +402,27 @@ bool Engine::SetFieldNumber(int f, double value) {
   return true;
 }
 
-int16_t Engine::ChainHead(int k) const { return GetInt16(state.masterBuffer, 1 + 6 * (k - 1)); }
-int16_t Engine::ChainTail(int k) const { return GetInt16(state.masterBuffer, 3 + 6 * (k - 1)); }
-int16_t Engine::ChainCount(int k) const { return GetInt16(state.masterBuffer, 5 + 6 * (k - 1)); }
-void Engine::SetChainHead(int k, int16_t v) { PutInt16(state.masterBuffer, 1 + 6 * (k - 1), v); }
-void Engine::SetChainTail(int k, int16_t v) { PutInt16(state.masterBuffer, 3 + 6 * (k - 1), v); }
-void Engine::SetChainCount(int k, int16_t v) { PutInt16(state.masterBuffer, 5 + 6 * (k - 1), v); }
-int16_t Engine::DetailPrevious() const { return GetInt16(state.detailBuffer, 1); }
-int16_t Engine::DetailNext() const { return GetInt16(state.detailBuffer, 3); }
-int16_t Engine::DetailOwner() const { return GetInt16(state.detailBuffer, 5); }
-void Engine::SetDetailPrevious(int16_t v) { PutInt16(state.detailBuffer, 1, v); }
-void Engine::SetDetailNext(int16_t v) { PutInt16(state.detailBuffer, 3, v); }
-void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, 5, v); }
+ChainEnds Engine::Chain(int k) const { return GetChainEnds(state.masterBuffer, k); }
+int16_t Engine::ChainHead(int k) const { return Chain(k).head; }
+int16_t Engine::ChainTail(int k) const { return Chain(k).tail; }
+int16_t Engine::ChainCount(int k) const { return Chain(k).count; }
+
+void Engine::SetChainHead(int k, int16_t v) {
+  PutInt16(state.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainHead), v);
+}
+void Engine::SetChainTail(int k, int16_t v) {
+  PutInt16(state.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainTail), v);
+}
+void Engine::SetChainCount(int k, int16_t v) {
+  PutInt16(state.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainCount), v);
+}
+
+int16_t Engine::DetailPrevious() const { return GetDetailLinks(state.detailBuffer).previous; }
+int16_t Engine::DetailNext() const { return GetDetailLinks(state.detailBuffer).next; }
+int16_t Engine::DetailOwner() const { return GetDetailOwner(state.detailBuffer); }
+void Engine::SetDetailPrevious(int16_t v) { PutInt16(state.detailBuffer, kDetailPrevious, v); }
+void Engine::SetDetailNext(int16_t v) { PutInt16(state.detailBuffer, kDetailNext, v); }
+void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, kDetailOwner, v); }
 
 void Engine::FindByKey() {
   FlushMaster();

@@ -1,13 +1,8 @@
 // The database engine: master and detail files, chains, field access, and
 // (in key_index and maintenance) the key index and record maintenance.
 //
-// Master file ".DA0", record length masterRecordLength:
-//   0 status (" " live, "D" vacated); for each detail file k at 1 + 6(k-1):
-//   head, tail, number of records of the chain (16-bit); then the master
-//   fields in field-number order. Live records are 1..masterCount.
-// Detail file ".DA1".."DA8", record length detailRecordLength:
-//   0 status (" " live, "D" free), 1 previous, 3 next (in a free record: the
-//   next free record), 5 owner, 7 the file's fields in field-number order.
+// The master file ".DA0" and the detail files ".DA1".."DA8" are laid out as
+// engine/chains.h describes. Live master records are 1..masterCount.
 //
 // One detail file is open at a time. The master record is written lazily
 // (MarkMasterDirty, FlushMaster). The engine holds the database's advisory
@@ -31,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/chains.h"
 #include "engine/definition.h"
 #include "engine/engine_state.h"
 #include "values/database_ref.h"
@@ -104,6 +100,7 @@ class Engine {
   bool SetFieldNumber(int f, double value);
 
   // Chain k of the master record in the buffer.
+  ChainEnds Chain(int k) const;
   int16_t ChainHead(int k) const;
   int16_t ChainTail(int k) const;
   int16_t ChainCount(int k) const;
@@ -149,8 +146,6 @@ class Engine {
   void ReadFreeRecord(int16_t n);
   void ProbeChainRecord(int16_t n);
   std::vector<int16_t> ProbeChain(int k, bool backward);
-  void CheckLink(int16_t n, const char* what);
-  void CountStep(int direction);
   void WriteDetailRecord(int16_t n);
   void CloseDetailFile();
   void ComputeDetailPositions(int k);
@@ -161,10 +156,9 @@ class Engine {
   EngineVariant variant_;
   std::unique_ptr<FileLock> lock_;
   std::unique_ptr<RecordFile> master_;
-  std::unique_ptr<RecordFile> detail_;
-  int64_t detailFileRecords_ = 0;
+  ChainReader chain_;  // the open detail file; its walk counts the steps from
+                       // where the last FirstDetail/LastDetail started
   std::array<int, 91> fieldOffset_{};
-  int walk_ = 0;  // steps from where the last FirstDetail/LastDetail started
   int16_t newRecord_ = 0;
   int16_t nextFree_ = -1;
   bool callerHoldsLock_ = false;

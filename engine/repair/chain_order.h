@@ -12,15 +12,11 @@
 // is appended in record-number order. Every member appears exactly once.
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
-namespace vko {
+#include "engine/chains.h"
 
-struct DetailLinks {
-  int16_t previous = -1;
-  int16_t next = -1;
-};
+namespace vko {
 
 // `members`: the live records of one owner, ascending. `links[r]` are the
 // stored links of record r (links.size() > every member). `chainOf[r]` names

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/chains.h"
 #include "engine/definition.h"
 #include "platform/compare_form.h"
 #include "platform/run_time_error.h"
@@ -284,7 +285,7 @@ class Checker {
     }
     if (!ok) return false;
 
-    int length = 1 + 6 * detailFileCount_;
+    int length = MasterFieldsAt(detailFileCount_);
     for (int f = 1; f <= masterFieldCount_; ++f) {
       fields_[f].offset = length;
       length += StorageWidthOf(fields_[f].type, fields_[f].width);
@@ -316,7 +317,7 @@ class Checker {
                 std::to_string(masterFieldCount_ + 1) + " to " + std::to_string(fieldCount));
         usable = false;
       } else {
-        int length7 = 7;
+        int length7 = kDetailFieldsAt;
         for (int f = d.firstField; f <= last; ++f) {
           if (fields_[f].fileNumber != k) {
             Problem("field " + std::to_string(f) + " lies in the fields of " + label +
@@ -373,7 +374,7 @@ class Checker {
       Problem("the master file holds " + Count(master->count, "record", "records") +
               " but the definition counts " + std::to_string(masterCount_));
     }
-    const int prefixLength = 1 + 6 * detailFileCount_;
+    const int prefixLength = MasterFieldsAt(detailFileCount_);
     const int keyWidth = fields_[1].width;
     masters_.assign(masterCount_ + 1, MasterInfo{});
     report_.masterRecords = masterCount_;
@@ -383,8 +384,10 @@ class Checker {
       const std::string b = master->Read(r);
       masters_[r].prefix = b.substr(0, prefixLength);
       masters_[r].key = b.substr(fields_[1].offset, keyWidth);
-      if (b[0] != ' ') {
-        if (notLive++ == 0) firstNotLive = std::to_string(r) + " (status " + Quote(b[0]) + ")";
+      if (b[kMasterStatus] != kLiveRecord) {
+        if (notLive++ == 0) {
+          firstNotLive = std::to_string(r) + " (status " + Quote(b[kMasterStatus]) + ")";
+        }
       }
     }
     for (int r = master->count + 1; r <= masterCount_; ++r) {
@@ -400,9 +403,9 @@ class Checker {
     }
     if (masterCount_ + 1 <= master->count) {
       const std::string after = master->Read(masterCount_ + 1);
-      if (after[0] != 'D') {
+      if (after[kMasterStatus] != kFreeRecord) {
         Problem("master record " + std::to_string(masterCount_ + 1) +
-                ", after the last one, is not marked \"D\" (status " + Quote(after[0]) + ")");
+                ", after the last one, is not marked \"D\" (status " + Quote(after[kMasterStatus]) + ")");
       }
     }
     return true;
@@ -613,7 +616,7 @@ class Checker {
     const std::string label = "detail file " + std::to_string(k) + " (" + FileName(ext) + ")";
     bool anyChain = d.highestRecord > 0;
     for (int m = 1; m <= masterCount_ && !anyChain; ++m) {
-      anyChain = I16(masters_[m].prefix, 1 + 6 * (k - 1)) >= 1;
+      anyChain = I16(masters_[m].prefix, ChainSlotAt(k) + kChainHead) >= 1;
     }
     auto file = Open(ext, d.recordLength, anyChain);
     std::vector<DetailRecord> recs(d.highestRecord + 1);
@@ -630,11 +633,11 @@ class Checker {
       const int width = StorageWidthOf(first.type, first.width);
       for (int r = 1; r <= std::min(d.highestRecord, file->count); ++r) {
         const std::string b = file->Read(r);
-        recs[r].status = b[0];
-        recs[r].prev = I16(b, 1);
-        recs[r].next = I16(b, 3);
-        recs[r].owner = I16(b, 5);
-        recs[r].value = b.substr(7, width);
+        recs[r].status = b[kDetailStatus];
+        recs[r].prev = I16(b, kDetailPrevious);
+        recs[r].next = I16(b, kDetailNext);
+        recs[r].owner = I16(b, kDetailOwner);
+        recs[r].value = b.substr(kDetailFieldsAt, width);
       }
     } else if (anyChain) {
       return;
@@ -657,7 +660,7 @@ class Checker {
         break;
       }
       reachedBy[cur] = -1;
-      if (recs[cur].status != 'D') {
+      if (recs[cur].status != kFreeRecord) {
         Problem("record " + std::to_string(cur) + " on the free list of " + label +
                 " is not marked \"D\" (status " + Quote(recs[cur].status) + ")");
       }
@@ -667,9 +670,9 @@ class Checker {
     int live = 0;
     for (int m = 1; m <= masterCount_; ++m) {
       const std::string& p = masters_[m].prefix;
-      const int head = I16(p, 1 + 6 * (k - 1));
-      const int tail = I16(p, 3 + 6 * (k - 1));
-      const int count = I16(p, 5 + 6 * (k - 1));
+      const int head = I16(p, ChainSlotAt(k) + kChainHead);
+      const int tail = I16(p, ChainSlotAt(k) + kChainTail);
+      const int count = I16(p, ChainSlotAt(k) + kChainCount);
       const std::string chain = "the chain of master record " + std::to_string(m) + " in " + label;
       if (head < 1) {
         if (tail >= 1) Problem(chain + " has no head but the tail " + std::to_string(tail));
@@ -700,7 +703,7 @@ class Checker {
         const DetailRecord& rec = recs[cur];
         ++steps;
         ++live;
-        if (rec.status != ' ') {
+        if (rec.status != kLiveRecord) {
           Problem(at + " is not marked live (status " + Quote(rec.status) + ")");
         }
         if (rec.owner != m) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/chains.h"
 #include "engine/definition.h"
 #include "platform/compare_form.h"
 #include "platform/memory_dos.h"
@@ -126,14 +127,14 @@ class TestDatabase {
     std::vector<std::string> masters;
     for (const std::string& k : keys) {
       std::string m(kMasterLength, '\0');
-      m[0] = ' ';
-      for (int f = 0; f < 2; ++f) {
-        PutI16(m, 1 + 6 * f, -1);
-        PutI16(m, 3 + 6 * f, -1);
-        PutI16(m, 5 + 6 * f, 0);
+      m[kMasterStatus] = kLiveRecord;
+      for (int f = 1; f <= 2; ++f) {
+        PutI16(m, ChainSlotAt(f) + kChainHead, -1);
+        PutI16(m, ChainSlotAt(f) + kChainTail, -1);
+        PutI16(m, ChainSlotAt(f) + kChainCount, 0);
       }
-      m.replace(13, 6, Pad(k, 6));
-      m.replace(19, 8, Mbf(12.5 * static_cast<double>(masters.size() + 1)));
+      m.replace(MasterFieldsAt(2), 6, Pad(k, 6));
+      m.replace(MasterFieldsAt(2) + 6, 8, Mbf(12.5 * static_cast<double>(masters.size() + 1)));
       masters.push_back(m);
     }
     for (int f = 1; f <= 2; ++f) {
@@ -144,36 +145,36 @@ class TestDatabase {
       for (const DetailRow& row : rows[f]) {
         ++n;
         std::string r(length, ' ');
-        PutI16(r, 1, last[row.owner]);
-        PutI16(r, 3, -1);
-        PutI16(r, 5, row.owner);
-        r.replace(7, row.value.size() + row.rest.size(), row.value + row.rest);
+        PutI16(r, kDetailPrevious, last[row.owner]);
+        PutI16(r, kDetailNext, -1);
+        PutI16(r, kDetailOwner, row.owner);
+        r.replace(kDetailFieldsAt, row.value.size() + row.rest.size(), row.value + row.rest);
         file += r;
         std::string& m = masters[row.owner - 1];
-        const size_t slot = 1 + 6 * (f - 1);
+        const size_t slot = ChainSlotAt(f);
         if (last[row.owner] < 1) {
-          PutI16(m, slot, n);
+          PutI16(m, slot + kChainHead, n);
         } else {
-          PutI16(file, static_cast<size_t>(last[row.owner] - 1) * length + 3, n);
+          PutI16(file, static_cast<size_t>(last[row.owner] - 1) * length + kDetailNext, n);
         }
-        PutI16(m, slot + 2, n);
-        PutI16(m, slot + 4, GetI16(m, slot + 4) + 1);
+        PutI16(m, slot + kChainTail, n);
+        PutI16(m, slot + kChainCount, GetI16(m, slot + kChainCount) + 1);
         last[row.owner] = n;
       }
       for (int i = 0; i < freeRecords[f]; ++i) {
         ++n;
         std::string r(length, ' ');
-        r[0] = 'D';
-        PutI16(r, 1, -1);
-        PutI16(r, 3, i + 1 < freeRecords[f] ? n + 1 : -1);
-        PutI16(r, 5, 1);
+        r[kDetailStatus] = kFreeRecord;
+        PutI16(r, kDetailPrevious, -1);
+        PutI16(r, kDetailNext, i + 1 < freeRecords[f] ? n + 1 : -1);
+        PutI16(r, kDetailOwner, 1);
         file += r;
       }
     }
     std::string& master = files["TEST.DA0"];
     for (const std::string& m : masters) master += m;
     std::string gone(kMasterLength, ' ');
-    gone[0] = 'D';
+    gone[kMasterStatus] = kFreeRecord;
     master += gone;  // a vacated slot after the last record
     files["TEST.INX"] = Index();
     return files;

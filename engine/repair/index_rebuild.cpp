@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "values/value_codec.h"
+#include "engine/chains.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/engine_state.h"
@@ -59,12 +60,12 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
                                            result.capacity);
 
   // The key follows the status byte and the chain area.
-  const size_t keyAt = 1 + 6 * static_cast<size_t>(def.detailFileCount);
+  const size_t keyAt = static_cast<size_t>(MasterFieldsAt(def.detailFileCount));
   std::string record;
   int n = 1;
   for (; n <= kMaxMasterRecords; ++n) {
     master->Read(n, record);
-    if (record[0] == 'D' || record[keyAt] == '\0') break;
+    if (record[kMasterStatus] == kFreeRecord || record[keyAt] == '\0') break;
     index.searchKey.assign(record, keyAt, static_cast<size_t>(keyLength));
     index.compareLength = keyLength;
     int16_t found = 0;

@@ -43,11 +43,6 @@ struct DetailPlan {
   std::vector<int> ownerOf;            // owner of a live record, else 0
 };
 
-struct Chain {
-  int16_t head = -1;
-  int16_t tail = -1;
-  int16_t count = 0;
-};
 
 class Recovery {
  public:
@@ -74,13 +69,13 @@ class Recovery {
   RecoveryReport& report_;
   DatabaseDefinition def_;
   int masterCount_ = 0;
-  std::vector<std::string> chainAreas_;            // per master record, bytes 1..6 x dfc
-  std::vector<std::vector<Chain>> chains_;         // [k][master]
+  std::vector<std::string> chainAreas_;            // per master record, status and chain slots
+  std::vector<std::vector<ChainEnds>> chains_;         // [k][master]
   std::vector<DetailPlan> details_;                // [k]
 };
 
 void Recovery::ScanMaster() {
-  const size_t keyAt = 1 + 6 * static_cast<size_t>(def_.detailFileCount);
+  const size_t keyAt = static_cast<size_t>(MasterFieldsAt(def_.detailFileCount));
   if (!dos_.Exists(base_ + ".DA0")) {
     if (def_.masterCount > 0) {
       Problem("the master file " + base_ + ".DA0 is missing, yet the definition counts " +
@@ -97,11 +92,11 @@ void Recovery::ScanMaster() {
   int n = 1;
   for (; n <= kMaxRecords; ++n) {
     master->Read(n, record);
-    if (record[0] == 'D' || record[keyAt] == '\0') break;
-    if (record[0] != ' ') {
+    if (record[kMasterStatus] == kFreeRecord || record[keyAt] == '\0') break;
+    if (record[kMasterStatus] != kLiveRecord) {
       Problem("master record " + Num(n) + " has an unknown status byte");
     }
-    chainAreas_.push_back(record.substr(1, keyAt - 1));
+    chainAreas_.push_back(record.substr(0, keyAt));
   }
   masterCount_ = n - 1;
   // The master file never gets shorter: fewer records than the definition
@@ -114,7 +109,7 @@ void Recovery::ScanMaster() {
   // end; a live-looking record there means a deletion that did not finish.
   for (int64_t m = n + 1; m <= inFile && m <= kMaxRecords; ++m) {
     master->Read(static_cast<int32_t>(m), record);
-    if (record[0] == ' ' && record[keyAt] != '\0') {
+    if (record[kMasterStatus] == kLiveRecord && record[keyAt] != '\0') {
       Problem("master record " + Num(static_cast<int>(m)) + " holds data after the end of the " +
               Num(masterCount_) + " master records (record " + Num(n) +
               " is marked deleted): a deletion of a master record did not finish");
@@ -127,7 +122,7 @@ void Recovery::ScanDetail(int k) {
   DetailPlan& plan = details_[static_cast<size_t>(k)];
   const DetailFileDef& d = def_.detail[static_cast<size_t>(k)];
   plan.recordLength = d.detailRecordLength;
-  chains_[static_cast<size_t>(k)].assign(static_cast<size_t>(masterCount_) + 1, Chain{});
+  chains_[static_cast<size_t>(k)].assign(static_cast<size_t>(masterCount_) + 1, ChainEnds{});
   if (!dos_.Exists(DetailName(k))) {
     if (d.highestRecord > 0) {
       Problem("detail file " + Num(k) + " (" + DetailName(k) +
@@ -136,9 +131,8 @@ void Recovery::ScanDetail(int k) {
       return;
     }
     // Added to since the last close: the master records know.
-    const size_t at = 6 * static_cast<size_t>(k - 1);
     for (int m = 1; m <= masterCount_; ++m) {
-      if (GetInt16(chainAreas_[static_cast<size_t>(m)], at) > 0) {
+      if (GetChainEnds(chainAreas_[static_cast<size_t>(m)], k).head > 0) {
         Problem("detail file " + Num(k) + " (" + DetailName(k) +
                 ") is missing, yet master record " + Num(m) + " has records in it");
         return;
@@ -163,10 +157,11 @@ void Recovery::ScanDetail(int k) {
   std::string record;
   for (int r = 1; r <= count; ++r) {
     file->Read(r, record);
-    plan.status[static_cast<size_t>(r)] = record[0];
-    plan.links[static_cast<size_t>(r)] = {GetInt16(record, 1), GetInt16(record, 3)};
-    if (record[0] == ' ' || record[0] == 'D') plan.highest = r;
-    if (record[0] == ' ') plan.ownerOf[static_cast<size_t>(r)] = GetInt16(record, 5);
+    const char status = record[kDetailStatus];
+    plan.status[static_cast<size_t>(r)] = status;
+    plan.links[static_cast<size_t>(r)] = GetDetailLinks(record);
+    if (status == kLiveRecord || status == kFreeRecord) plan.highest = r;
+    if (status == kLiveRecord) plan.ownerOf[static_cast<size_t>(r)] = GetDetailOwner(record);
   }
   if (!CheckEnd(k, count)) return;
   // Records are allocated one after the other from 1, so below the highest
@@ -174,11 +169,11 @@ void Recovery::ScanDetail(int k) {
   std::vector<std::vector<int>> members(static_cast<size_t>(masterCount_) + 1);
   for (int r = 1; r <= plan.highest; ++r) {
     const char s = plan.status[static_cast<size_t>(r)];
-    if (s == 'D') {
+    if (s == kFreeRecord) {
       ++plan.freeCount;
       continue;
     }
-    if (s != ' ') {
+    if (s != kLiveRecord) {
       Problem("record " + Num(r) + " of detail file " + Num(k) +
               " is neither a live nor a free record");
       continue;
@@ -225,7 +220,7 @@ void Recovery::ScanDetail(int k) {
   // The free list: every free record, in record order.
   int next = -1;
   for (int r = plan.highest; r >= 1; --r) {
-    if (plan.status[static_cast<size_t>(r)] != 'D') continue;
+    if (plan.status[static_cast<size_t>(r)] != kFreeRecord) continue;
     plan.wanted[static_cast<size_t>(r)].next = static_cast<int16_t>(next);
     next = r;
   }
@@ -245,16 +240,15 @@ bool Recovery::CheckEnd(int k, int count) {
   refer(def_.detail[static_cast<size_t>(k)].highestRecord, "the definition");
   for (int r = 1; r <= count; ++r) {
     const char s = plan.status[static_cast<size_t>(r)];
-    if (s != ' ' && s != 'D') continue;
+    if (s != kLiveRecord && s != kFreeRecord) continue;
     const DetailLinks& l = plan.links[static_cast<size_t>(r)];
-    if (s == ' ') refer(l.previous, "record " + Num(r));
+    if (s == kLiveRecord) refer(l.previous, "record " + Num(r));
     refer(l.next, "record " + Num(r));
   }
-  const size_t at = 6 * static_cast<size_t>(k - 1);
   for (int m = 1; m <= masterCount_; ++m) {
-    const std::string& area = chainAreas_[static_cast<size_t>(m)];
-    refer(GetInt16(area, at), "master record " + Num(m));
-    refer(GetInt16(area, at + 2), "master record " + Num(m));
+    const ChainEnds ends = GetChainEnds(chainAreas_[static_cast<size_t>(m)], k);
+    refer(ends.head, "master record " + Num(m));
+    refer(ends.tail, "master record " + Num(m));
   }
   if (references == 0) return true;
   Problem("detail file " + Num(k) + " (" + DetailName(k) + ") holds only " + Num(count) +
@@ -284,8 +278,7 @@ void Recovery::Apply(DatabaseDefinition& def) {
       const DetailLinks& want = plan.wanted[static_cast<size_t>(r)];
       if (have.previous == want.previous && have.next == want.next) continue;
       file->Read(r, record);
-      PutInt16(record, 1, want.previous);
-      PutInt16(record, 3, want.next);
+      PutDetailLinks(record, want);
       file->Write(r, record);
     }
     file->Flush();
@@ -301,17 +294,14 @@ void Recovery::Apply(DatabaseDefinition& def) {
     std::string record;
     int rewritten = 0;
     for (int m = 1; m <= masterCount_; ++m) {
-      std::string area(static_cast<size_t>(6 * def_.detailFileCount), '\0');
+      std::string area = chainAreas_[static_cast<size_t>(m)];
       for (int k = 1; k <= def_.detailFileCount; ++k) {
-        const Chain& c = chains_[static_cast<size_t>(k)][static_cast<size_t>(m)];
-        const size_t at = 6 * static_cast<size_t>(k - 1);
-        PutInt16(area, at, c.head);
-        PutInt16(area, at + 2, c.tail);
-        PutInt16(area, at + 4, c.count);
+        PutChainEnds(area, k, chains_[static_cast<size_t>(k)][static_cast<size_t>(m)]);
       }
       if (area == chainAreas_[static_cast<size_t>(m)]) continue;
       master->Read(m, record);
-      record.replace(1, area.size(), area);
+      // The status byte goes back as it was read.
+      record.replace(0, area.size(), area);
       master->Write(m, record);
       ++rewritten;
     }
