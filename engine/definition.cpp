@@ -43,12 +43,6 @@ int RecordOf(int at) { return at / kDefinitionRecordLength + 1; }
 
 }  // namespace
 
-std::string DatabaseBase(const DatabaseRef& db) { return db.Base(); }
-
-std::string DatabaseFileName(const DatabaseRef& db, std::string_view extension) {
-  return db.File(extension);
-}
-
 std::string EncodeDefinition(const DatabaseDefinition& def) {
   std::string b(kDefinitionBytes, '\0');
   b.replace(kDefName, kDefNameLength, PadText(def.defName, kDefNameLength));

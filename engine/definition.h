@@ -125,11 +125,6 @@ enum class DefinitionStatus {
   InUse,     // another program holds the database
 };
 
-// dataDrive + databaseName + "." + extension, e.g. "B:CUSTOMER.DA0".
-std::string DatabaseFileName(const DatabaseRef& db, std::string_view extension);
-// dataDrive + databaseName, the name the advisory lock is taken on.
-std::string DatabaseBase(const DatabaseRef& db);
-
 // The flat image of records 1-34 and back. Decode reads every table entry as
 // it stands, whatever the counts say; a short image reads as zero bytes.
 std::string EncodeDefinition(const DatabaseDefinition& def);

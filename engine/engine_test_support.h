@@ -65,8 +65,9 @@ inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
     }
   }
   WriteDefinition(dos, common);
-  dos.OpenRecords("B:" + name + ".DA0", def.masterRecordLength);
-  CreateIndex(dos, "B:" + name + ".INX", def.fields[1].width);
+  const DatabaseRef db(common);
+  dos.OpenRecords(db.File(kMasterExtension), def.masterRecordLength);
+  CreateIndex(dos, db.File(kIndexExtension), def.fields[1].width);
   if (auto* logged = dynamic_cast<FaultDos*>(&dos)) logged->writes.clear();
   return common;
 }

@@ -47,7 +47,7 @@ class MaintenanceTest : public ::testing::Test {
   // The free list of detail file k, from its head along the next links.
   std::vector<int> FreeList(int k) {
     const int len = common.definition.detail[k].detailRecordLength;
-    const std::string file = dos.Bytes("SHOP.DA" + std::to_string(k));
+    const std::string file = dos.Bytes(DatabaseFile("SHOP", DetailExtension(k)));
     std::vector<int> out;
     for (int n = common.definition.detail[k].freeHead; n > 0 && out.size() < 100;
          n = GetInt16(file, static_cast<size_t>(len * (n - 1) + 3))) {

@@ -208,7 +208,7 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
   bool exists = false;
   DefinitionStatus status = DefinitionStatus::Ok;
   try {
-    exists = frame.dos().Exists(DatabaseFileName(c, "DEF"));
+    exists = frame.dos().Exists(DatabaseRef(c).File(kDefinitionExtension));
     if (exists) status = ReadDefinition(frame.dos(), c);
   } catch (const RunTimeError&) {
     // The definition in the block is as it was: the database chosen before
@@ -259,7 +259,7 @@ bool RefreshDatabase(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   if (c.databaseName.empty()) return false;
   const std::string name = c.databaseName;
-  if (!frame.dos().Exists(DatabaseFileName(c, "DEF"))) {
+  if (!frame.dos().Exists(DatabaseRef(c).File(kDefinitionExtension))) {
     c.databaseName.clear();
     return false;
   }

@@ -173,10 +173,10 @@ class Checker {
     }
   }
 
-  std::string FileName(std::string_view ext) const { return base_ + "." + std::string(ext); }
+  std::string FileName(std::string_view ext) const { return DatabaseFile(base_, ext); }
 
   std::optional<Records> Open(std::string_view ext, int recordLength, bool required) {
-    const std::string name = prefix_ + "." + std::string(ext);
+    const std::string name = DatabaseFile(prefix_, ext);
     try {
       if (!dos_.Exists(name)) {
         if (required) Problem("the file " + FileName(ext) + " is missing");
@@ -199,10 +199,10 @@ class Checker {
   // --- definition -------------------------------------------------------
 
   bool ReadDefinition() {
-    auto def = Open("DEF", kDefinitionRecordLength, true);
+    auto def = Open(kDefinitionExtension, kDefinitionRecordLength, true);
     if (!def) return false;
     if (def->count < kDefRecords || def->partial) {
-      Problem("the definition file " + FileName("DEF") + " is " +
+      Problem("the definition file " + FileName(kDefinitionExtension) + " is " +
               std::to_string(def->file->Size()) + " bytes long, not at least " +
               std::to_string(kDefRecords) + " whole records of " +
               std::to_string(kDefinitionRecordLength) + " bytes");
@@ -364,10 +364,10 @@ class Checker {
   // --- master file --------------------------------------------------------
 
   bool ReadMaster() {
-    auto master = Open("DA0", masterRecordLength_, true);
+    auto master = Open(kMasterExtension, masterRecordLength_, true);
     if (!master) return false;
     if (master->partial) {
-      Problem("the master file " + FileName("DA0") +
+      Problem("the master file " + FileName(kMasterExtension) +
               " does not hold a whole number of records");
     }
     if (master->count < masterCount_) {
@@ -421,13 +421,12 @@ class Checker {
 
   void CheckIndex() {
     const int kl = fields_[1].width;
-    const std::string name = prefix_ + ".INX";
     {
       // The key length comes first, alone, as the record length follows from it.
-      auto probe = Open("INX", 1, true);
+      auto probe = Open(kIndexExtension, 1, true);
       if (!probe) return;
       if (probe->count < 1) {
-        Problem("the key index " + FileName("INX") + " is empty");
+        Problem("the key index " + FileName(kIndexExtension) + " is empty");
         return;
       }
       const int stored = U8(probe->Read(1), 0);
@@ -438,7 +437,7 @@ class Checker {
       }
     }
     const int nodeLength = kSlots * kl + 66;
-    auto index = Open("INX", nodeLength, true);
+    auto index = Open(kIndexExtension, nodeLength, true);
     if (!index) return;
     keyLength_ = kl;
     index_ = &*index;
@@ -612,7 +611,7 @@ class Checker {
   void CheckDetailFile(int k) {
     Detail& d = details_[k - 1];
     if (!d.usable) return;
-    const std::string ext = "DA" + std::to_string(k);
+    const std::string ext = DetailExtension(k);
     const std::string label = "detail file " + std::to_string(k) + " (" + FileName(ext) + ")";
     bool anyChain = d.highestRecord > 0;
     for (int m = 1; m <= masterCount_ && !anyChain; ++m) {

@@ -139,7 +139,7 @@ class TestDatabase {
     }
     for (int f = 1; f <= 2; ++f) {
       const int length = f == 1 ? Detail1Length() : kDetail2Length;
-      std::string& file = files["TEST.DA" + std::to_string(f)];
+      std::string& file = files[DatabaseFile("TEST", DetailExtension(f))];
       std::vector<int> last(keys.size() + 1, -1);
       int n = 0;
       for (const DetailRow& row : rows[f]) {

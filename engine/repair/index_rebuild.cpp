@@ -37,12 +37,12 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
 
   // Nothing is deleted before both files the rebuild reads and writes are
   // known to be there: a missing master file is not an empty one.
-  for (const char* extension : {".DEF", ".DA0"}) {
-    if (!dos.Exists(base + extension)) {
-      Raise(kFileNotFound, kPlaceMissingFile, "file not found: " + base + extension);
-    }
+  const std::string definitionName = DatabaseFile(base, kDefinitionExtension);
+  const std::string masterName = DatabaseFile(base, kMasterExtension);
+  for (const std::string& name : {definitionName, masterName}) {
+    if (!dos.Exists(name)) Raise(kFileNotFound, kPlaceMissingFile, "file not found: " + name);
   }
-  const std::string indexName = base + ".INX";
+  const std::string indexName = DatabaseFile(base, kIndexExtension);
   Notify(observer, RebuildStage::DeletingIndex);
   if (dos.Exists(indexName)) dos.Delete(indexName);
 
@@ -51,7 +51,7 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
   CreateIndex(dos, indexName, keyLength);
 
   Notify(observer, RebuildStage::OpeningMaster);
-  auto master = dos.OpenRecords(base + ".DA0", def.masterRecordLength);
+  auto master = dos.OpenRecords(masterName, def.masterRecordLength);
 
   IndexCursor index;
   OpenIndex(index, dos, indexName);
@@ -82,7 +82,7 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
   CloseIndex(index);
   DatabaseDefinition counted = def;
   counted.masterCount = result.masterCount;
-  RewriteCounters(dos, base + ".DEF", counted, {.masterCount = true});
+  RewriteCounters(dos, definitionName, counted, {.masterCount = true});
   result.done = true;
   return result;
 }

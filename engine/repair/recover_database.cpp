@@ -62,7 +62,9 @@ class Recovery {
   bool CheckEnd(int k, int count);
   void Problem(std::string text) { report_.problems.push_back(std::move(text)); }
   void Repair(std::string text) { report_.repairs.push_back(std::move(text)); }
-  std::string DetailName(int k) const { return base_ + ".DA" + Num(k); }
+  std::string DefinitionName() const { return DatabaseFile(base_, kDefinitionExtension); }
+  std::string MasterName() const { return DatabaseFile(base_, kMasterExtension); }
+  std::string DetailName(int k) const { return DatabaseFile(base_, DetailExtension(k)); }
 
   Dos& dos_;
   std::string base_;
@@ -76,17 +78,19 @@ class Recovery {
 
 void Recovery::ScanMaster() {
   const size_t keyAt = static_cast<size_t>(MasterFieldsAt(def_.detailFileCount));
-  if (!dos_.Exists(base_ + ".DA0")) {
+  if (!dos_.Exists(MasterName())) {
     if (def_.masterCount > 0) {
-      Problem("the master file " + base_ + ".DA0 is missing, yet the definition counts " +
+      Problem("the master file " + MasterName() + " is missing, yet the definition counts " +
               Num(def_.masterCount) + " master records");
     }
     chainAreas_.assign(1, {});
     return;
   }
-  auto master = dos_.OpenExistingRecords(base_ + ".DA0", def_.masterRecordLength);
+  auto master = dos_.OpenExistingRecords(MasterName(), def_.masterRecordLength);
   const int64_t inFile = (master->Size() + def_.masterRecordLength - 1) / def_.masterRecordLength;
-  if (master->Size() % def_.masterRecordLength != 0) Problem(PartRecord("the master file " + base_ + ".DA0"));
+  if (master->Size() % def_.masterRecordLength != 0) {
+    Problem(PartRecord("the master file " + MasterName()));
+  }
   std::string record;
   chainAreas_.assign(1, {});
   int n = 1;
@@ -102,7 +106,7 @@ void Recovery::ScanMaster() {
   // The master file never gets shorter: fewer records than the definition
   // counted at the last close means records were cut off the end.
   if (inFile < def_.masterCount) {
-    Problem("the master file " + base_ + ".DA0 holds only " + Num(static_cast<int>(inFile)) +
+    Problem("the master file " + MasterName() + " holds only " + Num(static_cast<int>(inFile)) +
             " records, but the definition counted " + Num(def_.masterCount) + LostFromTheEnd());
   }
   // Every slot after the last master record is marked "D" or lies beyond the
@@ -286,11 +290,11 @@ void Recovery::Apply(DatabaseDefinition& def) {
 
   // A database without master records may have lost its empty master file;
   // the index is rebuilt from an empty one.
-  if (!dos_.Exists(base_ + ".DA0")) dos_.OpenRecords(base_ + ".DA0", def_.masterRecordLength);
+  if (!dos_.Exists(MasterName())) dos_.OpenRecords(MasterName(), def_.masterRecordLength);
 
   // Master records: the chain heads, tails and counts.
   if (masterCount_ > 0 && def_.detailFileCount > 0) {
-    auto master = dos_.OpenExistingRecords(base_ + ".DA0", def_.masterRecordLength);
+    auto master = dos_.OpenExistingRecords(MasterName(), def_.masterRecordLength);
     std::string record;
     int rewritten = 0;
     for (int m = 1; m <= masterCount_; ++m) {
@@ -333,7 +337,7 @@ void Recovery::Apply(DatabaseDefinition& def) {
     d.highestRecord = static_cast<int16_t>(plan.highest);
     d.freeHead = freeHead;
   }
-  RewriteCounters(dos_, base_ + ".DEF", def, {.masterCount = true, .detailCounters = true});
+  RewriteCounters(dos_, DefinitionName(), def, {.masterCount = true, .detailCounters = true});
 }
 
 std::string NormalDrive(Dos& dos, std::string_view drive) {
@@ -356,12 +360,13 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     report.problems.push_back("the database " + base + " is in use by another program");
     return report;
   }
-  if (!dos.Exists(base + ".DEF")) {
+  const std::string definitionFile = DatabaseFile(base, kDefinitionExtension);
+  if (!dos.Exists(definitionFile)) {
     report.outcome = RecoveryOutcome::Missing;
-    report.problems.push_back("there is no definition file " + base + ".DEF");
+    report.problems.push_back("there is no definition file " + definitionFile);
     return report;
   }
-  DatabaseDefinition def = LoadDefinition(dos, base + ".DEF");
+  DatabaseDefinition def = LoadDefinition(dos, definitionFile);
   if (def.modifiedFlag != "1") {
     report.outcome = RecoveryOutcome::NotInUse;
     return report;
@@ -376,7 +381,7 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
   }
   if (const std::string problem = CheckDefinition(structure); !problem.empty()) {
     report.outcome = RecoveryOutcome::Damaged;
-    report.problems.push_back("the definition file " + base + ".DEF is damaged: " + problem);
+    report.problems.push_back("the definition file " + definitionFile + " is damaged: " + problem);
     return report;
   }
 
@@ -399,7 +404,7 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     return report;
   }
   def.modifiedFlag = "0";
-  RewriteCounters(dos, base + ".DEF", def, {.modifiedFlag = true});
+  RewriteCounters(dos, definitionFile, def, {.modifiedFlag = true});
   report.outcome = RecoveryOutcome::Recovered;
   return report;
 }

@@ -49,7 +49,7 @@ int Work(ModuleFrame& frame) {
   frame.NewScreen(frame.GetMessage(kDeleting).second + ": " + context.common.databaseName);
   frame.NewLines(2);
   if (frame.WaitSpaceOrEsc() != 0) {
-    const std::string base = DatabaseBase(context.common);
+    const std::string base = DatabaseRef(context.common).Base();
     const auto lock = context.dos.LockDatabase(base);
     if (!lock) {
       frame.NewLines(2);

@@ -337,7 +337,7 @@ bool Utility::DeleteDatabase() {
     std::string name = picked.entry;
     UpperCaseInPlace(name);
     common.databaseName = name;
-    if (!ctx_.dos.Exists(DatabaseFileName(common, "DEF"))) {
+    if (!ctx_.dos.Exists(DatabaseRef(common).File(kDefinitionExtension))) {
       // What is left of a database whose definition file is gone: there is
       // no password to ask for, and no program can open it (nor lock it).
       frame_.ClearPromptArea();
@@ -362,11 +362,12 @@ bool Utility::DeleteDatabase() {
     }
     frame_.NewScreen(title_);
     std::vector<std::string> extensions;
-    for (int n = kMaxDetailFiles; n >= 0; --n) extensions.push_back("DA" + std::to_string(n));
-    extensions.push_back("INX");
-    extensions.push_back("DEF");
+    for (int n = kMaxDetailFiles; n >= 1; --n) extensions.push_back(DetailExtension(n));
+    extensions.emplace_back(kMasterExtension);
+    extensions.emplace_back(kIndexExtension);
+    extensions.emplace_back(kDefinitionExtension);
     for (const std::string& extension : extensions) {
-      const std::string file = DatabaseFileName(common, extension);
+      const std::string file = DatabaseRef(common).File(extension);
       if (k.FileExists(file)) {
         ctx_.dos.Delete(file);
         frame_.ShowMessage(kDeleted);

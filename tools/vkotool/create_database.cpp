@@ -12,8 +12,10 @@ namespace vko {
 namespace {
 
 std::vector<std::string> Extensions() {
-  std::vector<std::string> ext = {"DEF", "INX"};
-  for (int k = 0; k <= 8; ++k) ext.push_back("DA" + std::to_string(k));
+  std::vector<std::string> ext = {std::string(kDefinitionExtension),
+                                  std::string(kIndexExtension),
+                                  std::string(kMasterExtension)};
+  for (int k = 1; k <= kMaxDetailFiles; ++k) ext.push_back(DetailExtension(k));
   return ext;
 }
 
@@ -21,7 +23,7 @@ std::vector<std::string> Extensions() {
 
 std::string ExistingDatabaseFile(Dos& dos, std::string_view drive, std::string_view base) {
   for (const std::string& ext : Extensions()) {
-    const std::string name = std::string(base) + "." + ext;
+    const std::string name = DatabaseFile(base, ext);
     if (dos.Exists(std::string(drive) + name)) return name;
   }
   return {};
@@ -32,23 +34,24 @@ void CreateDatabase(Dos& dos, std::string_view drive, const Description& descrip
   common.dataDrive = std::string(drive);
   common.databaseName = description.databaseName;
   common.definition = description.definition;
+  const DatabaseRef db(common);
   const DatabaseDefinition& def = common.definition;
   std::vector<std::string> written;
   try {
     // The definition comes last, so that a failure leaves no database that
     // could be chosen.
-    const auto empty = [&](const std::string& ext, int length) {
-      const std::string name = DatabaseFileName(common, ext);
+    const auto empty = [&](std::string_view ext, int length) {
+      const std::string name = db.File(ext);
       written.push_back(name);
       dos.OpenRecords(name, length)->Flush();
     };
-    empty("DA0", def.masterRecordLength);
+    empty(kMasterExtension, def.masterRecordLength);
     for (int k = 1; k <= def.detailFileCount; ++k) {
-      empty("DA" + std::to_string(k), def.detail[k].detailRecordLength);
+      empty(DetailExtension(k), def.detail[k].detailRecordLength);
     }
-    written.push_back(DatabaseFileName(common, "INX"));
+    written.push_back(db.File(kIndexExtension));
     CreateIndex(dos, written.back(), def.fields[1].width);
-    written.push_back(DatabaseFileName(common, "DEF"));
+    written.push_back(db.File(kDefinitionExtension));
     WriteDefinition(dos, common);
   } catch (const RunTimeError&) {
     for (const std::string& name : written) {

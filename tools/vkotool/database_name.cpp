@@ -9,6 +9,8 @@
 #include "platform/error_places.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
+#include "values/database_definition.h"
+#include "values/database_ref.h"
 
 namespace vko {
 
@@ -33,9 +35,8 @@ bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error
   if (dot != std::string::npos) {
     std::string ext = base.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool known = ext == "DEF" || ext == "INX" ||
-                       (ext.size() == 3 && ext[0] == 'D' && ext[1] == 'A' && ext[2] >= '0' &&
-                        ext[2] <= '8');
+    bool known = ext == kDefinitionExtension || ext == kIndexExtension || ext == kMasterExtension;
+    for (int k = 1; k <= kMaxDetailFiles; ++k) known = known || ext == DetailExtension(k);
     if (!known) {
       error = "\"" + std::string(file) +
               "\" is no database file (.DEF, .DA0 to .DA8 or .INX)";

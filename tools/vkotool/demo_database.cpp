@@ -1,6 +1,7 @@
 #include "tools/vkotool/demo_database.h"
 
 #include <stdexcept>
+#include <vector>
 
 #include "engine/definition.h"
 #include "engine/records.h"
@@ -91,8 +92,13 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
     for (const DemoCustomer& c : MakeDemoCustomers(customers, kDemoSeed)) AddCustomer(e, c);
     e.CloseDatabase();
   } catch (const RunTimeError&) {
-    for (std::string ext : {"DEF", "INX", "DA0", "DA1", "DA2"}) {
-      const std::string name = std::string(drive) + d.databaseName + "." + ext;
+    const DatabaseRef db(common);
+    std::vector<std::string> names = {db.File(kDefinitionExtension), db.File(kIndexExtension),
+                                      db.File(kMasterExtension)};
+    for (int k = 1; k <= common.definition.detailFileCount; ++k) {
+      names.push_back(db.File(DetailExtension(k)));
+    }
+    for (const std::string& name : names) {
       try {
         if (dos.Exists(name)) dos.Delete(name);
       } catch (const RunTimeError&) {

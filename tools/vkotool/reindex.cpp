@@ -46,14 +46,15 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "vkotool reindex: " << args[0] << " is in use by another program\n";
     return kExitFailure;
   }
-  if (!dos->Exists(base + ".DEF")) {
+  const std::string definitionFile = DatabaseFile(base, kDefinitionExtension);
+  if (!dos->Exists(definitionFile)) {
     err << "vkotool reindex: " << args[0]
         << (ExistingDatabaseFile(*dos, kToolDrive, db.base).empty()
                 ? ": there is no such database\n"
                 : ": the definition file is missing; the index cannot be built without it\n");
     return kExitFailure;
   }
-  const DatabaseDefinition def = LoadDefinition(*dos, base + ".DEF");
+  const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
   const RebuildResult result = RebuildIndex(*dos, base, def);
   if (!result.done) {
     err << "vkotool reindex: " << args[0] << ": the definition file is damaged: "
