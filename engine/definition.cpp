@@ -248,40 +248,41 @@ void CloseUpdate(Dos& dos, DatabaseRef db) {
                    .reservedNumbers = true});
 }
 
-std::string CheckDefinition(const DatabaseDefinition& def) {
+Status CheckDefinition(const DatabaseDefinition& def) {
   if (def.fieldCount < 1 || def.fieldCount > kMaxFields) {
-    return "field count " + std::to_string(def.fieldCount) + " outside 1..90";
+    return Problem{"field count " + std::to_string(def.fieldCount) + " outside 1..90"};
   }
   if (def.detailFileCount < 0 || def.detailFileCount > kMaxDetailFiles) {
-    return "detail file count " + std::to_string(def.detailFileCount) + " outside 0..8";
+    return Problem{"detail file count " + std::to_string(def.detailFileCount) + " outside 0..8"};
   }
   if (def.masterFieldCount < 1 || def.masterFieldCount > def.fieldCount) {
-    return "master field count " + std::to_string(def.masterFieldCount) +
-               " outside 1..field count";
+    return Problem{"master field count " + std::to_string(def.masterFieldCount) +
+                   " outside 1..field count"};
   }
-  if (def.masterCount < 0) return "negative master count";
+  if (def.masterCount < 0) return Problem{"negative master count"};
   for (int f = 1; f <= def.fieldCount; ++f) {
     const FieldDef& fd = def.fields[f];
     const bool digit = fd.type >= '0' && fd.type <= '4';
     if (fd.type != 'C' && fd.type != 'D' && !digit) {
-      return "field " + std::to_string(f) + " has an unknown type";
+      return Problem{"field " + std::to_string(f) + " has an unknown type"};
     }
-    if (fd.width < 1) return "field " + std::to_string(f) + " has width 0";
+    if (fd.width < 1) return Problem{"field " + std::to_string(f) + " has width 0"};
     if (fd.fileNumber > def.detailFileCount) {
-      return "field " + std::to_string(f) + " belongs to a detail file beyond the count";
+      return Problem{"field " + std::to_string(f) + " belongs to a detail file beyond the count"};
     }
   }
-  if (def.fields[1].type != 'C') return "the key field is not a character field";
+  if (def.fields[1].type != 'C') return Problem{"the key field is not a character field"};
   int masterLength = MasterFieldsAt(def.detailFileCount);
   for (int f = 1; f <= def.masterFieldCount; ++f) {
     if (def.fields[f].fileNumber != 0) {
-      return "field " + std::to_string(f) + " lies in the master range but not in the master";
+      return Problem{"field " + std::to_string(f) +
+                     " lies in the master range but not in the master"};
     }
     masterLength += StorageWidth(def.fields[f]);
   }
   if (masterLength != def.masterRecordLength) {
-    return "master record length " + std::to_string(def.masterRecordLength) +
-               " differs from the fields' " + std::to_string(masterLength);
+    return Problem{"master record length " + std::to_string(def.masterRecordLength) +
+                   " differs from the fields' " + std::to_string(masterLength)};
   }
   int covered = def.masterFieldCount;
   for (int k = 1; k <= def.detailFileCount; ++k) {
@@ -289,33 +290,33 @@ std::string CheckDefinition(const DatabaseDefinition& def) {
     const std::string name = "detail file " + std::to_string(k);
     if (d.detailFieldCount < 1 || d.firstField <= def.masterFieldCount ||
         d.firstField + d.detailFieldCount - 1 > def.fieldCount) {
-      return name + " has fields outside the field table";
+      return Problem{name + " has fields outside the field table"};
     }
     int length = kDetailFieldsAt;
     for (int f = d.firstField; f < d.firstField + d.detailFieldCount; ++f) {
       if (def.fields[f].fileNumber != k) {
-        return "field " + std::to_string(f) + " is not in " + name;
+        return Problem{"field " + std::to_string(f) + " is not in " + name};
       }
       length += StorageWidth(def.fields[f]);
     }
     if (length != d.detailRecordLength) {
-      return name + " record length " + std::to_string(d.detailRecordLength) +
-                 " differs from the fields' " + std::to_string(length);
+      return Problem{name + " record length " + std::to_string(d.detailRecordLength) +
+                     " differs from the fields' " + std::to_string(length)};
     }
     if (d.chainOrder != 'A' && d.chainOrder != 'D' && d.chainOrder != 'E') {
-      return name + " has an unknown chain order";
+      return Problem{name + " has an unknown chain order"};
     }
     if (d.detailCount < 0 || d.highestRecord < 0 || d.detailCount > d.highestRecord ||
         d.freeHead > d.highestRecord) {
-      return name + " has counters that contradict each other";
+      return Problem{name + " has counters that contradict each other"};
     }
     covered += d.detailFieldCount;
   }
   if (covered != def.fieldCount) {
-    return "the master and detail files hold " + std::to_string(covered) +
-               " fields, the header says " + std::to_string(def.fieldCount);
+    return Problem{"the master and detail files hold " + std::to_string(covered) +
+                   " fields, the header says " + std::to_string(def.fieldCount)};
   }
-  return {};
+  return Status::Done();
 }
 
 void BumpChangeCounter(DatabaseDefinition& def) {

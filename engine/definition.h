@@ -58,6 +58,7 @@
 #include "values/database_definition.h"
 #include "values/database_ref.h"
 #include "platform/dos.h"
+#include "platform/result.h"
 
 namespace vko {
 
@@ -181,9 +182,9 @@ void MarkModified(Dos& dos, DatabaseRef db);
 // and record 34. Does nothing when the flag is "0".
 void CloseUpdate(Dos& dos, DatabaseRef db);
 
-// Checks that the counts and record lengths agree with the field table.
-// Returns an empty string when they do, else what contradicts what.
-std::string CheckDefinition(const DatabaseDefinition& def);
+// Checks that the counts and record lengths agree with the field table:
+// done when they do, else a problem saying what contradicts what.
+Status CheckDefinition(const DatabaseDefinition& def);
 
 // changeCounter = (changeCounter mod 32767) + 1.
 void BumpChangeCounter(DatabaseDefinition& def);

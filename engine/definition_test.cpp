@@ -276,9 +276,11 @@ TEST(Definition, ContradictionsAreFoundAndRefusedAtOpenWithoutTouchingFiles) {
   for (const Case& c : cases) {
     FaultDos dos;
     DatabaseValues common = MakeShop(dos);
-    EXPECT_EQ(CheckDefinition(common.definition), "");
+    EXPECT_TRUE(CheckDefinition(common.definition).ok());
     c.damage(common.definition);
-    EXPECT_NE(CheckDefinition(common.definition), "") << c.what;
+    const Status usable = CheckDefinition(common.definition);
+    EXPECT_FALSE(usable.ok()) << c.what;
+    EXPECT_FALSE(usable.problem().empty()) << c.what;
     const auto files = dos.memory.AllFiles();
     const std::string def = dos.Bytes("SHOP.DEF");
     Engine e(dos, common);

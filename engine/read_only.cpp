@@ -31,8 +31,9 @@ OpenStatus ReadOnlyEngine::Open() {
   if (!lock_) return OpenStatus::InUse;
   try {
     const DatabaseDefinition& def = db_.definition;
-    const std::string problem = CheckDefinition(def);
-    if (!problem.empty()) Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + problem);
+    if (const Status usable = CheckDefinition(def); !usable) {
+      Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + usable.problem());
+    }
     master_ = dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       Raise(kDamagedFile, kPlaceShortFile, "master file damaged: shorter than its records");

@@ -76,8 +76,9 @@ OpenStatus Engine::OpenDatabase() {
   try {
     failed_ = false;
     const DatabaseDefinition& def = db_.definition;
-    const std::string problem = CheckDefinition(def);
-    if (!problem.empty()) Damaged(kPlaceDefinition, "definition damaged: " + problem);
+    if (const Status usable = CheckDefinition(def); !usable) {
+      Damaged(kPlaceDefinition, "definition damaged: " + usable.problem());
+    }
     const std::string masterName = db_.File(kMasterExtension);
     if (def.masterCount > 0 && !dos_.Exists(masterName)) {
       Raise(kFileNotFound, kPlaceMasterShort, "master file missing");

@@ -224,14 +224,14 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
   }
   switch (status) {
     case DefinitionStatus::Ok:
-      if (const std::string problem = CheckDefinition(c.definition); !problem.empty()) {
+      if (const Status usable = CheckDefinition(c.definition); !usable) {
         // A truncated or overwritten definition would show nonsense and make
         // every module fail; the database chosen before stays the current one.
         c.databaseName = previous;
         c.definition = previousDefinition;
         Say(frame, kDamagedDefinition);
         frame.kernel().NewLine();
-        frame.kernel().ShowText("  " + name + ": " + problem);
+        frame.kernel().ShowText("  " + name + ": " + usable.problem());
         Pause(frame);
         return false;
       }
@@ -265,7 +265,7 @@ bool RefreshDatabase(ModuleFrame& frame) {
   }
   switch (ReadDefinition(frame.dos(), c)) {
     case DefinitionStatus::Ok:
-      if (!CheckDefinition(c.definition).empty()) {
+      if (!CheckDefinition(c.definition)) {
         c.databaseName.clear();
         return false;
       }

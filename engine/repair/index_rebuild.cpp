@@ -26,14 +26,13 @@ constexpr int kPlaceMissingFile = place::kRebuildMissingFile;
 
 }  // namespace
 
-RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
-                           int64_t freeMemory, RebuildObserver* observer) {
-  RebuildResult result;
-  result.problem = CheckDefinition(def);
-  if (result.problem.empty() && (def.fields[1].type != 'C' || def.fields[1].width < 1)) {
-    result.problem = "field 1, the key field, is not a character field";
+Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
+                                  int64_t freeMemory, RebuildObserver* observer) {
+  if (const Status usable = CheckDefinition(def); !usable) return Problem{usable.problem()};
+  if (def.fields[1].type != 'C' || def.fields[1].width < 1) {
+    return Problem{"field 1, the key field, is not a character field"};
   }
-  if (!result.problem.empty()) return result;
+  RebuiltIndex result;
 
   // Nothing is deleted before both files the rebuild reads and writes are
   // known to be there: a missing master file is not an empty one.
@@ -83,7 +82,6 @@ RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefi
   DatabaseDefinition counted = def;
   counted.masterCount = result.masterCount;
   RewriteCounters(dos, definitionName, counted, {.masterCount = true});
-  result.done = true;
   return result;
 }
 

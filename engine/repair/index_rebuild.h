@@ -20,6 +20,7 @@
 
 #include "values/database_definition.h"
 #include "platform/dos.h"
+#include "platform/result.h"
 
 namespace vko {
 
@@ -37,17 +38,18 @@ class RebuildObserver {
   virtual void Inserted(int) {}
 };
 
-struct RebuildResult {
-  bool done = false;     // false: the definition is unusable, nothing was changed
-  std::string problem;   // what is wrong with the definition, in plain words
+// What a rebuild built.
+struct RebuiltIndex {
   int16_t masterCount = 0;
   int capacity = 0;      // the node cache's capacity figure c
   int16_t rootNode = 0;
   int16_t lastNode = 0;
 };
 
-// `base` is dataDrive + databaseName ("B:CUSTOMER"); `def` its definition.
-RebuildResult RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
+// `base` is dataDrive + databaseName ("B:CUSTOMER"); `def` its definition. A
+// definition that cannot be used is a problem (what is wrong with it, in plain
+// words), with nothing changed.
+Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
                            int64_t freeMemory = kNodeCacheMemory,
                            RebuildObserver* observer = nullptr);
 

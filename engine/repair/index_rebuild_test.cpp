@@ -109,8 +109,9 @@ TEST(RebuildIndex, EmptyMasterFileGivesOneEmptyRoot) {
   t.keys = {"ADAMS", "BAKER"};
   t.Build(dos);
   dos.SetFile("B:TEST.DA0", "");  // record 1 lies beyond the end
-  const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
-  ASSERT_TRUE(r.done) << r.problem;
+  const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.problem();
+  const RebuiltIndex& r = rebuilt.value();
   EXPECT_EQ(r.masterCount, 0);
   EXPECT_EQ(GetI16(Bytes(dos, "TEST.DEF"), kDefMasterCount), 0);
   ASSERT_EQ(RecordsIn(dos, "TEST.INX"), 2);
@@ -142,8 +143,9 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
     testing::SetFiles(dos, files);
     const std::string before = files["TEST.DEF"];
 
-    const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
-    ASSERT_TRUE(r.done) << r.problem;
+    const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
+    ASSERT_TRUE(rebuilt.ok()) << rebuilt.problem();
+    const RebuiltIndex& r = rebuilt.value();
     EXPECT_EQ(r.masterCount, c.expected);
     // Only masterCount changed in the definition file.
     std::string expected = before;
@@ -166,7 +168,7 @@ TEST(RebuildIndex, EqualKeysComeOutAsTheInsertionPutsThem) {
   TestDatabase t;
   t.keys = {"ADAMS", "BAKER", "SMITH", "CLARK", "DAVIS", "EVANS", "SMITH"};
   t.Build(dos);
-  ASSERT_TRUE(RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory).done);
+  ASSERT_TRUE(RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory).ok());
   EXPECT_EQ(Lookup(dos, "SMITH"), (std::vector<int>{7, 3}));
   const CheckReport check = CheckDatabase(dos, "B:", "TEST");
   EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
@@ -181,8 +183,9 @@ TEST(RebuildIndex, TreeLargerThanTheCacheIsWholeInTheFile) {
   for (const int64_t memory : {int64_t{260}, int64_t{1} << 30}) {
     MemoryDos dos;
     BuildMasters(dos, keys);
-    const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), memory);
-    ASSERT_TRUE(r.done) << r.problem;
+    const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), memory);
+    ASSERT_TRUE(rebuilt.ok()) << rebuilt.problem();
+    const RebuiltIndex& r = rebuilt.value();
     EXPECT_EQ(r.masterCount, 600);
     ASSERT_GT(r.lastNode, 52);  // more nodes than any cache holds
     lastNode = r.lastNode;
@@ -204,8 +207,9 @@ TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
   t.keys = ManyKeys(40);  // a root and a few leaves
   t.Build(dos);
   // c = 10 (13 x 0.8): nodes 2..12 are cached.
-  const RebuildResult r = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), 260 * 13);
-  ASSERT_TRUE(r.done) << r.problem;
+  const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), 260 * 13);
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.problem();
+  const RebuiltIndex& r = rebuilt.value();
   ASSERT_EQ(r.capacity, 10);
   ASSERT_GT(r.lastNode, 2);
   ASSERT_LT(r.lastNode, 12);
@@ -242,9 +246,9 @@ TEST(RebuildIndex, UnusableDefinitionChangesNothing) {
   const FileMap files = FilesOf(dos);
   DatabaseDefinition def = DefinitionOf(dos);
   def.masterRecordLength = 26;  // disagrees with the fields
-  const RebuildResult r = RebuildIndex(dos, "B:TEST", def, kLargeMemory);
-  EXPECT_FALSE(r.done);
-  EXPECT_FALSE(r.problem.empty());
+  const Result<RebuiltIndex> r = RebuildIndex(dos, "B:TEST", def, kLargeMemory);
+  EXPECT_FALSE(r.ok());
+  EXPECT_FALSE(r.problem().empty());
   EXPECT_EQ(FilesOf(dos), files);
 }
 

@@ -379,9 +379,10 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     d.highestRecord = 0;
     d.freeHead = -1;
   }
-  if (const std::string problem = CheckDefinition(structure); !problem.empty()) {
+  if (const Status usable = CheckDefinition(structure); !usable) {
     report.outcome = RecoveryOutcome::Damaged;
-    report.problems.push_back("the definition file " + definitionFile + " is damaged: " + problem);
+    report.problems.push_back("the definition file " + definitionFile + " is damaged: " +
+                              usable.problem());
     return report;
   }
 
@@ -391,8 +392,15 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     return report;
   }
   recovery.Apply(def);
-  const RebuildResult rebuilt = RebuildIndex(dos, base, def);
-  report.repairs.push_back("the key index was rebuilt with " + Num(rebuilt.masterCount) +
+  // The structure was found usable above and the counters were just rebuilt
+  // from the files, so a refusal here would be damage the plan missed.
+  const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, base, def);
+  if (!rebuilt) {
+    report.outcome = RecoveryOutcome::Damaged;
+    report.problems.push_back("the key index cannot be rebuilt: " + rebuilt.problem());
+    return report;
+  }
+  report.repairs.push_back("the key index was rebuilt with " + Num(rebuilt.value().masterCount) +
                            " keys");
 
   CheckOptions options;

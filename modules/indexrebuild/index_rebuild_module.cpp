@@ -58,15 +58,15 @@ int Work(ModuleFrame& frame) {
       frame.WaitSpace();
     } else {
       ScreenObserver observer(frame);
-      const RebuildResult result =
+      const Result<RebuiltIndex> result =
           RebuildIndex(context.dos, base, context.common.definition, kNodeCacheMemory, &observer);
-      if (!result.done) {
+      if (!result) {
         // A damaged file is a disk-media error on the drive that holds it.
         const std::string& drive = context.common.dataDrive;
-        Raise(kDamagedFile, kPlaceDefinition, "definition unusable: " + result.problem,
+        Raise(kDamagedFile, kPlaceDefinition, "definition unusable: " + result.problem(),
               drive.empty() ? -1 : (drive[0] & 0x1F) - 1);
       }
-      context.common.definition.masterCount = result.masterCount;
+      context.common.definition.masterCount = result.value().masterCount;
       frame.kernel().ShowText("\a");
     }
   }

@@ -399,14 +399,14 @@ bool Utility::Password() {
   if (read != Read::Ok) return read == Read::Refused;
   // Writing the definition back would turn what was read from a damaged
   // file into a whole one, over the bytes a repair would need.
-  if (const std::string problem = CheckDefinition(ctx_.common.definition); !problem.empty()) {
+  if (const Status usable = CheckDefinition(ctx_.common.definition); !usable) {
     lock_.reset();
     ctx_.common.databaseName.clear();
     ctx_.common.definition = arrivedDefinition_;
     frame_.NewLines(2);
     frame_.ShowMessage(kDamagedDefinition);
     frame_.NewLines(1);
-    frame_.kernel().ShowText("  " + name + ": " + problem);
+    frame_.kernel().ShowText("  " + name + ": " + usable.problem());
     frame_.NewLines(2);
     frame_.WaitSpace();
     return true;

@@ -55,12 +55,13 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitFailure;
   }
   const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
-  const RebuildResult result = RebuildIndex(*dos, base, def);
-  if (!result.done) {
+  const Result<RebuiltIndex> rebuilt = RebuildIndex(*dos, base, def);
+  if (!rebuilt) {
     err << "vkotool reindex: " << args[0] << ": the definition file is damaged: "
-        << result.problem << "; nothing was changed\n";
+        << rebuilt.problem() << "; nothing was changed\n";
     return kExitFailure;
   }
+  const RebuiltIndex& result = rebuilt.value();
   out << args[0] << ": key index rebuilt with " << result.masterCount
       << (result.masterCount == 1 ? " key" : " keys") << " in " << result.lastNode - 1
       << (result.lastNode == 2 ? " node" : " nodes") << "\n";
