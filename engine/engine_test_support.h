@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/chains.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/records.h"
@@ -45,7 +46,7 @@ inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
     def.detail[k].chainOrder = chainOrders[static_cast<size_t>(k - 1)];
     def.detail[k].detailRecordLength = 7;
   }
-  def.masterRecordLength = static_cast<int16_t>(1 + 6 * def.detailFileCount);
+  def.masterRecordLength = static_cast<int16_t>(MasterFieldsAt(def.detailFileCount));
   for (size_t i = 0; i < fields.size(); ++i) {
     const int f = static_cast<int>(i) + 1;
     FieldDef& fd = def.fields[f];

@@ -5,6 +5,7 @@
 #include "engine/chains.h"
 #include "engine/engine_test_support.h"
 #include "values/value_codec.h"
+#include "platform/error_places.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -93,9 +94,9 @@ TEST_F(ReadOnlyTest, DamageInAChainIsRaisedAtEachVariantsPlace) {
     int value;
     int enginePlace;
   } cases[] = {
-      {"a link beyond highestRecord", 2, kDetailNext, 5, 2304},
-      {"a chain into a freed record", 1, kDetailStatus, kFreeRecord, 2306},
-      {"a loop of links", 1, kDetailNext, 2, 2307},
+      {"a link beyond highestRecord", 2, kDetailNext, 5, place::kRecordsLinkRange},
+      {"a chain into a freed record", 1, kDetailStatus, kFreeRecord, place::kRecordsFreedInChain},
+      {"a loop of links", 1, kDetailNext, 2, place::kRecordsChainLoop},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,7 +132,7 @@ TEST_F(ReadOnlyTest, DamageInAChainIsRaisedAtEachVariantsPlace) {
     EXPECT_EQ(full.number, kDamagedFile);
     EXPECT_EQ(full.place, c.enginePlace);
     EXPECT_EQ(readOnly.number, kDamagedFile);
-    EXPECT_EQ(readOnly.place, 2503);
+    EXPECT_EQ(readOnly.place, place::kReadOnlyLink);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 
+#include "engine/chains.h"
 #include "engine/definition.h"
 #include "engine/repair/check_fixture.h"
 #include "platform/memory_dos.h"
@@ -93,7 +94,7 @@ struct Damage {
 // slot of file k at 1 + 6 (k - 1); detail 1 records of 14 bytes, detail 2 of
 // 12; the index leaf (node 2) at 162 with 10-byte slots. The definition file
 // by the offsets of engine/definition.h.
-size_t M(int r, int k, int part) { return 27 * (r - 1) + 1 + 6 * (k - 1) + 2 * part; }
+size_t M(int r, int k, int part) { return 27 * (r - 1) + ChainSlotAt(k) + 2 * part; }
 size_t D1(int r) { return 14 * static_cast<size_t>(r - 1); }
 size_t D2(int r) { return 12 * static_cast<size_t>(r - 1); }
 size_t Slot(int node, int slot) { return kNodeLength * static_cast<size_t>(node - 1) + 10 * slot; }

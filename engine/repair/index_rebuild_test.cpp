@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/chains.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/engine_state.h"
@@ -63,13 +64,13 @@ void BuildMasters(MemoryDos& dos, const std::vector<std::string>& keys) {
   std::string& master = files["TEST.DA0"];
   master.clear();
   for (const std::string& key : keys) {
-    std::string m(27, '\0');
-    m[0] = ' ';
-    for (int k = 0; k < 2; ++k) {
-      testing::PutI16(m, 1 + 6 * k, -1);
-      testing::PutI16(m, 3 + 6 * k, -1);
+    std::string m(testing::kMasterLength, '\0');
+    m[kMasterStatus] = kLiveRecord;
+    for (int k = 1; k <= 2; ++k) {
+      testing::PutI16(m, ChainSlotAt(k) + kChainHead, -1);
+      testing::PutI16(m, ChainSlotAt(k) + kChainTail, -1);
     }
-    m.replace(13, 6, testing::Pad(key, 6));
+    m.replace(MasterFieldsAt(2), 6, testing::Pad(key, 6));
     master += m;
   }
   testing::PutI16(files["TEST.DEF"], kDefMasterCount, static_cast<int>(keys.size()));

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "engine/chains.h"
 #include "engine/definition.h"
 #include "engine/repair/chain_order.h"
 #include "engine/repair/check_database.h"
@@ -51,11 +52,11 @@ void LeaveStale(FileMap& files) {
   }
   std::string& master = files["TEST.DA0"];
   for (int m = 1; m <= 3; ++m) {
-    for (int k = 0; k < 2; ++k) {
-      const size_t at = static_cast<size_t>(m - 1) * kMaster + 1 + 6 * k;
-      PutI16(master, at, -1);
-      PutI16(master, at + 2, -1);
-      PutI16(master, at + 4, 0);
+    for (int k = 1; k <= 2; ++k) {
+      const size_t at = static_cast<size_t>(m - 1) * kMaster + ChainSlotAt(k);
+      PutI16(master, at + kChainHead, -1);
+      PutI16(master, at + kChainTail, -1);
+      PutI16(master, at + kChainCount, 0);
     }
   }
   testing::TestDatabase two = SmallDatabase();
