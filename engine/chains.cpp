@@ -23,15 +23,15 @@ void PutChainEnds(std::string& master, int k, const ChainEnds& ends) {
 }
 
 DetailLinks GetDetailLinks(std::string_view record) {
-  return {GetInt16(record, kDetailPrevious), GetInt16(record, kDetailNext)};
+  return {GetInt16(record, kPreviousAt), GetInt16(record, kNextAt)};
 }
 
 void PutDetailLinks(std::string& record, const DetailLinks& links) {
-  PutInt16(record, kDetailPrevious, links.previous);
-  PutInt16(record, kDetailNext, links.next);
+  PutInt16(record, kPreviousAt, links.previous);
+  PutInt16(record, kNextAt, links.next);
 }
 
-int16_t GetDetailOwner(std::string_view record) { return GetInt16(record, kDetailOwner); }
+int16_t GetDetailOwner(std::string_view record) { return GetInt16(record, kOwnerAt); }
 
 ChainReader::ChainReader(int k, const DetailFileDef& entry, std::unique_ptr<RecordFile> file,
                          const ChainPlaces& places, bool* failed)
@@ -71,7 +71,7 @@ void ChainReader::CheckLink(int16_t n, const char* what) {
 void ChainReader::ReadLive(int16_t n, std::string& buffer) {
   CheckLink(n, "chain link");
   file_->Read(n, buffer);
-  if (buffer[kDetailStatus] == kFreeRecord) {
+  if (buffer[kStatusAt] == kFreeRecord) {
     Damaged(places_.wrongKind, "chain runs into freed record " + std::to_string(n));
   }
 }
@@ -79,7 +79,7 @@ void ChainReader::ReadLive(int16_t n, std::string& buffer) {
 void ChainReader::ReadFree(int16_t n, std::string& buffer) {
   CheckLink(n, "free list link");
   file_->Read(n, buffer);
-  if (buffer[kDetailStatus] != kFreeRecord) {
+  if (buffer[kStatusAt] != kFreeRecord) {
     Damaged(places_.wrongKind, "free list holds live record " + std::to_string(n));
   }
 }

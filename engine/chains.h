@@ -33,11 +33,12 @@
 
 namespace vko {
 
+// Byte 0 of either kind of record: its status.
+inline constexpr int kStatusAt = 0;
 inline constexpr char kLiveRecord = ' ';
 inline constexpr char kFreeRecord = 'D';  // a freed detail record, a vacated master slot
 
-// The master record.
-inline constexpr int kMasterStatus = 0;
+// The master record: chain slot k, and within a slot the head, tail and count.
 inline constexpr int kChainSlotLength = 6;
 inline constexpr int kChainHead = 0;
 inline constexpr int kChainTail = 2;
@@ -48,10 +49,9 @@ inline constexpr int MasterFieldsAt(int detailFiles) {
 }
 
 // The detail record.
-inline constexpr int kDetailStatus = 0;
-inline constexpr int kDetailPrevious = 1;
-inline constexpr int kDetailNext = 3;
-inline constexpr int kDetailOwner = 5;
+inline constexpr int kPreviousAt = 1;
+inline constexpr int kNextAt = 3;
+inline constexpr int kOwnerAt = 5;
 inline constexpr int kDetailFieldsAt = 7;
 
 // Chain k of a master record.

@@ -53,7 +53,7 @@ void Engine::AddMaster() {
       SetChainTail(k, -1);
       SetChainCount(k, 0);
     }
-    state.masterBuffer[kMasterStatus] = kLiveRecord;
+    state.masterBuffer[kStatusAt] = kLiveRecord;
     WriteMasterRecord(state.masterRecord);
     state.masterDirty = false;
   });
@@ -124,10 +124,10 @@ void Engine::DeleteMaster() {
       }
     }
     ReadMasterRecord(last);
-    const char status = state.masterBuffer[kMasterStatus];
-    state.masterBuffer[kMasterStatus] = kFreeRecord;
+    const char status = state.masterBuffer[kStatusAt];
+    state.masterBuffer[kStatusAt] = kFreeRecord;
     WriteMasterRecord(last);
-    state.masterBuffer[kMasterStatus] = status;
+    state.masterBuffer[kStatusAt] = status;
     if (last != r) {
       c.searchKey = std::string(FieldBytes(1));
       RepointKey(c, last, state.masterRecord);
@@ -174,7 +174,7 @@ void Engine::FreeChain() {
   }
   SetDetailNext(d.freeHead);
   while (state.status == StatusOk) {
-    state.detailBuffer[kDetailStatus] = kFreeRecord;
+    state.detailBuffer[kStatusAt] = kFreeRecord;
     WriteDetailRecord(state.detailRecord);
     PreviousDetail();
     d.detailCount = static_cast<int16_t>(d.detailCount - 1);
@@ -247,7 +247,7 @@ void Engine::LinkDetail() {
       previous = state.detailRecord;
     }
     state.detailRecord = newRecord_;
-    state.detailBuffer[kDetailStatus] = kLiveRecord;
+    state.detailBuffer[kStatusAt] = kLiveRecord;
     SetDetailPrevious(previous);
     SetDetailNext(next);
     SetDetailOwner(state.masterRecord);
@@ -301,7 +301,7 @@ void Engine::DeleteDetail() {
     BumpChangeCounter(def);
     d.detailCount = static_cast<int16_t>(d.detailCount - 1);
     SetChainCount(k, static_cast<int16_t>(ChainCount(k) - 1));
-    state.detailBuffer[kDetailStatus] = kFreeRecord;
+    state.detailBuffer[kStatusAt] = kFreeRecord;
     SetDetailNext(d.freeHead);
     WriteDetailRecord(state.detailRecord);
     d.freeHead = state.detailRecord;

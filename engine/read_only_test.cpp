@@ -94,15 +94,15 @@ TEST_F(ReadOnlyTest, DamageInAChainIsRaisedAtEachVariantsPlace) {
     int value;
     int enginePlace;
   } cases[] = {
-      {"a link beyond highestRecord", 2, kDetailNext, 5, place::kRecordsLinkRange},
-      {"a chain into a freed record", 1, kDetailStatus, kFreeRecord, place::kRecordsFreedInChain},
-      {"a loop of links", 1, kDetailNext, 2, place::kRecordsChainLoop},
+      {"a link beyond highestRecord", 2, kNextAt, 5, place::kRecordsLinkRange},
+      {"a chain into a freed record", 1, kStatusAt, kFreeRecord, place::kRecordsFreedInChain},
+      {"a loop of links", 1, kNextAt, 2, place::kRecordsChainLoop},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string da1 = good;
     const size_t at = static_cast<size_t>(len * (c.record - 1) + c.offset);
-    if (c.offset == kDetailStatus) {
+    if (c.offset == kStatusAt) {
       da1[at] = static_cast<char>(c.value);
     } else {
       PutInt16(da1, at, static_cast<int16_t>(c.value));

@@ -421,9 +421,9 @@ void Engine::SetChainCount(int k, int16_t v) {
 int16_t Engine::DetailPrevious() const { return GetDetailLinks(state.detailBuffer).previous; }
 int16_t Engine::DetailNext() const { return GetDetailLinks(state.detailBuffer).next; }
 int16_t Engine::DetailOwner() const { return GetDetailOwner(state.detailBuffer); }
-void Engine::SetDetailPrevious(int16_t v) { PutInt16(state.detailBuffer, kDetailPrevious, v); }
-void Engine::SetDetailNext(int16_t v) { PutInt16(state.detailBuffer, kDetailNext, v); }
-void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, kDetailOwner, v); }
+void Engine::SetDetailPrevious(int16_t v) { PutInt16(state.detailBuffer, kPreviousAt, v); }
+void Engine::SetDetailNext(int16_t v) { PutInt16(state.detailBuffer, kNextAt, v); }
+void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, kOwnerAt, v); }
 
 void Engine::FindByKey() {
   FlushMaster();

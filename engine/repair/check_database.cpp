@@ -384,9 +384,9 @@ class Checker {
       const std::string b = master->Read(r);
       masters_[r].prefix = b.substr(0, prefixLength);
       masters_[r].key = b.substr(fields_[1].offset, keyWidth);
-      if (b[kMasterStatus] != kLiveRecord) {
+      if (b[kStatusAt] != kLiveRecord) {
         if (notLive++ == 0) {
-          firstNotLive = std::to_string(r) + " (status " + Quote(b[kMasterStatus]) + ")";
+          firstNotLive = std::to_string(r) + " (status " + Quote(b[kStatusAt]) + ")";
         }
       }
     }
@@ -403,9 +403,9 @@ class Checker {
     }
     if (masterCount_ + 1 <= master->count) {
       const std::string after = master->Read(masterCount_ + 1);
-      if (after[kMasterStatus] != kFreeRecord) {
+      if (after[kStatusAt] != kFreeRecord) {
         Problem("master record " + std::to_string(masterCount_ + 1) +
-                ", after the last one, is not marked \"D\" (status " + Quote(after[kMasterStatus]) + ")");
+                ", after the last one, is not marked \"D\" (status " + Quote(after[kStatusAt]) + ")");
       }
     }
     return true;
@@ -632,10 +632,10 @@ class Checker {
       const int width = StorageWidthOf(first.type, first.width);
       for (int r = 1; r <= std::min(d.highestRecord, file->count); ++r) {
         const std::string b = file->Read(r);
-        recs[r].status = b[kDetailStatus];
-        recs[r].prev = I16(b, kDetailPrevious);
-        recs[r].next = I16(b, kDetailNext);
-        recs[r].owner = I16(b, kDetailOwner);
+        recs[r].status = b[kStatusAt];
+        recs[r].prev = I16(b, kPreviousAt);
+        recs[r].next = I16(b, kNextAt);
+        recs[r].owner = I16(b, kOwnerAt);
         recs[r].value = b.substr(kDetailFieldsAt, width);
       }
     } else if (anyChain) {

@@ -127,7 +127,7 @@ class TestDatabase {
     std::vector<std::string> masters;
     for (const std::string& k : keys) {
       std::string m(kMasterLength, '\0');
-      m[kMasterStatus] = kLiveRecord;
+      m[kStatusAt] = kLiveRecord;
       for (int f = 1; f <= 2; ++f) {
         PutI16(m, ChainSlotAt(f) + kChainHead, -1);
         PutI16(m, ChainSlotAt(f) + kChainTail, -1);
@@ -145,9 +145,9 @@ class TestDatabase {
       for (const DetailRow& row : rows[f]) {
         ++n;
         std::string r(length, ' ');
-        PutI16(r, kDetailPrevious, last[row.owner]);
-        PutI16(r, kDetailNext, -1);
-        PutI16(r, kDetailOwner, row.owner);
+        PutI16(r, kPreviousAt, last[row.owner]);
+        PutI16(r, kNextAt, -1);
+        PutI16(r, kOwnerAt, row.owner);
         r.replace(kDetailFieldsAt, row.value.size() + row.rest.size(), row.value + row.rest);
         file += r;
         std::string& m = masters[row.owner - 1];
@@ -155,7 +155,7 @@ class TestDatabase {
         if (last[row.owner] < 1) {
           PutI16(m, slot + kChainHead, n);
         } else {
-          PutI16(file, static_cast<size_t>(last[row.owner] - 1) * length + kDetailNext, n);
+          PutI16(file, static_cast<size_t>(last[row.owner] - 1) * length + kNextAt, n);
         }
         PutI16(m, slot + kChainTail, n);
         PutI16(m, slot + kChainCount, GetI16(m, slot + kChainCount) + 1);
@@ -164,17 +164,17 @@ class TestDatabase {
       for (int i = 0; i < freeRecords[f]; ++i) {
         ++n;
         std::string r(length, ' ');
-        r[kDetailStatus] = kFreeRecord;
-        PutI16(r, kDetailPrevious, -1);
-        PutI16(r, kDetailNext, i + 1 < freeRecords[f] ? n + 1 : -1);
-        PutI16(r, kDetailOwner, 1);
+        r[kStatusAt] = kFreeRecord;
+        PutI16(r, kPreviousAt, -1);
+        PutI16(r, kNextAt, i + 1 < freeRecords[f] ? n + 1 : -1);
+        PutI16(r, kOwnerAt, 1);
         file += r;
       }
     }
     std::string& master = files["TEST.DA0"];
     for (const std::string& m : masters) master += m;
     std::string gone(kMasterLength, ' ');
-    gone[kMasterStatus] = kFreeRecord;
+    gone[kStatusAt] = kFreeRecord;
     master += gone;  // a vacated slot after the last record
     files["TEST.INX"] = Index();
     return files;

@@ -64,7 +64,7 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   int n = 1;
   for (; n <= kMaxMasterRecords; ++n) {
     master->Read(n, record);
-    if (record[kMasterStatus] == kFreeRecord || record[keyAt] == '\0') break;
+    if (record[kStatusAt] == kFreeRecord || record[keyAt] == '\0') break;
     index.searchKey.assign(record, keyAt, static_cast<size_t>(keyLength));
     index.compareLength = keyLength;
     int16_t found = 0;

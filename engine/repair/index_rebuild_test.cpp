@@ -65,7 +65,7 @@ void BuildMasters(MemoryDos& dos, const std::vector<std::string>& keys) {
   master.clear();
   for (const std::string& key : keys) {
     std::string m(testing::kMasterLength, '\0');
-    m[kMasterStatus] = kLiveRecord;
+    m[kStatusAt] = kLiveRecord;
     for (int k = 1; k <= 2; ++k) {
       testing::PutI16(m, ChainSlotAt(k) + kChainHead, -1);
       testing::PutI16(m, ChainSlotAt(k) + kChainTail, -1);

@@ -96,8 +96,8 @@ void Recovery::ScanMaster() {
   int n = 1;
   for (; n <= kMaxRecords; ++n) {
     master->Read(n, record);
-    if (record[kMasterStatus] == kFreeRecord || record[keyAt] == '\0') break;
-    if (record[kMasterStatus] != kLiveRecord) {
+    if (record[kStatusAt] == kFreeRecord || record[keyAt] == '\0') break;
+    if (record[kStatusAt] != kLiveRecord) {
       Problem("master record " + Num(n) + " has an unknown status byte");
     }
     chainAreas_.push_back(record.substr(0, keyAt));
@@ -113,7 +113,7 @@ void Recovery::ScanMaster() {
   // end; a live-looking record there means a deletion that did not finish.
   for (int64_t m = n + 1; m <= inFile && m <= kMaxRecords; ++m) {
     master->Read(static_cast<int32_t>(m), record);
-    if (record[kMasterStatus] == kLiveRecord && record[keyAt] != '\0') {
+    if (record[kStatusAt] == kLiveRecord && record[keyAt] != '\0') {
       Problem("master record " + Num(static_cast<int>(m)) + " holds data after the end of the " +
               Num(masterCount_) + " master records (record " + Num(n) +
               " is marked deleted): a deletion of a master record did not finish");
@@ -161,7 +161,7 @@ void Recovery::ScanDetail(int k) {
   std::string record;
   for (int r = 1; r <= count; ++r) {
     file->Read(r, record);
-    const char status = record[kDetailStatus];
+    const char status = record[kStatusAt];
     plan.status[static_cast<size_t>(r)] = status;
     plan.links[static_cast<size_t>(r)] = GetDetailLinks(record);
     if (status == kLiveRecord || status == kFreeRecord) plan.highest = r;
