@@ -4,15 +4,14 @@
 #include <cctype>
 #include <memory>
 
-#include "values/value_codec.h"
+#include "engine/chains.h"
 #include "engine/definition.h"
-#include "engine/repair/index_rebuild.h"
-#include "engine/repair/check_database.h"
 #include "engine/repair/chain_order.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/index_rebuild.h"
 
 namespace vko {
 namespace {
-
 
 constexpr int kMaxRecords = 32767;
 
@@ -43,7 +42,6 @@ struct DetailPlan {
   std::vector<int> ownerOf;            // owner of a live record, else 0
 };
 
-
 class Recovery {
  public:
   Recovery(Dos& dos, std::string base, RecoveryReport& report)
@@ -71,9 +69,9 @@ class Recovery {
   RecoveryReport& report_;
   DatabaseDefinition def_;
   int masterCount_ = 0;
-  std::vector<std::string> chainAreas_;            // per master record, status and chain slots
-  std::vector<std::vector<ChainEnds>> chains_;         // [k][master]
-  std::vector<DetailPlan> details_;                // [k]
+  std::vector<std::string> chainAreas_;         // per master record, status and chain slots
+  std::vector<std::vector<ChainEnds>> chains_;  // [k][master]
+  std::vector<DetailPlan> details_;             // [k]
 };
 
 void Recovery::ScanMaster() {
