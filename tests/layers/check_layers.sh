@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks every #include "..." of the tree against layers.txt: a file may
 # include its own directory and the directories its line allows, and a test
-# file also what its line allows after "|". Prints each include against the
-# allowed direction and exits 1 when there is one.
+# file also what its line allows after "|". Above platform/ no code but
+# tests and benchmarks reads or changes the environment or includes a POSIX
+# header: that is
+# the platform's job. Prints each offence and exits 1 when there is one.
 #
 #   check_layers.sh SOURCE_DIR
 set -euo pipefail
@@ -62,6 +64,12 @@ while IFS= read -r file; do
   case "$file" in
     *_test.cpp|*_test_support.h|*fixture*.h|*test_*.h|*/testdata/*|*/killed/*) is_test=1 ;;
   esac
+  if [[ "$is_test" == 0 && "$from" != platform && "$from" != tests && "$from" != bench ]]; then
+    while IFS= read -r hit; do
+      echo "$file:${hit%%:*}: ${hit#*:} (only platform/ talks to the system)"
+      bad=1
+    done < <(grep -nE '\b(getenv|setenv|unsetenv|putenv)[[:space:]]*\(|^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|termios\.h|dirent\.h|pwd\.h|signal\.h|sys/[a-z_]+\.h)>' "$file" | sed 's/[[:space:]]\+/ /g' || true)
+  fi
   while IFS= read -r inc; do
     target="${inc#*\"}"; target="${target%\"*}"
     [[ "$target" != */* ]] && continue
@@ -77,7 +85,7 @@ done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' 2>/d
          find . -name '*.cpp' -o -name '*.h' | sed 's#^\./##')
 
 if [[ $bad -ne 0 ]]; then
-  echo "includes against the layers of layers.txt"
+  echo "the code above goes against the layers of layers.txt"
   exit 1
 fi
 echo "layers: every include follows layers.txt"
