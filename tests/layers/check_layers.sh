@@ -3,8 +3,8 @@
 # include its own directory and the directories its line allows, and a test
 # file also what its line allows after "|". Above platform/ no code but
 # tests and benchmarks reads or changes the environment or includes a POSIX
-# header: that is
-# the platform's job. Prints each offence and exits 1 when there is one.
+# header: that is the platform's job. Prints each offence and exits 1 when
+# there is one.
 #
 #   check_layers.sh SOURCE_DIR
 set -euo pipefail
