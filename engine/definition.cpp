@@ -230,6 +230,38 @@ void MarkModified(Dos& dos, DatabaseRef db) {
                   {.changedDate = true, .modifiedFlag = true});
 }
 
+namespace {
+
+void WriteDeleteInProgress(Dos& dos, DatabaseRef db, DeleteInProgress del) {
+  auto file = OpenDefinitionFile(dos, db);
+  std::string record;
+  file->Read(1, record);
+  if (db.definition.modifiedFlag != "1") {
+    db.definition.modifiedFlag = "1";
+    db.definition.changedDate = db.todayDate;
+    record.replace(kDefChangedDate, 3, Fill(db.todayDate, 3, '\0'));
+    record[kDefModifiedFlag] = '1';
+  }
+  PutInt16(record, kDefDeleteRecord, del.deleted);
+  PutInt16(record, kDefMovingRecord, del.moving);
+  file->Write(1, record);
+  file->Flush();
+}
+
+}  // namespace
+
+void BeginDelete(Dos& dos, DatabaseRef db, DeleteInProgress del) {
+  WriteDeleteInProgress(dos, db, del);
+}
+
+void EndDelete(Dos& dos, DatabaseRef db) { WriteDeleteInProgress(dos, db, DeleteInProgress{}); }
+
+DeleteInProgress ReadDeleteInProgress(std::string_view image) {
+  std::string b(image.substr(0, kDefinitionRecordLength));
+  b.resize(kDefinitionRecordLength, '\0');
+  return DeleteInProgress{GetInt16(b, kDefDeleteRecord), GetInt16(b, kDefMovingRecord)};
+}
+
 void CloseUpdate(Dos& dos, DatabaseRef db) {
   DatabaseDefinition& def = db.definition;
   if (def.modifiedFlag != "1") return;

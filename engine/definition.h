@@ -22,7 +22,9 @@
 //   50  2  integer      changeCounter
 //   52  1  letter       modifiedFlag: "1" from the first change until the
 //                       close update, else "0"
-//   53  4  unused
+//   53  2  integer      the master record a delete in progress deletes, and
+//   55  2  integer      the record moving into its place (0 and 0: none);
+//                       bytes the older programs left unused and never read
 //   57  2  integer      masterRecordLength
 //   59  1  byte count   masterFieldCount
 //   60  8  text         password
@@ -79,6 +81,13 @@ inline constexpr int kDefFieldCount = 48;
 inline constexpr int kDefDetailFileCount = 49;
 inline constexpr int kDefChangeCounter = 50;
 inline constexpr int kDefModifiedFlag = 52;
+// Bytes 53-56, which the format leaves unused, hold the master delete in
+// progress while the flag is "1": the record being deleted (53-54) and the
+// record that moves into its place (55-56, the last one; equal to 53-54 when
+// the last record itself is deleted). Both are 0 when no delete is under
+// way. Recovery completes a delete it finds there.
+inline constexpr int kDefDeleteRecord = 53;
+inline constexpr int kDefMovingRecord = 55;
 inline constexpr int kDefMasterRecordLength = 57;
 inline constexpr int kDefMasterFieldCount = 59;
 inline constexpr int kDefPassword = 60;
@@ -176,6 +185,19 @@ void WriteDefinition(Dos& dos, const DatabaseRef& db);
 // modifiedFlag = "1") unless it already was "1". Reaches the disk before
 // returning.
 void MarkModified(Dos& dos, DatabaseRef db);
+
+// The master delete in progress (bytes 53-56 of record 1). BeginDelete marks
+// the database modified as MarkModified does and records the delete in the
+// same write; EndDelete clears it. Both reach the disk before returning.
+struct DeleteInProgress {
+  int16_t deleted = 0;  // the record being deleted
+  int16_t moving = 0;   // the record that moves into its place
+  bool any() const { return deleted != 0 || moving != 0; }
+};
+void BeginDelete(Dos& dos, DatabaseRef db, DeleteInProgress del);
+void EndDelete(Dos& dos, DatabaseRef db);
+// What bytes 53-56 of a definition image say.
+DeleteInProgress ReadDeleteInProgress(std::string_view image);
 
 // The close update: when the flag is "1", clears it and rewrites only the
 // changed date, the counters, the detail counters of files 1..detailFileCount

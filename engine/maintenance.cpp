@@ -2,8 +2,10 @@
 // keeping the dense master numbering, the key index, the chains and the free
 // lists consistent. Every operation marks the database modified on disk
 // before its first data write; the writes then follow a fixed order (index
-// before master record; freed and re-owned detail records before the moved
-// master record; a new or freed detail record before its neighbours).
+// before master record; a new or freed detail record before its
+// neighbours). A master delete is recorded in the definition file for its
+// whole length and moves the last record by copy first, re-owning its
+// details after, so that recovery can finish it from any write.
 #include <vector>
 
 #include "engine/key_index.h"
@@ -107,7 +109,12 @@ void Engine::DeleteMaster() {
         }
       }
     }
-    MarkModified(dos_, db_);
+    // The delete is recorded in the definition file before the first data
+    // write, and its writes keep every earlier state completable: r's
+    // details are freed, the last record is copied into r, its details are
+    // re-owned to r, and only then is the last record marked deleted. A
+    // recovery after a stop at any write finishes the delete from there.
+    BeginDelete(dos_, db_, DeleteInProgress{r, last});
     DeleteKey(c);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       ReadMasterRecord(r);
@@ -115,24 +122,28 @@ void Engine::DeleteMaster() {
         SelectDetailFile(k);
         FreeChain();
       }
-      if (last != r) {
-        ReadMasterRecord(last);
+    }
+    ReadMasterRecord(last);
+    if (last != r) {
+      WriteMasterRecord(r);
+      for (int k = 1; k <= def.detailFileCount; ++k) {
+        ReadMasterRecord(r);
         if (ChainHead(k) > 0) {
           SelectDetailFile(k);
           ReownChain(r);
         }
       }
-    }
-    ReadMasterRecord(last);
-    const char status = state.masterBuffer[kStatusAt];
-    state.masterBuffer[kStatusAt] = kFreeRecord;
-    WriteMasterRecord(last);
-    state.masterBuffer[kStatusAt] = status;
-    if (last != r) {
+      ReadMasterRecord(r);
       c.searchKey = std::string(FieldBytes(1));
       RepointKey(c, last, state.masterRecord);
-      WriteMasterRecord(r);
+      ReadMasterRecord(last);
     }
+    const std::string moved = state.masterBuffer;
+    state.masterBuffer[kStatusAt] = kFreeRecord;
+    WriteMasterRecord(last);
+    EndDelete(dos_, db_);
+    state.masterBuffer = moved;
+    state.masterRecord = r;
     def.masterCount = static_cast<int16_t>(def.masterCount - 1);
     BumpChangeCounter(def);
     if (current != 0) {

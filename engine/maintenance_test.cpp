@@ -73,19 +73,23 @@ TEST_F(MaintenanceTest, DeletingRecordOneOfThreeMovesRecordThreeWithChainsAndKey
   dos.writes.clear();
   e.DeleteMaster();
 
-  // Write order: the flag, the index entry of ANNA, the freed and re-owned
-  // detail records file by file, the "D" of the last slot, the re-pointed
-  // index entry, the moved master record.
+  // Write order: the flag with the delete recorded, the index entry of ANNA,
+  // ANNA's freed detail records file by file, CARL copied into slot 1, its
+  // detail records re-owned file by file, the re-pointed index entry, the
+  // "D" of the last slot, and the delete cleared from the definition file.
   const Strings& w = dos.writes;
-  ASSERT_GE(w.size(), 9u);
+  ASSERT_EQ(w.size(), 11u);
   EXPECT_EQ(w[0], "SHOP.DEF@1");
   EXPECT_EQ(w[1].substr(0, 9), "SHOP.INX@");
-  EXPECT_EQ(Strings(w.begin() + 2, w.begin() + 5),
-            (Strings{"SHOP.DA1@1", "SHOP.DA1@2", "SHOP.DA1@3"}));
-  EXPECT_EQ(Strings(w.begin() + 5, w.begin() + 7), (Strings{"SHOP.DA2@1", "SHOP.DA2@2"}));
-  EXPECT_EQ(w[7], "SHOP.DA0@3");
+  EXPECT_EQ(Strings(w.begin() + 2, w.begin() + 4), (Strings{"SHOP.DA1@1", "SHOP.DA2@1"}));
+  EXPECT_EQ(w[4], "SHOP.DA0@1");
+  EXPECT_EQ(Strings(w.begin() + 5, w.begin() + 8),
+            (Strings{"SHOP.DA1@2", "SHOP.DA1@3", "SHOP.DA2@2"}));
   EXPECT_EQ(w[8].substr(0, 9), "SHOP.INX@");
-  EXPECT_EQ(w.back(), "SHOP.DA0@1");
+  EXPECT_EQ(w[9], "SHOP.DA0@3");
+  EXPECT_EQ(w[10], "SHOP.DEF@1");
+  const std::string header = dos.memory.FileBytes("B:SHOP.DEF").substr(0, kDefinitionRecordLength);
+  EXPECT_FALSE(ReadDeleteInProgress(header).any());
 
   EXPECT_EQ(common.definition.masterCount, 2);
   EXPECT_EQ(e.state.detailFile, 1);  // the current detail file is selected again
@@ -122,7 +126,9 @@ TEST_F(MaintenanceTest, DeletingTheLastMasterMovesNothing) {
   int masterWrites = 0;
   for (const std::string& w : dos.writes) masterWrites += w.rfind("SHOP.DA0@", 0) == 0;
   EXPECT_EQ(masterWrites, 1);
-  EXPECT_EQ(dos.writes.back(), "SHOP.DA0@3");
+  ASSERT_GE(dos.writes.size(), 2u);
+  EXPECT_EQ(dos.writes[dos.writes.size() - 2], "SHOP.DA0@3");
+  EXPECT_EQ(dos.writes.back(), "SHOP.DEF@1");
   e.state.masterRecord = 3;
   e.ReadMaster();
   EXPECT_EQ(e.state.masterBuffer[0], 'D');
