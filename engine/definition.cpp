@@ -256,6 +256,22 @@ void BeginDelete(Dos& dos, DatabaseRef db, DeleteInProgress del) {
 
 void EndDelete(Dos& dos, DatabaseRef db) { WriteDeleteInProgress(dos, db, DeleteInProgress{}); }
 
+DeleteInProgress LoadDeleteInProgress(Dos& dos, std::string_view name) {
+  std::string record;
+  dos.OpenExistingRecords(name, kDefinitionRecordLength)->Read(1, record);
+  return ReadDeleteInProgress(record);
+}
+
+void ClearDeleteInProgress(Dos& dos, std::string_view name) {
+  auto file = dos.OpenExistingRecords(name, kDefinitionRecordLength);
+  std::string record;
+  file->Read(1, record);
+  PutInt16(record, kDefDeleteRecord, 0);
+  PutInt16(record, kDefMovingRecord, 0);
+  file->Write(1, record);
+  file->Flush();
+}
+
 DeleteInProgress ReadDeleteInProgress(std::string_view image) {
   std::string b(image.substr(0, kDefinitionRecordLength));
   b.resize(kDefinitionRecordLength, '\0');

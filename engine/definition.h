@@ -198,6 +198,10 @@ void BeginDelete(Dos& dos, DatabaseRef db, DeleteInProgress del);
 void EndDelete(Dos& dos, DatabaseRef db);
 // What bytes 53-56 of a definition image say.
 DeleteInProgress ReadDeleteInProgress(std::string_view image);
+// The record of a delete in the definition file `name` ("B:CUSTOMER.DEF"),
+// and clearing it there (recovery, once it has finished the delete).
+DeleteInProgress LoadDeleteInProgress(Dos& dos, std::string_view name);
+void ClearDeleteInProgress(Dos& dos, std::string_view name);
 
 // The close update: when the flag is "1", clears it and rewrites only the
 // changed date, the counters, the detail counters of files 1..detailFileCount

@@ -8,6 +8,7 @@
 #include "engine/definition.h"
 #include "engine/repair/chain_order.h"
 #include "engine/repair/check_database.h"
+#include "engine/repair/finish_delete.h"
 #include "engine/repair/index_rebuild.h"
 
 namespace vko {
@@ -383,6 +384,17 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
                               usable.problem());
     return report;
   }
+
+  // A master delete the stop interrupted is finished first: what is derived
+  // is then rebuilt from records that hold the state after it.
+  const Result<FinishedDelete> finished = FinishDelete(dos, base, def);
+  if (!finished) {
+    report.outcome = RecoveryOutcome::Damaged;
+    report.problems.push_back(finished.problem());
+    return report;
+  }
+  report.repairs.insert(report.repairs.end(), finished.value().repairs.begin(),
+                        finished.value().repairs.end());
 
   Recovery recovery(dos, base, report);
   if (!recovery.Plan(def)) {

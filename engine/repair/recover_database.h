@@ -17,7 +17,12 @@
 //                      completed, so no live record drops out of its chain);
 //   key index          rebuilt as the index rebuild module builds it.
 //
-// The whole database is read and judged before anything is written: if a
+// A master delete that was under way (the definition file records it) is
+// finished first (engine/repair/finish_delete), so that the database ends
+// exactly as after the delete; that step checks the record of the delete
+// against the master file and writes nothing when it does not fit.
+//
+// The rest of the database is read and judged before anything is written: if a
 // record cannot be placed (an unknown status, an owner that does not exist,
 // a missing file, a file cut short so that a link or a counter refers past
 // its end - files never get shorter) nothing is changed. After the rebuild the integrity check
