@@ -21,6 +21,9 @@ namespace vko {
 inline constexpr std::string_view kDefinitionExtension = "DEF";
 inline constexpr std::string_view kMasterExtension = "DA0";
 inline constexpr std::string_view kIndexExtension = "INX";
+// The work file an index rebuild builds the new index in (".$$$" is the
+// restructure's, whose records may live only there after a stop).
+inline constexpr std::string_view kIndexWorkExtension = "IN$";
 
 // "DA1".."DA8" for detail file k.
 inline std::string DetailExtension(int k) { return "DA" + std::to_string(k); }

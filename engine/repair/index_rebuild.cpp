@@ -41,19 +41,23 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   for (const std::string& name : {definitionName, masterName}) {
     if (!dos.Exists(name)) Raise(kFileNotFound, kPlaceMissingFile, "file not found: " + name);
   }
+  // The new index is built in a work file beside the old one, which stays
+  // as it is until the new one is complete. A work file left by a rebuild
+  // that was stopped holds part of an index only.
   const std::string indexName = DatabaseFile(base, kIndexExtension);
-  Notify(observer, RebuildStage::DeletingIndex);
-  if (dos.Exists(indexName)) dos.Delete(indexName);
+  const std::string workName = DatabaseFile(base, kIndexWorkExtension);
+  Notify(observer, RebuildStage::PreparingWorkFile);
+  if (dos.Exists(workName)) dos.Delete(workName);
 
   const int keyLength = def.fields[1].width;
   Notify(observer, RebuildStage::CreatingIndex);
-  CreateIndex(dos, indexName, keyLength);
+  CreateIndex(dos, workName, keyLength);
 
   Notify(observer, RebuildStage::OpeningMaster);
   auto master = dos.OpenRecords(masterName, def.masterRecordLength);
 
   IndexCursor index;
-  OpenIndex(index, dos, indexName);
+  OpenIndex(index, dos, workName);
   result.capacity = NodeCacheCapacity(freeMemory, index.keyLength);
   index.file = std::make_unique<NodeCache>(std::move(index.file), index.keyLength,
                                            result.capacity);
@@ -79,9 +83,22 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   result.rootNode = index.rootNode;
   result.lastNode = index.lastNode;
   CloseIndex(index);
+
+  // The new index takes the old one's place and the master count is
+  // corrected. The database is marked in use from just before the one to
+  // just after the other (which clears the mark in the same write), so that
+  // a stop between them leaves a database that recovery mends. A database
+  // that was marked before keeps its mark: only recovery clears it.
   DatabaseDefinition counted = def;
+  const bool wasMarked = LoadDefinition(dos, definitionName).modifiedFlag == "1";
+  if (!wasMarked) {
+    counted.modifiedFlag = "1";
+    RewriteCounters(dos, definitionName, counted, {.modifiedFlag = true});
+  }
+  dos.Replace(workName, indexName);
   counted.masterCount = result.masterCount;
-  RewriteCounters(dos, definitionName, counted, {.masterCount = true});
+  counted.modifiedFlag = wasMarked ? "1" : "0";
+  RewriteCounters(dos, definitionName, counted, {.masterCount = true, .modifiedFlag = true});
   return result;
 }
 

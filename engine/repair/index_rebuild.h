@@ -1,15 +1,20 @@
 // Rebuilding a database's key index from its master file, without a screen.
 //
-// The old index is deleted, a new empty one is created with the key length
-// of field 1, and the keys of master records 1, 2, ... are inserted in record
-// order with the key index's own search and insertion, node reads and writes
-// going through a NodeCache. The run stops at the first record marked "D" or
-// whose key begins with a zero byte (a vacated slot, or a record beyond the
-// end of the file). The number of records inserted becomes masterCount,
-// rewritten alone in the definition file (RewriteCounters); nothing else of
-// the definition changes, the modified flag included.
+// A new empty index with the key length of field 1 is created in the work
+// file base + ".IN$", and the keys of master records 1, 2, ... are inserted
+// in record order with the key index's own search and insertion, node reads
+// and writes going through a NodeCache. The run stops at the first record
+// marked "D" or whose key begins with a zero byte (a vacated slot, or a
+// record beyond the end of the file). The old index stays untouched until
+// the new one is complete; then the work file takes its place (Dos::Replace)
+// and the number of records inserted becomes masterCount in the definition
+// file. From just before the replace until that count is written (the same
+// write) the database is marked in use, so that a stop at any moment leaves
+// either the old index and count or a database recovery mends; nothing else
+// of the definition changes. A database marked before the rebuild keeps its
+// mark.
 //
-// The caller holds the database lock. Before the old index is deleted the
+// The caller holds the database lock. Before anything is written the
 // definition is checked (a definition that contradicts itself changes
 // nothing) and the definition and master files must exist (else run-time
 // error 53, with nothing changed).
@@ -28,7 +33,7 @@ namespace vko {
 // gets a cache of at least 49 nodes, nearly the cap of 50.
 inline constexpr int64_t kNodeCacheMemory = 256 * 1024;
 
-enum class RebuildStage { DeletingIndex, CreatingIndex, OpeningMaster, Closing };
+enum class RebuildStage { PreparingWorkFile, CreatingIndex, OpeningMaster, Closing };
 
 class RebuildObserver {
  public:

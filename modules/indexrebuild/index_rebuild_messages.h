@@ -5,7 +5,7 @@
 
 namespace vko::index_rebuild_messages {
 
-inline constexpr int kDeleting = 444;  // second part: the module's title
+inline constexpr int kPreparing = 444;  // second part: the module's title
 inline constexpr int kCreating = 445;
 inline constexpr int kOpening = 446;
 inline constexpr int kClosing = 447;

@@ -23,7 +23,7 @@ class ScreenObserver : public RebuildObserver {
   void Stage(RebuildStage stage) override {
     frame_.NewLines(2);
     switch (stage) {
-      case RebuildStage::DeletingIndex: frame_.ShowMessage(kDeleting); break;
+      case RebuildStage::PreparingWorkFile: frame_.ShowMessage(kPreparing); break;
       case RebuildStage::CreatingIndex: frame_.ShowMessage(kCreating); break;
       case RebuildStage::OpeningMaster:
         frame_.ShowMessage(kOpening);
@@ -46,7 +46,7 @@ class ScreenObserver : public RebuildObserver {
 int Work(ModuleFrame& frame) {
   ModuleContext& context = frame.context();
   // The title names the database whose index the space bar throws away.
-  frame.NewScreen(frame.GetMessage(kDeleting).second + ": " + context.common.databaseName);
+  frame.NewScreen(frame.GetMessage(kPreparing).second + ": " + context.common.databaseName);
   frame.NewLines(2);
   if (frame.WaitSpaceOrEsc() != 0) {
     const std::string base = DatabaseRef(context.common).Base();
