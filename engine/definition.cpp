@@ -210,8 +210,13 @@ bool DefinitionFileSaysModified(Dos& dos, const DatabaseRef& db) {
 }
 
 void WriteDefinition(Dos& dos, const DatabaseRef& db) {
-  const std::string image = EncodeDefinition(db.definition);
+  std::string image = EncodeDefinition(db.definition);
   auto file = dos.OpenRecords(db.File(kDefinitionExtension), kDefinitionRecordLength);
+  if (db.definition.password == kPasswordWithheld) {
+    std::string record;
+    file->Read(1, record);
+    image.replace(kDefPassword, kDefPasswordLength, record, kDefPassword, kDefPasswordLength);
+  }
   for (int n = 1; n < kDefinitionRecords; ++n) {
     file->Write(n, std::string_view(image).substr(
                        static_cast<size_t>(n - 1) * kDefinitionRecordLength,

@@ -178,7 +178,9 @@ DefinitionStatus ReadDefinition(Dos& dos, DatabaseRef db,
 // True when byte 52 of the definition file's record 1 is "1".
 bool DefinitionFileSaysModified(Dos& dos, const DatabaseRef& db);
 
-// Writes records 1-33 from db.definition.
+// Writes records 1-33 from db.definition. A definition whose password is
+// kPasswordWithheld (handed down, without the password) leaves the
+// password in the file as it is.
 void WriteDefinition(Dos& dos, const DatabaseRef& db);
 
 // Sets the modified flag: in memory, and in the file (changedDate = today,

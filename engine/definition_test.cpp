@@ -59,6 +59,20 @@ TEST(Definition, WrittenFileReadsBackWithPaddingAndZeroReservedNumbers) {
   EXPECT_EQ(EncodeDefinition(d).substr(0, kDefReals), dos.Bytes("SHOP.DEF"));
 }
 
+TEST(Definition, ADefinitionWithoutItsPasswordKeepsTheFilesPassword) {
+  FaultDos dos;
+  DatabaseValues common = MakeShop(dos);
+  common.definition.password = "MYSECRT ";
+  WriteDefinition(dos, common);
+  common.definition.password = std::string(kPasswordWithheld);
+  common.definition.databaseTitle = "Renamed";
+  WriteDefinition(dos, common);
+  DatabaseValues read = common;
+  ASSERT_EQ(ReadDefinition(dos, read), DefinitionStatus::Ok);
+  EXPECT_EQ(read.definition.password, "MYSECRT ");
+  EXPECT_EQ(read.definition.databaseTitle, "Renamed" + std::string(23, ' '));
+}
+
 TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
   FaultDos dos;
   DatabaseValues common = MakeShop(dos);

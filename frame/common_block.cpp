@@ -1,11 +1,17 @@
 // Session form of the common block.
 //
-// Layout: "VKOC", a version byte (1), then every field in declaration order:
+// Layout: "VKOC", a version byte (2), then every field in declaration order:
 // integers as 4 bytes little-endian, texts as a 4-byte length and their
 // bytes. The definition follows with its header values, the eight detail
 // file entries (1..8) and the ninety field entries (1..90), then the six
 // reserved numbers. Deserialization checks every length against the bytes
 // that are left, so a truncated or foreign file is refused, never misread.
+//
+// The password is not in it: in its place an integer says whether the
+// database has one (1) or not (0), and the definition read back holds
+// kPasswordWithheld or kNoPassword. The session file lies outside the data
+// directory and may outlive its run, so it holds nothing that the
+// definition file guards.
 #include "frame/common_block.h"
 
 #include <cstdint>
@@ -15,7 +21,7 @@ namespace vko {
 namespace {
 
 constexpr char kMagic[] = "VKOC";
-constexpr uint8_t kVersion = 1;
+constexpr uint8_t kVersion = 2;
 
 class Writer {
  public:
@@ -27,6 +33,7 @@ class Writer {
     Int(static_cast<int64_t>(s.size()));
     out += s;
   }
+  void Password(const std::string& password) { Int(password != kNoPassword ? 1 : 0); }
   std::string out;
 };
 
@@ -58,6 +65,12 @@ class Reader {
     }
     s = in.substr(pos, n);
     pos += n;
+  }
+  void Password(std::string& password) {
+    int given = 0;
+    Int(given);
+    if (given != 0 && given != 1) ok = false;
+    password = std::string(given == 1 ? kPasswordWithheld : kNoPassword);
   }
   const std::string& in;
   size_t pos = 0;
@@ -101,7 +114,7 @@ void Fields(IO& io, Block& b, Def& d) {
   io.Text(d.modifiedFlag);
   io.Int(d.masterRecordLength);
   io.Int(d.masterFieldCount);
-  io.Text(d.password);
+  io.Password(d.password);
   for (size_t k = 1; k <= kMaxDetailFiles; ++k) {
     auto& e = d.detail[k];
     io.Int(e.firstField);

@@ -211,5 +211,20 @@ TEST(CommonBlockSession, RoundTripsAndRefusesDamage) {
   }
 }
 
+// The session tells the next program whether the database has a password,
+// never what it is.
+TEST(CommonBlockSession, CarriesThatAPasswordIsSetButNotThePassword) {
+  for (const std::string password : {"MYSECRT ", "KOVRA   "}) {
+    CommonBlock c = TestCommonBlock();
+    c.definition.password = password;
+    const std::string bytes = SerializeCommonBlock(c);
+    EXPECT_EQ(bytes.find(password), std::string::npos) << password;
+    CommonBlock back;
+    ASSERT_TRUE(DeserializeCommonBlock(bytes, back));
+    EXPECT_NE(back.definition.password, "MYSECRT ");
+    EXPECT_EQ(back.definition.password == "KOVRA   ", password == "KOVRA   ") << password;
+  }
+}
+
 }  // namespace
 }  // namespace vko

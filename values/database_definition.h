@@ -9,11 +9,20 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vko {
 
 inline constexpr int kMaxFields = 90;
 inline constexpr int kMaxDetailFiles = 8;
+
+// The stored password that means the database has none.
+inline constexpr std::string_view kNoPassword = "KOVRA   ";
+// The password of a definition handed down from the program before, which
+// tells only that the database has one: whoever needs the password itself
+// reads the definition file. No key types these bytes, and writing such a
+// definition keeps the password the file holds.
+inline constexpr std::string_view kPasswordWithheld{"\0\0\0\0\0\0\0\0", 8};
 
 struct DetailFileDef {
   int firstField = 0;          // byte count
@@ -46,7 +55,7 @@ struct DatabaseDefinition {
   std::string modifiedFlag = "0";  // "1" while changes are not closed
   int16_t masterRecordLength = 0;
   int masterFieldCount = 0;
-  std::string password;       // 8 characters
+  std::string password;       // 8 characters, kNoPassword, or kPasswordWithheld
   std::array<DetailFileDef, kMaxDetailFiles + 1> detail{};
   std::array<FieldDef, kMaxFields + 1> fields{};
   std::array<std::string, 6> defReals{};  // six 8-byte numbers, carried unchanged

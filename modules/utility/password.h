@@ -3,7 +3,8 @@
 // bell and is taken again. The typed keys are never shown, printed or kept anywhere but
 // in the returned text.
 //
-// The stored password "KOVRA   " means the database has none.
+// The stored password kNoPassword (values/database_definition.h) means the
+// database has none.
 #pragma once
 
 #include <optional>
@@ -11,10 +12,10 @@
 #include <string_view>
 
 #include "platform/kernel.h"
+#include "values/database_definition.h"
 
 namespace vko {
 
-inline constexpr std::string_view kNoPassword = "KOVRA   ";
 inline constexpr int kPasswordLength = 8;
 
 bool IsPasswordKey(unsigned char key);

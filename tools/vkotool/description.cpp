@@ -13,7 +13,6 @@
 namespace vko {
 namespace {
 
-constexpr std::string_view kNoPassword = "KOVRA   ";
 constexpr std::string_view kForbiddenInNames = "+-*/=@()";
 
 std::string Upper(std::string_view s) {
