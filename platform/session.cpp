@@ -3,7 +3,9 @@
 // not add up exactly is treated as no session at all.
 #include "platform/session.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/hand_down.h"
 
@@ -20,6 +24,58 @@ namespace {
 constexpr char kMagic[4] = {'V', 'K', 'O', 'S'};
 constexpr uint16_t kVersion = 1;
 constexpr size_t kHeader = 4 + 2 + SharedArea::kSize + 4;
+constexpr std::string_view kNamePrefix = "vko-session-";
+constexpr size_t kUniqueLength = 6;  // the X's of mkostemp
+
+bool IsUniquePart(std::string_view part) {
+  if (part.size() != kUniqueLength) return false;
+  for (char c : part) {
+    const bool letterOrDigit =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+// The process named by a session file's name, or nullopt when the name is
+// not of the session pattern.
+std::optional<pid_t> OwnerOf(std::string_view name) {
+  if (name.substr(0, kNamePrefix.size()) != kNamePrefix) return std::nullopt;
+  name.remove_prefix(kNamePrefix.size());
+  size_t digits = 0;
+  long long pid = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9' && digits < 10) {
+    pid = pid * 10 + (name[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || name[0] == '0' || digits >= name.size() || name[digits] != '-')
+    return std::nullopt;
+  if (pid > 0x7FFFFFFF) return std::nullopt;
+  name.remove_prefix(digits + 1);
+  if (!IsUniquePart(name.substr(0, kUniqueLength))) return std::nullopt;
+  name.remove_prefix(kUniqueLength);
+  if (!name.empty() && (name[0] != '.' || !IsUniquePart(name.substr(1)))) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the session files in `dir` that runs which have ended left behind.
+// Whatever is not a regular file of this user's, named by the pattern, stays.
+void RemoveSessionsOfEndedRuns(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  const uid_t user = ::geteuid();
+  while (dirent* e = ::readdir(d)) {
+    const std::optional<pid_t> owner = OwnerOf(e->d_name);
+    if (!owner || *owner == ::getpid()) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != user || !ProcessEnded(*owner)) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -76,7 +132,9 @@ std::string NewSessionForThisRun() {
   if (dir.empty() || !std::filesystem::is_directory(dir, ec))
     dir = std::filesystem::temp_directory_path(ec).string();
   if (dir.empty()) dir = "/tmp";
-  std::string path = dir + "/vko-session-XXXXXX";
+  RemoveSessionsOfEndedRuns(dir);
+  std::string path =
+      dir + "/" + std::string(kNamePrefix) + std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600, a name nobody else holds
   if (fd < 0) return {};
   ::close(fd);

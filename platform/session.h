@@ -7,6 +7,12 @@
 //
 // File layout: "VKOS" magic, a 16-bit version, the 0x160 shared-area bytes,
 // a 32-bit length and that many bytes of common block.
+//
+// Naming: "vko-session-PID-XXXXXX", PID being the process that runs the
+// programs of the run (chaining replaces the program, not the process), a
+// save in progress adding ".YYYYYY". A run that is killed leaves its file
+// behind; the next run started removes the files of this pattern in its
+// directory whose process has ended.
 #pragma once
 
 #include <optional>
@@ -28,7 +34,8 @@ std::string HandedDownSessionPath();
 // A new empty session file for a run that starts here, which only the user
 // may read, in $XDG_RUNTIME_DIR, else in the temporary directory. VKO_SESSION
 // is set to it, so that the programs chained to find it. Empty when no file
-// could be made.
+// could be made. The session files of ended runs there are removed first:
+// only regular files of the user's own, named by the pattern above.
 std::string NewSessionForThisRun();
 
 // Reads the session file; nullopt when it is missing or unreadable.

@@ -1,6 +1,7 @@
 #include "platform/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -121,6 +122,59 @@ TEST_F(SessionTest, ANewRunsSessionIsPrivateAndHandedOn) {
   EXPECT_EQ(HandedDownSessionPath(), path);  // a chained program finds the same one
   ::unsetenv(VariableOf(HandedDown::kSession));
   ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A process id that belonged to a process which has ended.
+pid_t DeadProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(SessionTest, ANewRunRemovesTheSessionFilesOfDeadRunsAndNothingElse) {
+  const std::string dead = std::to_string(DeadProcess());
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> removed = {
+      "vko-session-" + dead + "-aB3dE9",
+      "vko-session-" + dead + "-aB3dE9.Xy12Zq",  // a save cut short
+  };
+  const std::vector<std::string> kept = {
+      "vko-session-" + alive + "-aB3dE9",  // a run still going
+      "vko-session-1-aB3dE9",
+      "vko-session-aB3dE9",  // no owner in the name
+      "vko-session-" + dead + "-aB3",
+      "vko-session-" + dead + "-aB3dE9.txt",
+      "vko-session-" + dead + "-aB3dE9~",
+      "my-session-" + dead + "-aB3dE9",
+      "vko-session-" + dead + "-others",  // another user's
+  };
+  for (const auto& name : removed) std::ofstream(dir_ / name) << "x";
+  for (const auto& name : kept) std::ofstream(dir_ / name) << "x";
+  fs::create_directories(dir_ / ("vko-session-" + dead + "-folder"));
+  std::ofstream(dir_ / "victim") << "keep";
+  fs::create_symlink(dir_ / "victim", dir_ / ("vko-session-" + dead + "-linked"));
+  const bool foreign = ::chown((dir_ / kept.back()).c_str(), 65534, 65534) == 0;
+
+  ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  const std::string path = NewSessionForThisRun();
+  ::unsetenv(VariableOf(HandedDown::kSession));
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_FALSE(path.empty());
+  // The new file is named after the process that runs the programs of the run.
+  const std::string name = fs::path(path).filename().string();
+  EXPECT_EQ(name.rfind("vko-session-" + alive + "-", 0), 0u) << name;
+
+  for (const auto& gone : removed) EXPECT_FALSE(fs::exists(dir_ / gone)) << gone;
+  for (const auto& stays : kept) {
+    if (stays != kept.back() || foreign) {
+      EXPECT_TRUE(fs::exists(dir_ / stays)) << stays;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / ("vko-session-" + dead + "-folder")));
+  EXPECT_TRUE(fs::is_symlink(dir_ / ("vko-session-" + dead + "-linked")));
+  EXPECT_TRUE(fs::exists(dir_ / "victim"));
 }
 
 }  // namespace
