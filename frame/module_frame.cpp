@@ -29,13 +29,20 @@ bool ModuleFrame::RestartIfAsked() {
   return context_.chainer.Start(spec_.programFile);
 }
 
-void ModuleFrame::CloseForEnd() {
+bool ModuleFrame::CloseForEnd() {
+  bool clean = true;
   if (closeHook_) {
-    std::function<void()> close = std::move(closeHook_);
+    std::function<bool()> close = std::move(closeHook_);
     closeHook_ = nullptr;
-    close();
+    try {
+      clean = close();
+    } catch (...) {
+      messages_.Close();
+      throw;
+    }
   }
   messages_.Close();
+  return clean;
 }
 
 void ModuleFrame::ShowUnattendedBanner() {

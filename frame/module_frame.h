@@ -71,9 +71,12 @@ class ModuleFrame : public Prompter {
 
   // Closes what the module holds open as at a normal end, then the message
   // file; run when the key script of a scripted run has run out. Modules
-  // that hold files open set the hook.
-  void SetCloseHook(std::function<void()> close) { closeHook_ = std::move(close); }
-  void CloseForEnd();
+  // that hold files open set the hook, which returns false when a database
+  // could not be closed cleanly (it stays marked in use). CloseForEnd
+  // returns the hook's answer (true without a hook); a run-time error of the
+  // hook passes on, after the message file is closed.
+  void SetCloseHook(std::function<bool()> close) { closeHook_ = std::move(close); }
+  bool CloseForEnd();
 
   // In an unattended run: clear screen and prompt area, show the banner, freeze.
   void ShowUnattendedBanner();
@@ -149,7 +152,7 @@ class ModuleFrame : public Prompter {
   std::string typeLetters_;
   std::string message4_;
   std::string title_;
-  std::function<void()> closeHook_;
+  std::function<bool()> closeHook_;
 };
 
 // Every byte from 61h through E0h loses bits 5 and 7; other bytes stay.

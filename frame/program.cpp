@@ -48,18 +48,26 @@ int Leave(ModuleFrame& frame, const ModuleHooks& hooks) {
   }
 }
 
-void CloseAfterKeysRanOut(ModuleFrame& frame, const KeysExhausted& why) {
+// Closes the program's files as at a normal end and says why the program
+// ends; returns the exit status.
+int CloseAfterKeysRanOut(ModuleFrame& frame, const KeysExhausted& why) {
   const std::string name = SignatureOf(frame.spec());
-  try {
-    frame.CloseForEnd();
-  } catch (const RunTimeError& error) {
-    std::cerr << name << ": " << Described(error) << " while closing\n";
-  }
   // The menu program is the end of every chain; a module would have
   // started the next program.
   std::cerr << name << ": " << why.reason
             << (frame.spec().startsRun ? "; ending.\n"
                                        : "; ending without starting another program.\n");
+  bool clean = false;
+  try {
+    clean = frame.CloseForEnd();
+  } catch (const RunTimeError& error) {
+    std::cerr << name << ": " << Described(error) << " while closing.\n";
+  }
+  if (clean) return kStatusKeysExhausted;
+  std::cerr << name
+            << ": the database was not closed cleanly and stays marked in use; "
+               "R (Recover) in the menu repairs it.\n";
+  return kStatusNotClosedCleanly;
 }
 
 }  // namespace
@@ -86,8 +94,7 @@ int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
       return Leave(frame, hooks);
     }
   } catch (const KeysExhausted& why) {
-    CloseAfterKeysRanOut(frame, why);
-    return kStatusKeysExhausted;
+    return CloseAfterKeysRanOut(frame, why);
   }
 }
 
@@ -155,8 +162,7 @@ int RunProgram(const ModuleSpec& spec,
   try {
     return body(frame, ProgramStart{config, !handedDown});
   } catch (const KeysExhausted& why) {
-    CloseAfterKeysRanOut(frame, why);
-    return kStatusKeysExhausted;
+    return CloseAfterKeysRanOut(frame, why);
   } catch (const RunTimeError& e) {
     // Outside any error handler (a start-up without RunModule): said plainly
     // instead of ending in an uncaught exception.

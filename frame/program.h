@@ -9,7 +9,9 @@
 // run with a new session file. When the key script of a scripted run runs
 // out, the program says so on standard error and ends with status 3 without
 // chaining; a program that holds files open names their closing in
-// ModuleHooks::close, which closes them as at a normal end first.
+// ModuleHooks::close, which closes them as at a normal end first. When that
+// closing fails (a write error, a database left marked in use), standard
+// error says so too and the status is 4 instead.
 //
 // RunModule is the life of a program inside its frame: AttachKernel, then,
 // with every run-time error going to the error handler, the program's set-up
@@ -30,12 +32,17 @@ namespace vko {
 inline constexpr int kStatusFailed = 1;
 inline constexpr int kStatusNoSession = 2;
 inline constexpr int kStatusKeysExhausted = 3;
+// The keys ran out and a database could not be closed cleanly: it stays
+// marked in use until it is recovered.
+inline constexpr int kStatusNotClosedCleanly = 4;
 
 struct ModuleHooks {
   std::function<void()> setUp;    // set-up that needs no screen (optional)
   std::function<int()> work;      // the program's work, ending in its transfer step
   std::function<int()> exitPath;  // the way out after an error; default: TransferStep
-  std::function<void()> close;    // closes open files as at a normal end (optional)
+  // Closes open files as at a normal end (optional); false when a database
+  // could not be closed cleanly. A run-time error it raises counts as false.
+  std::function<bool()> close;
   // Tells on standard error that the message file cannot be read and returns
   // the exit status (optional; by default a line naming the file, status 1).
   std::function<int(const RunTimeError&)> withoutMessages;
@@ -43,6 +50,7 @@ struct ModuleHooks {
 
 // Returns the exit status: that of the transfer step (or of the work),
 // kStatusKeysExhausted when the key script ran out (after the close hook),
+// kStatusNotClosedCleanly when it ran out and the close hook failed,
 // kStatusFailed when the message file cannot be read (there is nothing to
 // tell the user with).
 int RunModule(ModuleFrame& frame, const ModuleHooks& hooks);

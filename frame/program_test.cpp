@@ -77,11 +77,31 @@ TEST(RunModule, KeysRunningOutCloseTheModuleAndEndWithStatus3) {
     FrameFixture f(keys);
     ModuleHooks hooks = SimpleModule(f.frame);
     int closed = 0;
-    hooks.close = [&] { ++closed; };
+    hooks.close = [&] {
+      ++closed;
+      return true;
+    };
     EXPECT_EQ(RunModule(f.frame, hooks), kStatusKeysExhausted) << keys;
     EXPECT_EQ(closed, 1) << keys;
     EXPECT_TRUE(f.chainer.attempts.empty()) << keys;
     EXPECT_FALSE(f.frame.messagesLoaded()) << keys;
+  }
+}
+
+TEST(RunModule, AFailedCloseAfterTheKeysRanOutEndsWithStatus4AndIsTold) {
+  for (const bool raises : {true, false}) {
+    FrameFixture f("");
+    ModuleHooks hooks = SimpleModule(f.frame);
+    hooks.close = [raises]() -> bool {
+      if (raises) Raise(kDiskFull, 9002, "write B:SHOP.DEF", 1);
+      return false;  // a database left marked in use
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunModule(f.frame, hooks), kStatusNotClosedCleanly) << raises;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("not closed cleanly"), std::string::npos) << said;
+    EXPECT_EQ(said.find("run-time error 61") != std::string::npos, raises) << said;
+    EXPECT_TRUE(f.chainer.attempts.empty());
   }
 }
 

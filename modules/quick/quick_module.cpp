@@ -118,7 +118,14 @@ int RunQuick(ModuleFrame& frame) {
     CloseAfterFailure(engine);
     return TransferStep(frame, TransferVariant::kFull);
   };
-  hooks.close = [&] { CloseAfterFailure(engine); };
+  // At a key wait nothing is half done: the database closes as at a normal
+  // end, and a close that fails (or a database a failure left marked) is
+  // told by the frame.
+  hooks.close = [&] {
+    engine.CloseDatabase();
+    // After a change that failed the close writes nothing: the mark stays.
+    return !(engine.failed() && frame.block().definition.modifiedFlag == "1");
+  };
   return RunModule(frame, hooks);
 }
 

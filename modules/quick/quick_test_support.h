@@ -9,6 +9,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -179,13 +180,21 @@ class ScriptWithPoll : public KeySource {
  public:
   ScriptWithPoll(const std::string& script, int pollAt, char pollKey)
       : inner_(ScriptKeys::FromText(script)), pollAt_(pollAt), pollKey_(pollKey) {}
-  char WaitKey() override { return inner_.WaitKey(); }
+  char WaitKey() override {
+    try {
+      return inner_.WaitKey();
+    } catch (const KeysExhausted&) {
+      if (atEnd) atEnd();
+      throw;
+    }
+  }
   std::optional<char> PollKey() override {
     if (++polls_ == pollAt_) return pollKey_;
     return inner_.PollKey();
   }
   void DiscardPending() override { inner_.DiscardPending(); }
   int polls() const { return polls_; }
+  std::function<void()> atEnd;  // called when the script has run out
 
  private:
   ScriptKeys inner_;
@@ -214,20 +223,12 @@ class QuickRun {
   // Runs the module with `script`, which should end by leaving the main
   // menu (Esc); the transfer step is then answered with Esc (the menu program).
   int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
-    keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
-    log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
-                                             std::vector<Display*>{&log}, printer);
-    kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
-    ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, QuickSpec());
-    const int status = RunQuick(frame);
-    if (EnvironmentSetting("QUICK_DUMP")) {
-      for (size_t i = 0; i < log.screens.size(); ++i) {
-        std::cerr << "---- screen " << i << "\n" << log.screens[i];
-      }
-    }
-    return status;
+    return Start(script + "{Esc}", pollAt, pollKey);
+  }
+  // Runs the module with `script` alone, whose keys run out where it ends;
+  // `atEnd` is called then.
+  int RunOutOfKeys(const std::string& script, std::function<void()> atEnd) {
+    return Start(script, 0, 0, std::move(atEnd));
   }
 
   // The module ended in the transfer step, which started the menu program.
@@ -263,6 +264,25 @@ class QuickRun {
   }
 
  private:
+  int Start(const std::string& script, int pollAt, char pollKey,
+            std::function<void()> atEnd = nullptr) {
+    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
+    keys->atEnd = std::move(atEnd);
+    log.screens.clear();
+    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+                                             std::vector<Display*>{&log}, printer);
+    kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
+    ModuleContext context{*kernel, dos, common, chainer};
+    ModuleFrame frame(context, QuickSpec());
+    const int status = RunQuick(frame);
+    if (EnvironmentSetting("QUICK_DUMP")) {
+      for (size_t i = 0; i < log.screens.size(); ++i) {
+        std::cerr << "---- screen " << i << "\n" << log.screens[i];
+      }
+    }
+    return status;
+  }
+
   std::vector<std::string> Walk(int) {
     std::vector<std::string> out;
     Engine engine(dos, common);

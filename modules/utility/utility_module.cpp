@@ -467,7 +467,10 @@ int RunUtility(ModuleFrame& frame) {
   ModuleHooks hooks;
   hooks.work = [&] { return utility.Work(); };
   hooks.exitPath = [&] { return utility.Leave(); };
-  hooks.close = [&] { utility.Close(); };  // a key wait is a safe point: nothing is half done
+  hooks.close = [&] {  // a key wait is a safe point: nothing is half done
+    utility.Close();
+    return true;
+  };
   return RunModule(frame, hooks);
 }
 
