@@ -50,6 +50,14 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
     k.NewLine();
     k.ShowText(frame.GetMessage(msg::kErrorNumberAndPlace).first + NumberText(error.number, 0) +
                NumberText(error.place, 0));
+    // A file that cannot be written, or that is a link, is one the user can
+    // set right once it is named.
+    const bool aboutFile = error.number == kPermissionDenied || error.number == kPathFileAccess;
+    if (aboutFile && !error.file.empty()) {
+      k.NewLine();
+      frame.ShowMessage(msg::kFileConcerned);
+      k.ShowText(error.file);
+    }
   }
   k.HighlightOff();
   if (older) {

@@ -6,7 +6,9 @@
 // Standard form: device error = message 42's second part, the drive letter
 // and ":", highlighted on a line of its own; full disk = message 23, the
 // drive, message 21; otherwise message 19 and message 20 with the number
-// and the place. The older form (link and copy modules) names the device
+// and the place, and for a file that cannot be written (70) or cannot be
+// reached as a file (75, a link among them) message 28 with its DOS name on
+// the next line. The older form (link and copy modules) names the device
 // error's drive without ":", keeps typed-ahead keys and gives no advice
 // after a full disk.
 #pragma once

@@ -64,5 +64,29 @@ TEST(ErrorHandler, OtherErrorsClearTheScreenFirst) {
   EXPECT_TRUE(h.kernel->screen().cell(0, 0).highlight);
 }
 
+// A file that is a link or cannot be written is named, by its DOS name, on
+// the line after the number and place; other errors name no file.
+TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
+  for (const int number : {kPermissionDenied, kPathFileAccess, kFileNotFound}) {
+    Handler h;
+    h.dos->SetFile("B:SHOP.DA1", "");
+    h.dos->FailFile("B:SHOP.DA1", number);
+    RunTimeError error;
+    try {
+      h.dos->OpenRecords("B:SHOP.DA1", 8)->Write(1, "x");
+    } catch (const RunTimeError& e) {
+      error = e;
+    }
+    ASSERT_EQ(error.number, number);
+    ErrorHandler(h.frame, error);
+    const bool named = number != kFileNotFound;
+    EXPECT_EQ(h.Shows("B:SHOP.DA1"), named) << h.Screen();
+    if (named) {
+      EXPECT_EQ(h.kernel->Row(2), h.First(28) + "B:SHOP.DA1") << h.Screen();
+      EXPECT_TRUE(h.kernel->screen().cell(2, 0).highlight);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vko

@@ -23,7 +23,7 @@ int DriveOfKey(const std::string& key) { return key[0] - 'A'; }
   int drive = (number == kDeviceError || number == kDiskFull || number == kDiskNotReady)
                   ? DriveOfKey(key)
                   : -1;
-  Raise(number, kPlace, what + " " + key, drive);
+  RaiseOnFile(number, kPlace, key, what + " " + key, drive);
 }
 
 class MemoryRecords final : public RecordFile {
@@ -137,7 +137,7 @@ std::unique_ptr<RecordFile> MemoryDos::OpenExistingRecords(std::string_view name
   std::string key = Key(name);
   BeforeAccess(key);
   auto file = Find(key);
-  if (!file) Raise(kFileNotFound, kPlace, "file not found " + key);
+  if (!file) RaiseOnFile(kFileNotFound, kPlace, key, "file not found " + key);
   return std::make_unique<MemoryRecords>(this, alive_, key, file, recordLength);
 }
 
@@ -145,7 +145,7 @@ std::unique_ptr<TextReader> MemoryDos::OpenInput(std::string_view name) {
   std::string key = Key(name);
   BeforeAccess(key);
   auto file = Find(key);
-  if (!file) Raise(kFileNotFound, kPlace, "file not found " + key);
+  if (!file) RaiseOnFile(kFileNotFound, kPlace, key, "file not found " + key);
   auto offset = std::make_shared<size_t>(0);
   std::shared_ptr<bool> alive = alive_;
   return MakeItemReader([this, alive, key, file, offset](char* buffer, size_t size) -> size_t {
@@ -183,17 +183,17 @@ bool MemoryDos::Exists(std::string_view name) {
 
 void MemoryDos::Delete(std::string_view name) {
   std::string key = Key(name);
-  if (!Find(key)) Raise(kFileNotFound, kPlace, "file not found " + key);
+  if (!Find(key)) RaiseOnFile(kFileNotFound, kPlace, key, "file not found " + key);
   BeforeWrite(key);
   files_.erase(key);
 }
 
 void MemoryDos::Rename(std::string_view from, std::string_view to) {
   std::string a = Key(from), b = Key(to);
-  if (!Find(a)) Raise(kFileNotFound, kPlace, "file not found " + a);
+  if (!Find(a)) RaiseOnFile(kFileNotFound, kPlace, a, "file not found " + a);
   if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, "rename across drives");
   if (a == b) return;
-  if (Find(b)) Raise(kPathFileAccess, kPlace, "rename onto existing " + b);
+  if (Find(b)) RaiseOnFile(kPathFileAccess, kPlace, b, "rename onto existing " + b);
   BeforeAccess(b);
   BeforeWrite(a);
   files_[b] = files_[a];
@@ -202,7 +202,7 @@ void MemoryDos::Rename(std::string_view from, std::string_view to) {
 
 void MemoryDos::Replace(std::string_view from, std::string_view to) {
   std::string a = Key(from), b = Key(to);
-  if (!Find(a)) Raise(kFileNotFound, kPlace, "file not found " + a);
+  if (!Find(a)) RaiseOnFile(kFileNotFound, kPlace, a, "file not found " + a);
   if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, "replace across drives");
   if (a == b) return;
   BeforeAccess(b);

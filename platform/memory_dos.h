@@ -10,7 +10,8 @@
 // change) counts as one write.
 // FailWritesAfter(n, e) lets n more writes succeed and then raises e on every
 // write until ClearFaults; FailFile(name, e) raises e on every open, read and
-// write of that file. Device errors (72) and full disks (61) carry the drive.
+// write of that file. Device errors (72) and full disks (61) carry the drive;
+// errors about one file carry its name.
 // A failed write changes nothing. Database locks behave as on disk: without
 // a ".DEF" the lock holds nothing; a second lock on a held one is refused.
 #pragma once

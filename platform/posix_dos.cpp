@@ -27,29 +27,31 @@ namespace {
 constexpr int kPlace = place::kPosixDos;
 constexpr size_t kWriteBuffer = 64 * 1024;
 
-// Maps a host error to its run-time error and raises it.
-[[noreturn]] void RaiseErrno(int err, char drive, const std::string& what) {
+// Maps a host error to its run-time error and raises it; `file` is the DOS
+// name of the file concerned, when there is one.
+[[noreturn]] void RaiseErrno(int err, char drive, const std::string& what,
+                             const std::string& file = {}) {
   std::string detail = what + ": " + std::strerror(err);
   int d = drive - 'A';
   switch (err) {
-    case ENOENT: Raise(kFileNotFound, kPlace, detail);
+    case ENOENT: RaiseOnFile(kFileNotFound, kPlace, file, detail);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: Raise(kDiskFull, kPlace, detail, d);
+    case EFBIG: RaiseOnFile(kDiskFull, kPlace, file, detail, d);
     case EACCES:
     case EPERM:
-    case EROFS: Raise(kPermissionDenied, kPlace, detail);
+    case EROFS: RaiseOnFile(kPermissionDenied, kPlace, file, detail);
     case EISDIR:
     case ENOTDIR:
     case EXDEV:
     case EEXIST:
     case ENOTEMPTY:
     case ENXIO:
-    case ELOOP: Raise(kPathFileAccess, kPlace, detail);
+    case ELOOP: RaiseOnFile(kPathFileAccess, kPlace, file, detail);
     case EMFILE:
-    case ENFILE: Raise(kTooManyFiles, kPlace, detail);
-    case ENAMETOOLONG: Raise(kBadFileName, kPlace, detail);
-    default: Raise(kDeviceError, kPlace, detail, d);
+    case ENFILE: RaiseOnFile(kTooManyFiles, kPlace, file, detail);
+    case ENAMETOOLONG: RaiseOnFile(kBadFileName, kPlace, file, detail);
+    default: RaiseOnFile(kDeviceError, kPlace, file, detail, d);
   }
 }
 
@@ -75,8 +77,9 @@ class Fd {
 
 class PosixRecords final : public RecordFile {
  public:
-  PosixRecords(int fd, int length, char drive, std::string path, bool readOnly)
-      : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), readOnly_(readOnly) {
+  PosixRecords(int fd, int length, char drive, std::string path, std::string name, bool readOnly)
+      : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), name_(std::move(name)),
+        readOnly_(readOnly) {
     Size();
   }
 
@@ -90,7 +93,7 @@ class PosixRecords final : public RecordFile {
                           offset + static_cast<off_t>(done));
       if (r < 0) {
         if (errno == EINTR) continue;
-        RaiseErrno(errno, drive_, "read " + path_);
+        RaiseErrno(errno, drive_, "read " + path_, name_);
       }
       if (r == 0) break;  // past the end: the rest stays zero
       done += static_cast<size_t>(r);
@@ -99,7 +102,7 @@ class PosixRecords final : public RecordFile {
 
   void Write(int32_t n, std::string_view buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
-    if (readOnly_) Raise(kPermissionDenied, kPlace, "write to read-only " + path_);
+    if (readOnly_) RaiseOnFile(kPermissionDenied, kPlace, name_, "write to read-only " + path_);
     std::string padded;
     std::string_view record = buffer.substr(0, static_cast<size_t>(length_));
     if (record.size() < static_cast<size_t>(length_)) {
@@ -127,7 +130,7 @@ class PosixRecords final : public RecordFile {
           [[maybe_unused]] int cut = ::ftruncate(fd_.get(), *before);  // best effort
           reservedEnd_ = 0;  // truncating also gave back the claimed room
         }
-        RaiseErrno(err, drive_, "write " + path_);
+        RaiseErrno(err, drive_, "write " + path_, name_);
       }
       done += static_cast<size_t>(w);
     }
@@ -138,7 +141,7 @@ class PosixRecords final : public RecordFile {
 
   int64_t Size() override {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) RaiseErrno(errno, drive_, "stat " + path_);
+    if (::fstat(fd_.get(), &st) != 0) RaiseErrno(errno, drive_, "stat " + path_, name_);
     knownSize_ = st.st_size;
     return static_cast<int64_t>(st.st_size);
   }
@@ -157,7 +160,7 @@ class PosixRecords final : public RecordFile {
     } else if (Claim(offset, length_)) {
       reservedEnd_ = end;
     } else if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
-      RaiseErrno(errno, drive_, "write " + path_);
+      RaiseErrno(errno, drive_, "write " + path_, name_);
     }
   }
 
@@ -172,7 +175,7 @@ class PosixRecords final : public RecordFile {
   void Flush() override {
     if (readOnly_) return;
     if (::fdatasync(fd_.get()) != 0 && errno != EINVAL && errno != EROFS)
-      RaiseErrno(errno, drive_, "flush " + path_);
+      RaiseErrno(errno, drive_, "flush " + path_, name_);
   }
 
  private:
@@ -180,6 +183,7 @@ class PosixRecords final : public RecordFile {
   int length_;
   char drive_;
   std::string path_;
+  std::string name_;  // the DOS name, for the errors
   bool readOnly_;
   off_t knownSize_ = 0;    // the size last seen; writes below it need no room
   off_t reservedEnd_ = 0;  // room claimed up to here
@@ -216,15 +220,16 @@ class PosixDos final : public Dos {
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
     auto host = FindFile(dir, n);
-    if (!host) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
+    if (!host) RaiseOnFile(kFileNotFound, kPlace, Show(n), "file not found " + Show(n));
     std::string path = dir + "/" + *host;
-    auto fd = std::make_shared<Fd>(OpenRegular(path, O_RDONLY, n.drive));
+    const std::string dosName = Show(n);
+    auto fd = std::make_shared<Fd>(OpenRegular(path, O_RDONLY, n.drive, dosName));
     char drive = n.drive;
-    return MakeItemReader([fd, drive, path](char* buffer, size_t size) -> size_t {
+    return MakeItemReader([fd, drive, path, dosName](char* buffer, size_t size) -> size_t {
       for (;;) {
         ssize_t r = ::read(fd->get(), buffer, size);
         if (r >= 0) return static_cast<size_t>(r);
-        if (errno != EINTR) RaiseErrno(errno, drive, "read " + path);
+        if (errno != EINTR) RaiseErrno(errno, drive, "read " + path, dosName);
       }
     });
   }
@@ -235,21 +240,23 @@ class PosixDos final : public Dos {
     auto host = FindFile(dir, n);
     std::string path = dir + "/" + (host ? *host : n.FileName());
     int flags = O_WRONLY | (append ? O_APPEND : O_TRUNC);
-    auto fd = std::make_shared<Fd>(host ? OpenRegular(path, flags, n.drive)
-                                        : Create(path, O_WRONLY, n.drive));
+    const std::string dosName = Show(n);
+    auto fd = std::make_shared<Fd>(host ? OpenRegular(path, flags, n.drive, dosName)
+                                        : Create(path, O_WRONLY, n.drive, dosName));
     char drive = n.drive;
     return MakeLineWriter(
-        [fd, drive, path](std::string_view bytes) {
+        [fd, drive, path, dosName](std::string_view bytes) {
           while (!bytes.empty()) {
             ssize_t w = ::write(fd->get(), bytes.data(), bytes.size());
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) RaiseErrno(errno, drive, "write " + path);
-            if (w == 0) RaiseErrno(ENOSPC, drive, "write " + path);
+            if (w < 0) RaiseErrno(errno, drive, "write " + path, dosName);
+            if (w == 0) RaiseErrno(ENOSPC, drive, "write " + path, dosName);
             bytes.remove_prefix(static_cast<size_t>(w));
           }
         },
-        [fd, drive, path] {
-          if (fd->Close() != 0 && errno != EINTR) RaiseErrno(errno, drive, "close " + path);
+        [fd, drive, path, dosName] {
+          if (fd->Close() != 0 && errno != EINTR)
+            RaiseErrno(errno, drive, "close " + path, dosName);
         },
         kWriteBuffer);
   }
@@ -267,34 +274,35 @@ class PosixDos final : public Dos {
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
     auto host = FindFile(dir, n);
-    if (!host) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
+    if (!host) RaiseOnFile(kFileNotFound, kPlace, Show(n), "file not found " + Show(n));
     std::string path = dir + "/" + *host;
-    if (!IsRegular(path)) Raise(kPathFileAccess, kPlace, "not a file: " + path);
-    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, n.drive, "delete " + path);
+    if (!IsRegular(path)) RaiseOnFile(kPathFileAccess, kPlace, Show(n), "not a file: " + path);
+    if (::unlink(path.c_str()) != 0) RaiseErrno(errno, n.drive, "delete " + path, Show(n));
   }
 
   void Rename(std::string_view from, std::string_view to) override {
     DosName a = ParseDosName(from, defaultDrive_);
     DosName b = ParseDosName(to, defaultDrive_);
     std::string dir = DriveDir(a.drive);
-    if (a.drive != b.drive) Raise(kPathFileAccess, kPlace, "rename across drives");
+    if (a.drive != b.drive) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "rename across drives");
     auto hostA = FindFile(dir, a);
-    if (!hostA) Raise(kFileNotFound, kPlace, "file not found " + Show(a));
+    if (!hostA) RaiseOnFile(kFileNotFound, kPlace, Show(a), "file not found " + Show(a));
     std::string pathA = dir + "/" + *hostA;
-    if (!IsRegular(pathA)) Raise(kPathFileAccess, kPlace, "not a file: " + pathA);
+    if (!IsRegular(pathA)) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "not a file: " + pathA);
     std::string target = b.FileName();
     if (*hostA == target) return;
     auto hostB = FindFile(dir, b);
     // Renaming to the same name in other letters only changes the spelling.
     if (hostB && *hostB != *hostA)
-      Raise(kPathFileAccess, kPlace, "rename onto existing " + Show(b));
+      RaiseOnFile(kPathFileAccess, kPlace, Show(b), "rename onto existing " + Show(b));
     std::string pathB = dir + "/" + target;
     if (::renameat2(AT_FDCWD, pathA.c_str(), AT_FDCWD, pathB.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) RaiseErrno(errno, a.drive, "rename " + pathA);
+      if (errno != EINVAL && errno != ENOSYS)
+        RaiseErrno(errno, a.drive, "rename " + pathA, Show(a));
       // No RENAME_NOREPLACE on this file system: link and unlink never replace either.
       if (::link(pathA.c_str(), pathB.c_str()) != 0)
-        RaiseErrno(errno, a.drive, "rename " + pathA);
-      if (::unlink(pathA.c_str()) != 0) RaiseErrno(errno, a.drive, "rename " + pathA);
+        RaiseErrno(errno, a.drive, "rename " + pathA, Show(a));
+      if (::unlink(pathA.c_str()) != 0) RaiseErrno(errno, a.drive, "rename " + pathA, Show(a));
     }
   }
 
@@ -302,11 +310,11 @@ class PosixDos final : public Dos {
     DosName a = ParseDosName(from, defaultDrive_);
     DosName b = ParseDosName(to, defaultDrive_);
     std::string dir = DriveDir(a.drive);
-    if (a.drive != b.drive) Raise(kPathFileAccess, kPlace, "replace across drives");
+    if (a.drive != b.drive) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "replace across drives");
     auto hostA = FindFile(dir, a);
-    if (!hostA) Raise(kFileNotFound, kPlace, "file not found " + Show(a));
+    if (!hostA) RaiseOnFile(kFileNotFound, kPlace, Show(a), "file not found " + Show(a));
     std::string pathA = dir + "/" + *hostA;
-    if (!IsRegular(pathA)) Raise(kPathFileAccess, kPlace, "not a file: " + pathA);
+    if (!IsRegular(pathA)) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "not a file: " + pathA);
     auto hostB = FindFile(dir, b);
     if (hostB && *hostB == *hostA) return;
     // The existing entry keeps its spelling; a link or anything else that
@@ -314,12 +322,13 @@ class PosixDos final : public Dos {
     std::string pathB = dir + "/" + (hostB ? *hostB : b.FileName());
     struct stat st {};
     if (hostB && (::lstat(pathB.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
-      Raise(kPathFileAccess, kPlace, "not a file: " + pathB);
+      RaiseOnFile(kPathFileAccess, kPlace, Show(b), "not a file: " + pathB);
     {
-      Fd fd(OpenRegular(pathA, O_RDONLY, a.drive));
-      if (::fsync(fd.get()) != 0) RaiseErrno(errno, a.drive, "sync " + pathA);
+      Fd fd(OpenRegular(pathA, O_RDONLY, a.drive, Show(a)));
+      if (::fsync(fd.get()) != 0) RaiseErrno(errno, a.drive, "sync " + pathA, Show(a));
     }
-    if (::rename(pathA.c_str(), pathB.c_str()) != 0) RaiseErrno(errno, a.drive, "replace " + pathB);
+    if (::rename(pathA.c_str(), pathB.c_str()) != 0)
+      RaiseErrno(errno, a.drive, "replace " + pathB, Show(b));
     // The directory entry itself reaches the disk too.
     Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (d.get() >= 0) ::fsync(d.get());
@@ -362,7 +371,7 @@ class PosixDos final : public Dos {
     if (!host) return std::make_unique<FileLock>();
     std::string path = dir + "/" + *host;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) RaiseErrno(errno, n.drive, "open " + path);
+    if (fd < 0) RaiseErrno(errno, n.drive, "open " + path, Show(n));
     auto lock = std::make_unique<PosixLock>(fd);
     int r;
     do {
@@ -431,7 +440,7 @@ class PosixDos final : public Dos {
   std::optional<std::string> FindFile(const std::string& dir, const DosName& n) {
     auto host = FindEntry(dir, n);
     if (host ? IsProgramHost(dir, n, *host) : IsProgramFile(dir, n))
-      Raise(kPermissionDenied, kPlace, "program file " + Show(n));
+      RaiseOnFile(kPermissionDenied, kPlace, Show(n), "program file " + Show(n));
     return host;
   }
 
@@ -441,7 +450,7 @@ class PosixDos final : public Dos {
     struct stat st {};
     std::string exact = dir + "/" + want;
     if (::lstat(exact.c_str(), &st) == 0) return want;
-    if (errno != ENOENT) RaiseErrno(errno, n.drive, "look up " + exact);
+    if (errno != ENOENT) RaiseErrno(errno, n.drive, "look up " + exact, Show(n));
     std::optional<std::string> found;
     ForEachEntry(dir, n.drive, [&](const char* entry) {
       auto form = DosFormOf(entry);
@@ -468,30 +477,31 @@ class PosixDos final : public Dos {
   // keeps a named pipe from stalling the open; it means nothing for files.
   // An entry opened for writing must not be a symbolic link: writing through
   // it would change a file outside the drive's directory.
-  static int OpenRegular(const std::string& path, int flags, char drive) {
+  // `name` is the file's DOS name, for the errors.
+  static int OpenRegular(const std::string& path, int flags, char drive, const std::string& name) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | (writing ? O_NOFOLLOW : 0));
     if (fd < 0 && writing && errno == ELOOP)
-      Raise(kPathFileAccess, kPlace, "a symbolic link, not written through: " + path);
-    if (fd < 0) RaiseErrno(errno, drive, "open " + path);
+      RaiseOnFile(kPathFileAccess, kPlace, name, "a symbolic link, not written through: " + path);
+    if (fd < 0) RaiseErrno(errno, drive, "open " + path, name);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       int err = errno;
       ::close(fd);
-      RaiseErrno(err, drive, "stat " + path);
+      RaiseErrno(err, drive, "stat " + path, name);
     }
     if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      Raise(kPathFileAccess, kPlace, "not a file: " + path);
+      RaiseOnFile(kPathFileAccess, kPlace, name, "not a file: " + path);
     }
     int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
   }
 
-  static int Create(const std::string& path, int flags, char drive) {
+  static int Create(const std::string& path, int flags, char drive, const std::string& name) {
     int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) RaiseErrno(errno, drive, "create " + path);
+    if (fd < 0) RaiseErrno(errno, drive, "create " + path, name);
     return fd;
   }
 
@@ -500,27 +510,29 @@ class PosixDos final : public Dos {
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
     auto host = FindFile(dir, n);
+    const std::string dosName = Show(n);
     if (!host) {
-      if (!create) Raise(kFileNotFound, kPlace, "file not found " + Show(n));
+      if (!create) RaiseOnFile(kFileNotFound, kPlace, dosName, "file not found " + dosName);
       std::string path = dir + "/" + n.FileName();
-      return std::make_unique<PosixRecords>(Create(path, O_RDWR, n.drive), recordLength, n.drive,
-                                            path, false);
+      return std::make_unique<PosixRecords>(Create(path, O_RDWR, n.drive, dosName), recordLength,
+                                            n.drive, path, dosName, false);
     }
     std::string path = dir + "/" + *host;
     int fd = -1;
     bool readOnly = false;
     // A database file that is a symbolic link is refused outright, also for
     // reading: the engine opens data files to write them.
-    if (IsLink(path)) Raise(kPathFileAccess, kPlace, "a symbolic link, not opened: " + path);
+    if (IsLink(path))
+      RaiseOnFile(kPathFileAccess, kPlace, dosName, "a symbolic link, not opened: " + path);
     try {
-      fd = OpenRegular(path, O_RDWR, n.drive);
+      fd = OpenRegular(path, O_RDWR, n.drive, dosName);
     } catch (const RunTimeError& e) {
       // A file the user may only read can still be read; writing it raises 70.
       if (e.number != kPermissionDenied) throw;
-      fd = OpenRegular(path, O_RDONLY, n.drive);
+      fd = OpenRegular(path, O_RDONLY, n.drive, dosName);
       readOnly = true;
     }
-    return std::make_unique<PosixRecords>(fd, recordLength, n.drive, path, readOnly);
+    return std::make_unique<PosixRecords>(fd, recordLength, n.drive, path, dosName, readOnly);
   }
 
   char defaultDrive_;

@@ -112,13 +112,25 @@ TEST_F(PosixDosTest, NothingIsWrittenThroughASymbolicLink) {
   Put("WORK.$$$", "new");
   fs::create_symlink(outside, data() / "SHOP.INX");
 
+  fs::create_symlink(outside, data() / "shop.da2");
+
   const RunTimeError records = ErrorOf([&] { dos_->OpenExistingRecords("B:SHOP.DA1", 4); });
   EXPECT_EQ(records.number, kPathFileAccess);
   EXPECT_NE(records.detail.find("SHOP.DA1"), std::string::npos) << records.detail;
-  EXPECT_EQ(ErrorOf([&] { dos_->OpenRecords("B:SHOP.DA1", 4); }).number, kPathFileAccess);
-  EXPECT_EQ(ErrorOf([&] { dos_->OpenOutput("B:LIST.MRG", true); }).number, kPathFileAccess);
-  EXPECT_EQ(ErrorOf([&] { dos_->OpenOutput("B:LIST.MRG", false); }).number, kPathFileAccess);
-  EXPECT_EQ(ErrorOf([&] { dos_->Replace("B:WORK.$$$", "B:SHOP.INX"); }).number, kPathFileAccess);
+  // Each error names the file by its DOS name, for the error handler to show.
+  const std::pair<const char*, std::function<void()>> refused[] = {
+      {"B:SHOP.DA1", [&] { dos_->OpenExistingRecords("B:SHOP.DA1", 4); }},
+      {"B:SHOP.DA1", [&] { dos_->OpenRecords("B:SHOP.DA1", 4); }},
+      {"B:SHOP.DA2", [&] { dos_->OpenRecords("B:shop.da2", 4); }},
+      {"B:LIST.MRG", [&] { dos_->OpenOutput("B:LIST.MRG", true); }},
+      {"B:LIST.MRG", [&] { dos_->OpenOutput("B:LIST.MRG", false); }},
+      {"B:SHOP.INX", [&] { dos_->Replace("B:WORK.$$$", "B:SHOP.INX"); }},
+  };
+  for (const auto& [file, attempt] : refused) {
+    const RunTimeError error = ErrorOf(attempt);
+    EXPECT_EQ(error.number, kPathFileAccess) << file;
+    EXPECT_EQ(error.file, file);
+  }
 
   std::ifstream in(outside, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
@@ -145,8 +157,12 @@ TEST_F(PosixDosTest, ReadOnlyFileReadsButRefusesWrites) {
   std::string buf;
   f->Read(1, buf);
   EXPECT_EQ(buf, "abcd");
-  EXPECT_EQ(ErrorOf([&] { f->Write(1, "xxxx"); }).number, kPermissionDenied);
-  EXPECT_EQ(ErrorOf([&] { dos_->OpenOutput("B:RO.DA0", true); }).number, kPermissionDenied);
+  const RunTimeError write = ErrorOf([&] { f->Write(1, "xxxx"); });
+  EXPECT_EQ(write.number, kPermissionDenied);
+  EXPECT_EQ(write.file, "B:RO.DA0");
+  const RunTimeError output = ErrorOf([&] { dos_->OpenOutput("B:RO.DA0", true); });
+  EXPECT_EQ(output.number, kPermissionDenied);
+  EXPECT_EQ(output.file, "B:RO.DA0");
   EXPECT_EQ(Get("RO.DA0"), "abcd");
 }
 

@@ -2,9 +2,10 @@
 //
 // A failure of the operating system (or a damaged file found by the engine)
 // travels as one exception type carrying the error number, the place it was
-// raised and, for device errors, the drive. Each module program catches it in
-// exactly one place and runs its error handler. Ordinary results and statuses
-// are return values, never exceptions.
+// raised, for device errors the drive and, when the error concerns one file,
+// that file's DOS name. Each module program catches it in exactly one place
+// and runs its error handler. Ordinary results and statuses are return
+// values, never exceptions.
 #pragma once
 
 #include <string>
@@ -28,15 +29,22 @@ enum ErrorNumber : int {
 
 struct RunTimeError {
   int number = 0;
-  int place = 0;        // location number shown by the error handler
-  int drive = -1;       // 0 = A:, for device errors; -1 when none applies
-  std::string detail;   // plain words for logs and tests; never shown as is
+  int place = 0;          // location number shown by the error handler
+  int drive = -1;         // 0 = A:, for device errors; -1 when none applies
+  std::string detail;     // plain words for logs and tests; never shown as is
+  std::string file = {};  // the DOS name of the file concerned ("B:SHOP.DA1"), or empty
 };
 
 // Raises a run-time error. `place` is any stable location number.
 [[noreturn]] inline void Raise(int number, int place, std::string detail = {},
                                int drive = -1) {
-  throw RunTimeError{number, place, drive, std::move(detail)};
+  throw RunTimeError{number, place, drive, std::move(detail), {}};
+}
+
+// Raises a run-time error that concerns the file `file`, given by its DOS name.
+[[noreturn]] inline void RaiseOnFile(int number, int place, std::string file,
+                                     std::string detail = {}, int drive = -1) {
+  throw RunTimeError{number, place, drive, std::move(detail), std::move(file)};
 }
 
 // Thrown by a key wait when no key will come: the key script has run out,
