@@ -32,6 +32,10 @@ class RecordFile {
   virtual int64_t Size() = 0;
   // Pushes written data to the OS (called at close and before chaining).
   virtual void Flush() = 0;
+  // False for a file that may only be read, whose every write raises 70.
+  // Asked before a change that writes several files, so that one of them
+  // that cannot be written refuses the change before anything is written.
+  virtual bool writable() const = 0;
 };
 
 // Sequential reader of the specification and interchange files. Items are

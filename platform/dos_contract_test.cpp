@@ -239,5 +239,32 @@ TEST_P(DosContract, SecondLockOnADatabaseIsRefused) {
   EXPECT_EQ(ErrorOf([&] { dos_->LockDatabase("../CUST"); }), kBadFileNumber);
 }
 
+TEST_P(DosContract, AFileThatMayOnlyBeReadSaysSoAndRefusesWritesNamingItself) {
+  if (GetParam().onDisk && ::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  dos_->OpenRecords("B:CUST.DA0", 4)->Write(1, "abcd");
+  EXPECT_TRUE(dos_->OpenExistingRecords("B:CUST.DA0", 4)->writable());
+  if (GetParam().onDisk) {
+    fs::permissions(root_ / "data" / "CUST.DA0", fs::perms::owner_read);
+  } else {
+    static_cast<MemoryDos&>(*dos_).SetReadOnly("B:CUST.DA0");
+  }
+  auto f = dos_->OpenExistingRecords("B:CUST.DA0", 4);
+  EXPECT_FALSE(f->writable());
+  std::string buf;
+  f->Read(1, buf);
+  EXPECT_EQ(buf, "abcd");
+  for (const auto& attempt : std::vector<std::function<void()>>{
+           [&] { f->Write(1, "xxxx"); }, [&] { dos_->OpenOutput("B:CUST.DA0", false); }}) {
+    try {
+      attempt();
+      ADD_FAILURE() << "written";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kPermissionDenied);
+      EXPECT_EQ(e.file, "B:CUST.DA0");
+    }
+  }
+  EXPECT_EQ(Slurp("B:CUST.DA0"), "abcd");
+}
+
 }  // namespace
 }  // namespace vko

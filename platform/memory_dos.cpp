@@ -47,6 +47,7 @@ class MemoryRecords final : public RecordFile {
 
   void Write(int32_t n, std::string_view buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
+    if (*alive_) dos_->BeforeContentWrite(key_);
     if (*alive_) dos_->BeforeWrite(key_);
     std::string record(buffer.substr(0, static_cast<size_t>(length_)));
     record.resize(static_cast<size_t>(length_), ' ');
@@ -59,6 +60,7 @@ class MemoryRecords final : public RecordFile {
   int recordLength() const override { return length_; }
   int64_t Size() override { return static_cast<int64_t>(file_->bytes.size()); }
   void Flush() override {}
+  bool writable() const override { return !*alive_ || !dos_->IsReadOnly(key_); }
 
  private:
   MemoryDos* dos_;
@@ -123,6 +125,10 @@ void MemoryDos::BeforeWrite(const std::string& key) {
   ++writes_;
 }
 
+void MemoryDos::BeforeContentWrite(const std::string& key) const {
+  if (IsReadOnly(key)) RaiseFault(kPermissionDenied, key, "write to read-only");
+}
+
 void MemoryDos::ReleaseLock(const std::string& key) { locks_.erase(key); }
 
 std::unique_ptr<RecordFile> MemoryDos::OpenRecords(std::string_view name, int recordLength) {
@@ -159,6 +165,7 @@ std::unique_ptr<TextReader> MemoryDos::OpenInput(std::string_view name) {
 
 std::unique_ptr<TextWriter> MemoryDos::OpenOutput(std::string_view name, bool append) {
   std::string key = Key(name);
+  BeforeContentWrite(key);
   auto file = OpenOrCreate(key);
   if (!append && !file->bytes.empty()) {
     BeforeWrite(key);
@@ -261,6 +268,14 @@ std::vector<std::string> MemoryDos::AllFiles() const {
 void MemoryDos::FailWritesAfter(int successfulWrites, int errorNumber) {
   failAfter_ = successfulWrites < 0 ? 0 : successfulWrites;
   failError_ = errorNumber;
+}
+
+void MemoryDos::SetReadOnly(std::string_view name, bool readOnly) {
+  if (readOnly) {
+    readOnly_.insert(Key(name));
+  } else {
+    readOnly_.erase(Key(name));
+  }
 }
 
 void MemoryDos::FailFile(std::string_view name, int errorNumber) {

@@ -12,6 +12,11 @@
 // write until ClearFaults; FailFile(name, e) raises e on every open, read and
 // write of that file. Device errors (72) and full disks (61) carry the drive;
 // errors about one file carry its name.
+//
+// SetReadOnly(name) makes a file one the user may only read, as a file
+// without write permission on disk: it opens and reads, its record files say
+// they are not writable, and a record write or an open for output raises 70
+// naming it; deleting or renaming it still works, as the directory allows.
 // A failed write changes nothing. Database locks behave as on disk: without
 // a ".DEF" the lock holds nothing; a second lock on a held one is refused.
 #pragma once
@@ -55,6 +60,7 @@ class MemoryDos final : public Dos {
   // Every file as "B:NAME.EXT", sorted.
   std::vector<std::string> AllFiles() const;
 
+  void SetReadOnly(std::string_view name, bool readOnly = true);
   void FailWritesAfter(int successfulWrites, int errorNumber);
   void FailFile(std::string_view name, int errorNumber);
   void ClearFaults();
@@ -71,6 +77,9 @@ class MemoryDos final : public Dos {
   };
   void BeforeWrite(const std::string& key);
   void BeforeAccess(const std::string& key) const;
+  bool IsReadOnly(const std::string& key) const { return readOnly_.count(key) != 0; }
+  // Raises 70 naming the file when `key` may only be read.
+  void BeforeContentWrite(const std::string& key) const;
   void ReleaseLock(const std::string& key);
 
  private:
@@ -87,6 +96,7 @@ class MemoryDos final : public Dos {
   int failAfter_ = -1;  // writes still allowed; -1 = no write fault
   int failError_ = 0;
   std::map<std::string, int> failingFiles_;
+  std::set<std::string> readOnly_;
   std::shared_ptr<bool> alive_;
 };
 

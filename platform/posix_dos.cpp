@@ -138,6 +138,7 @@ class PosixRecords final : public RecordFile {
   }
 
   int recordLength() const override { return length_; }
+  bool writable() const override { return !readOnly_; }
 
   int64_t Size() override {
     struct stat st {};

@@ -301,6 +301,7 @@ TEST(CheckDatabase, AFailingReadIsAProblemNotAnEscape) {
     int recordLength() const override { return 14; }
     int64_t Size() override { return 70; }
     void Flush() override {}
+    bool writable() const override { return true; }
   };
   class FailingDos : public testing::FaultDos {
    public:

@@ -36,6 +36,7 @@ class NodeCache : public RecordFile {
   int recordLength() const override { return file_->recordLength(); }
   int64_t Size() override { return file_->Size(); }
   void Flush() override { file_->Flush(); }
+  bool writable() const override { return file_->writable(); }
 
   int capacity() const { return capacity_; }
   bool cached(int32_t n) const { return n >= 2 && n - 2 <= capacity_; }

@@ -26,6 +26,7 @@ class FaultRecords final : public RecordFile {
   int recordLength() const override { return inner_->recordLength(); }
   int64_t Size() override { return inner_->Size(); }
   void Flush() override { inner_->Flush(); }
+  bool writable() const override { return inner_->writable(); }
 
  private:
   FaultDos& dos_;
