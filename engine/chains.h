@@ -91,6 +91,7 @@ class ChainReader {
               const ChainPlaces& places, bool* failed = nullptr);
 
   bool isOpen() const { return file_ != nullptr; }
+  bool writable() const { return file_ != nullptr && file_->writable(); }
   int fileNumber() const { return k_; }
   // Records known to lie within the file.
   int64_t fileRecords() const { return fileRecords_; }

@@ -5,7 +5,8 @@
 // before master record; a new or freed detail record before its
 // neighbours). A master delete is recorded in the definition file for its
 // whole length and moves the last record by copy first, re-owning its
-// details after, so that recovery can finish it from any write.
+// details after, so that recovery can finish it from any write. Before the
+// first write every file the operation writes is known to be writable.
 #include <vector>
 
 #include "engine/key_index.h"
@@ -23,6 +24,7 @@ constexpr int kPlaceChainEnds = place::kMaintenanceChainEnds;
 constexpr int kPlaceNotPrepared = place::kMaintenanceNotPrepared;
 constexpr int kPlaceIndexFull = place::kMaintenanceIndexFull;
 constexpr int kPlaceNotOpen = place::kMaintenanceNotOpen;
+constexpr int kPlaceReadOnly = place::kMaintenanceReadOnly;
 
 }  // namespace
 
@@ -42,6 +44,7 @@ void Engine::AddMaster() {
   int16_t scratch = 0;
   vko::FindKey(c, scratch);
   if (!IndexHasRoom(c)) Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
+  RequireWritable(c.enabled);
   Change([&] {
     MarkModified(dos_, db_);
     def.masterCount = static_cast<int16_t>(def.masterCount + 1);
@@ -70,10 +73,11 @@ void Engine::DeleteMaster() {
     Raise(kBadRecordNumber, kPlaceBadMaster, "no master record " + std::to_string(r) + " to delete");
   }
   newRecord_ = 0;
+  const int current = state.detailFile;
+  IndexCursor& c = state.index;
+  int readOnlyDetail = 0;  // a detail file the delete writes that may only be read
   Change([&] {
     FlushMaster();
-    const int current = state.detailFile;
-    IndexCursor& c = state.index;
     if (c.enabled) {
       // Both index entries the delete changes must exist before anything is
       // written: r's (deleted) and the last record's (re-pointed). The
@@ -99,16 +103,28 @@ void Engine::DeleteMaster() {
                                      std::to_string(k) + " has a head but no tail");
       }
       std::vector<bool> freed(static_cast<size_t>(def.detail[k].highestRecord) + 1, false);
-      for (const int16_t n : ProbeChain(k, true)) freed[static_cast<size_t>(n)] = true;
-      if (last == r) continue;
-      ReadMasterRecord(last);
-      for (const int16_t n : ProbeChain(k, false)) {
-        if (freed[static_cast<size_t>(n)]) {
-          Damaged(kPlaceChainEnds, "detail file " + std::to_string(k) + " damaged: record " +
-                                       std::to_string(n) + " is in two chains");
+      const std::vector<int16_t> freedChain = ProbeChain(k, true);
+      for (const int16_t n : freedChain) freed[static_cast<size_t>(n)] = true;
+      bool writes = !freedChain.empty();
+      if (last != r) {
+        ReadMasterRecord(last);
+        const std::vector<int16_t> movedChain = ProbeChain(k, false);
+        for (const int16_t n : movedChain) {
+          if (freed[static_cast<size_t>(n)]) {
+            Damaged(kPlaceChainEnds, "detail file " + std::to_string(k) + " damaged: record " +
+                                         std::to_string(n) + " is in two chains");
+          }
         }
+        writes = writes || !movedChain.empty();
       }
+      // A chain probed is the open detail file.
+      if (writes && readOnlyDetail == 0 && !chain_.writable()) readOnlyDetail = k;
     }
+  });
+  // Outside the change: a refusal leaves the engine as usable as before.
+  RequireWritable(c.enabled);
+  if (readOnlyDetail != 0) RefuseReadOnly(DetailExtension(readOnlyDetail));
+  Change([&] {
     // The delete is recorded in the definition file before the first data
     // write, and its writes keep every earlier state completable: r's
     // details are freed, the last record is copied into r, its details are
@@ -156,6 +172,27 @@ void Engine::DeleteMaster() {
 
 void Engine::RequireOpen() const {
   if (!open_) Raise(kBadFileNumber, kPlaceNotOpen, "the database is not open");
+}
+
+void Engine::RefuseReadOnly(std::string_view extension) const {
+  const std::string name = db_.File(extension);
+  RaiseOnFile(kPermissionDenied, kPlaceReadOnly, name, name + " may only be read; nothing changed");
+}
+
+void Engine::RequireWritable(bool index) {
+  // Marking the database wrote the definition; until then it is opened to ask.
+  if (db_.definition.modifiedFlag != "1" &&
+      !dos_.OpenExistingRecords(db_.File(kDefinitionExtension), kDefinitionRecordLength)
+           ->writable()) {
+    RefuseReadOnly(kDefinitionExtension);
+  }
+  if (master_ && !master_->writable()) RefuseReadOnly(kMasterExtension);
+  if (index && state.index.file && !state.index.file->writable()) RefuseReadOnly(kIndexExtension);
+}
+
+void Engine::RequireWritableForDetail() {
+  RequireWritable(false);
+  if (chain_.isOpen() && !chain_.writable()) RefuseReadOnly(DetailExtension(state.detailFile));
 }
 
 bool Engine::LocateKey(int16_t record) {
@@ -206,6 +243,8 @@ void Engine::PrepareDetail() {
   RequireOpen();
   if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
   newRecord_ = 0;
+  // Refused here, before the caller asks for the new record's fields.
+  RequireWritableForDetail();
   const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
   if (d.detailCount >= 32767) {
     state.status = StatusFileFull;
@@ -243,6 +282,7 @@ void Engine::LinkDetail() {
   DatabaseDefinition& def = db_.definition;
   const int k = state.detailFile;
   DetailFileDef& d = def.detail[static_cast<size_t>(k)];
+  RequireWritableForDetail();
   Change([&] {
     d.detailCount = static_cast<int16_t>(d.detailCount + 1);
     BumpChangeCounter(def);
@@ -302,6 +342,7 @@ void Engine::DeleteDetail() {
     if (state.previousRecord >= 1) ProbeChainRecord(state.previousRecord);
     if (state.nextRecord >= 1) ProbeChainRecord(state.nextRecord);
   }
+  RequireWritableForDetail();
   Change([&] {
     MarkModified(dos_, db_);
     if (state.detailRecord < 1 || k == 0) {

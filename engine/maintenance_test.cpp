@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/engine_test_support.h"
 #include "engine/key_index.h"
 #include "engine/records.h"
@@ -353,6 +355,115 @@ TEST(MaintenanceLimits, FullDetailFileIsRefused) {
   EXPECT_EQ(e.state.status, StatusFileFull);
   EXPECT_TRUE(dos.writes.empty());
   EXPECT_EQ(common.definition.detail[1].detailCount, 32767);
+}
+
+// Every file's name and bytes.
+std::map<std::string, std::string> Files(const FaultDos& dos) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dos.memory.AllFiles()) files[name] = dos.memory.FileBytes(name);
+  return files;
+}
+
+// The names of the files that differ between two sets of files.
+Strings Changed(const std::map<std::string, std::string>& before,
+                const std::map<std::string, std::string>& after) {
+  Strings names;
+  for (const auto& [name, bytes] : after) {
+    const auto it = before.find(name);
+    if (it == before.end() || it->second != bytes) names.push_back(name);
+  }
+  for (const auto& [name, bytes] : before) {
+    if (after.count(name) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// A change that would write a file the user may only read is refused before
+// anything is written, with error 70 naming that file; the engine stays
+// usable, and its close leaves the database unmarked.
+TEST(MaintenanceReadOnly, AChangeIsRefusedBeforeItsFirstWriteNamingTheFileItCannotWrite) {
+  enum class Op { Add, Delete, Prepare, Link, DeleteDetail };
+  struct Case {
+    Op op;
+    const char* file;    // the file the user may only read
+    bool changedBefore;  // the session added CARL before, the last record now
+    bool refused;        // false: the change does not write the file
+  };
+  const Case cases[] = {
+      {Op::Add, "B:SHOP.DA0", false, true},
+      {Op::Add, "B:SHOP.INX", false, true},
+      {Op::Add, "B:SHOP.DEF", false, true},
+      {Op::Add, "B:SHOP.DA0", true, true},
+      {Op::Add, "B:SHOP.DA1", false, false},
+      {Op::Delete, "B:SHOP.DA0", false, true},
+      {Op::Delete, "B:SHOP.INX", false, true},
+      {Op::Delete, "B:SHOP.DEF", false, true},
+      {Op::Delete, "B:SHOP.DA1", false, true},  // ANNA's details are freed
+      {Op::Delete, "B:SHOP.DA2", false, true},  // BERT's move to ANNA's place
+      {Op::Delete, "B:SHOP.DA1", true, true},
+      {Op::Delete, "B:SHOP.DA2", true, false},  // CARL, moved, has no details
+      {Op::Prepare, "B:SHOP.DA1", false, true},
+      {Op::Prepare, "B:SHOP.DA0", false, true},
+      {Op::Prepare, "B:SHOP.INX", false, false},
+      {Op::Link, "B:SHOP.DA1", true, true},
+      {Op::DeleteDetail, "B:SHOP.DA1", false, true},
+      {Op::DeleteDetail, "B:SHOP.DA0", false, true},
+      {Op::DeleteDetail, "B:SHOP.DEF", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " read-only, change " +
+                 std::to_string(static_cast<int>(c.op)) + (c.changedBefore ? " after CARL" : ""));
+    FaultDos dos;
+    DatabaseValues common = MakeShop(dos);
+    Engine e{dos, common};
+    {
+      // ANNA owns details in file 1, BERT (the last record) in file 2.
+      ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+      AddEntry(e, "ANNA");
+      AddEntry(e, "BERT");
+      Link(e, 1, 1, "A1x");
+      Link(e, 1, 1, "A2x");
+      Link(e, 2, 2, "b1");
+      e.CloseDatabase();
+    }
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    if (c.changedBefore) AddEntry(e, "CARL");
+    e.index().searchKey = "ANNA";
+    e.FindByKey();
+    e.ReadMaster();
+    e.SelectDetailFile(1);
+    e.state.chainValue = "A3x";
+    if (c.op == Op::Link) e.PrepareDetail();
+    dos.memory.SetReadOnly(c.file);
+    const auto before = Files(dos);
+    RunTimeError error;
+    try {
+      switch (c.op) {
+        case Op::Add: AddEntry(e, "DORA"); break;
+        case Op::Delete: e.DeleteMaster(); break;
+        case Op::Prepare: e.PrepareDetail(); break;
+        case Op::Link: e.LinkDetail(); break;
+        case Op::DeleteDetail: e.DeleteDetail(); break;
+      }
+    } catch (const RunTimeError& raised) {
+      error = raised;
+    }
+    EXPECT_FALSE(e.failed());
+    if (c.refused) {
+      EXPECT_EQ(error.number, kPermissionDenied);
+      EXPECT_EQ(error.file, c.file);
+      EXPECT_NE(error.detail.find(c.file), std::string::npos) << error.detail;
+      EXPECT_EQ(Changed(before, Files(dos)), Strings{});
+    } else {
+      EXPECT_EQ(error.number, 0) << error.detail;
+      EXPECT_EQ(dos.memory.FileBytes(c.file), before.at(c.file));
+    }
+    dos.memory.SetReadOnly(c.file, false);
+    e.CloseDatabase();
+    EXPECT_EQ(dos.Bytes("SHOP.DEF")[kDefModifiedFlag], '0');
+    const CheckReport report = CheckDatabase(dos, "B:", "SHOP");
+    for (const std::string& p : report.problems) ADD_FAILURE() << p;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 // shorter than its counters, a definition contradicting its field table) is
 // raised as run-time error 72 before anything is written through it; the
 // record changes look at the links and chains they will write through before
-// they mark the database modified, so damage found there changes nothing. After a
+// they mark the database modified, so damage found there changes nothing. So
+// do the files they will write: one the user may only read refuses the change
+// with run-time error 70 naming it before anything is written. After a
 // run-time error during a change CloseDatabase closes the files without
 // writing anything, so the modified flag stays "1"; OpenDatabase does not
 // open a database marked "1" in memory or in its definition file.
@@ -140,6 +142,15 @@ class Engine {
   bool LocateKey(int16_t record);
   void RequireOpen() const;
   [[noreturn]] void Damaged(int place, const std::string& detail);
+  // Run-time error 70 naming the database file with `extension`, which a
+  // change would write but the user may only read.
+  [[noreturn]] void RefuseReadOnly(std::string_view extension) const;
+  // Refuses a change that would write the definition (unless the database
+  // is marked already), the master file or, when `index`, the key index,
+  // and one of them may only be read.
+  void RequireWritable(bool index);
+  // The same for a change of the current detail file's chain.
+  void RequireWritableForDetail();
   void ReadMasterRecord(int16_t n);
   void WriteMasterRecord(int16_t n);
   void ReadChainRecord(int16_t n);

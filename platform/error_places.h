@@ -49,6 +49,7 @@ inline constexpr int kMaintenanceChainEnds = 2404;
 inline constexpr int kMaintenanceNotPrepared = 2405;
 inline constexpr int kMaintenanceIndexFull = 2406;
 inline constexpr int kMaintenanceNotOpen = 2407;
+inline constexpr int kMaintenanceReadOnly = 2408;
 
 // Read-only engine.
 inline constexpr int kReadOnlyDefinition = 2501;
@@ -87,7 +88,7 @@ inline constexpr std::array kAll = {
     kRecordsMasterNumber, kRecordsFieldNumber,
     kMaintenanceMasterFull, kMaintenanceKeyMissing, kMaintenanceBadMaster,
     kMaintenanceChainEnds, kMaintenanceNotPrepared, kMaintenanceIndexFull,
-    kMaintenanceNotOpen,
+    kMaintenanceNotOpen, kMaintenanceReadOnly,
     kReadOnlyDefinition, kReadOnlyShortFile, kReadOnlyLink, kReadOnlyNoFile, kReadOnlyNotOpen,
     kDosName, kFilePrinter, kPipePrinter, kNoPrinter, kTextFileRead, kTextFileClosed,
     kPosixDos, kMemoryDos, kMessageFile,

@@ -187,6 +187,21 @@ TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   for (const std::string& p : report.problems) ADD_FAILURE() << p;
 }
 
+TEST(RecordDialogue, AMasterFileThatMayOnlyBeReadRefusesTheAddNamingItAndChangesNothing) {
+  QuickRun run;
+  run.dos.SetReadOnly("B:QT.DA0");
+  const std::string def = run.dos.FileBytes("B:QT.DEF");
+  const std::string index = run.dos.FileBytes("B:QT.INX");
+  run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2" "{Space}");
+  EXPECT_TRUE(run.SawError());
+  EXPECT_TRUE(run.log.Saw("The file concerned: B:QT.DA0"));
+  EXPECT_TRUE(run.WentToMenu());
+  EXPECT_EQ(run.dos.FileBytes("B:QT.DEF"), def);
+  EXPECT_EQ(run.dos.FileBytes("B:QT.INX"), index);
+  run.dos.SetReadOnly("B:QT.DA0", false);
+  run.ExpectClean();
+}
+
 TEST(RecordDialogue, ADatabaseMarkedInUseOnDiskIsRefusedAndLeftAsItWas) {
   QuickRun run;
   run.common = MakeFixture(run.dos, {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}}, "");
