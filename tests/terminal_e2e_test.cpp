@@ -59,7 +59,10 @@ TEST_F(TerminalEndToEnd, MenuToAModuleAndBackIn24RowsThroughAResize) {
   // A larger terminal now: the module keeps the size the system started with.
   tmux_->Resize(30, 100);
   Keys("S");
-  screen = WaitFor("Test module");
+  // The last text the module draws before its key wait: the screen may be
+  // captured while the rows above it are still arriving.
+  screen = WaitFor("\u2554\u2550\u2557");
+  EXPECT_NE(screen.find("Test module"), std::string::npos) << screen;
   EXPECT_NE(screen.find("rows=24"), std::string::npos) << screen;
   EXPECT_NE(screen.find("screen=24x80"), std::string::npos) << screen;
   EXPECT_NE(screen.find("pc=ÄÖÜäöü ░▒▓ ╔═╗"), std::string::npos) << screen;
