@@ -195,28 +195,22 @@ void MemoryDos::Delete(std::string_view name) {
   files_.erase(key);
 }
 
-void MemoryDos::Rename(std::string_view from, std::string_view to) {
+void MemoryDos::Move(std::string_view from, std::string_view to, bool replace) {
+  const char* what = replace ? "replace" : "rename";
   std::string a = Key(from), b = Key(to);
   if (!Find(a)) RaiseOnFile(kFileNotFound, kPlace, a, "file not found " + a);
-  if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, "rename across drives");
+  if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, std::string(what) + " across drives");
   if (a == b) return;
-  if (Find(b)) RaiseOnFile(kPathFileAccess, kPlace, b, "rename onto existing " + b);
+  if (!replace && Find(b)) RaiseOnFile(kPathFileAccess, kPlace, b, "rename onto existing " + b);
   BeforeAccess(b);
   BeforeWrite(a);
   files_[b] = files_[a];
   files_.erase(a);
 }
 
-void MemoryDos::Replace(std::string_view from, std::string_view to) {
-  std::string a = Key(from), b = Key(to);
-  if (!Find(a)) RaiseOnFile(kFileNotFound, kPlace, a, "file not found " + a);
-  if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, "replace across drives");
-  if (a == b) return;
-  BeforeAccess(b);
-  BeforeWrite(a);
-  files_[b] = files_[a];
-  files_.erase(a);
-}
+void MemoryDos::Rename(std::string_view from, std::string_view to) { Move(from, to, false); }
+
+void MemoryDos::Replace(std::string_view from, std::string_view to) { Move(from, to, true); }
 
 std::vector<std::string> MemoryDos::List(std::string_view pattern) {
   DosPattern p = ParseDosPattern(pattern, defaultDrive_);

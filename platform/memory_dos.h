@@ -86,6 +86,8 @@ class MemoryDos final : public Dos {
   std::string Key(std::string_view name) const;  // "B:NAME.EXT"; raises 52/64/72
   std::shared_ptr<File> Find(const std::string& key) const;
   std::shared_ptr<File> OpenOrCreate(const std::string& key);
+  // Rename (`replace` false: refused onto another file) or Replace.
+  void Move(std::string_view from, std::string_view to, bool replace);
 
   std::string drives_;
   char defaultDrive_;

@@ -281,15 +281,25 @@ class PosixDos final : public Dos {
     if (::unlink(path.c_str()) != 0) RaiseErrno(errno, n.drive, "delete " + path, Show(n));
   }
 
+  // The file a rename or replace moves: its host name in `dir`, checked to
+  // be a regular file on the same drive as the target.
+  std::string MovedFile(const DosName& a, const DosName& b, const std::string& dir,
+                        const char* what) {
+    if (a.drive != b.drive)
+      RaiseOnFile(kPathFileAccess, kPlace, Show(a), std::string(what) + " across drives");
+    auto hostA = FindFile(dir, a);
+    if (!hostA) RaiseOnFile(kFileNotFound, kPlace, Show(a), "file not found " + Show(a));
+    if (!IsRegular(dir + "/" + *hostA))
+      RaiseOnFile(kPathFileAccess, kPlace, Show(a), "not a file: " + dir + "/" + *hostA);
+    return *hostA;
+  }
+
   void Rename(std::string_view from, std::string_view to) override {
     DosName a = ParseDosName(from, defaultDrive_);
     DosName b = ParseDosName(to, defaultDrive_);
     std::string dir = DriveDir(a.drive);
-    if (a.drive != b.drive) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "rename across drives");
-    auto hostA = FindFile(dir, a);
-    if (!hostA) RaiseOnFile(kFileNotFound, kPlace, Show(a), "file not found " + Show(a));
+    const std::optional<std::string> hostA = MovedFile(a, b, dir, "rename");
     std::string pathA = dir + "/" + *hostA;
-    if (!IsRegular(pathA)) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "not a file: " + pathA);
     std::string target = b.FileName();
     if (*hostA == target) return;
     auto hostB = FindFile(dir, b);
@@ -311,11 +321,8 @@ class PosixDos final : public Dos {
     DosName a = ParseDosName(from, defaultDrive_);
     DosName b = ParseDosName(to, defaultDrive_);
     std::string dir = DriveDir(a.drive);
-    if (a.drive != b.drive) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "replace across drives");
-    auto hostA = FindFile(dir, a);
-    if (!hostA) RaiseOnFile(kFileNotFound, kPlace, Show(a), "file not found " + Show(a));
+    const std::optional<std::string> hostA = MovedFile(a, b, dir, "replace");
     std::string pathA = dir + "/" + *hostA;
-    if (!IsRegular(pathA)) RaiseOnFile(kPathFileAccess, kPlace, Show(a), "not a file: " + pathA);
     auto hostB = FindFile(dir, b);
     if (hostB && *hostB == *hostA) return;
     // The existing entry keeps its spelling; a link or anything else that
