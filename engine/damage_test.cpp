@@ -5,9 +5,9 @@
 
 #include <random>
 
-#include "engine/engine_test_support.h"
 #include "engine/records.h"
 #include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
 
 namespace vko {
 namespace {

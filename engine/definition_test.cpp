@@ -7,11 +7,11 @@
 #include <functional>
 #include <set>
 
-#include "engine/engine_test_support.h"
 #include "engine/records.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
 #include "values/value_codec.h"
 
 namespace vko {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_test_support.h"
 #include "engine/records.h"
-#include "values/value_codec.h"
-#include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
+#include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <map>
 
-#include "engine/engine_test_support.h"
 #include "engine/key_index.h"
 #include "engine/records.h"
-#include "values/value_codec.h"
-#include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
+#include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {

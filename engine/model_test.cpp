@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_test_support.h"
 #include "engine/records.h"
-#include "values/mbf.h"
 #include "engine/repair/check_database.h"
+#include "tests/support/database_builder.h"
+#include "values/mbf.h"
 
 namespace vko {
 namespace {

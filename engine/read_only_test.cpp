@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/chains.h"
-#include "engine/engine_test_support.h"
-#include "values/value_codec.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <functional>
 
-#include "engine/engine_test_support.h"
 #include "engine/read_only.h"
+#include "engine/repair/check_database.h"
+#include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
 #include "values/mbf.h"
 #include "values/value_codec.h"
-#include "platform/run_time_error.h"
-#include "engine/repair/check_database.h"
 
 namespace vko {
 namespace {

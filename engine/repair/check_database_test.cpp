@@ -7,9 +7,9 @@
 
 #include "engine/chains.h"
 #include "engine/definition.h"
-#include "engine/repair/check_fixture.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
+#include "tests/support/byte_database.h"
 #include "tests/support/fault_dos.h"
 
 namespace vko {

@@ -7,11 +7,11 @@
 #include "engine/definition.h"
 #include "engine/engine_state.h"
 #include "engine/key_index.h"
-#include "engine/repair/node_cache.h"
-#include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
-#include "engine/repair/check_fixture.h"
+#include "engine/repair/node_cache.h"
 #include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
+#include "tests/support/byte_database.h"
 
 namespace vko {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "engine/definition.h"
-#include "engine/engine_test_support.h"
 #include "engine/records.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/index_rebuild.h"
 #include "engine/repair/recover_database.h"
 #include "platform/run_time_error.h"
+#include "tests/support/database_builder.h"
 #include "tests/support/fault_dos.h"
 
 namespace vko {

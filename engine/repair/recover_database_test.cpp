@@ -9,8 +9,8 @@
 #include "engine/definition.h"
 #include "engine/repair/chain_order.h"
 #include "engine/repair/check_database.h"
-#include "engine/repair/check_fixture.h"
 #include "platform/memory_dos.h"
+#include "tests/support/byte_database.h"
 
 namespace vko {
 namespace {

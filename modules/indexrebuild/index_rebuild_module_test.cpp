@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/definition.h"
+#include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
 #include "frame/program.h"
 #include "platform/memory_dos.h"
 #include "platform/script_kernel.h"
-#include "engine/repair/check_database.h"
-#include "engine/repair/check_fixture.h"
+#include "tests/support/byte_database.h"
 
 namespace vko {
 namespace {

@@ -9,7 +9,7 @@
 #include "frame/program.h"
 #include "platform/memory_dos.h"
 #include "platform/script_kernel.h"
-#include "engine/repair/check_fixture.h"
+#include "tests/support/byte_database.h"
 
 namespace vko {
 namespace {

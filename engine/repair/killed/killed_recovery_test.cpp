@@ -16,11 +16,11 @@
 
 #include "engine/definition.h"
 #include "engine/records.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/recover_database.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
-#include "engine/repair/check_database.h"
-#include "engine/repair/check_fixture.h"
-#include "engine/repair/recover_database.h"
+#include "tests/support/byte_database.h"
 
 namespace vko {
 namespace {

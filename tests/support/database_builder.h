@@ -1,6 +1,7 @@
-// Test support for the engine's tests: a builder of small, new, consistent
-// databases, on any Dos (in the tests mostly the fault-injecting FaultDos of
-// tests/support, whose log of record writes serves the write-order checks).
+// Test database builder: small, new, consistent databases made through the
+// engine's own writers, on any Dos (mostly the fault-injecting FaultDos,
+// whose log of record writes serves the write-order checks), and the few
+// steps a module takes to fill them.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,9 @@
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/records.h"
-#include "values/database_ref.h"
 #include "platform/dos.h"
 #include "tests/support/fault_dos.h"
+#include "values/database_ref.h"
 
 namespace vko::testing {
 

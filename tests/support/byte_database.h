@@ -1,8 +1,8 @@
-// Test fixture: a small database built byte by byte at the offsets of the
-// file formats, without the engine's writers, so that the checker's tests can
-// damage any byte of it. It is built on drive B
-// of an in-memory Dos; its files can be taken out and put back as a map
-// (name without drive -> bytes).
+// Test database built byte by byte at the offsets of the file formats,
+// without the engine's writers, so that the tests of the check, recovery and
+// the index rebuild can damage any byte of it. It is built on drive B of an
+// in-memory Dos; its files can be taken out and put back as a map (name
+// without drive -> bytes).
 //
 // The database TEST: master fields KEY (C 6) and AMOUNT (2); detail file 1
 // in ascending order of DATE (D) with NOTE (C 4); detail file 2 in entry
