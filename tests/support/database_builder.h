@@ -4,7 +4,9 @@
 // steps a module takes to fill them.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,21 @@ inline void Link(Engine& e, int r, int k, const std::string& value) {
   e.LinkDetail();
 }
 
+// Deletes the first record of chain k of master r whose first field is
+// `value` (storage form); false when the chain holds none.
+inline bool Unlink(Engine& e, int r, int k, const std::string& value) {
+  e.state.masterRecord = static_cast<int16_t>(r);
+  e.ReadMaster();
+  e.SelectDetailFile(k);
+  for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+    if (e.FieldBytes(e.definition().detail[k].firstField) == value) {
+      e.DeleteDetail();
+      return true;
+    }
+  }
+  return false;
+}
+
 // The first-field values of chain k of master r, head to tail.
 inline std::vector<std::string> Chain(Engine& e, int r, int k) {
   e.state.masterRecord = static_cast<int16_t>(r);
@@ -120,6 +137,49 @@ inline std::vector<std::string> Chain(Engine& e, int r, int k) {
     e.NextDetail();
   }
   return values;
+}
+
+// Opens the database `name` on B:, runs `change` on it and closes it.
+inline void WithDatabase(Dos& dos, const std::string& name,
+                         const std::function<void(Engine&)>& change) {
+  DatabaseValues db;
+  db.databaseName = name;
+  if (ReadDefinition(dos, db) != DefinitionStatus::Ok) {
+    throw std::runtime_error(name + " cannot be opened");
+  }
+  Engine e(dos, db);
+  if (e.OpenDatabase() != OpenStatus::Opened) throw std::runtime_error(name + " cannot be opened");
+  change(e);
+  e.CloseDatabase();
+}
+
+// SHOP with ANNA (detail file 1, in ascending order: BBB DDD FFF, entered as
+// DDD, BBB, FFF; detail file 2, in entry order: t2 t1), BERT (XXX in file 1,
+// between ANNA's records) and CARL, whose one record in file 1 was deleted,
+// so that file 1 has a free record and file 2 none.
+inline void MakeChainedShop(Dos& dos) {
+  MakeShop(dos);
+  WithDatabase(dos, "SHOP", [](Engine& e) {
+    for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
+    Link(e, 1, 1, "DDD");
+    Link(e, 2, 1, "XXX");
+    Link(e, 1, 1, "BBB");
+    Link(e, 3, 1, "ZZZ");
+    Link(e, 1, 1, "FFF");
+    Link(e, 1, 2, "t1");
+    Link(e, 1, 2, "t2");
+    Unlink(e, 3, 1, "ZZZ");
+  });
+  if (auto* logged = dynamic_cast<FaultDos*>(&dos)) logged->writes.clear();
+}
+
+// SHOP with `count` master records K002, K004, ... in that order.
+inline void MakeKeyedShop(Dos& dos, int count) {
+  MakeShop(dos);
+  WithDatabase(dos, "SHOP", [count](Engine& e) {
+    for (int i = 1; i <= count; ++i) AddEntry(e, "K" + std::to_string(1000 + 2 * i).substr(1));
+  });
+  if (auto* logged = dynamic_cast<FaultDos*>(&dos)) logged->writes.clear();
 }
 
 }  // namespace vko::testing

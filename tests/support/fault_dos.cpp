@@ -76,11 +76,13 @@ void FaultDos::FailAfter(int successfulWrites, int errorNumber) {
 void FaultDos::ClearFaults() {
   fault_ = Fault::None;
   stopped_ = false;
+  reached_ = false;
   memory.ClearFaults();
 }
 
 void FaultDos::BeforeWrite() {
   if (stopped_) throw Stopped{count_};
+  if (fault_ != Fault::None && count_ >= faultAt_) reached_ = true;
   if (fault_ == Fault::Stop && count_ >= faultAt_) {
     stopped_ = true;
     throw Stopped{count_};

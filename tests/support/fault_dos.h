@@ -49,6 +49,9 @@ class FaultDos : public Dos {
   // Writes that succeeded so far.
   int writeCount() const { return count_; }
   bool stopped() const { return stopped_; }
+  // Whether the write a stop or a failure was set for has been tried: false
+  // once an operation ran to its end without reaching it.
+  bool faultReached() const { return reached_; }
 
   // The bytes of a file on drive B ("SHOP.DEF"), and setting them.
   std::string Bytes(std::string_view name) const;
@@ -82,6 +85,7 @@ class FaultDos : public Dos {
   int errorNumber_ = 0;
   int count_ = 0;
   bool stopped_ = false;
+  bool reached_ = false;
 };
 
 }  // namespace vko::testing

@@ -24,6 +24,7 @@ TEST(FaultDos, AStopOrAFailureHitsTheChosenWriteAndEveryOneAfterIt) {
     }
     file->Write(2, "bbbb");
     file->Write(1, "cccc");
+    EXPECT_FALSE(dos.faultReached());
     for (int attempt = 0; attempt < 2; ++attempt) {
       try {
         file->Write(3, "dddd");
@@ -36,6 +37,7 @@ TEST(FaultDos, AStopOrAFailureHitsTheChosenWriteAndEveryOneAfterIt) {
         EXPECT_EQ(e.drive, 1);  // B:
       }
     }
+    EXPECT_TRUE(dos.faultReached());
     EXPECT_EQ(dos.Bytes("T.DA1"), "ccccbbbb");
     EXPECT_EQ(dos.writeCount(), 3);
     EXPECT_EQ(dos.writes, (std::vector<std::string>{"T.DA1@1", "T.DA1@2", "T.DA1@1"}));
