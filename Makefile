@@ -7,7 +7,7 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all build run test test-plain test-asan bench clean
+.PHONY: all build run test test-plain test-asan soak bench clean
 
 all: build
 
@@ -31,6 +31,13 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-asan
+
+# The killed-process trials at length: 500 kills of the quick module and 500
+# of the index rebuild, each followed by recovery and the check.
+SOAK_TRIALS ?= 500
+soak: build
+	VKO_PROGRAM_DIR=$(abspath $(BUILD))/bin VKO_KILL_TRIALS=$(SOAK_TRIALS) \
+	  $(BUILD)/tests/vko_killed_trials_tests
 
 $(BENCH_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVKO_BENCH=ON
