@@ -35,8 +35,12 @@ std::string SweepPoint::Name() const {
 int RunFaultSweep(const FaultSweep& sweep) {
   int points = 0;
   for (const Fault fault : kFaults) {
-    for (int n = 0; n < kMostWrites; ++n) {
+    for (int n = 0;; ++n) {
       const SweepPoint point{fault, n};
+      if (n == kMostWrites) {
+        ADD_FAILURE() << point.Name() << ": the operation still has not ended";
+        break;
+      }
       FaultDos dos;
       sweep.build(dos);
       if (fault == Fault::Stop) {

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -74,8 +76,8 @@ class KilledTrials : public ::testing::Test {
     for (const char* file : {"vko", "vkoquick", "vkotool", "VKOMESS.DAM"}) {
       fs::copy_file(testing::ProgramDir() + "/" + file, programs_ + "/" + file);
     }
-    ASSERT_EQ(std::system(("\"" + programs_ + "/vkotool\" demo \"" + demo_ + "\" >/dev/null").c_str()),
-              0);
+    const std::string demo = "\"" + programs_ + "/vkotool\" demo \"" + demo_ + "\" >/dev/null";
+    ASSERT_EQ(std::system(demo.c_str()), 0);
     std::ofstream(scratch_.path() + "/vko.conf") << "";
   }
 
@@ -87,11 +89,16 @@ class KilledTrials : public ::testing::Test {
     return data;
   }
 
-  // Runs a program of the system on `data` (with the key script `keys`, if
-  // any) and kills it after `delay`, unless it has ended by then; a negative
-  // delay lets it run to its end. Returns how long it ran.
-  Clock::duration Run(const std::vector<std::string>& command, const std::string& data,
-                      const std::string& keys, Clock::duration delay, bool& killed) {
+  struct Ran {
+    Clock::duration took{};
+    bool killed = false;  // false: it had ended before the kill
+  };
+
+  // Runs a program of the system on `data` with the key script `keys` and
+  // kills it after `killAfter`, unless it has ended by then; without a delay
+  // it runs to its end.
+  Ran Run(const std::vector<std::string>& command, const std::string& data,
+          const std::string& keys, std::optional<Clock::duration> killAfter) {
     const std::string run = scratch_.path() + "/run";
     fs::remove_all(run);
     fs::create_directories(run);
@@ -122,17 +129,18 @@ class KilledTrials : public ::testing::Test {
       _exit(127);
     }
     int status = 0;
-    killed = false;
-    if (delay >= Clock::duration::zero()) {
-      std::this_thread::sleep_until(start + delay);
+    Ran ran;
+    if (killAfter) {
+      std::this_thread::sleep_until(start + *killAfter);
       // Until it is waited for, the pid stays this child's, even if it has ended.
-      killed = waitpid(pid, &status, WNOHANG) == 0 && kill(pid, SIGKILL) == 0;
-      if (killed) waitpid(pid, &status, 0);
+      ran.killed = waitpid(pid, &status, WNOHANG) == 0 && kill(pid, SIGKILL) == 0;
+      if (ran.killed) waitpid(pid, &status, 0);
     } else {
       waitpid(pid, &status, 0);
       EXPECT_TRUE(WIFEXITED(status)) << args[0];
     }
-    return Clock::now() - start;
+    ran.took = Clock::now() - start;
+    return ran;
   }
 
   std::unique_ptr<Dos> DosOn(const std::string& data) {
@@ -154,6 +162,7 @@ class KilledTrials : public ::testing::Test {
     std::uniform_int_distribution<int64_t> pick(duration_cast<microseconds>(from).count(),
                                                 duration_cast<microseconds>(to).count());
     const int trials = Trials();
+    int running = 0;
     int marked = 0;
     std::map<size_t, int> reached;
     for (int trial = 0; trial < trials; ++trial) {
@@ -161,8 +170,7 @@ class KilledTrials : public ::testing::Test {
       const std::string where = std::string(what) + ", trial " + std::to_string(trial) +
                                 ", killed after " + std::to_string(delay.count()) + " us";
       const std::string data = FreshData();
-      bool killed = false;
-      Run(command, data, keys, delay, killed);
+      if (Run(command, data, keys, delay).killed) ++running;
       const std::unique_ptr<Dos> dos = DosOn(data);
       if (LoadDefinition(*dos, "B:CUSTOMER.DEF").modifiedFlag == "1") ++marked;
       const RecoveryReport report = RecoverDatabase(*dos, "B:", "CUSTOMER");
@@ -172,8 +180,8 @@ class KilledTrials : public ::testing::Test {
       const CheckReport check = CheckDatabase(*dos, "B:", "CUSTOMER");
       ASSERT_TRUE(check.clean()) << where << ": " << check.problems[0];
       const DatabaseSnapshot now = testing::TakeSnapshot(*dos, "B:", "CUSTOMER");
-      size_t state = 0;
-      while (state < states.size() && !(now == states[state])) ++state;
+      const auto state = static_cast<size_t>(std::find(states.begin(), states.end(), now) -
+                                             states.begin());
       if (state == states.size()) {
         std::string differences;
         for (size_t i = 0; i < states.size(); ++i) {
@@ -184,8 +192,9 @@ class KilledTrials : public ::testing::Test {
       }
       ++reached[state];
     }
-    std::cout << what << ": " << trials << " killed-process trials, " << marked
-              << " left the database marked; states reached:";
+    std::cout << what << ": " << trials << " killed-process trials (" << running
+              << " killed while running, " << marked
+              << " left the database marked); states reached:";
     for (const auto& [state, count] : reached) std::cout << " " << state << " (" << count << "x)";
     std::cout << "\n";
   }
@@ -198,9 +207,9 @@ class KilledTrials : public ::testing::Test {
 TEST_F(KilledTrials, TheQuickModuleKilledAnywhereLeavesAStateItsKeysMade) {
   const std::vector<std::string> vko = {"vko", "--database", "CUSTOMER"};
   // The state after each number of changes, from the same script cut short
-  // there: the keys run out and the module closes the database.
-  // The kills fall between the time the menu program takes alone (the run
-  // without keys) and the time of the whole run.
+  // there: the keys run out and the module closes the database. The kills
+  // fall between the time the menu program takes alone (the run without
+  // keys) and the time of the whole run.
   std::vector<DatabaseSnapshot> states;
   std::string keys;
   Clock::duration menuAlone{};
@@ -208,8 +217,7 @@ TEST_F(KilledTrials, TheQuickModuleKilledAnywhereLeavesAStateItsKeysMade) {
   for (size_t n = 0; n <= kChanges.size(); ++n) {
     if (n > 0) keys += kChanges[n - 1];
     const std::string data = FreshData();
-    bool killed = false;
-    whole = Run(vko, data, keys, Clock::duration(-1), killed);
+    whole = Run(vko, data, keys, std::nullopt).took;
     if (n == 0) menuAlone = whole;
     const std::unique_ptr<Dos> dos = DosOn(data);
     const CheckReport check = CheckDatabase(*dos, "B:", "CUSTOMER");
@@ -224,12 +232,11 @@ TEST_F(KilledTrials, TheQuickModuleKilledAnywhereLeavesAStateItsKeysMade) {
 }
 
 TEST_F(KilledTrials, TheIndexRebuildKilledAnywhereLosesNoKey) {
-  const std::vector<std::string> reindex = {"vkotool", "reindex", scratch_.path() + "/data/CUSTOMER"};
   const std::string data = FreshData();
+  const std::vector<std::string> reindex = {"vkotool", "reindex", data + "/CUSTOMER"};
   const std::unique_ptr<Dos> dos = DosOn(data);
   const std::vector<DatabaseSnapshot> states = {testing::TakeSnapshot(*dos, "B:", "CUSTOMER")};
-  bool killed = false;
-  const Clock::duration whole = Run(reindex, data, "", Clock::duration(-1), killed);
+  const Clock::duration whole = Run(reindex, data, "", std::nullopt).took;
   ASSERT_EQ(testing::TakeSnapshot(*dos, "B:", "CUSTOMER"), states[0]);
   KillTrials("index rebuild", reindex, "", Clock::duration::zero(), whole, states, 9);
 }
