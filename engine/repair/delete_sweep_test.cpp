@@ -6,16 +6,13 @@
 
 #include <iostream>
 #include <string>
-#include <vector>
 
-#include "engine/chains.h"
 #include "engine/definition.h"
 #include "engine/records.h"
-#include "engine/repair/check_database.h"
 #include "engine/repair/recover_database.h"
-#include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 #include "tests/support/fault_dos.h"
+#include "tests/support/fault_sweep.h"
 
 namespace vko {
 namespace {
@@ -24,61 +21,11 @@ using testing::AddEntry;
 using testing::FaultDos;
 using testing::Link;
 using testing::MakeShop;
-using testing::Stopped;
-
-// What a user can see of the database: each master record's fields in
-// record order with the records of its chains, and whether the key index
-// finds it.
-struct Master {
-  std::string fields;
-  std::vector<std::vector<std::string>> chains;  // [k - 1], head to tail
-  bool indexed = false;
-  bool operator==(const Master&) const = default;
-};
-using Content = std::vector<Master>;
-
-std::string Show(const Content& content) {
-  std::string s;
-  for (const Master& m : content) {
-    s += "[" + m.fields.substr(0, 4) + (m.indexed ? "" : " unindexed");
-    for (const auto& chain : m.chains) {
-      s += " |";
-      for (const auto& d : chain) s += " " + d.substr(0, 3);
-    }
-    s += "] ";
-  }
-  return s;
-}
-
-Content Read(Dos& dos) {
-  DatabaseValues db;
-  db.databaseName = "SHOP";
-  EXPECT_EQ(ReadDefinition(dos, db), DefinitionStatus::Ok);
-  Engine e(dos, db);
-  EXPECT_EQ(e.OpenDatabase(), OpenStatus::Opened);
-  Content content;
-  const DatabaseDefinition& def = db.definition;
-  for (int16_t r = 1; r <= def.masterCount; ++r) {
-    Master m;
-    e.state.masterRecord = r;
-    e.ReadMaster();
-    m.fields = e.state.masterBuffer.substr(static_cast<size_t>(MasterFieldsAt(def.detailFileCount)));
-    const std::string key(e.FieldBytes(1));
-    for (int k = 1; k <= def.detailFileCount; ++k) {
-      m.chains.push_back(testing::Chain(e, r, k));
-    }
-    e.index().searchKey = key;
-    e.FindByKey();
-    m.indexed = e.index().found;
-    content.push_back(m);
-  }
-  e.CloseDatabase();
-  return content;
-}
+using testing::SweepChange;
 
 // ANNA, BERT, CARL and DORA; ANNA and DORA (the last) own records in two
 // detail files, BERT in one, CARL none.
-DatabaseValues Build(FaultDos& dos) {
+void Build(FaultDos& dos) {
   DatabaseValues db = MakeShop(dos);
   Engine e(dos, db);
   e.OpenDatabase();
@@ -90,66 +37,24 @@ DatabaseValues Build(FaultDos& dos) {
   for (const char* v : {"d1", "d2"}) Link(e, 4, 2, v);
   e.CloseDatabase();
   dos.writes.clear();
-  return db;
 }
 
-// Deletes the master record with `key` and closes the database.
-void Delete(FaultDos& dos, DatabaseValues& db, const std::string& key) {
-  Engine e(dos, db);
-  ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
-  e.index().searchKey = key;
-  e.FindByKey();
-  ASSERT_TRUE(e.index().found);
-  e.DeleteMaster();
-  e.CloseDatabase();
+// Deletes the master record with `key`, the database opened and closed.
+void Delete(FaultDos& dos, const std::string& key) {
+  testing::WithDatabase(dos, "SHOP", [&](Engine& e) {
+    e.index().searchKey = key;
+    e.FindByKey();
+    ASSERT_TRUE(e.index().found);
+    e.DeleteMaster();
+  });
 }
-
-enum class Fault { Stop, DiskFull, DeviceError };
 
 TEST(DeleteSweep, AStopAtAnyWriteRecoversToBeforeOrAfter) {
   int points = 0;
   for (const char* key : {"ANNA", "BERT", "DORA"}) {
-    FaultDos reference;
-    DatabaseValues refDb = Build(reference);
-    const Content before = Read(reference);
-    Delete(reference, refDb, key);
-    const Content after = Read(reference);
-    ASSERT_NE(before, after) << key;
-
-    for (const Fault fault : {Fault::Stop, Fault::DiskFull, Fault::DeviceError}) {
-      for (int n = 0;; ++n) {
-        FaultDos dos;
-        DatabaseValues db = Build(dos);
-        if (fault == Fault::Stop) {
-          dos.StopAfter(n);
-        } else {
-          dos.FailAfter(n, fault == Fault::DiskFull ? kDiskFull : kDeviceError);
-        }
-        bool interrupted = false;
-        try {
-          Delete(dos, db, key);
-        } catch (const Stopped&) {
-          interrupted = true;
-        } catch (const RunTimeError&) {
-          interrupted = true;
-        }
-        dos.ClearFaults();
-        if (!interrupted) break;
-        ++points;
-        const std::string where = std::string(key) + " at write " + std::to_string(n) +
-                                  " fault " + std::to_string(static_cast<int>(fault));
-        const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
-        ASSERT_TRUE(report.outcome == RecoveryOutcome::Recovered ||
-                    report.outcome == RecoveryOutcome::NotInUse)
-            << where << ": " << (report.problems.empty() ? "" : report.problems.front());
-        const CheckReport check = CheckDatabase(dos, "B:", "SHOP", {});
-        ASSERT_TRUE(check.clean()) << where << ": " << check.problems.front();
-        const Content now = Read(dos);
-        EXPECT_TRUE(now == before || now == after)
-            << where << "\n now    " << Show(now) << "\n before " << Show(before)
-            << "\n after  " << Show(after);
-      }
-    }
+    SCOPED_TRACE(key);
+    points += SweepChange("SHOP", [](FaultDos& dos) { Build(dos); },
+                          [&](FaultDos& dos) { Delete(dos, key); });
   }
   std::cout << "master delete: " << points << " interrupted writes swept\n";
   EXPECT_GT(points, 30);
@@ -181,7 +86,7 @@ TEST(DeleteSweep, ARecordOfADeleteThatDoesNotFitIsNotActedOn) {
       EXPECT_EQ(dos.Bytes("SHOP.DA0"), master);
     } else {
       EXPECT_EQ(report.outcome, RecoveryOutcome::Recovered);
-      EXPECT_EQ(Read(dos).size(), 4u);
+      EXPECT_EQ(testing::TakeSnapshot(dos, "B:", "SHOP").masters.size(), 4u);
     }
   }
 }

@@ -12,9 +12,9 @@
 #include "engine/repair/check_database.h"
 #include "engine/repair/index_rebuild.h"
 #include "engine/repair/recover_database.h"
-#include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 #include "tests/support/fault_dos.h"
+#include "tests/support/fault_sweep.h"
 
 namespace vko {
 namespace {
@@ -57,51 +57,36 @@ void ExpectEveryKeyFound(Dos& dos, const std::string& where) {
   e.CloseDatabase();
 }
 
-enum class Fault { Stop, DiskFull, DeviceError };
-
 TEST(RebuildSweep, AStopAtAnyWriteLeavesTheOldIndexOrARecoverableDatabase) {
-  int points = 0;
   int kept = 0;
   int recovered = 0;
-  for (const Fault fault : {Fault::Stop, Fault::DiskFull, Fault::DeviceError}) {
-    for (int n = 0;; ++n) {
-      FaultDos dos;
-      Build(dos);
-      const std::string oldIndex = dos.Bytes("SHOP.INX");
-      const DatabaseDefinition def = LoadDefinition(dos, "B:SHOP.DEF");
-      if (fault == Fault::Stop) {
-        dos.StopAfter(n);
-      } else {
-        dos.FailAfter(n, fault == Fault::DiskFull ? kDiskFull : kDeviceError);
-      }
-      bool interrupted = false;
-      try {
-        const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:SHOP", def);
-        ASSERT_TRUE(rebuilt) << rebuilt.problem();
-      } catch (const Stopped&) {
-        interrupted = true;
-      } catch (const RunTimeError&) {
-        interrupted = true;
-      }
-      dos.ClearFaults();
-      if (!interrupted) break;
-      ++points;
-      const std::string where =
-          "write " + std::to_string(n) + " fault " + std::to_string(static_cast<int>(fault));
-      if (LoadDefinition(dos, "B:SHOP.DEF").modifiedFlag == "1") {
-        const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
-        ASSERT_EQ(report.outcome, RecoveryOutcome::Recovered)
-            << where << ": " << (report.problems.empty() ? "" : report.problems.front());
-        ++recovered;
-      } else {
-        EXPECT_EQ(dos.Bytes("SHOP.INX"), oldIndex) << where;
-        ++kept;
-      }
-      const CheckReport check = CheckDatabase(dos, "B:", "SHOP", {});
-      ASSERT_TRUE(check.clean()) << where << ": " << check.problems.front();
-      ExpectEveryKeyFound(dos, where);
+  std::string oldIndex;
+  testing::FaultSweep sweep;
+  sweep.build = [&](FaultDos& dos) {
+    Build(dos);
+    oldIndex = dos.Bytes("SHOP.INX");
+  };
+  sweep.operation = [](FaultDos& dos) {
+    const Result<RebuiltIndex> rebuilt =
+        RebuildIndex(dos, "B:SHOP", LoadDefinition(dos, "B:SHOP.DEF"));
+    ASSERT_TRUE(rebuilt) << rebuilt.problem();
+  };
+  sweep.judge = [&](FaultDos& dos, const testing::SweepPoint& point) {
+    const std::string where = point.Name();
+    if (LoadDefinition(dos, "B:SHOP.DEF").modifiedFlag == "1") {
+      const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
+      ASSERT_EQ(report.outcome, RecoveryOutcome::Recovered)
+          << where << ": " << testing::Describe(report);
+      ++recovered;
+    } else {
+      EXPECT_EQ(dos.Bytes("SHOP.INX"), oldIndex) << where;
+      ++kept;
     }
-  }
+    const CheckReport check = CheckDatabase(dos, "B:", "SHOP", {});
+    ASSERT_TRUE(check.clean()) << where << ": " << check.problems.front();
+    ExpectEveryKeyFound(dos, where);
+  };
+  const int points = testing::RunFaultSweep(sweep);
   std::cout << "index rebuild: " << points << " interrupted writes swept (" << kept
             << " kept the old index, " << recovered << " were recovered)\n";
   EXPECT_GT(kept, 0);
