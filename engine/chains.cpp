@@ -84,6 +84,11 @@ void ChainReader::ReadFree(int16_t n, std::string& buffer) {
   }
 }
 
+void ChainReader::ReadAny(int16_t n, std::string& buffer) {
+  CheckLink(n, "record");
+  file_->Read(n, buffer);
+}
+
 void ChainReader::Write(int16_t n, std::string_view buffer) {
   file_->Write(n, buffer);
   if (n > fileRecords_) fileRecords_ = n;

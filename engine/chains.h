@@ -105,6 +105,8 @@ class ChainReader {
   // of the free list.
   void ReadLive(int16_t n, std::string& buffer);
   void ReadFree(int16_t n, std::string& buffer);
+  // Reads record n after CheckLink, live or free (a dump of the file).
+  void ReadAny(int16_t n, std::string& buffer);
   // Writes record n; a record beyond the known end extends what is known.
   void Write(int16_t n, std::string_view buffer);
 

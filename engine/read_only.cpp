@@ -147,6 +147,15 @@ void ReadOnlyEngine::NextDetail(int k) {
   ReadChainRecord(k, c.nextRecord);
 }
 
+void ReadOnlyEngine::ReadDetailRecord(int k, int16_t n) {
+  OpenDetail(k);
+  DetailChannel& c = channels_[static_cast<size_t>(k)];
+  c.chain.ReadAny(n, c.buffer);
+  c.detailRecord = n;
+  c.nextRecord = -1;
+  c.status = StatusNoCurrent;
+}
+
 std::string_view ReadOnlyEngine::FieldBytes(int f) const {
   const DatabaseDefinition& def = db_.definition;
   if (f < 1 || f > def.fieldCount) {

@@ -52,6 +52,9 @@ class ReadOnlyEngine {
   void OpenDetail(int k);
   void FirstDetail(int k);
   void NextDetail(int k);
+  // Reads record n of detail file k, live or free, into its channel buffer
+  // (outside any walk: the channel's chain position is lost).
+  void ReadDetailRecord(int k, int16_t n);
   const DetailChannel& channel(int k) const { return channels_[static_cast<size_t>(k)]; }
 
   // Field f in the master buffer or in its detail file's channel buffer.
