@@ -182,9 +182,16 @@ class StatisticsRun {
   std::unique_ptr<VirtualKernel> kernel;
   RecordingChainer chainer;
 
-  explicit StatisticsRun(bool withDetails = true) {
+  // With detail files and records in both, without detail files, or with
+  // detail files and one master record that has no detail records.
+  enum Kind { kWithDetails, kWithoutDetails, kEmptyDetails };
+  explicit StatisticsRun(Kind kind = kWithDetails) {
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
-    if (withDetails) {
+    if (kind == kEmptyDetails) {
+      common = MakeDatabase(dos, kFields, "AE");
+      AddRecords(dos, common,
+                 {{{Text("K9", 6), Text("Ian Ives", 20), PackDate(0, 0, 0), Number(0)}, {}}});
+    } else if (kind == kWithDetails) {
       common = MakeDatabase(dos, kFields, "AE");
       AddRecords(dos, common,
                  {{{Text("K2", 6), Text("Bob Brown", 20), PackDate(80, 3, 4), Number(12.5)},
@@ -305,13 +312,13 @@ const char* const kDump =
 TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
   const std::string header = "          ST                    22-12-2026                    Page 1\n\n";
   struct Case {
-    bool details;
+    StatisticsRun::Kind kind;
     std::string keys;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {true, "AB{Space}", std::string(kDefinitionListing) + "\n\n" + kDetailTable + "\n\n"},
-      {false, "AB{Space}",
+      {StatisticsRun::kWithDetails, "AB{Space}", std::string(kDefinitionListing) + "\n\n" + kDetailTable + "\n\n"},
+      {StatisticsRun::kWithoutDetails, "AB{Space}",
        "Database: ST   Title: Statistics test\n"
        "Created: 05-01-2026   Changed: 22-12-2026   Master records:  1\n"
        "Fields: 2   Record length:  27   Detail files: 0\n"
@@ -321,9 +328,9 @@ TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
        "                                     :\n"
        " 1  0   KEY                C    6    :     2  0   NAME               C   20\n"
        "\n\n\n"},
-      {true, "BYB{Space}", kEntries},
+      {StatisticsRun::kWithDetails, "BYB{Space}", kEntries},
       // Detail file 1 left out.
-      {true, "BNNYB{Space}",
+      {StatisticsRun::kWithDetails, "BNNYB{Space}",
        header +
            "Master record  (1)K1     (2)Ann Adams\n"
            "        (3)           (4)   -7.00\n"
@@ -334,13 +341,32 @@ TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
            "2:      (7)calls on Mondays\n"
            "\n"},
       // No include question without detail files.
-      {false, "BB{Space}", header + "Master record  (1)K1     (2)Ann Adams\n\n"},
-      {true, "C{Space}", kDump},
-      {false, "C{Space}", header + "\n\n     1  K1\n\n"},
+      {StatisticsRun::kWithoutDetails, "BB{Space}", header + "Master record  (1)K1     (2)Ann Adams\n\n"},
+      {StatisticsRun::kWithDetails, "C{Space}", kDump},
+      {StatisticsRun::kWithoutDetails, "C{Space}", header + "\n\n     1  K1\n\n"},
+      // Detail files without records: only their headings in the dump.
+      {StatisticsRun::kEmptyDetails, "C{Space}",
+       header +
+           "                  Detail file 1    Detail file 2\n"
+           "                 Head Tail  No.   Head Tail  No.\n"
+           "     1  K9         -1   -1    0     -1   -1    0\n"
+           "\n\n\nDetail file 1\n"
+           "                     Prev Next Owner\n"
+           "\n\n\nDetail file 2<FF>\n"
+           "          ST                    22-12-2026                    Page 2\n\n"
+           "                               Prev Next Owner\n"
+           "\n"},
+      {StatisticsRun::kEmptyDetails, "BYB{Space}",
+       header +
+           "Master record  (1)K9     (2)Ian Ives\n"
+           "        (3)           (4)    0.00\n"
+           "1:     (none)\n"
+           "2:     (none)\n"
+           "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    StatisticsRun run(c.details);
+    StatisticsRun run(c.kind);
     run.Run(c.keys + "{Esc}");
     EXPECT_EQ(run.Printed(), c.expected);
     EXPECT_EQ(run.printer.jobs().size() + (run.printer.current().empty() ? 0 : 1), 1u);
@@ -361,7 +387,7 @@ TEST(StatisticsModuleTest, DefinitionReportOnTheScreen) {
             std::string::npos) << run.log.screens[3];
   EXPECT_TRUE(run.printer.all().empty());
 
-  StatisticsRun without(false);
+  StatisticsRun without(StatisticsRun::kWithoutDetails);
   without.Run("AA{Space}{Esc}");
   EXPECT_EQ(without.log.screens.size(), 4u);
   EXPECT_FALSE(without.log.Saw("Chain order"));
