@@ -63,6 +63,7 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
     }
   }
   file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
+  size_ = file_->Size();
 }
 
 void MessageFile::OpenDirect(Dos& dos) {
@@ -70,6 +71,7 @@ void MessageFile::OpenDirect(Dos& dos) {
   slots_.fill(0);
   CheckIndex(dos);
   file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
+  size_ = file_->Size();
 }
 
 int MessageFile::SlotOf(int number) const {
@@ -116,7 +118,7 @@ MessageParts MessageFile::Get(int number) {
 MessageParts MessageFile::TextAt(int entry) {
   if (entry <= 1) return {};
   const int64_t start = entry - 1;  // first text byte, counted from 1
-  const int64_t size = file_->Size();
+  const int64_t size = size_;
   std::string text;
   int64_t recordNo = (start - 1) / kTextRecord + 1;
   int offset = static_cast<int>((start - 1) % kTextRecord);

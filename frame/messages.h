@@ -12,7 +12,8 @@
 // (a file cut short), is refused when it is opened with run-time error 72 (a disk-media error),
 // as a missing one is with 53: the program could say nothing with it.
 //
-// The cached reader keeps 256 index entries: slots 1-64 for the shared
+// The file is read-only while a program runs: its size is taken once, at
+// the open. The cached reader keeps 256 index entries: slots 1-64 for the shared
 // messages 1-64, 65-128 for the module's page B..B+63, 129-256 for messages
 // 1001-1128 when asked for. The direct reader (index rebuild) reads the
 // index entry from the file at every lookup.
@@ -52,6 +53,7 @@ class MessageFile {
   MessageParts TextAt(int entry);
 
   std::unique_ptr<RecordFile> file_;
+  int64_t size_ = 0;  // of the file, taken at the open: nothing writes it while it is open
   std::array<int16_t, 257> slots_{};
   int pageBase_ = 0;
   bool direct_ = false;

@@ -145,5 +145,75 @@ TEST_F(MessagesTest, BuiltFileHasTheSharedTexts) {
   EXPECT_EQ(messages.Get(60).first.size(), 37u);  // twelve month names
 }
 
+// The message file is read-only while a program runs: its size is taken
+// once at the open, not at every lookup.
+class SizeCountingDos : public Dos {
+ public:
+  MemoryDos memory{"AB", 'A'};
+  int sizeCalls = 0;
+
+  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int length) override {
+    return memory.OpenRecords(name, length);
+  }
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
+    struct Counting : RecordFile {
+      std::unique_ptr<RecordFile> file;
+      int* calls;
+      void Read(int32_t n, std::string& buffer) override { file->Read(n, buffer); }
+      void Write(int32_t n, std::string_view buffer) override { file->Write(n, buffer); }
+      int recordLength() const override { return file->recordLength(); }
+      int64_t Size() override {
+        ++*calls;
+        return file->Size();
+      }
+      void Flush() override { file->Flush(); }
+      bool writable() const override { return file->writable(); }
+    };
+    auto counting = std::make_unique<Counting>();
+    counting->file = memory.OpenExistingRecords(name, length);
+    counting->calls = &sizeCalls;
+    return counting;
+  }
+  std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
+    return memory.OpenInput(name);
+  }
+  std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
+    return memory.OpenOutput(name, append);
+  }
+  bool Exists(std::string_view name) override { return memory.Exists(name); }
+  void Delete(std::string_view name) override { memory.Delete(name); }
+  void Rename(std::string_view from, std::string_view to) override { memory.Rename(from, to); }
+  void Replace(std::string_view from, std::string_view to) override { memory.Replace(from, to); }
+  std::vector<std::string> List(std::string_view pattern) override { return memory.List(pattern); }
+  int FreeSpace(std::string_view drive) override { return memory.FreeSpace(drive); }
+  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {
+    return memory.LockDatabase(base);
+  }
+  std::string defaultDrive() const override { return memory.defaultDrive(); }
+};
+
+TEST(MessageFileSize, IsTakenAtTheOpenNotAtEveryLookup) {
+  // A text across a record boundary, and one that runs to the end of the
+  // file without its 0Dh, which only the size ends.
+  std::string file = FileWith({{1, 3000, "Across " + std::string(200, 'a')}, {2, 3300, "Two"}});
+  file.back() = 'o';  // its 0Dh
+  for (const bool direct : {false, true}) {
+    SizeCountingDos dos;
+    dos.memory.SetFile("A:VKOMESS.DAM", file);
+    MessageFile messages;
+    if (direct) {
+      messages.OpenDirect(dos);
+    } else {
+      messages.Load(dos, 290);
+    }
+    const int atOpen = dos.sizeCalls;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(messages.Get(1).first, "Across " + std::string(200, 'a') + " ") << direct;
+      EXPECT_EQ(messages.Get(2).first, "Twoo ") << direct;
+    }
+    EXPECT_EQ(dos.sizeCalls, atOpen) << direct;
+  }
+}
+
 }  // namespace
 }  // namespace vko
