@@ -8,6 +8,7 @@ Screen::Screen(int rows, int columns)
     : rows_(std::max(rows, 1)),
       columns_(std::max(columns, 1)),
       cells_(static_cast<size_t>(rows_) * columns_),
+      rowInUse_(rows_, 0),
       rowGeneration_(rows_, 0) {}
 
 void Screen::SetCursor(int row, int column) {
@@ -19,6 +20,7 @@ void Screen::SetCursor(int row, int column) {
 void Screen::Put(unsigned char ch, bool highlight) {
   if (pendingWrap_) NewLine();
   cells_[Index(row_, column_)] = Cell{ch, highlight};
+  rowInUse_[row_] = 1;
   Touch(row_);
   if (column_ + 1 < columns_) {
     ++column_;
@@ -40,13 +42,20 @@ void Screen::NewLine() {
 void Screen::ScrollUp() {
   std::move(cells_.begin() + columns_, cells_.end(), cells_.begin());
   std::fill(cells_.end() - columns_, cells_.end(), Cell{});
+  std::move(rowInUse_.begin() + 1, rowInUse_.end(), rowInUse_.begin());
+  rowInUse_.back() = 0;
   for (int r = 0; r < rows_; ++r) Touch(r);
   ++scrollCount_;
 }
 
 void Screen::Clear() {
-  std::fill(cells_.begin(), cells_.end(), Cell{});
-  for (int r = 0; r < rows_; ++r) Touch(r);
+  for (int r = 0; r < rows_; ++r) {
+    if (rowInUse_[r]) {
+      std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, 0)), columns_, Cell{});
+      rowInUse_[r] = 0;
+    }
+    Touch(r);
+  }
   row_ = 0;
   column_ = 0;
   pendingWrap_ = false;

@@ -6,7 +6,9 @@
 // character goes to column 0 of the next row, and a wrap or new line from the
 // last row scrolls the screen up by one row. Every change bumps the
 // generation number of the rows it touches, so displays redraw only what
-// changed; a scroll is counted so that they can scroll too.
+// changed; a scroll is counted so that they can scroll too. A row no
+// character was written to since it was last blanked is known to be blank,
+// so that clearing the screen blanks only the rows in use.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +68,7 @@ class Screen {
   int column_ = 0;
   bool pendingWrap_ = false;
   std::vector<Cell> cells_;
+  std::vector<char> rowInUse_;  // a character was written since the row was blanked
   std::vector<uint64_t> rowGeneration_;
   uint64_t generation_ = 0;
   uint64_t scrollCount_ = 0;

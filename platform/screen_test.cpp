@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vko {
 namespace {
 
@@ -74,6 +76,31 @@ TEST(Screen, HighlightIsKeptPerCellAndClearResets) {
   EXPECT_FALSE(s.cell(0, 0).highlight);
   EXPECT_EQ(s.cursorRow(), 0);
   EXPECT_EQ(s.cursorColumn(), 0);
+}
+
+// Clear blanks only the rows written since they were last blank: rows that
+// a scroll moved text into, or that a clear of the line blanked in part,
+// must be blanked too, and every row counts as changed for the displays.
+TEST(Screen, ClearBlanksEveryRowTextReachedByWritingOrScrolling) {
+  Screen s(3, 4);
+  s.SetCursor(2, 0);
+  Write(s, "AB");
+  s.NewLine();  // scrolls "AB" up into row 1, which nothing wrote to
+  Write(s, "C");
+  s.SetCursor(0, 0);
+  s.ClearToEndOfLine();
+  std::vector<uint64_t> before;
+  for (int r = 0; r < 3; ++r) before.push_back(s.rowGeneration(r));
+  s.Clear();
+  EXPECT_EQ(s.Text(), "\n\n\n");
+  for (int r = 0; r < 3; ++r) EXPECT_NE(s.rowGeneration(r), before[r]) << r;
+  // A second round over the cleared screen, and a clear after it.
+  s.SetCursor(1, 2);
+  s.Put('x', true);
+  EXPECT_EQ(s.Text(), "\n  x\n\n");
+  s.Clear();
+  EXPECT_EQ(s.Text(), "\n\n\n");
+  EXPECT_FALSE(s.cell(1, 2).highlight);
 }
 
 TEST(Screen, RowGenerationChangesOnlyForTouchedRows) {
