@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/dos_name.h"
+#include "platform/hand_down.h"
 
 extern char** environ;
 
@@ -34,6 +35,9 @@ class ExecChainer final : public Chainer {
     auto path = ResolveProgram(programDir_, program);
     if (!path) return false;
     if (saveSession_ && !saveSession_()) return false;
+    // What the next program must find: the values handed down at a start
+    // and every stdio buffer.
+    if (!HandDownBeforeNextProgram()) return false;
     std::fflush(nullptr);
     std::string arg0 = path->substr(path->rfind('/') + 1);
     char* argv[] = {arg0.data(), nullptr};

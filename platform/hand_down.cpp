@@ -1,8 +1,17 @@
 #include "platform/hand_down.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace vko {
+namespace {
+
+std::map<HandedDown, std::function<std::string()>>& WhenNextStarts() {
+  static std::map<HandedDown, std::function<std::string()>> values;
+  return values;
+}
+
+}  // namespace
 
 const char* VariableOf(HandedDown what) {
   switch (what) {
@@ -24,6 +33,18 @@ bool HandDown(HandedDown what, const std::string& value) {
 }
 
 void StopHandingDown(HandedDown what) { ::unsetenv(VariableOf(what)); }
+
+void HandDownWhenNextStarts(HandedDown what, std::function<std::string()> value) {
+  WhenNextStarts()[what] = std::move(value);
+}
+
+void StopHandingDownWhenNextStarts(HandedDown what) { WhenNextStarts().erase(what); }
+
+bool HandDownBeforeNextProgram() {
+  bool ok = true;
+  for (const auto& [what, value] : WhenNextStarts()) ok = HandDown(what, value()) && ok;
+  return ok;
+}
 
 std::optional<std::string> EnvironmentSetting(const char* name) {
   const char* value = std::getenv(name);

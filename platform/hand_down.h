@@ -15,8 +15,13 @@
 // test is told by the environment it runs in).
 //
 // An empty value counts as none.
+//
+// A value that changes at every key (VKO_KEYS_USED) is not put into the
+// environment each time it changes (the C library keeps every value it was
+// given): it is handed down when a next program is about to start.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +38,15 @@ std::optional<std::string> HandedDownValue(HandedDown what);
 // environment cannot take it.
 bool HandDown(HandedDown what, const std::string& value);
 void StopHandingDown(HandedDown what);
+
+// Hands down what `value` returns then, when a next program is about to
+// start (HandDownBeforeNextProgram); replaces an earlier one for `what`.
+void HandDownWhenNextStarts(HandedDown what, std::function<std::string()> value);
+void StopHandingDownWhenNextStarts(HandedDown what);
+// Puts the values given to HandDownWhenNextStarts into the environment.
+// Called by whatever starts a next program, just before it does. False
+// when the environment cannot take one of them.
+bool HandDownBeforeNextProgram();
 
 // The setting `name` of the environment; nullopt when it is not set.
 std::optional<std::string> EnvironmentSetting(const char* name);

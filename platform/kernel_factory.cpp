@@ -23,29 +23,32 @@ namespace {
 
 constexpr int kPlaceNoPrinter = place::kNoPrinter;
 
-// Script keys that leave the count used so far in the environment, where a
-// chained program finds it.
+// Script keys that hand the count used so far down to a chained program,
+// which goes on from there. The count is put into the environment only when
+// a next program starts, not at every key.
 class ChainedScriptKeys : public KeySource {
  public:
   ChainedScriptKeys(ScriptKeys keys, std::string path, size_t used)
-      : keys_(std::move(keys)), path_(std::move(path)), used_(used) {}
+      : keys_(std::move(keys)), path_(std::move(path)), used_(used) {
+    HandDownWhenNextStarts(HandedDown::kKeysUsed,
+                           [this] { return std::to_string(used_) + ":" + path_; });
+  }
+  ~ChainedScriptKeys() override { StopHandingDownWhenNextStarts(HandedDown::kKeysUsed); }
+  ChainedScriptKeys(const ChainedScriptKeys&) = delete;
+  ChainedScriptKeys& operator=(const ChainedScriptKeys&) = delete;
   char WaitKey() override {
     char key = keys_.WaitKey();
-    Used();
+    ++used_;
     return key;
   }
   std::optional<char> PollKey() override {
     auto key = keys_.PollKey();
-    if (key) Used();
+    if (key) ++used_;
     return key;
   }
   void DiscardPending() override { keys_.DiscardPending(); }
 
  private:
-  void Used() {
-    ++used_;
-    HandDown(HandedDown::kKeysUsed, std::to_string(used_) + ":" + path_);
-  }
   ScriptKeys keys_;
   std::string path_;
   size_t used_;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/config.h"
+#include "platform/hand_down.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 
@@ -111,7 +112,13 @@ TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {
     auto first = MakeKernel(dos_, {}, error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first->ReadKey(), "A");
+    // A key leaves the environment alone (the C library would keep every
+    // value set); the position is handed down when the next program starts.
+    EXPECT_EQ(std::getenv("VKO_KEYS_USED"), nullptr);
+    ASSERT_TRUE(HandDownBeforeNextProgram());
   }
+  // A program that ends without a chain hands nothing more down.
+  EXPECT_TRUE(HandDownBeforeNextProgram());
   // The next program of the chain sees what the first left in the
   // environment, as exec hands it on.
   auto second = MakeKernel(dos_, {}, error);
