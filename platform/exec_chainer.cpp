@@ -9,6 +9,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/hand_down.h"
+#include "platform/held_output.h"
 
 extern char** environ;
 
@@ -35,9 +36,10 @@ class ExecChainer final : public Chainer {
     auto path = ResolveProgram(programDir_, program);
     if (!path) return false;
     if (saveSession_ && !saveSession_()) return false;
-    // What the next program must find: the values handed down at a start
-    // and every stdio buffer.
+    // What the next program must find: the values handed down at a start,
+    // printed output still held in memory, and every stdio buffer.
     if (!HandDownBeforeNextProgram()) return false;
+    FlushAllHeldOutput();
     std::fflush(nullptr);
     std::string arg0 = path->substr(path->rfind('/') + 1);
     char* argv[] = {arg0.data(), nullptr};

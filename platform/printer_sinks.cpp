@@ -1,7 +1,9 @@
 #include "platform/printer_sinks.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,27 +23,34 @@ std::string Reason(const std::string& what) { return what + ": " + std::strerror
 }  // namespace
 
 FilePrinter::~FilePrinter() {
-  if (file_) std::fclose(file_);
+  if (fd_ < 0) return;
+  held_.Flush();
+  ::close(fd_);
 }
 
+void FilePrinter::Failed() { Raise(kDeviceIo, kPlaceFilePrinter, Reason("printer file " + path_)); }
+
 void FilePrinter::Write(std::string_view pcBytes) {
-  if (!file_) {
-    file_ = std::fopen(path_.c_str(), "ae");  // not inherited by the next program
-    if (!file_) Raise(kDeviceIo, kPlaceFilePrinter, Reason("printer file " + path_));
+  if (fd_ < 0) {
+    // Not inherited by the next program, which opens the file itself.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd_ < 0) Failed();
+    held_.Attach(fd_, "printer file " + path_, kPlaceFilePrinter);
   }
-  std::string out = PcToUtf8(pcBytes);
-  // Flushed at once: a program that chains away must not leave printed
-  // lines in a buffer.
-  if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
-    Raise(kDeviceIo, kPlaceFilePrinter, Reason("printer file " + path_));
-  }
+  if (!held_.Append(PcToUtf8(pcBytes))) Failed();
 }
 
 void FilePrinter::EndJob() {
-  if (!file_) return;
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0) Raise(kDeviceIo, kPlaceFilePrinter, Reason("printer file " + path_));
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;
+  const bool written = held_.Flush();
+  const int error = errno;
+  held_.Attach(-1, {}, 0);
+  if (::close(fd) != 0 || !written) {
+    if (!written) errno = error;
+    Failed();
+  }
 }
 
 PipePrinter::~PipePrinter() {

@@ -3,8 +3,11 @@
 //
 // Jobs arrive in PC character bytes and leave in UTF-8; control bytes (CR LF,
 // form feed) pass unchanged. A file is opened at the first byte of a job and
-// closed at its end; a command is started at the first byte of a job and
-// waited for at its end. Failures are run-time error 57 (device I/O error).
+// closed at its end; what is printed to it is held in memory (HeldOutput)
+// and written when the buffer fills, at the end of the job, before a chain
+// and on every way out, signals included. A command is started at the first
+// byte of a job and waited for at its end. Failures are run-time error 57
+// (device I/O error).
 #pragma once
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/held_output.h"
 #include "platform/printer.h"
 
 namespace vko {
@@ -26,8 +30,10 @@ class FilePrinter : public PrinterSink {
   void EndJob() override;
 
  private:
+  [[noreturn]] void Failed();
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  HeldOutput held_;
 };
 
 class PipePrinter : public PrinterSink {

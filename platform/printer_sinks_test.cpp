@@ -1,8 +1,11 @@
 #include "platform/printer_sinks.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,6 +53,56 @@ TEST_F(PrinterSinks, FileGetsJobsAppendedInUtf8) {
     printer->EndJob();
   }
   EXPECT_EQ(Read(path), "earlier\nÄö ½\r\n\x0Ctwo");
+}
+
+// Printed bytes are held in memory, not written piece by piece; the job's
+// end, a chain (FlushAllHeldOutput) and a buffer that fills write them.
+TEST_F(PrinterSinks, FileIsWrittenAtTheJobsEndBeforeAChainAndWhenTheBufferFills) {
+  const std::string path = Path("print.txt");
+  FilePrinter printer(path);
+  printer.Write("line\r\n");
+  EXPECT_EQ(Read(path), "");
+  FlushAllHeldOutput();
+  EXPECT_EQ(Read(path), "line\r\n");
+  // Pieces that overrun the buffer, and one larger than it, keep their order.
+  std::string expected = "line\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece = std::to_string(i) + std::string(40, 'x') + "\r\n";
+    printer.Write(piece);
+    expected += piece;
+  }
+  const std::string large(HeldOutput::kCapacity + 10, 'y');
+  printer.Write(large);
+  expected += large;
+  printer.Write("end");
+  expected += "end";
+  EXPECT_EQ(Read(path), expected.substr(0, expected.size() - 3));
+  printer.EndJob();
+  EXPECT_EQ(Read(path), expected);
+}
+
+// A program ended by a signal (a scripted run stopped by Ctrl+C or kill)
+// loses none of the lines it printed.
+TEST_F(PrinterSinks, ASignalThatEndsTheProgramLosesNoPrintedLine) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    const std::string path = Path("print" + std::to_string(sig) + ".txt");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, SIG_DFL);
+      FilePrinter printer(path);
+      for (int i = 0; i < 100; ++i) printer.Write("printed " + std::to_string(i) + "\r\n");
+      raise(sig);
+      _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig;
+    const std::string text = Read(path);
+    EXPECT_EQ(text.substr(text.rfind("printed")), "printed 99\r\n") << sig;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100) << sig;
+  }
 }
 
 TEST_F(PrinterSinks, UnwritableFileIsDeviceError) {

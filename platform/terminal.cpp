@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/hand_down.h"
+#include "platform/held_output.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -111,6 +112,7 @@ void Wake() {
 void OnStopSignal(int sig) {
   if (g_state.stopRequested) {
     RestoreTerminal();
+    WriteAllHeldOutput();
     signal(sig, SIG_DFL);
     raise(sig);
     return;
@@ -150,6 +152,7 @@ void OnResize(int) {
 
 void OnFatal(int sig) {
   RestoreTerminal();
+  WriteAllHeldOutput();  // the lines printed so far, written by write(2) alone
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -1,0 +1,133 @@
+#include "platform/held_output.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSlots = 8;
+
+// The live HeldOutputs; a signal handler walks this list.
+HeldOutput* volatile g_held[kSlots] = {};
+
+void OnStopSignal(int sig) {
+  WriteAllHeldOutput();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// A stop signal nobody handles would end the process with bytes still held.
+void InstallHandlers() {
+  for (int sig : kStopSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+// Blocks the stop signals for its lifetime.
+class StopSignalsBlocked {
+ public:
+  StopSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kStopSignals) sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+HeldOutput::HeldOutput() : buffer_(new char[kCapacity]) {
+  StopSignalsBlocked blocked;
+  for (auto& slot : g_held) {
+    if (slot == nullptr) {
+      slot = this;
+      break;
+    }
+  }
+  InstallHandlers();
+}
+
+HeldOutput::~HeldOutput() {
+  {
+    StopSignalsBlocked blocked;
+    for (auto& slot : g_held) {
+      if (slot == this) slot = nullptr;
+    }
+  }
+  delete[] buffer_;
+}
+
+bool HeldOutput::Append(std::string_view bytes) {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (used_ + bytes.size() > kCapacity) {
+    if (!Flush()) return false;
+    if (bytes.size() > kCapacity) return WriteOut(bytes.data(), bytes.size());
+  }
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+  // The bytes are in place before the count that lets a handler see them.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  used_ = used_ + bytes.size();
+  return true;
+}
+
+bool HeldOutput::Flush() {
+  if (used_ == 0) return true;
+  StopSignalsBlocked blocked;
+  const bool ok = fd_ >= 0 && WriteAll(fd_, buffer_, used_);
+  used_ = 0;
+  return ok;
+}
+
+bool HeldOutput::WriteOut(const char* data, size_t size) {
+  StopSignalsBlocked blocked;
+  return WriteAll(fd_, data, size);
+}
+
+void FlushAllHeldOutput() {
+  for (HeldOutput* held : g_held) {
+    if (held == nullptr || held->Flush()) continue;
+    Raise(kDeviceIo, held->place_, held->label_ + ": " + std::strerror(errno));
+  }
+}
+
+void WriteAllHeldOutput() {
+  for (HeldOutput* held : g_held) {
+    if (held == nullptr || held->fd_ < 0 || held->used_ == 0) continue;
+    WriteAll(held->fd_, held->buffer_, held->used_);
+    held->used_ = 0;
+  }
+}
+
+}  // namespace vko
