@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/definition.h"
@@ -159,6 +160,9 @@ class KilledTrials : public ::testing::Test {
     using std::chrono::duration_cast;
     using std::chrono::microseconds;
     std::mt19937 random(seed);
+    // On a loaded machine the shorter run can take the longer time; the
+    // range must not be empty (nor turned round).
+    if (to < from) std::swap(from, to);
     std::uniform_int_distribution<int64_t> pick(duration_cast<microseconds>(from).count(),
                                                 duration_cast<microseconds>(to).count());
     const int trials = Trials();
