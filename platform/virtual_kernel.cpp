@@ -41,7 +41,9 @@ bool EditModeAccepts(char mode, unsigned char ch) {
              std::string_view("$%'-@{}~!#()&_^").find(static_cast<char>(ch)) !=
                  std::string_view::npos;
     case 'N':
-      return IsDigit(ch) || std::string_view(" -+.Ee").find(static_cast<char>(ch)) !=
+      // The comma is taken so that a decimal comma reaches the reader of
+      // the entry, which reads it as the point, instead of being dropped.
+      return IsDigit(ch) || std::string_view(" -+.,Ee").find(static_cast<char>(ch)) !=
                                 std::string_view::npos;
     case 'D':
       return IsDigit(ch) || IsAsciiLetter(ch) || IsPcNationalLetter(ch) || ch == '-' ||

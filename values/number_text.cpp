@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <algorithm>
 
 namespace vko {
 namespace {
@@ -87,6 +88,18 @@ double TextToNumber(std::string_view text) {
     return scale > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
   }
   return sign * value;
+}
+
+std::optional<double> NumberOfEntry(std::string_view entry) {
+  const size_t first = entry.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0.0;
+  const size_t last = entry.find_last_not_of(' ');
+  std::string typed(entry.substr(first, last - first + 1));
+  if (std::count(typed.begin(), typed.end(), ',') == 1 && typed.find('.') == std::string::npos) {
+    typed[typed.find(',')] = '.';
+  }
+  if (NumberTextLength(typed) != typed.size()) return std::nullopt;
+  return TextToNumber(typed);
 }
 
 }  // namespace vko

@@ -14,6 +14,7 @@
 // so it is reported where it would be stored); a value too small gives zero.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace vko {
@@ -23,5 +24,12 @@ double TextToNumber(std::string_view text);
 // How many leading characters of `text` TextToNumber reads as the number,
 // leading blanks included (0 when it holds no number).
 size_t NumberTextLength(std::string_view text);
+
+// A typed entry read as one number. Blanks around it are ignored and an
+// entry of blanks only is 0. A comma is read as the decimal point when it is
+// the only one and no point was typed ("1,5" is 1.5), as users of a decimal
+// comma type it. Anything else that is not wholly one number ("1.2.3",
+// "5-3", "1,2,3", "-") gives nullopt.
+std::optional<double> NumberOfEntry(std::string_view entry);
 
 }  // namespace vko

@@ -47,6 +47,24 @@ TEST(NumberText, ReadsTheLeadingNumber) {
   }
 }
 
+TEST(NumberText, AnEntryIsOneNumberOrNone) {
+  struct Case {
+    const char* entry;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"", 0.0},         {"   ", 0.0},      {" 12 ", 12.0},     {"-0.5", -0.5},
+      {"1,5", 1.5},      {"-,25", -0.25},   {"1,5E2", 150.0},   {"1.2.3", std::nullopt},
+      {"5-3", std::nullopt},   {"1,2,3", std::nullopt}, {"1.234,5", std::nullopt},
+      {"1,", 1.0},       {"-", std::nullopt}, {",", std::nullopt}, {"1 2", std::nullopt},
+      {"1E", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(NumberOfEntry(c.entry), c.value);
+  }
+}
+
 TEST(NumberText, RoundsCorrectlyToTheNearestDouble) {
   // Halfway between 1 and the next double, plus a little: rounds up.
   EXPECT_EQ(TextToNumber("1.00000000000000011102230246251565404236316680908203125001"),

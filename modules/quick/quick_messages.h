@@ -1,5 +1,5 @@
 // The quick module's page of the message file: numbers 290 to 353, of which
-// it uses 290 to 328 (texts in messages/quick.txt). The second parts named
+// it uses 290 to 329 (texts in messages/quick.txt). The second parts named
 // below hold the answer keys, the n-th key giving answer n.
 #pragma once
 
@@ -45,5 +45,6 @@ inline constexpr int kAlreadyAColumn = 325;
 inline constexpr int kFieldFixed = 326;
 inline constexpr int kDateForms = 327;           // the six typed forms; second part: today's hint
 inline constexpr int kNothingPrinted = 328;
+inline constexpr int kNotANumber = 329;
 
 }  // namespace vko::quick_messages

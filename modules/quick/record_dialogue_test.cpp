@@ -106,7 +106,8 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   for (const std::string& screen : run.log.screens) {
     if (screen.find("This field cannot hold that number.") != std::string::npos) ++refusals;
   }
-  EXPECT_EQ(refusals, 3u);
+  EXPECT_EQ(refusals, 1u);  // the entries that are no number are told so instead
+  EXPECT_TRUE(run.log.Saw("That is not a number."));
   // Each refusal and the space bar prompt after it share one row.
   for (const char* said : {"This field cannot hold that number.", "That is not a date. Please type it again.",
                            "That field cannot be changed here."}) {
@@ -114,6 +115,23 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   }
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, ADecimalCommaIsThePointAndAnEntryThatIsNoNumberIsSaidToBeNone) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("ABLE", "Old")});
+  run.Run("1" "FABLE{Enter}"
+          "C5{Enter}1,5{Enter}"                                  // a decimal comma
+          "C4{Enter}5-3{Enter}{Space}1.2.3{Enter}{Space}8{Enter}"  // not one number
+          "{Esc}{Esc}");
+  EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Old|1.2.1990|8|1.5"});
+  size_t notANumber = 0;
+  for (const std::string& screen : run.log.screens) {
+    if (screen.find("That is not a number.") != std::string::npos) ++notANumber;
+  }
+  EXPECT_EQ(notANumber, 2u);
+  EXPECT_FALSE(run.log.Saw("cannot hold"));
   run.ExpectClean();
 }
 

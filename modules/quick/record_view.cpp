@@ -180,16 +180,14 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f) {
     }
     // The whole entry must be the number: "12-3" or "1.2.5" is asked
     // again rather than stored as its leading part. Nothing typed is 0.
-    const std::string_view typed = TrimRight(entry);
-    const bool blank = typed.find_first_not_of(' ') == std::string_view::npos;
-    const double value = TextToNumber(typed);
-    const auto stored = EncodeMbf(value);
-    if ((blank || NumberTextLength(typed) == typed.size()) && stored && FitNumber(value, field)) {
+    const std::optional<double> value = NumberOfEntry(entry);
+    const auto stored = value ? EncodeMbf(*value) : std::nullopt;
+    if (stored && FitNumber(*value, field)) {
       in.value = *stored;
       return in;
     }
     frame.ClearPromptArea();
-    frame.ShowMessage(kNumberDoesNotFit);
+    frame.ShowMessage(value ? kNumberDoesNotFit : kNotANumber);
     frame.WaitSpace();
   }
 }
