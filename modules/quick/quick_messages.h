@@ -1,5 +1,5 @@
 // The quick module's page of the message file: numbers 290 to 353, of which
-// it uses 290 to 329 (texts in messages/quick.txt). The second parts named
+// it uses 290 to 330 (texts in messages/quick.txt). The second parts named
 // below hold the answer keys, the n-th key giving answer n.
 #pragma once
 
@@ -46,5 +46,6 @@ inline constexpr int kFieldFixed = 326;
 inline constexpr int kDateForms = 327;           // the six typed forms; second part: today's hint
 inline constexpr int kNothingPrinted = 328;
 inline constexpr int kNotANumber = 329;
+inline constexpr int kKeyNeeded = 330;
 
 }  // namespace vko::quick_messages

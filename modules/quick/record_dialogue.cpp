@@ -19,6 +19,8 @@ namespace {
 constexpr int kMinimumFreeSpace = 3;
 constexpr size_t kShownKeyLength = 30;
 
+bool IsBlank(std::string_view value) { return value.find_first_not_of(' ') == std::string_view::npos; }
+
 enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
 
 class RecordDialogue {
@@ -118,8 +120,8 @@ class RecordDialogue {
   }
 
   // The value of field 1 typed by the user, or nothing on Esc.
-  bool InputKey(std::string& key) {
-    const FieldInput in = InputFieldValue(frame_, 1);
+  bool InputKey(std::string& key, int refusal = 0) {
+    const FieldInput in = InputFieldValue(frame_, 1, refusal);
     if (in.escape) return false;
     key = in.value;
     return true;
@@ -138,7 +140,7 @@ class RecordDialogue {
     std::string key;
     if (!InputKey(key)) return Step::Menu;
     // Nothing typed: nothing to look for (it read " was not found. Add it now?").
-    if (key.find_first_not_of(' ') == std::string::npos) return Step::Menu;
+    if (IsBlank(key)) return Step::Menu;
     Search(key, true);
     if (engine_.index().found) return Current();
     kernel_.ClearScreen();
@@ -173,6 +175,11 @@ class RecordDialogue {
     masterCurrent_ = false;
     std::string key;
     if (!InputKey(key)) return Step::First;
+    // A blank key could never be found again (an empty find looks for
+    // nothing), so it is asked again.
+    while (IsBlank(key)) {
+      if (!InputKey(key, kKeyNeeded)) return Step::First;
+    }
     Search(key, false);
     if (engine_.index().found) {
       kernel_.ClearScreen();

@@ -135,6 +135,16 @@ TEST(RecordDialogue, ADecimalCommaIsThePointAndAnEntryThatIsNoNumberIsSaidToBeNo
   run.ExpectClean();
 }
 
+TEST(RecordDialogue, AnAllBlankKeyIsRefusedAtAddAndTheKeyAskedAgain) {
+  QuickRun run;
+  // Nothing typed, then blanks: refused both times; then a key, and Esc at
+  // the name stores the record at once.
+  run.Run("1Y" "{Enter}" "   {Enter}" "K1{Enter}" "{Esc}2" "{Esc}{Esc}");
+  EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1||-|0|0"});
+  EXPECT_TRUE(run.log.Saw("A record needs a key. Enter KEY"));
+  run.ExpectClean();
+}
+
 TEST(RecordDialogue, DeletingAMasterFreesItsDetailsAndMovesTheLastRecordIntoTheHole) {
   QuickRun run;
   MasterSpec a = Master("A1");

@@ -139,7 +139,7 @@ std::string DateFormHint(ModuleFrame& frame) {
   return " (" + std::string(form) + ", " + forms.second + ")";
 }
 
-FieldInput InputFieldValue(ModuleFrame& frame, int f) {
+FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
   const DatabaseDefinition& def = frame.common().definition;
   const FieldDef& field = def.fields[static_cast<size_t>(f)];
   Kernel& k = frame.kernel();
@@ -147,6 +147,11 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f) {
   for (;;) {
     frame.ClearPromptArea();
     k.NewLine();
+    if (refusal != 0) {
+      k.HighlightOn();
+      frame.ShowMessage(refusal);
+      k.HighlightOff();
+    }
     frame.ShowMessage(kEnterField);
     k.ShowText(ShownName(field));
     if (field.type == 'D') k.ShowText(DateFormHint(frame));

@@ -42,7 +42,8 @@ struct FieldInput {
 };
 // Asks for a value of field f in the prompt area. A date entry that is not
 // a date, an entry that is not one number, or a number that does not fit
-// the field is asked again.
-FieldInput InputFieldValue(ModuleFrame& frame, int f);
+// the field is asked again. A refusal (a message number, 0 for none) is
+// said highlighted before the question: the reason it is asked again.
+FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal = 0);
 
 }  // namespace vko::quick
