@@ -47,9 +47,18 @@ class QuickList {
       if (file < 0) return false;
       listFile_ = file;
       if (listFile_ > 0) engine_.SelectDetailFile(listFile_);
-      if (!AskTitle()) continue;
+      // Esc at the title or the selection starts the set-up again; without
+      // detail files there is no file choice to go back to, so it leaves.
+      const bool fileChosen = def_.detailFileCount > 0;
+      if (!AskTitle()) {
+        if (fileChosen) continue;
+        return false;
+      }
       const int selection = AskSelection();
-      if (selection < 0) continue;
+      if (selection < 0) {
+        if (fileChosen) continue;
+        return false;
+      }
       selectionField_ = 0;
       if (selection == 2 && !AskRange()) return false;
       break;
@@ -243,6 +252,7 @@ class QuickList {
   bool ListPass() {
     headerPending_ = masterColumns_ == 0;
     rangeResult_ = 0;
+    pastRange_ = false;
     printer_.Start();
     Position();
     while (!engine_.index().atEnd) {
@@ -262,8 +272,10 @@ class QuickList {
     }
     printer_.Finish();
     // An empty job gives no paper at all; said, so that the user does not
-    // wait at the printer (an automatic run goes on without a word).
-    if (printer_.pageNumber() == 0 && !kernel_.sharedArea().automaticRun()) {
+    // wait at the printer (an automatic run goes on without a word). A list
+    // the user stopped before its first line has selected nothing yet.
+    const bool ranThrough = printer_.goingOn() || pastRange_;
+    if (printer_.pageNumber() == 0 && ranThrough && !kernel_.sharedArea().automaticRun()) {
       kernel_.ClearScreen();
       kernel_.NewLine();
       frame_.ShowMessage(kNothingPrinted);
@@ -313,7 +325,7 @@ class QuickList {
       rangeResult_ = RangeCheck();
     }
     // Keys come in order: past the upper bound nothing more can follow.
-    if (selectionField_ == 1 && rangeResult_ == -2) printer_.Stop();
+    if (selectionField_ == 1 && rangeResult_ == -2) StopPastRange();
     if (rangeResult_ != 0 || !printer_.goingOn()) return;
     masterPrinted_ = true;
     printer_.KeepTogether(masterBlockLines_);
@@ -340,7 +352,7 @@ class QuickList {
     if (selectionField_ != 0) {
       rangeResult_ = RangeCheck();
       // Keys come in order: past the upper bound nothing more can follow.
-      if (selectionField_ == 1 && rangeResult_ == -2) printer_.Stop();
+      if (selectionField_ == 1 && rangeResult_ == -2) StopPastRange();
       if (rangeResult_ != 0) return;
     }
     if (masterColumns_ > 0 && !masterPrinted_) {
@@ -419,6 +431,11 @@ class QuickList {
 
   void PrintLine(const std::string& line) { printer_.PrintLine(line); }
 
+  void StopPastRange() {
+    pastRange_ = true;
+    printer_.Stop();
+  }
+
   ModuleFrame& frame_;
   Engine& engine_;
   Kernel& kernel_;
@@ -440,6 +457,7 @@ class QuickList {
   bool headerPending_ = false;
   bool masterPrinted_ = false;
   int rangeResult_ = 0;
+  bool pastRange_ = false;  // the pass ended at the upper bound of a key range
   PagedPrinter printer_;
 };
 

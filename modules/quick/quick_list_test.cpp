@@ -165,6 +165,28 @@ TEST(QuickList, ARangeNoRecordLiesInIsSaidInsteadOfPrintingNothingSilently) {
   EXPECT_TRUE(run.WentToMenu());
 }
 
+TEST(QuickList, EscAtTheTitleOrTheSelectionGoesBackToTheMenuWithoutDetailFiles) {
+  QuickRun run;
+  run.common = MakeFixture(run.dos, {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}}, "");
+  AddRecords(run.dos, run.common, {MasterSpec{{"ABLE", "Able"}, {}}});
+  // Esc at the title, then Esc at the selection, then Esc leaves the module.
+  run.Run("2{Esc}" "2{Enter}{Esc}" "{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"Title of the list", "2  Print a quick list", "Title of the list",
+                                  "1  List every record", "2  Print a quick list"}));
+  EXPECT_TRUE(run.WentToMenu());
+  EXPECT_TRUE(run.printer.jobs().empty());
+}
+
+TEST(QuickList, AListStoppedAtOnceIsNotSaidToHaveSelectedNothing) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
+  // The first look at the keyboard finds the interruption key: stop.
+  run.Run("2{Enter}{Enter}1" "1{Enter}{Esc}" "{Space}" "2" "{Esc}", 1, 'S');
+  EXPECT_TRUE(run.log.Saw("start again from the beginning (3)?"));
+  EXPECT_FALSE(run.log.Saw("No record was selected"));
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 TEST(QuickList, AnAutomaticRunAsksWhetherToWaitBeforePrinting) {
   struct Case {
     const char* name;
