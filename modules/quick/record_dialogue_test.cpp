@@ -97,22 +97,21 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
           "C1{Enter}{Space}"         // the key field: refused, asked again
           "2{Enter}New{Enter}"       // by number
           "CNAM{Enter}YNewer{Enter}" // by name prefix, confirmed
-          "C3{Enter}310287{Enter}{Space}290288{Enter}"  // an invalid date is asked again
-          "C5{Enter}1234567{Enter}{Space}-0.5{Enter}"  // too wide for the field: refused
-          "C4{Enter}12-3{Enter}{Space}1.2.5{Enter}{Space}12{Enter}"  // not one number: refused
+          // Refused entries are asked again at once, without a key wait.
+          "C3{Enter}310287{Enter}290288{Enter}"  // an invalid date
+          "C5{Enter}1234567{Enter}-0.5{Enter}"   // too wide for the field
+          "C4{Enter}12-3{Enter}1.2.5{Enter}12{Enter}"  // not one number
           "{Esc}{Esc}");
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Newer|29.2.1988|12|-0.5"});
-  size_t refusals = 0;
-  for (const std::string& screen : run.log.screens) {
-    if (screen.find("This field cannot hold that number.") != std::string::npos) ++refusals;
+  // A refused value is said on the row of the question asked again; the
+  // key field's refusal waits for the space bar before the field choice.
+  for (const char* said : {"This field cannot hold that number. Enter PRICE",
+                           "That is not a date. Enter BORN", "That is not a number. Enter COUNT",
+                           "That field cannot be changed here. Press the space bar to continue."}) {
+    EXPECT_TRUE(run.log.Saw(said)) << said;
   }
-  EXPECT_EQ(refusals, 1u);  // the entries that are no number are told so instead
-  EXPECT_TRUE(run.log.Saw("That is not a number."));
-  // Each refusal and the space bar prompt after it share one row.
-  for (const char* said : {"This field cannot hold that number.", "That is not a date. Please type it again.",
-                           "That field cannot be changed here."}) {
-    EXPECT_TRUE(run.log.Saw(std::string(said) + " Press the space bar to continue.")) << said;
-  }
+  EXPECT_FALSE(run.log.Saw("number. Press the space bar"));
+  EXPECT_FALSE(run.log.Saw("date. Press the space bar"));
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();
@@ -123,14 +122,10 @@ TEST(RecordDialogue, ADecimalCommaIsThePointAndAnEntryThatIsNoNumberIsSaidToBeNo
   AddRecords(run.dos, run.common, {Master("ABLE", "Old")});
   run.Run("1" "FABLE{Enter}"
           "C5{Enter}1,5{Enter}"                                  // a decimal comma
-          "C4{Enter}5-3{Enter}{Space}1.2.3{Enter}{Space}8{Enter}"  // not one number
+          "C4{Enter}5-3{Enter}1.2.3{Enter}8{Enter}"  // not one number
           "{Esc}{Esc}");
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Old|1.2.1990|8|1.5"});
-  size_t notANumber = 0;
-  for (const std::string& screen : run.log.screens) {
-    if (screen.find("That is not a number.") != std::string::npos) ++notANumber;
-  }
-  EXPECT_EQ(notANumber, 2u);
+  EXPECT_TRUE(run.log.Saw("That is not a number. Enter COUNT"));
   EXPECT_FALSE(run.log.Saw("cannot hold"));
   run.ExpectClean();
 }

@@ -164,10 +164,9 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
         return in;
       }
       if (date.result > kDateEscape) {
-        // Said, so that the cleared entry line does not look like a lost key.
-        frame.ClearPromptArea();
-        frame.ShowMessage(kNotADate);
-        frame.WaitSpace();
+        // Said with the question, so that the cleared entry line does not
+        // look like a lost key; no key wait, so typed keys go to the entry.
+        refusal = kNotADate;
         continue;
       }
       in.value = date.result == kDateToday ? frame.common().todayDate : date.stored;
@@ -191,9 +190,7 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
       in.value = *stored;
       return in;
     }
-    frame.ClearPromptArea();
-    frame.ShowMessage(value ? kNumberDoesNotFit : kNotANumber);
-    frame.WaitSpace();
+    refusal = value ? kNumberDoesNotFit : kNotANumber;
   }
 }
 
