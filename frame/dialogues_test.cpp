@@ -67,7 +67,9 @@ TEST(SelectFieldDialogue, NumbersNamesAndRefusals) {
       {"NAME{Enter}NY", kEveryField, 4, "NAME", "Is the field NAMEDAY"},
       {"NAME{Enter}Y", kEveryField, 1, "NAME", "Is the field NAME............ Yes or no?"},
       {"NAME{Enter}N{Space}", 1, 0, "NAME", "No such field."},  // NAMEDAY is filtered out
-      {"{Enter}{Space}", kEveryField, 0, "", "No such field."},  // no walk through every field
+      // Every name begins with the empty entry: each field is offered in turn.
+      {"{Enter}NNY", kEveryField, 3, "", "Is the field AMOUNT"},
+      {"{Enter}NNNN{Space}", 1, 0, "", "No such field."},  // four pass the filter
       {"str{Enter}Y", kEveryField, 5, "STR", "Is the field street"},  // typed in capitals
       {"{Esc}", kEveryField, 0, "\x1b", ""},
       {"*X{Enter}", kEveryField, 0, "*X", ""},

@@ -70,9 +70,9 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
     prompter.ClearPromptArea();
     return choice;
   }
-  // An empty entry would match every name and offer all fields one by one;
-  // it is refused as naming no field instead.
-  if (number == 0 && !entry.empty()) {
+  // A name prefix; every name begins with an empty entry, so that offers
+  // each field in turn (a way to step through them).
+  if (number == 0) {
     // Names are typed in capitals; a field whose name has small letters (the
     // definition allows them) is found in either case when no name matches
     // byte for byte.

@@ -41,8 +41,8 @@ struct FieldChoice {
 // entry beginning with the wildcard or the second lead-in character selects
 // nothing and is left to the caller. A number outside the filter is refused
 // with message 42; an entry naming no field with message 26. A name prefix
-// offers each matching field in turn with message 25 until one is taken. An
-// empty entry names no field.
+// offers each matching field in turn with message 25 until one is taken; an
+// empty entry, the prefix of every name, offers every field.
 FieldChoice SelectField(Prompter& prompter, int filter);
 
 // -1 for Esc, 0 for the master record (also for Enter and when the database
