@@ -34,8 +34,9 @@ void PutDetailLinks(std::string& record, const DetailLinks& links) {
 int16_t GetDetailOwner(std::string_view record) { return GetInt16(record, kOwnerAt); }
 
 ChainReader::ChainReader(int k, const DetailFileDef& entry, std::unique_ptr<RecordFile> file,
-                         const ChainPlaces& places, bool* failed)
-    : k_(k), entry_(&entry), file_(std::move(file)), places_(places), failed_(failed) {
+                         std::string name, const ChainPlaces& places, bool* failed)
+    : k_(k), entry_(&entry), file_(std::move(file)), name_(std::move(name)), places_(places),
+      failed_(failed) {
   if (file_) fileRecords_ = file_->Size() / file_->recordLength();
 }
 
@@ -50,7 +51,7 @@ void ChainReader::Close() {
 
 void ChainReader::Damaged(int place, const std::string& text) const {
   if (failed_ != nullptr) *failed_ = true;
-  Raise(kDamagedFile, place, "detail file " + std::to_string(k_) + " damaged: " + text);
+  RaiseDamaged(place, name_, "detail file " + std::to_string(k_) + " damaged: " + text);
 }
 
 void ChainReader::CheckLink(int16_t n, const char* what) {

@@ -83,12 +83,12 @@ struct ChainPlaces {
 class ChainReader {
  public:
   ChainReader() = default;
-  // `file` is detail file k, open with its record length; `entry` is its
-  // definition, whose highestRecord is looked at for every link (it grows
-  // as records are added). `failed`, when given, is set before damage is
-  // raised.
+  // `file` is detail file k, open with its record length, `name` its DOS
+  // name (damage is raised naming it); `entry` is its definition, whose
+  // highestRecord is looked at for every link (it grows as records are
+  // added). `failed`, when given, is set before damage is raised.
   ChainReader(int k, const DetailFileDef& entry, std::unique_ptr<RecordFile> file,
-              const ChainPlaces& places, bool* failed = nullptr);
+              std::string name, const ChainPlaces& places, bool* failed = nullptr);
 
   bool isOpen() const { return file_ != nullptr; }
   bool writable() const { return file_ != nullptr && file_->writable(); }
@@ -122,6 +122,7 @@ class ChainReader {
   int k_ = 0;
   const DetailFileDef* entry_ = nullptr;
   std::unique_ptr<RecordFile> file_;
+  std::string name_;
   ChainPlaces places_{};
   bool* failed_ = nullptr;
   int64_t fileRecords_ = 0;

@@ -82,6 +82,7 @@ TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
   for (const std::string& n : clean.memory.AllFiles()) names.push_back(n);
   std::mt19937 rng(4711);
   int errors = 0;
+  int damaged = 0;
   for (int round = 0; round < 1000; ++round) {
     FaultDos dos;
     for (const std::string& n : names) dos.memory.SetFile(n, clean.memory.FileBytes(n));
@@ -101,11 +102,21 @@ TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
       if (ReadDefinition(dos, c) != DefinitionStatus::Ok) continue;
       Engine e(dos, c);
       Exercise(e);
-    } catch (const RunTimeError&) {
+    } catch (const RunTimeError& error) {
       ++errors;  // damage found (or a change refused): the expected way out
+      // Damage and a missing file name the database file, and damage the
+      // drive it is on, so that the report points at the data drive.
+      if (error.number == kDamagedFile || error.number == kFileNotFound) {
+        EXPECT_EQ(error.file.substr(0, 6), common.dataDrive + "SHOP") << error.detail;
+      }
+      if (error.number == kDamagedFile) {
+        EXPECT_EQ(error.drive, common.dataDrive[0] - 'A') << error.detail;
+        ++damaged;
+      }
     }
   }
   EXPECT_GT(errors, 100);
+  EXPECT_GT(damaged, 50);
 }
 
 }  // namespace

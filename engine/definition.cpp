@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/chains.h"
+#include "platform/run_time_error.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -42,6 +43,15 @@ struct Span {
 int RecordOf(int at) { return at / kDefinitionRecordLength + 1; }
 
 }  // namespace
+
+void RaiseDamaged(int place, const std::string& file, std::string detail) {
+  int drive = -1;
+  if (file.size() >= 2 && file[1] == ':') {
+    const char letter = static_cast<char>(file[0] & ~0x20);
+    if (letter >= 'A' && letter <= 'Z') drive = letter - 'A';
+  }
+  RaiseOnFile(kDamagedFile, place, file, std::move(detail), drive);
+}
 
 std::string EncodeDefinition(const DatabaseDefinition& def) {
   std::string b(kDefinitionBytes, '\0');

@@ -126,6 +126,10 @@ inline constexpr int FieldEntryAt(int f) { return kDefFieldTable + kDefFieldEntr
 // Run-time error raised for a damaged database file (a structure that
 // contradicts itself): the classic disk-media error, with its own place.
 inline constexpr int kDamagedFile = 72;
+// Raises it for the database file `file` (its DOS name, "B:SHOP.INX"): the
+// error names the file and the drive it is on, which the error handler
+// reports instead of the program's drive.
+[[noreturn]] void RaiseDamaged(int place, const std::string& file, std::string detail);
 // A master record number outside the file (the classic "bad record number").
 inline constexpr int kBadRecordNumber = 63;
 

@@ -62,6 +62,8 @@ struct IndexCursor {
 
   // Set when damage was found: CloseIndex then writes nothing.
   bool damaged = false;
+  // The DOS name of the index file, named when damage is raised.
+  std::string fileName;
   // Nodes read since the last search began; a walk of a sound tree reads
   // each node at most once on the way down and once from each child.
   int64_t walkReads = 0;

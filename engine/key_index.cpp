@@ -39,7 +39,7 @@ bool HasPosition(const IndexCursor& c) {
 
 [[noreturn]] void Damaged(IndexCursor& c, int place, const std::string& detail) {
   c.damaged = true;
-  Raise(kDamagedFile, place, "key index damaged: " + detail);
+  RaiseDamaged(place, c.fileName, "key index damaged: " + detail);
 }
 
 size_t SlotOffset(const IndexCursor& c, int slot) {
@@ -203,6 +203,7 @@ int16_t NodeChild(const IndexCursor& c, int slot) {
 
 void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength) {
   if (!c.enabled) return;
+  c.fileName = name;
   {
     auto first = dos.OpenExistingRecords(name, 1);
     std::string byte;

@@ -85,11 +85,11 @@ void Engine::DeleteMaster() {
       const bool onKey = c.cursorNode >= 2 && c.cursorSlot <= 15 &&
                          NodeRecord(c, c.cursorSlot) == r;
       if (last != r && !LocateKey(last)) {
-        Damaged(kPlaceKeyMissing,
+        Damaged(kPlaceKeyMissing, kIndexExtension,
                 "key index damaged: no entry for master record " + std::to_string(last));
       }
       if ((last != r || !onKey) && !LocateKey(r)) {
-        Damaged(kPlaceKeyMissing,
+        Damaged(kPlaceKeyMissing, kIndexExtension,
                 "key index damaged: no entry for master record " + std::to_string(r));
       }
     }
@@ -99,8 +99,9 @@ void Engine::DeleteMaster() {
     for (int k = 1; k <= def.detailFileCount; ++k) {
       ReadMasterRecord(r);
       if (ChainHead(k) > 0 && ChainTail(k) <= 0) {
-        Damaged(kPlaceChainEnds, "master file damaged: a chain of detail file " +
-                                     std::to_string(k) + " has a head but no tail");
+        Damaged(kPlaceChainEnds, kMasterExtension,
+                "master file damaged: a chain of detail file " + std::to_string(k) +
+                    " has a head but no tail");
       }
       std::vector<bool> freed(static_cast<size_t>(def.detail[k].highestRecord) + 1, false);
       const std::vector<int16_t> freedChain = ProbeChain(k, true);
@@ -111,8 +112,9 @@ void Engine::DeleteMaster() {
         const std::vector<int16_t> movedChain = ProbeChain(k, false);
         for (const int16_t n : movedChain) {
           if (freed[static_cast<size_t>(n)]) {
-            Damaged(kPlaceChainEnds, "detail file " + std::to_string(k) + " damaged: record " +
-                                         std::to_string(n) + " is in two chains");
+            Damaged(kPlaceChainEnds, DetailExtension(k),
+                    "detail file " + std::to_string(k) + " damaged: record " + std::to_string(n) +
+                        " is in two chains");
           }
         }
         writes = writes || !movedChain.empty();
@@ -216,7 +218,7 @@ void Engine::FreeChain() {
   DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
   LastDetail();
   if (state.status == StatusChainEmpty) {
-    Damaged(kPlaceChainEnds,
+    Damaged(kPlaceChainEnds, kMasterExtension,
           "master file damaged: a chain of detail file " + std::to_string(state.detailFile) +
               " has a head but no tail");
   }

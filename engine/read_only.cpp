@@ -32,11 +32,13 @@ OpenStatus ReadOnlyEngine::Open() {
   try {
     const DatabaseDefinition& def = db_.definition;
     if (const Status usable = CheckDefinition(def); !usable) {
-      Raise(kDamagedFile, kPlaceDefinition, "definition damaged: " + usable.problem());
+      RaiseDamaged(kPlaceDefinition, db_.File(kDefinitionExtension),
+                   "definition damaged: " + usable.problem());
     }
     master_ = dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
-      Raise(kDamagedFile, kPlaceShortFile, "master file damaged: shorter than its records");
+      RaiseDamaged(kPlaceShortFile, db_.File(kMasterExtension),
+                   "master file damaged: shorter than its records");
     }
     int pos = MasterFieldsAt(def.detailFileCount);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
@@ -105,12 +107,12 @@ void ReadOnlyEngine::OpenDetail(int k) {
   if (dos_.Exists(name)) {
     file = dos_.OpenExistingRecords(name, d.detailRecordLength);
   } else if (d.highestRecord > 0) {
-    Raise(kFileNotFound, kPlaceNoFile, "detail file " + std::to_string(k) + " missing");
+    RaiseOnFile(kFileNotFound, kPlaceNoFile, name, "detail file " + std::to_string(k) + " missing");
   }
-  c.chain = ChainReader(k, d, std::move(file), kChainPlaces);
+  c.chain = ChainReader(k, d, std::move(file), name, kChainPlaces);
   if (c.chain.fileRecords() < d.highestRecord) {
-    Raise(kDamagedFile, kPlaceShortFile,
-          "detail file " + std::to_string(k) + " damaged: shorter than its records");
+    RaiseDamaged(kPlaceShortFile, name,
+                 "detail file " + std::to_string(k) + " damaged: shorter than its records");
   }
   c.buffer.assign(static_cast<size_t>(d.detailRecordLength), '\0');
 }

@@ -77,15 +77,15 @@ OpenStatus Engine::OpenDatabase() {
     failed_ = false;
     const DatabaseDefinition& def = db_.definition;
     if (const Status usable = CheckDefinition(def); !usable) {
-      Damaged(kPlaceDefinition, "definition damaged: " + usable.problem());
+      Damaged(kPlaceDefinition, kDefinitionExtension, "definition damaged: " + usable.problem());
     }
     const std::string masterName = db_.File(kMasterExtension);
     if (def.masterCount > 0 && !dos_.Exists(masterName)) {
-      Raise(kFileNotFound, kPlaceMasterShort, "master file missing");
+      RaiseOnFile(kFileNotFound, kPlaceMasterShort, masterName, "master file missing");
     }
     master_ = dos_.OpenRecords(masterName, def.masterRecordLength);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
-      Damaged(kPlaceMasterShort,
+      Damaged(kPlaceMasterShort, kMasterExtension,
             "master file damaged: shorter than its " + std::to_string(def.masterCount) +
                 " records");
     }
@@ -130,9 +130,9 @@ void Engine::CloseDatabase() {
   ReleaseFiles();
 }
 
-void Engine::Damaged(int place, const std::string& detail) {
+void Engine::Damaged(int place, std::string_view extension, const std::string& detail) {
   failed_ = true;
-  Raise(kDamagedFile, place, detail);
+  RaiseDamaged(place, db_.File(extension), detail);
 }
 
 void Engine::ReleaseFiles() {
@@ -176,11 +176,13 @@ void Engine::SelectDetailFile() {
   const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
   const std::string name = db_.File(DetailExtension(k));
   if (d.highestRecord > 0 && !dos_.Exists(name)) {
-    Raise(kFileNotFound, kPlaceDetailShort, "detail file " + std::to_string(k) + " missing");
+    RaiseOnFile(kFileNotFound, kPlaceDetailShort, name,
+                "detail file " + std::to_string(k) + " missing");
   }
-  ChainReader chain(k, d, dos_.OpenRecords(name, d.detailRecordLength), kChainPlaces, &failed_);
+  ChainReader chain(k, d, dos_.OpenRecords(name, d.detailRecordLength), name, kChainPlaces,
+                    &failed_);
   if (chain.fileRecords() < d.highestRecord) {
-    Damaged(kPlaceDetailShort,
+    Damaged(kPlaceDetailShort, DetailExtension(k),
           "detail file " + std::to_string(k) + " damaged: shorter than its " +
               std::to_string(d.highestRecord) + " records");
   }

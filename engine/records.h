@@ -141,7 +141,8 @@ class Engine {
   void ReleaseFiles();
   bool LocateKey(int16_t record);
   void RequireOpen() const;
-  [[noreturn]] void Damaged(int place, const std::string& detail);
+  // Run-time error 72 naming the database file with `extension`.
+  [[noreturn]] void Damaged(int place, std::string_view extension, const std::string& detail);
   // Run-time error 70 naming the database file with `extension`, which a
   // change would write but the user may only read.
   [[noreturn]] void RefuseReadOnly(std::string_view extension) const;

@@ -62,9 +62,8 @@ int Work(ModuleFrame& frame) {
           RebuildIndex(context.dos, base, context.common.definition, kNodeCacheMemory, &observer);
       if (!result) {
         // A damaged file is a disk-media error on the drive that holds it.
-        const std::string& drive = context.common.dataDrive;
-        Raise(kDamagedFile, kPlaceDefinition, "definition unusable: " + result.problem(),
-              drive.empty() ? -1 : (drive[0] & 0x1F) - 1);
+        RaiseDamaged(kPlaceDefinition, DatabaseFile(base, kDefinitionExtension),
+                     "definition unusable: " + result.problem());
       }
       context.common.definition.masterCount = result.value().masterCount;
       frame.kernel().ShowText("\a");
