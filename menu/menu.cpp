@@ -167,7 +167,7 @@ void Recover(ModuleFrame& frame) {
       Say(frame, kNoSuchDatabase, name);
       break;
     case RecoveryOutcome::Damaged:
-      Say(frame, kStillDamaged);
+      Say(frame, report.leftMarked ? kStillDamaged : kDamageRemains);
       for (const std::string& line : report.problems) ShowReportLine(frame, line);
       break;
   }

@@ -17,6 +17,7 @@ inline constexpr int kRecovering = 1024;
 inline constexpr int kRecovered = 1025;
 inline constexpr int kStillDamaged = 1026;
 inline constexpr int kNotMarked = 1027;
+inline constexpr int kDamageRemains = 1036;  // after a recovery of a database not marked
 inline constexpr int kChooseDatabase = 1028;
 inline constexpr int kCannotStart = 1029;
 inline constexpr int kMasterRecords = 1030;

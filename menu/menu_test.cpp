@@ -95,6 +95,19 @@ TEST_F(MenuTest, DamageRecoveryCannotMendIsListedWithoutSplittingWords) {
   std::cerr << screen;
 }
 
+TEST_F(MenuTest, RecoverChecksADatabaseNotMarkedAndRebuildsItsMissingIndex) {
+  // The keys end at the pause after the report, so it stays on screen.
+  Start("D{Enter}CUSTOMER{Enter} R");
+  f->dos->Delete("B:CUSTOMER.INX");
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  const std::string screen = Screens();
+  EXPECT_NE(screen.find("not marked in use, but the check found"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("key index was rebuilt with 12 keys"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("repaired and checked"), std::string::npos) << screen;
+  EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[kDefModifiedFlag], '0');
+  EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "CUSTOMER").problems.empty());
+}
+
 TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {
   // The keys end at the pause after the refusal of Q, so its message stays on screen.
   Start("D{Enter}CUSTOMER{Enter} Q");

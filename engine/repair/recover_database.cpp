@@ -366,9 +366,19 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     return report;
   }
   DatabaseDefinition def = LoadDefinition(dos, definitionFile);
-  if (def.modifiedFlag != "1") {
-    report.outcome = RecoveryOutcome::NotInUse;
-    return report;
+  const bool marked = def.modifiedFlag == "1";
+  if (!marked) {
+    // Closed cleanly, yet a file may have been damaged or lost since (the
+    // key index most of all): the check decides whether anything is done.
+    const CheckReport found = CheckDatabase(dos, driveName, name);
+    if (found.clean()) {
+      report.outcome = RecoveryOutcome::NotInUse;
+      return report;
+    }
+    const int count = found.problemCount();
+    report.repairs.push_back("the database was not marked in use, but the check found " +
+                             Num(count) + (count == 1 ? " problem" : " problems") +
+                             "; what follows from the records is rebuilt");
   }
   // The counters are about to be recomputed; only the structure must hold.
   DatabaseDefinition structure = def;
@@ -380,35 +390,55 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
   }
   if (const Status usable = CheckDefinition(structure); !usable) {
     report.outcome = RecoveryOutcome::Damaged;
+    report.leftMarked = marked;
     report.problems.push_back("the definition file " + definitionFile + " is damaged: " +
                               usable.problem());
     return report;
   }
 
+  // A database not marked is judged before its flag is touched: records
+  // that cannot be placed leave every file as it was.
+  if (!marked) {
+    RecoveryReport judged;
+    if (!Recovery(dos, base, judged).Plan(def)) {
+      report.outcome = RecoveryOutcome::Damaged;
+      report.problems = std::move(judged.problems);
+      return report;
+    }
+    def.modifiedFlag = "1";
+    RewriteCounters(dos, definitionFile, def, {.modifiedFlag = true});
+  }
+  // Damage left behind: the flag stays "1" on a database that came marked,
+  // and goes back to "0" on one that did not.
+  auto damaged = [&]() -> RecoveryReport& {
+    report.outcome = RecoveryOutcome::Damaged;
+    report.leftMarked = marked;
+    if (!marked) {
+      def.modifiedFlag = "0";
+      RewriteCounters(dos, definitionFile, def, {.modifiedFlag = true});
+    }
+    return report;
+  };
+
   // A master delete the stop interrupted is finished first: what is derived
   // is then rebuilt from records that hold the state after it.
   const Result<FinishedDelete> finished = FinishDelete(dos, base, def);
   if (!finished) {
-    report.outcome = RecoveryOutcome::Damaged;
     report.problems.push_back(finished.problem());
-    return report;
+    return damaged();
   }
   report.repairs.insert(report.repairs.end(), finished.value().repairs.begin(),
                         finished.value().repairs.end());
 
   Recovery recovery(dos, base, report);
-  if (!recovery.Plan(def)) {
-    report.outcome = RecoveryOutcome::Damaged;
-    return report;
-  }
+  if (!recovery.Plan(def)) return damaged();
   recovery.Apply(def);
   // The structure was found usable above and the counters were just rebuilt
   // from the files, so a refusal here would be damage the plan missed.
   const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, base, def);
   if (!rebuilt) {
-    report.outcome = RecoveryOutcome::Damaged;
     report.problems.push_back("the key index cannot be rebuilt: " + rebuilt.problem());
-    return report;
+    return damaged();
   }
   report.repairs.push_back("the key index was rebuilt with " + Num(rebuilt.value().masterCount) +
                            " keys");
@@ -417,9 +447,8 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
   options.modifiedExpected = true;
   const CheckReport check = CheckDatabase(dos, driveName, name, options);
   if (!check.clean()) {
-    report.outcome = RecoveryOutcome::Damaged;
     report.problems.insert(report.problems.end(), check.problems.begin(), check.problems.end());
-    return report;
+    return damaged();
   }
   def.modifiedFlag = "0";
   RewriteCounters(dos, definitionFile, def, {.modifiedFlag = true});

@@ -1,4 +1,5 @@
-// Recovery of a database whose modified flag was left at "1".
+// Recovery of a database whose modified flag was left at "1", or of one
+// closed cleanly that the integrity check finds damaged.
 //
 // A program stopped between a change and the close leaves behind stale
 // copies of what the engine writes late: the counters and free-list heads of
@@ -29,6 +30,14 @@
 // runs; only when it is clean is the flag set back to "0". Every step may be
 // repeated: a recovery that is itself stopped leaves the flag at "1" and can
 // simply run again.
+//
+// A database whose flag is "0" is checked first; when the check is clean
+// nothing is written. When it is not, the records are judged as above
+// without writing; only when they allow a rebuild is the flag set to "1"
+// and the recovery run as for a marked database, so that a repair that is
+// itself stopped is finished by the next run. Damage the rebuild leaves
+// behind then sets the flag back to "0": the database is left no worse and
+// as usable as it was.
 #pragma once
 
 #include <string>
@@ -41,7 +50,7 @@ namespace vko {
 
 enum class RecoveryOutcome {
   Recovered,  // rebuilt, checked clean, flag cleared
-  NotInUse,   // the flag was "0": nothing to do, nothing changed
+  NotInUse,   // the flag was "0" and the check clean: nothing changed
   Locked,     // another program has the database open: nothing changed
   Missing,    // no definition file of that name
   Damaged,    // damage remains (listed in `problems`); the flag stays "1"
@@ -51,6 +60,7 @@ struct RecoveryReport {
   RecoveryOutcome outcome = RecoveryOutcome::Damaged;
   std::vector<std::string> repairs;   // what was rebuilt, in plain words
   std::vector<std::string> problems;  // what is damaged, in plain words
+  bool leftMarked = false;            // the flag is "1" when recovery ends
 };
 
 // Recovers the database `name` (1..8 characters) on `drive` ("B:", "B", or

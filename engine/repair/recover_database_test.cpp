@@ -242,6 +242,60 @@ TEST(RecoverDatabase, LeavesADatabaseAloneThatIsNotMarkedOrIsInUse) {
   EXPECT_EQ(RecoverDatabase(none, "B:", "NOSUCH").outcome, RecoveryOutcome::Missing);
 }
 
+TEST(RecoverDatabase, ADatabaseNotMarkedIsCheckedAndRebuiltFromItsRecords) {
+  const FileMap clean = SmallDatabase().Files();
+  const struct {
+    const char* what;
+    void (*harm)(FileMap&);
+    const char* repair;  // a line the report must hold
+  } cases[] = {
+      {"a missing key index", [](FileMap& f) { f.erase("TEST.INX"); }, "key index was rebuilt"},
+      {"a key index of garbage after its key length",
+       [](FileMap& f) {
+         std::string& index = f["TEST.INX"];
+         for (size_t i = 1; i < index.size(); ++i) index[i] = '\x7F';
+       },
+       "key index was rebuilt"},
+      {"stale counters and chain heads with the mark cleared",
+       [](FileMap& f) {
+         LeaveStale(f);
+         f["TEST.DEF"][kDefModifiedFlag] = '0';
+       },
+       "number of master records was corrected"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryDos dos;
+    SmallDatabase().Build(dos);
+    testing::EditFiles(dos, c.harm);
+    ASSERT_FALSE(CheckDatabase(dos, "B:", "TEST").clean());
+    const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
+    ASSERT_EQ(r.outcome, RecoveryOutcome::Recovered) << Problems(r);
+    std::string repairs;
+    for (const std::string& line : r.repairs) repairs += line + "; ";
+    EXPECT_NE(repairs.find("not marked in use, but the check found"), std::string::npos) << repairs;
+    EXPECT_NE(repairs.find(c.repair), std::string::npos) << repairs;
+    const FileMap files = FilesOf(dos);
+    for (const char* file : {"TEST.DEF", "TEST.DA0", "TEST.DA1", "TEST.DA2"}) {
+      EXPECT_EQ(files.at(file), clean.at(file)) << file;
+    }
+    EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
+  }
+}
+
+TEST(RecoverDatabase, ADatabaseNotMarkedWhoseRecordsCannotBeRebuiltIsLeftAsItWas) {
+  MemoryDos dos;
+  SmallDatabase().Build(dos);
+  // Record 3 of detail file 1 belongs to a master record that does not exist.
+  EditFile(dos, "TEST.DA1", [](std::string& d) { PutI16(d, 2 * kDetail1 + 5, 9); });
+  const FileMap before = FilesOf(dos);
+  const RecoveryReport r = RecoverDatabase(dos, "B:", "TEST");
+  EXPECT_EQ(r.outcome, RecoveryOutcome::Damaged);
+  EXPECT_FALSE(r.leftMarked);
+  EXPECT_NE(Problems(r).find("does not exist"), std::string::npos) << Problems(r);
+  EXPECT_EQ(FilesOf(dos), before);
+}
+
 TEST(RecoverDatabase, AnEmptyDatabaseWithoutItsMasterFileGetsAnEmptyOne) {
   MemoryDos dos;
   testing::TestDatabase empty;

@@ -1,4 +1,4 @@
-// vkotool recover: brings back a database left marked in use.
+// vkotool recover: brings back a database left marked in use or found damaged.
 #include "engine/repair/recover_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -28,7 +28,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
 extern const Command kRecoverCommand;
 const Command kRecoverCommand = {
     "recover",
-    "bring back a database left marked in use by a program that was stopped",
+    "bring back a database left marked in use, or rebuild a damaged one",
     "Usage: vkotool recover DATABASE\n"
     "\n"
     "A program stopped between a change and the close (a power loss, a killed\n"
@@ -40,10 +40,13 @@ const Command kRecoverCommand = {
     "It then checks the whole database and clears the mark only when the check\n"
     "finds nothing wrong.\n"
     "\n"
-    "If records are damaged in a way that cannot be rebuilt, nothing is changed,\n"
-    "each problem is printed on a line of its own and the mark stays.\n"
+    "A database that is not marked is checked first; when the check finds damage\n"
+    "(a lost or damaged key index, wrong counters) the same rebuild runs.\n"
     "\n"
-    "Exit status: 0 recovered (or not marked in use), 1 damage remains or the\n"
+    "If records are damaged in a way that cannot be rebuilt, nothing is changed,\n"
+    "each problem is printed on a line of its own and a mark stays.\n"
+    "\n"
+    "Exit status: 0 recovered (or not marked and sound), 1 damage remains or the\n"
     "database cannot be used.\n",
     RunRecover,
 };
@@ -66,7 +69,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
       out << args[0] << ": recovered; the database checks clean and can be used again\n";
       return kExitOk;
     case RecoveryOutcome::NotInUse:
-      out << args[0] << ": not marked in use; nothing to do (vkotool check looks for damage)\n";
+      out << args[0] << ": not marked in use and checks clean; nothing to do\n";
       return kExitOk;
     case RecoveryOutcome::Locked:
       err << "vkotool recover: " << args[0] << " is in use by another program\n";
@@ -80,7 +83,7 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
   for (const std::string& p : report.problems) out << WithoutToolDrive(p) << "\n";
   err << "vkotool recover: " << args[0] << ": damage remains ("
       << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems")
-      << "); the database stays marked in use\n";
+      << (report.leftMarked ? "); the database stays marked in use\n" : ")\n");
   return kExitFailure;
 }
 

@@ -107,6 +107,16 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   EXPECT_EQ(Read("CUSTOMER.DA1"), detail);
 }
 
+TEST_F(DemoDatabase, RecoverRebuildsTheLostIndexOfADatabaseNotMarked) {
+  fs::remove(dir_ / "CUSTOMER.INX");
+  const ToolResult r = Tool({"recover", db_});
+  EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
+  EXPECT_NE(r.out.find("the check found"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key index was rebuilt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("recovered"), std::string::npos) << r.out;
+  EXPECT_EQ(Tool({"check", db_}).status, kExitOk);
+}
+
 TEST_F(DemoDatabase, RecoverOfAFileCutShortNamesItAsInTheDirectory) {
   std::string def = Read("CUSTOMER.DEF");
   def[kDefModifiedFlag] = '1';
