@@ -15,6 +15,52 @@ void RecordDeviceError(SharedArea& shared, const RunTimeError& error) {
   shared.bytes[SharedArea::kErrorCode + 1] = 0;
 }
 
+namespace {
+
+bool IsIndexFile(std::string_view file) {
+  return file.size() > 4 && file.substr(file.size() - 4) == ".INX";
+}
+
+// The plain-words lines under the number and place: the file, destination
+// or drive the error concerns and, for a damaged or lost database file, the
+// menu line that mends it.
+void Explain(ModuleFrame& frame, const RunTimeError& error) {
+  Kernel& k = frame.kernel();
+  auto say = [&](int message, std::string_view what) {
+    k.NewLine();
+    frame.ShowMessage(message);
+    k.ShowText(what);
+  };
+  switch (error.number) {
+    case kFileNotFound:
+      if (error.file.empty()) return;
+      say(msg::kFileMissing, error.file);
+      if (IsIndexFile(error.file)) say(msg::kIndexRebuildMends, "");
+      return;
+    case kDeviceIo:
+      if (error.where.empty()) {
+        say(msg::kNoPrinter, "");
+      } else {
+        say(msg::kPrinterFails, error.where);
+      }
+      return;
+    case kDiskNotReady:
+      if (error.drive < 0 || error.drive > 25) return;
+      say(msg::kDriveDirectoryMissing, std::string(1, static_cast<char>('A' + error.drive)) + ": " +
+                                           error.where);
+      return;
+    case kDeviceError:
+      if (error.file.empty()) return;
+      say(msg::kFileDamaged, error.file);
+      say(IsIndexFile(error.file) ? msg::kIndexRebuildMends : msg::kRecoverMends, "");
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
 void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_view fullDiskDrive) {
   Kernel& k = frame.kernel();
   const bool older = frame.spec().errorForm == ErrorForm::kOlder;
@@ -58,6 +104,7 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
       frame.ShowMessage(msg::kFileConcerned);
       k.ShowText(error.file);
     }
+    Explain(frame, error);
   }
   k.HighlightOff();
   if (older) {

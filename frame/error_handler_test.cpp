@@ -65,7 +65,7 @@ TEST(ErrorHandler, OtherErrorsClearTheScreenFirst) {
 }
 
 // A file that is a link or cannot be written is named, by its DOS name, on
-// the line after the number and place; other errors name no file.
+// the line after the number and place; a missing file is named as missing.
 TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
   for (const int number : {kPermissionDenied, kPathFileAccess, kFileNotFound}) {
     Handler h;
@@ -79,11 +79,40 @@ TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
     }
     ASSERT_EQ(error.number, number);
     ErrorHandler(h.frame, error);
-    const bool named = number != kFileNotFound;
-    EXPECT_EQ(h.Shows("B:SHOP.DA1"), named) << h.Screen();
-    if (named) {
-      EXPECT_EQ(h.kernel->Row(2), h.First(28) + "B:SHOP.DA1") << h.Screen();
-      EXPECT_TRUE(h.kernel->screen().cell(2, 0).highlight);
+    const int said = number == kFileNotFound ? 53 : 28;
+    EXPECT_EQ(h.kernel->Row(2), h.First(said) + "B:SHOP.DA1") << h.Screen();
+    EXPECT_TRUE(h.kernel->screen().cell(2, 0).highlight);
+  }
+}
+
+TEST(ErrorHandler, SaysInPlainWordsWhatTheErrorConcernsAndWhatMendsIt) {
+  const struct {
+    RunTimeError error;
+    int explained;   // the message of the first plain-words line
+    const char* what;  // what follows it
+    int mends;       // the message naming the menu line that mends it, or 0
+  } cases[] = {
+      {{kDeviceError, 9101, 1, "key index damaged", "B:SHOP.INX"}, 40, "B:SHOP.INX", 46},
+      {{kDeviceError, 9102, 1, "detail file 1 damaged", "B:SHOP.DA1"}, 40, "B:SHOP.DA1", 43},
+      {{kFileNotFound, 9201, -1, "missing", "B:SHOP.INX"}, 53, "B:SHOP.INX", 46},
+      {{kDeviceIo, 9301, -1, "no such directory", {}, "/nowhere/list.txt"}, 57,
+       "/nowhere/list.txt", 0},
+      {{kDeviceIo, 9302, -1, "no printer destination"}, 48, "", 0},
+      {{kDiskNotReady, 9201, 2, "drive directory missing", {}, "/data/c"}, 31, "C: /data/c", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error.detail);
+    Handler h;
+    ErrorHandler(h.frame, c.error);
+    const std::string numberLine =
+        h.First(20) + " " + std::to_string(c.error.number) + " " + std::to_string(c.error.place);
+    EXPECT_TRUE(h.Shows(numberLine + "\n" + h.First(c.explained) + c.what)) << h.Screen();
+    if (c.mends != 0) {
+      EXPECT_TRUE(h.Shows(h.First(c.explained) + c.what + "\n" + h.First(c.mends))) << h.Screen();
+    }
+    // A damaged file on drive B: is told as a device error there.
+    if (c.error.number == kDeviceError) {
+      EXPECT_TRUE(h.Shows(h.Second(42) + " B:")) << h.Screen();
     }
   }
 }

@@ -16,6 +16,9 @@ struct ModuleContext {
   Dos& dos;
   CommonBlock& common;
   Chainer& chainer;
+  // The directory the programs and the message file are in, as the user
+  // knows it (empty when not known, as in tests).
+  std::string programDirectory = {};
 };
 
 }  // namespace vko

@@ -85,9 +85,11 @@ int RunModule(ModuleFrame& frame, const ModuleHooks& hooks) {
       if (!frame.messagesLoaded()) {
         frame.CloseForEnd();
         if (hooks.withoutMessages) return hooks.withoutMessages(error);
+        const std::string& dir = frame.context().programDirectory;
         std::cerr << SignatureOf(frame.spec()) << ": the message file " << kMessageFileName
-                  << " cannot be read (" << Described(error)
-                  << "); check the program directory.\n";
+                  << (error.number == kFileNotFound ? " is missing" : " cannot be read") << " ("
+                  << Described(error) << "); it was looked for in the program directory"
+                  << (dir.empty() ? std::string() : " " + dir) << ".\n";
         return kStatusFailed;
       }
       Report(frame, error);
@@ -157,7 +159,7 @@ int RunProgram(const ModuleSpec& spec,
         data.commonBlock = SerializeCommonBlock(common);
         return SaveSession(path, data);
       });
-  ModuleContext context{*kernel, *dos, common, *chainer};
+  ModuleContext context{*kernel, *dos, common, *chainer, config.ProgramDirectory()};
   ModuleFrame frame(context, spec);
   try {
     return body(frame, ProgramStart{config, !handedDown});

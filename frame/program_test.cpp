@@ -108,7 +108,14 @@ TEST(RunModule, AFailedCloseAfterTheKeysRanOutEndsWithStatus4AndIsTold) {
 TEST(RunModule, WithoutTheMessageFileTheModuleEndsWithoutChaining) {
   FrameFixture f(" {Esc}");
   f.dos->Delete("A:VKOMESS.DAM");
+  f.context.programDirectory = "/opt/vko/bin";
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(RunModule(f.frame, SimpleModule(f.frame)), kStatusFailed);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  // Said in words, with where it was looked for.
+  EXPECT_NE(said.find("the message file VKOMESS.DAM is missing"), std::string::npos) << said;
+  EXPECT_NE(said.find("looked for in the program directory /opt/vko/bin"), std::string::npos)
+      << said;
   EXPECT_TRUE(f.chainer.attempts.empty());
 }
 

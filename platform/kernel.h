@@ -37,6 +37,8 @@ class Kernel {
   virtual void PrinterOn() = 0;         // 06h
   virtual void FreezeScreen() = 0;      // 07h
   virtual void EndPrintJob() = 0;       // 09h
+  // Raises 57 when the printer destination cannot take a job at all.
+  virtual void CheckPrinter() = 0;
   virtual void ToggleInputMode() = 0;   // 0Ch
   virtual void DiscardPendingInput() = 0;  // 0Dh
   virtual void UnfreezeScreen() = 0;    // 0Eh

@@ -62,6 +62,7 @@ class NoPrinter : public PrinterSink {
     Raise(kDeviceIo, kPlaceNoPrinter, "no printer destination is configured");
   }
   void EndJob() override {}
+  void CheckReady() override { Write({}); }
 };
 
 struct KernelParts {

@@ -411,8 +411,10 @@ class PosixDos final : public Dos {
     struct stat st {};
     if (::stat(it->second.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       if (errno == EACCES) RaiseErrno(EACCES, drive, "drive " + it->second.dir);
-      Raise(it->second.presentAtStart ? kPathNotFound : kDiskNotReady, kPlace,
-            "drive directory missing: " + it->second.dir, drive - 'A');
+      // The directory travels with the error, so that the user is told it.
+      throw RunTimeError{it->second.presentAtStart ? kPathNotFound : kDiskNotReady, kPlace,
+                         drive - 'A', "drive directory missing: " + it->second.dir, {},
+                         it->second.dir};
     }
     return it->second.dir;
   }
@@ -422,7 +424,8 @@ class PosixDos final : public Dos {
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
       if (errno == ENOENT || errno == ENOTDIR)
-        Raise(kDiskNotReady, kPlace, "drive directory missing: " + dir, drive - 'A');
+        throw RunTimeError{kDiskNotReady, kPlace, drive - 'A', "drive directory missing: " + dir,
+                           {}, dir};
       RaiseErrno(errno, drive, "list " + dir);
     }
     while (dirent* e = ::readdir(d))

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/run_time_error.h"
+
 namespace vko {
 
 class PrinterSink {
@@ -20,11 +22,22 @@ class PrinterSink {
   virtual void Write(std::string_view pcBytes) = 0;
   // Ends the current job; harmless when none is open.
   virtual void EndJob() = 0;
+  // Raises 57 when a job is certain to fail before it starts (a printer
+  // file whose directory does not exist), so that a program can find it
+  // before the user has made every choice of a list.
+  virtual void CheckReady() {}
 };
 
 // Test double: keeps every job in memory, in PC bytes.
 class RecordingPrinter : public PrinterSink {
  public:
+  // When set, CheckReady raises 57 naming this destination.
+  std::string notReady;
+  void CheckReady() override {
+    if (!notReady.empty()) {
+      throw RunTimeError{kDeviceIo, 0, -1, "printer not ready", {}, notReady};
+    }
+  }
   void Write(std::string_view pcBytes) override {
     current_ += pcBytes;
     open_ = true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,11 @@ constexpr int kPlacePipePrinter = place::kPipePrinter;
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// Error 57 that says where the output was to go.
+[[noreturn]] void RaiseFailed(int place, const std::string& where, std::string detail) {
+  throw RunTimeError{kDeviceIo, place, -1, std::move(detail), {}, where};
+}
+
 }  // namespace
 
 FilePrinter::~FilePrinter() {
@@ -28,7 +34,9 @@ FilePrinter::~FilePrinter() {
   ::close(fd_);
 }
 
-void FilePrinter::Failed() { Raise(kDeviceIo, kPlaceFilePrinter, Reason("printer file " + path_)); }
+void FilePrinter::Failed() {
+  RaiseFailed(kPlaceFilePrinter, path_, Reason("printer file " + path_));
+}
 
 void FilePrinter::Write(std::string_view pcBytes) {
   if (fd_ < 0) {
@@ -53,6 +61,17 @@ void FilePrinter::EndJob() {
   }
 }
 
+void FilePrinter::CheckReady() {
+  const size_t slash = path_.rfind('/');
+  if (slash == std::string::npos) return;  // the working directory is there
+  const std::string dir = slash == 0 ? "/" : path_.substr(0, slash);
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    RaiseFailed(kPlaceFilePrinter, path_,
+                "the directory " + dir + " of the printer file does not exist");
+  }
+}
+
 PipePrinter::~PipePrinter() {
   if (pipe_) pclose(pipe_);
 }
@@ -64,14 +83,14 @@ void PipePrinter::Write(std::string_view pcBytes) {
     signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);
     pipe_ = popen(command_.c_str(), "we");  // not inherited by the next program
-    if (!pipe_) Raise(kDeviceIo, kPlacePipePrinter, Reason("print command " + command_));
+    if (!pipe_) RaiseFailed(kPlacePipePrinter, "|" + command_, Reason("print command " + command_));
   }
   std::string out = PcToUtf8(pcBytes);
   if (std::fwrite(out.data(), 1, out.size(), pipe_) != out.size() || std::fflush(pipe_) != 0) {
     std::FILE* p = pipe_;
     pipe_ = nullptr;
     pclose(p);
-    Raise(kDeviceIo, kPlacePipePrinter, Reason("print command " + command_));
+    RaiseFailed(kPlacePipePrinter, "|" + command_, Reason("print command " + command_));
   }
 }
 
@@ -81,7 +100,7 @@ void PipePrinter::EndJob() {
   pipe_ = nullptr;
   int status = pclose(p);
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Raise(kDeviceIo, kPlacePipePrinter, "print command " + command_ + " failed");
+    RaiseFailed(kPlacePipePrinter, "|" + command_, "print command " + command_ + " failed");
   }
 }
 

@@ -28,6 +28,7 @@ class FilePrinter : public PrinterSink {
   FilePrinter& operator=(const FilePrinter&) = delete;
   void Write(std::string_view pcBytes) override;
   void EndJob() override;
+  void CheckReady() override;
 
  private:
   [[noreturn]] void Failed();

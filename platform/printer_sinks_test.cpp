@@ -106,13 +106,29 @@ TEST_F(PrinterSinks, ASignalThatEndsTheProgramLosesNoPrintedLine) {
 }
 
 TEST_F(PrinterSinks, UnwritableFileIsDeviceError) {
-  auto printer = MakePrinterSink(Path("missing/dir/print.txt"));
+  const std::string path = Path("missing/dir/print.txt");
+  auto printer = MakePrinterSink(path);
   try {
     printer->Write("x");
     FAIL() << "no error";
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, kDeviceIo);
+    EXPECT_EQ(e.where, path);
   }
+}
+
+TEST_F(PrinterSinks, AFileInADirectoryThatDoesNotExistIsFoundBeforeAJob) {
+  const std::string path = Path("missing/print.txt");
+  auto missing = MakePrinterSink(path);
+  try {
+    missing->CheckReady();
+    FAIL() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kDeviceIo);
+    EXPECT_EQ(e.where, path);
+  }
+  EXPECT_FALSE(fs::exists(path));
+  MakePrinterSink(Path("print.txt"))->CheckReady();  // its directory is there
 }
 
 TEST_F(PrinterSinks, CommandGetsEachJobThroughAPipe) {

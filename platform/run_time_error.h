@@ -33,6 +33,9 @@ struct RunTimeError {
   int drive = -1;         // 0 = A:, for device errors; -1 when none applies
   std::string detail;     // plain words for logs and tests; never shown as is
   std::string file = {};  // the DOS name of the file concerned ("B:SHOP.DA1"), or empty
+  // Where on this machine: a printer's destination (57), a drive's
+  // directory (71); empty when none applies.
+  std::string where = {};
 };
 
 // Raises a run-time error. `place` is any stable location number.

@@ -35,6 +35,7 @@ class VirtualKernel : public Kernel {
   void PrinterOn() override { printerOn_ = true; }
   void FreezeScreen() override { frozen_ = true; }
   void EndPrintJob() override { printer_.EndJob(); }
+  void CheckPrinter() override { printer_.CheckReady(); }
   void ToggleInputMode() override { inputMode_ = !inputMode_; }
   void DiscardPendingInput() override { keys_.DiscardPending(); }
   void UnfreezeScreen() override;

@@ -30,6 +30,8 @@ class QuickList {
         printer_(frame, common_.pageLength, [this](int page) { return Heading(page); }) {}
 
   void Run() {
+    // A destination that cannot take the list is told before the choices.
+    kernel_.CheckPrinter();
     if (!SetUp()) return;
     Measure();
     while (ListPass()) {

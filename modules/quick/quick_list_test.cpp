@@ -187,6 +187,16 @@ TEST(QuickList, AListStoppedAtOnceIsNotSaidToHaveSelectedNothing) {
   EXPECT_TRUE(run.WentToMenu());
 }
 
+TEST(QuickList, APrinterThatCannotTakeTheListIsToldBeforeTheChoices) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1", 0)});
+  run.printer.notReady = "/nowhere/print.txt";
+  run.Run("2{Space}{Esc}");
+  EXPECT_TRUE(run.log.Saw("The printed output cannot be written to: /nowhere/print.txt"));
+  EXPECT_FALSE(run.log.Saw("Title of the list"));
+  EXPECT_FALSE(run.log.Saw("Master record (0) or detail file"));
+}
+
 TEST(QuickList, AnAutomaticRunAsksWhetherToWaitBeforePrinting) {
   struct Case {
     const char* name;
