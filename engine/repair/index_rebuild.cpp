@@ -39,7 +39,9 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   const std::string definitionName = DatabaseFile(base, kDefinitionExtension);
   const std::string masterName = DatabaseFile(base, kMasterExtension);
   for (const std::string& name : {definitionName, masterName}) {
-    if (!dos.Exists(name)) RaiseOnFile(kFileNotFound, kPlaceMissingFile, name, "file not found: " + name);
+    if (!dos.Exists(name)) {
+      RaiseOnFile(kFileNotFound, kPlaceMissingFile, name, "file not found: " + name);
+    }
   }
   // The new index is built in a work file beside the old one, which stays
   // as it is until the new one is complete. A work file left by a rebuild

@@ -19,7 +19,9 @@ namespace {
 constexpr int kMinimumFreeSpace = 3;
 constexpr size_t kShownKeyLength = 30;
 
-bool IsBlank(std::string_view value) { return value.find_first_not_of(' ') == std::string_view::npos; }
+bool IsBlank(std::string_view value) {
+  return value.find_first_not_of(' ') == std::string_view::npos;
+}
 
 enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
 
