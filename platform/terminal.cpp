@@ -86,12 +86,24 @@ void WriteRaw(int fd, const char* bytes, size_t n) {
 
 // Async-signal-safe. Settings change once the output is drained, and unread
 // input is kept (TCSADRAIN, not TCSAFLUSH): keys typed while one program
-// chains to the next belong to the next one.
+// chains to the next belong to the next one. SIGTTOU is held meanwhile: when
+// Ctrl+Z has stopped a parent process first (make, a shell script), the
+// user's shell may already own the terminal, and a background process that
+// changes its settings would be stopped before it has given them back.
 void RestoreTerminal() {
   if (!g_state.active) return;
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previous);
   WriteRaw(g_state.outFd, kLeaveSequence, sizeof kLeaveSequence - 1);
   tcsetattr(g_state.inFd, TCSADRAIN, &g_state.original);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
+
+// Async-signal-safe. Whether the program's process group owns the terminal.
+bool InForeground() { return tcgetpgrp(g_state.inFd) == getpgrp(); }
 
 // Async-signal-safe.
 void EnterTerminal() {
@@ -137,8 +149,16 @@ void OnSuspend(int) {
   errno = saved;
 }
 
+// Continued in the background (`bg`, or a SIGCONT before the shell hands the
+// terminal over) the screen stays away: the terminal belongs to the shell.
+// The program stops at its next read of the terminal, and the SIGCONT of
+// `fg` brings the screen back.
 void OnContinue(int) {
   int saved = errno;
+  if (!InForeground()) {
+    errno = saved;
+    return;
+  }
   EnterTerminal();
   g_state.redraw = 1;
   Wake();

@@ -4,8 +4,10 @@
 // Invariant: while a Terminal exists the terminal is in raw mode on the
 // alternate screen, and on every way out (destruction, exit, an uncaught
 // exception, a fatal signal or SIGQUIT, SIGINT/SIGTERM/SIGHUP, SIGTSTP) it is given
-// back in the state it was found; on resume after SIGTSTP raw mode comes
-// back and the screen is drawn again. The state found is handed down to
+// back in the state it was found, even when a parent process stopped first
+// and the shell has taken the terminal; on resume after SIGTSTP raw mode
+// comes back and the screen is drawn again, once the program is in the
+// foreground. The state found is handed down to
 // chained programs (environment variable VKO_TERMIOS), so that the last
 // program of a chain restores the shell's settings, not a predecessor's raw
 // mode. Keys already read and not yet taken are handed down the same way

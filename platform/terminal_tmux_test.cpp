@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/shell.h"
 
@@ -101,6 +103,78 @@ TEST_F(TmuxTerminal, QuitKeyEndsAtOnceAndRestores) {
   EXPECT_NE(screen.find("exit=131"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Terminal demo"), std::string::npos) << "alternate screen not left";
+}
+
+// Ctrl+Z stops the whole job; under a parent process (here a shell, as make
+// is under `make run`) the user's shell takes the terminal back before the
+// program has given it back, and `fg` must still bring the screen back.
+TEST_F(TmuxTerminal, SuspendAndResumeUnderAParentProcessBringTheScreenBack) {
+  // bash, whose job control reports every stop (an interactive dash at times
+  // takes the terminal back without a word).
+  if (::vko::testing::Shell("command -v bash").empty()) GTEST_SKIP() << "bash not installed";
+  // The job's command line is short, so that four rounds of job messages fit.
+  const std::string run = std::string("s0=$(stty -g); ") + VKO_TERMINAL_DEMO +
+                          "; echo exit=$?; [ \"$(stty -g)\" = \"$s0\" ] && "
+                          "echo settings-restored; echo end-of-run";
+  tmux_->Start(24, 80, "PS1='vko$ ' RUN=" + ::vko::testing::Quote(run) +
+                           " exec bash --norc --noprofile -i");
+  WaitFor("vko$");
+  Keys("-l " + ::vko::testing::Quote("sh -c \"$RUN\""));
+  Keys("Enter");
+  WaitFor("Name:");
+  using ::vko::testing::Shell;
+  auto trimmed = [](std::string text) {
+    text.erase(0, text.find_first_not_of(' '));
+    return text.substr(0, text.find('\n'));
+  };
+  const std::string shellPid = trimmed(Shell(tmux_->Command() + " display-message -p -t t '#{pane_pid}'"));
+  const std::string parentPid = trimmed(Shell("ps -o pid= --ppid " + shellPid));
+  const std::string demoPid = trimmed(Shell("ps -o pid= --ppid " + parentPid));
+  ASSERT_FALSE(demoPid.empty()) << "no demo under " << parentPid;
+  // The shell's job control has the terminal back and the demo is stopped.
+  // (The shell's word on it may be lost: it can come before the demo's
+  // switch back from its screen.)
+  auto shellHasTheTerminal = [&] {
+    for (int i = 0; i < 600; ++i) {
+      if (trimmed(Shell("ps -o tpgid= -p " + demoPid)) == shellPid &&
+          Shell("ps -o stat= -p " + demoPid).rfind('T', 0) == 0) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  auto resume = [&](const std::string& round) {
+    std::string screen =
+        tmux_->WaitUntil([](const std::string& shown) { return shown.find("Terminal demo") == std::string::npos; });
+    ASSERT_EQ(screen.find("Terminal demo"), std::string::npos) << round << "\n" << screen;
+    Keys("f g Enter");
+    screen = tmux_->WaitUntil([](const std::string& shown) {
+      return shown.find("Terminal demo") != std::string::npos && shown.find("Name:") != std::string::npos;
+    });
+    ASSERT_NE(screen.find("Name:"), std::string::npos) << round << "\n" << screen;
+  };
+  for (int round = 1; round <= 3; ++round) {
+    Keys("C-z");
+    ASSERT_TRUE(shellHasTheTerminal()) << "round " << round;
+    resume("round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+  // The losing order of that race, made certain: the parent stops and the
+  // shell takes the terminal before the program is told to stop.
+  Shell("kill -STOP " + parentPid);
+  for (int i = 0; i < 600 && trimmed(Shell("ps -o tpgid= -p " + demoPid)) != shellPid; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Shell("kill -TSTP " + demoPid);
+  ASSERT_TRUE(shellHasTheTerminal());
+  resume("stopped after its parent");
+  if (HasFatalFailure()) return;
+
+  Keys("x Enter a Escape");
+  std::string screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
 TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {

@@ -53,6 +53,8 @@ class TmuxSession {
     Shell(tmux_ + " resize-window -t t -x " + std::to_string(columns) + " -y " +
           std::to_string(rows));
   }
+  // The tmux command line of this server, for commands of a test's own.
+  const std::string& Command() const { return tmux_; }
   std::string Capture() const { return Shell(tmux_ + " capture-pane -p -t t"); }
   // `keys` as send-keys takes them: words, key names separated by blanks.
   void Keys(const std::string& keys) const { Shell(tmux_ + " send-keys -t t " + keys); }
