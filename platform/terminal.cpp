@@ -379,21 +379,32 @@ Terminal::Input Terminal::ReadInput(int timeoutMs) {
   return Input::kData;
 }
 
+// While the screen is hidden behind the request to enlarge the terminal,
+// keys are read and held, not taken: the user cannot see what they would act
+// on. They are taken once a resize shows the screen again.
 char Terminal::WaitKey() {
   for (;;) {
     HandleSignalsSeen();
-    if (auto key = decoder_.Next()) {
-      HandDownTypeAhead();
-      return *key;
+    if (!tooSmall_) {
+      if (auto key = decoder_.Next()) {
+        HandDownTypeAhead();
+        return *key;
+      }
     }
     Input got = ReadInput(decoder_.incomplete() ? kEscapeTimeoutMs : -1);
     if (got == Input::kEnd) throw KeysExhausted{kTerminalGone};
     if (got == Input::kTimeout) decoder_.Timeout();
+    if (tooSmall_) HandDownTypeAhead();
   }
 }
 
 std::optional<char> Terminal::PollKey() {
   HandleSignalsSeen();
+  if (tooSmall_) {
+    if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
+    HandDownTypeAhead();
+    return std::nullopt;
+  }
   if (auto key = decoder_.Next()) {
     HandDownTypeAhead();
     return key;

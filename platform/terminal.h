@@ -15,7 +15,8 @@
 // program.
 //
 // A terminal made smaller than the screen (or smaller from the start) shows a
-// request to enlarge it until it is large enough again.
+// request to enlarge it until it is large enough again; keys typed meanwhile
+// are held until the screen is shown again.
 //
 // The first SIGINT, SIGTERM or SIGHUP asks the program to stop: the next key
 // wait ends the program as a script that ran out of keys does, closing its

@@ -2,6 +2,8 @@
 // driven with send-keys and read back with capture-pane. Skipped when tmux
 // is not installed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -188,6 +190,44 @@ TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {
   screen = WaitFor("Name:");
   EXPECT_NE(screen.find("ÄÖÜ äöü ½ ░▒▓"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Enlarge"), std::string::npos) << screen;
+}
+
+// Keys typed while the screen is hidden wait for it: they must not act on a
+// dialogue the user cannot see. The keys that would end the demo are typed
+// while it asks for a larger terminal; once it has read them all and waits
+// again, it must still be there, and act on them only when it is shown.
+TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenWaitForIt) {
+  Start(24, 80);
+  WaitFor("Name:");
+  tmux_->Resize(24, 70);
+  WaitFor("Enlarge the terminal");
+  using ::vko::testing::Shell;
+  auto line = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  const std::string shellPid = line(Shell(tmux_->Command() + " display-message -p -t t '#{pane_pid}'"));
+  const std::string demoPid = line(Shell("ps -o pid= --ppid " + shellPid + " | tr -d ' '"));
+  const std::string tty = line(Shell(tmux_->Command() + " display-message -p -t t '#{pane_tty}'"));
+  ASSERT_FALSE(demoPid.empty());
+  Keys("x Enter a Escape z");  // z: the Esc is known at once to stand alone
+  // Read from the terminal and back in its key wait (or gone).
+  const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << tty;
+  bool waiting = false;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    int queued = -1;
+    const std::string wchan = Shell("cat /proc/" + demoPid + "/wchan 2>/dev/null");
+    waiting = ioctl(fd, FIONREAD, &queued) == 0 && queued == 0 &&
+              (wchan.empty() || wchan.find("poll") != std::string::npos);
+    if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  close(fd);
+  ASSERT_TRUE(waiting);
+  std::string screen = tmux_->Capture();
+  EXPECT_NE(screen.find("Enlarge the terminal"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("end-of-run"), std::string::npos) << "keys acted on the hidden screen\n" << screen;
+  tmux_->Resize(24, 80);
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
 // A program chained to inside a running system must not drop the user out
