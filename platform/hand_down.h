@@ -7,7 +7,8 @@
 //   VKO_SESSION    the session file of the run
 //   VKO_KEYS       the key script of a scripted run
 //   VKO_KEYS_USED  "N:PATH": the first N keys of the key script PATH are used
-//   VKO_TYPEAHEAD  keys typed ahead and not taken yet, two hex digits each
+//   VKO_TYPEAHEAD  keys typed ahead and not taken yet, two hex digits each,
+//                  then "/" and the bytes of an unfinished key sequence
 //   VKO_TERMIOS    the terminal settings the run found, in hex
 // Settings the programs only read: VKO_SCREEN, VKO_CONFIG, VKO_DATA,
 // VKO_DRIVES, VKO_PRINTER, VKO_PROGRAM_DIR, HOME, TERM, XDG_CONFIG_HOME,

@@ -316,27 +316,40 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
   return std::unique_ptr<Terminal>(new Terminal(inFd, outFd));
 }
 
+// VKO_TYPEAHEAD holds the decoded keys, then (after a "/") the bytes of a
+// sequence not finished yet, such as an Esc whose wait for a following byte
+// had not run out: the next program decodes them on.
 Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
   if (const std::optional<std::string> text = HandedDownValue(HandedDown::kTypeAhead)) {
-    const std::string_view hex(*text);
-    for (size_t i = 0; i + 1 < hex.size() && i / 2 < kMaxTypeAhead; i += 2) {
-      unsigned char key = 0;
-      if (!FromHex(std::string(hex.substr(i, 2)).c_str(), &key, 1)) break;
-      decoder_.Push(static_cast<char>(key));
-    }
+    const std::string_view value(*text);
+    const size_t slash = value.find('/');
+    const std::string_view keys = value.substr(0, slash);
+    const std::string_view bytes = slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
+    auto each = [](std::string_view hex, auto take) {
+      for (size_t i = 0; i + 1 < hex.size() && i / 2 < kMaxTypeAhead; i += 2) {
+        unsigned char byte = 0;
+        if (!FromHex(std::string(hex.substr(i, 2)).c_str(), &byte, 1)) break;
+        take(byte);
+      }
+    };
+    each(keys, [&](unsigned char key) { decoder_.Push(static_cast<char>(key)); });
+    each(bytes, [&](unsigned char byte) { decoder_.Feed(byte); });
     StopHandingDown(HandedDown::kTypeAhead);
   }
 }
 
 void Terminal::HandDownTypeAhead() {
   const std::string queued = decoder_.Queued();
-  if (queued.empty()) {
+  const std::string& unfinished = decoder_.Unfinished();
+  if (queued.empty() && unfinished.empty()) {
     if (handedDown_) StopHandingDown(HandedDown::kTypeAhead);
     handedDown_ = false;
     return;
   }
   const std::string kept = queued.substr(0, kMaxTypeAhead);
-  HandDown(HandedDown::kTypeAhead, Hex(kept.data(), kept.size()));
+  std::string value = Hex(kept.data(), kept.size());
+  if (!unfinished.empty()) value += "/" + Hex(unfinished.data(), unfinished.size());
+  HandDown(HandedDown::kTypeAhead, value);
   handedDown_ = true;
 }
 

@@ -11,8 +11,9 @@
 // chained programs (environment variable VKO_TERMIOS), so that the last
 // program of a chain restores the shell's settings, not a predecessor's raw
 // mode. Keys already read and not yet taken are handed down the same way
-// (VKO_TYPEAHEAD), so that keys typed ahead survive the start of the next
-// program.
+// (VKO_TYPEAHEAD), with the bytes of a key sequence not finished yet (an Esc
+// not yet known to stand alone), so that keys typed ahead survive the start
+// of the next program.
 //
 // A terminal made smaller than the screen (or smaller from the start) shows a
 // request to enlarge it until it is large enough again; keys typed meanwhile
@@ -70,7 +71,7 @@ class Terminal : public KeySource, public Display {
   Input ReadInput(int timeoutMs);
   void HandleSignalsSeen();
   void WriteAll(const std::string& bytes);
-  // Keeps VKO_TYPEAHEAD equal to the keys read and not taken yet.
+  // Keeps VKO_TYPEAHEAD equal to the keys and bytes read and not taken yet.
   void HandDownTypeAhead();
 
   int inFd_;

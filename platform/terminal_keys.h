@@ -27,6 +27,8 @@ class KeyDecoder {
   bool incomplete() const { return !pending_.empty(); }
   // Characters the PC character set has no byte for.
   int refused() const { return refused_; }
+  // The bytes of the sequence not finished yet (empty when none).
+  const std::string& Unfinished() const { return pending_; }
   // Keys decoded and not taken yet, oldest first.
   std::string Queued() const { return std::string(keys_.begin(), keys_.end()); }
   // Puts `key` behind the keys decoded so far.

@@ -85,6 +85,22 @@ TEST_F(TmuxTerminal, ChainedProgramRestoresTheSettingsFoundByTheFirst) {
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
+// Two Esc typed at once: the first ends the first program, the second has
+// been read with it and is not yet known to stand alone when the program
+// chains; it must reach the next program, which cancels its name entry.
+TEST_F(TmuxTerminal, AnEscTypedAheadReachesTheChainedProgram) {
+  Start(24, 80, " chain");
+  WaitFor("Name:");
+  Keys("x Enter a");
+  WaitFor("chose 1");
+  Keys("Escape Escape");
+  std::string screen = WaitFor("Cancelled");
+  EXPECT_NE(screen.find("Cancelled"), std::string::npos) << screen;
+  Keys("a Escape");
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+}
+
 TEST_F(TmuxTerminal, InterruptEndsAtTheNextKeyWaitAndRestores) {
   Start(30, 100);
   EXPECT_NE(WaitFor("Name:").find("size 30x100"), std::string::npos);
