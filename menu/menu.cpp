@@ -8,6 +8,7 @@
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
 #include "frame/message_numbers.h"
+#include "frame/password.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
 #include "values/value_codec.h"
@@ -31,6 +32,8 @@ constexpr std::array<MenuItem, 10> kItems = {{
     {nullptr, false},  // recover
 }};
 constexpr size_t kChooseItem = 8;
+// As many tries as the utility gives.
+constexpr int kPasswordTries = 3;
 constexpr size_t kRecoverItem = 9;
 
 std::string Trimmed(const std::string& text) { return std::string(TrimRight(text)); }
@@ -198,6 +201,31 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
   return false;
 }
 
+// The password of a protected database, asked before it becomes the current
+// one (and so before any module can open it). False when the user gives up
+// with Esc or has typed a wrong one kPasswordTries times.
+bool PasswordGiven(ModuleFrame& frame, const std::string& password) {
+  for (int failures = 0;;) {
+    frame.ClearPromptArea();
+    if (failures > 0) {
+      frame.ShowMessage(kWrongPassword);
+      frame.NewLines(1);
+    }
+    frame.ShowMessage(kPasswordEntry);
+    frame.kernel().ShowText(frame.GetMessage(msg::kSpaceBar).second);  // Esc gives up
+    const std::optional<std::string> typed = ReadPassword(frame.kernel(), frame.common().escapeMarker);
+    if (!typed) return false;
+    if (*typed == password) return true;
+    if (++failures == kPasswordTries) {
+      frame.ClearPromptArea();
+      frame.ShowMessage(msg::kPasswordRefused);
+      frame.kernel().NewLine();
+      frame.WaitSpace();
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
@@ -233,6 +261,11 @@ bool ChooseDatabaseNamed(ModuleFrame& frame, std::string name) {
         frame.kernel().NewLine();
         frame.kernel().ShowText("  " + name + ": " + usable.problem());
         Pause(frame);
+        return false;
+      }
+      if (c.definition.password != kNoPassword && !PasswordGiven(frame, c.definition.password)) {
+        c.databaseName = previous;
+        c.definition = previousDefinition;
         return false;
       }
       c.menuState.clear();

@@ -26,5 +26,7 @@ inline constexpr int kNoSuchDatabase = 1032;
 inline constexpr int kDamagedDefinition = 1033;
 inline constexpr int kLeaveHint = 1034;       // after the menu's question
 inline constexpr int kNotInstalledMark = 1035;  // after a menu line
+inline constexpr int kPasswordEntry = 1040;
+inline constexpr int kWrongPassword = 1041;
 
 }  // namespace vko::menu_messages

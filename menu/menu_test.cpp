@@ -8,6 +8,7 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
+#include "frame/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_program.h"
 #include "menu/menu_setup.h"
@@ -106,6 +107,63 @@ TEST_F(MenuTest, RecoverChecksADatabaseNotMarkedAndRebuildsItsMissingIndex) {
   EXPECT_NE(screen.find("repaired and checked"), std::string::npos) << screen;
   EXPECT_EQ(f->dos->FileBytes("B:CUSTOMER.DEF")[kDefModifiedFlag], '0');
   EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "CUSTOMER").problems.empty());
+}
+
+struct ProtectedMenuTest : MenuTest {
+  void Protect() {
+    std::string def = f->dos->FileBytes("B:CUSTOMER.DEF");
+    def.replace(kDefPassword, kDefPasswordLength, "SECRET  ");
+    f->dos->SetFile("B:CUSTOMER.DEF", def);
+  }
+  std::string Text(int message) { return std::string(TrimRight(f->frame.GetMessage(message).first)); }
+};
+
+// The module started after the choice shows whether the database became the
+// current one; the password is asked before.
+TEST_F(ProtectedMenuTest, AProtectedDatabaseIsChosenOnlyWithItsPassword) {
+  struct Case {
+    const char* typed;
+    bool chosen;
+  };
+  for (const Case& c : {Case{"SECRET  ", true}, Case{"WRONGONESECRET  ", true},
+                        Case{"WRONGONEsecret  SECRET  ", true}, Case{"SEC{Esc}", false},
+                        Case{"WRONGONEWRONGTWOSECRETXX ", false}}) {
+    SCOPED_TRACE(c.typed);
+    Start(std::string("D{Enter}CUSTOMER{Enter}") + c.typed + (c.chosen ? "Q" : "Q {Esc}"));
+    Protect();
+    EXPECT_EQ(RunMenu(f->frame, options), 0);
+    EXPECT_EQ(f->common.databaseName, c.chosen ? "CUSTOMER" : "");
+    EXPECT_EQ(f->chainer.started, c.chosen ? std::vector<std::string>{"VKOQUICK.EXE"}
+                                           : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ProtectedMenuTest, WrongPasswordsAreSaidAndTheThirdEndsTheTries) {
+  Start("D{Enter}CUSTOMER{Enter}WRONGONE");
+  Protect();
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  const int rows = f->kernel->screenRows();
+  EXPECT_NE(f->kernel->screen().RowText(rows - 2).find(Text(menu_messages::kWrongPassword)), std::string::npos)
+      << Screens();
+  EXPECT_NE(f->kernel->screen().RowText(rows - 1).find(Text(menu_messages::kPasswordEntry)), std::string::npos)
+      << Screens();
+
+  Start("D{Enter}CUSTOMER{Enter}WRONGONEWRONGTWOSECRETXX");
+  Protect();
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);  // at the wait after the refusal
+  EXPECT_NE(Screens().find(Text(msg::kPasswordRefused)), std::string::npos) << Screens();
+  EXPECT_EQ(Screens().find("SECRET"), std::string::npos) << Screens();
+  EXPECT_EQ(Screens().find("WRONG"), std::string::npos) << Screens();
+}
+
+// The database named when the system starts is asked for as well.
+TEST_F(ProtectedMenuTest, TheDatabaseNamedAtTheStartAsksForThePasswordToo) {
+  for (const bool given : {true, false}) {
+    Start(given ? "SECRET  {Esc}" : "{Esc}{Esc}");
+    Protect();
+    EXPECT_EQ(StartMenu(f->frame, options, false, "customer"), 0);
+    EXPECT_EQ(f->common.databaseName, given ? "CUSTOMER" : "");
+  }
 }
 
 TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {

@@ -10,7 +10,7 @@
 #include "frame/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/utility/password.h"
+#include "frame/password.h"
 #include "modules/utility/test_page.h"
 #include "modules/utility/utility_messages.h"
 #include "values/number_text.h"

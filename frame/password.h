@@ -1,7 +1,9 @@
-// Typing a database password: eight keys, each shown as "X". A blank and the
-// keys with codes 65 to 122 are taken; Esc gives up; any other key sounds the
-// bell and is taken again. The typed keys are never shown, printed or kept anywhere but
-// in the returned text.
+// Typing a database password, for the menu program when a protected
+// database is chosen and for the utility before it shows or changes one:
+// eight keys, each shown as "X". A blank and the keys with codes 65 to 122
+// are taken; Esc gives up; any other key sounds the bell and is taken again.
+// The typed keys are never shown, printed or kept anywhere but in the
+// returned text.
 //
 // The stored password kNoPassword (values/database_definition.h) means the
 // database has none.

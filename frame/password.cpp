@@ -1,4 +1,4 @@
-#include "modules/utility/password.h"
+#include "frame/password.h"
 
 namespace vko {
 
