@@ -1,6 +1,6 @@
-# Thin wrappers around CMake. `make run` builds and starts the menu program on
-# the bundled demo database; `make test` builds (plain and sanitized) and runs
-# every test.
+# Thin wrappers around CMake. `make run` builds the programs (not the tests)
+# and starts the menu program on the bundled demo database; `make test` builds
+# (plain and sanitized) and runs every test.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -17,7 +17,9 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the programs and the message file, not the tests.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	@sh tools/run-demo.sh $(BUILD)
 
 $(ASAN_BUILD)/CMakeCache.txt:
