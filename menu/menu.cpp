@@ -89,6 +89,26 @@ void ShowHeader(ModuleFrame& frame) {
   k.NewLine();
 }
 
+// A newcomer's first choice finds an empty data drive: where it is, and the
+// commands that put a database there.
+void ExplainNoDatabase(ModuleFrame& frame) {
+  Kernel& k = frame.kernel();
+  std::string directory = frame.dos().DirectoryOf(frame.common().dataDrive);
+  frame.ShowMessage(kNoDatabaseHere);
+  k.ShowText(directory.empty() ? frame.common().dataDrive : directory);
+  if (directory.empty()) directory = "DIRECTORY";
+  k.NewLine();
+  k.NewLine();
+  frame.ShowMessage(kMakeDemo);
+  k.NewLine();
+  k.ShowText("    vkotool demo " + directory);
+  k.NewLine();
+  frame.ShowMessage(kMakeOwn);
+  k.NewLine();
+  k.ShowText("    vkotool create DESCRIPTION " + directory);
+  Pause(frame);
+}
+
 void ChooseDatabase(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   Kernel& k = frame.kernel();
@@ -105,6 +125,10 @@ void ChooseDatabase(ModuleFrame& frame) {
   c.dataDrive = std::string(1, *drive) + ":";
   k.ShowText(c.dataDrive);
   k.NewLine();
+  if (frame.dos().List(c.dataDrive + "*.DEF").empty()) {
+    ExplainNoDatabase(frame);
+    return;
+  }
   frame.ShowMessage(kChooseDatabase);
   const PickResult picked = PickFile(frame, c.dataDrive + "*.DEF");
   if (picked.entry == c.escapeMarker || picked.entry == c.noKeyMarker) return;

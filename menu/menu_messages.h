@@ -28,5 +28,9 @@ inline constexpr int kLeaveHint = 1034;       // after the menu's question
 inline constexpr int kNotInstalledMark = 1035;  // after a menu line
 inline constexpr int kPasswordEntry = 1040;
 inline constexpr int kWrongPassword = 1041;
+// No database on the data drive: its directory, and how to make one there.
+inline constexpr int kNoDatabaseHere = 1042;
+inline constexpr int kMakeDemo = 1043;
+inline constexpr int kMakeOwn = 1044;
 
 }  // namespace vko::menu_messages

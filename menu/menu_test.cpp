@@ -61,6 +61,17 @@ TEST_F(MenuTest, EscAtTheDriveQuestionGoesBackToTheMenuWithTheDatabaseKept) {
       << Screens();
 }
 
+TEST_F(MenuTest, AnEmptyDataDriveSaysHowToMakeADatabase) {
+  Start("D{Enter}", false);  // the keys end at the pause after the explanation
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  const std::string screen = Screens();
+  EXPECT_NE(screen.find(std::string(TrimRight(f->frame.GetMessage(menu_messages::kNoDatabaseHere).first)) + " B:"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("vkotool demo DIRECTORY"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("vkotool create DESCRIPTION DIRECTORY"), std::string::npos) << screen;
+}
+
 TEST_F(MenuTest, DatabaseMarkedInUseIsRefusedThenRecovered) {
   Start("D{Enter}CUSTOMER{Enter} R {Esc}");
   MarkInUse();

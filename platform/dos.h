@@ -100,6 +100,13 @@ class Dos {
 
   // The drive used when a name carries none: the program drive ("A:").
   virtual std::string defaultDrive() const = 0;
+
+  // The host directory `drive` ("B:") stands for, to tell the user where
+  // files belong; empty when it has none or the Dos keeps files elsewhere.
+  virtual std::string DirectoryOf(std::string_view drive) const {
+    (void)drive;
+    return {};
+  }
 };
 
 }  // namespace vko

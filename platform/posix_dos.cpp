@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -393,6 +394,12 @@ class PosixDos final : public Dos {
   }
 
   std::string defaultDrive() const override { return std::string(1, defaultDrive_) + ":"; }
+
+  std::string DirectoryOf(std::string_view drive) const override {
+    if (drive.empty()) return {};
+    auto it = drives_.find(static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0]))));
+    return it == drives_.end() ? std::string() : it->second.dir;
+  }
 
  private:
   struct Drive {

@@ -137,6 +137,12 @@ TEST_F(PosixDosTest, NothingIsWrittenThroughASymbolicLink) {
   EXPECT_TRUE(fs::is_symlink(data() / "SHOP.INX"));
 }
 
+TEST_F(PosixDosTest, TellsTheDirectoryOfADrive) {
+  EXPECT_EQ(dos_->DirectoryOf("b:"), data().string());
+  EXPECT_EQ(dos_->DirectoryOf("A:"), (root_ / "prog").string());  // also when it is missing
+  EXPECT_EQ(dos_->DirectoryOf("D:"), "");
+}
+
 TEST_F(PosixDosTest, MissingDriveDirectories) {
   auto notReady = ErrorOf([&] { dos_->OpenRecords("A:X.DAT", 4); });
   EXPECT_EQ(notReady.number, kDiskNotReady);
