@@ -33,6 +33,7 @@ inline constexpr int kMasterOrDetailFile = 24;
 inline constexpr int kDoYouMeanField = 25;
 inline constexpr int kNoSuchField = 26;
 inline constexpr int kNextProgram = 27;
+inline constexpr int kNotAProgram = 54;  // second part: Esc goes to the menu
 inline constexpr int kFileConcerned = 28;    // followed by the file an error concerns
 inline constexpr int kEscGoesBack = 29;
 inline constexpr int kDrive = 30;            // second part: followed by the default drive

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "frame/message_numbers.h"
+#include "values/value_codec.h"
 
 namespace vko {
 
@@ -34,6 +35,7 @@ namespace {
 
 struct TransferTexts {
   std::string question;
+  MessageParts notAProgram;
   std::string starting;
   std::string notStarted;  // kNotStarted and kProgramDisk joined
 };
@@ -74,6 +76,30 @@ int StartProgram(ModuleFrame& frame, std::string program, const TransferTexts& t
   }
 }
 
+// After an entry that names no program: the entries the question takes in
+// this run, as many to a row as fit, and that Esc goes to the menu.
+void ShowProgramNames(ModuleFrame& frame, const MessageParts& texts) {
+  Kernel& k = frame.kernel();
+  const size_t width = static_cast<size_t>(k.screenColumns() - 1);
+  k.NewLine();
+  k.ShowText(texts.first);
+  std::string row = " ";
+  for (size_t at = 0; at + 5 <= kModuleList.size(); at += 5) {
+    const std::string entry = "VKO" + std::string(TrimRight(kModuleList.substr(at, 5)));
+    if (!ModuleFromEntry(entry, frame.automaticRun())) continue;
+    if (row.size() + 1 + entry.size() > width) {
+      k.NewLine();
+      k.ShowText(row);
+      row = " ";
+    }
+    row += " " + entry;
+  }
+  k.NewLine();
+  k.ShowText(row);
+  k.NewLine();
+  k.ShowText(texts.second);
+}
+
 }  // namespace
 
 int TransferStep(ModuleFrame& frame, TransferVariant variant) {
@@ -86,6 +112,7 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   TransferTexts texts;
   if (variant == TransferVariant::kFull) {
     texts.question = frame.GetMessage(msg::kNextProgram).first;
+    texts.notAProgram = frame.GetMessage(msg::kNotAProgram);
   }
   texts.starting = frame.GetMessage(msg::kStarting).first;
   std::string cannot = frame.GetMessage(msg::kNotStarted).first;
@@ -108,7 +135,10 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
     }
     if (frame.IsEscape(entry)) return StartProgram(frame, kMenuProgram, texts);
     const std::optional<ModuleChoice> choice = ModuleFromEntry(entry, frame.automaticRun());
-    if (!choice) continue;
+    if (!choice) {
+      ShowProgramNames(frame, texts.notAProgram);
+      continue;
+    }
     c.moduleEntry = choice->moduleEntry;
     return StartProgram(frame, choice->program, texts);
   }

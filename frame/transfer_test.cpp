@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_fixture.h"
+#include "frame/message_numbers.h"
 #include "platform/run_time_error.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -69,6 +71,22 @@ TEST(TransferStep, ShowsTheQuestionAndTheProgramBeingStarted) {
   EXPECT_TRUE(f.Shows(starting + "VKOQUICK.EXE")) << f.Screen();
   // The question, the prompt mark and the entry fit one row.
   EXPECT_LE(question.size() + 1 + 8, static_cast<size_t>(f.kernel->screenColumns()));
+}
+
+TEST(TransferStep, AnEntryThatNamesNoProgramShowsTheNamesTaken) {
+  for (const uint8_t runMode : {0, 1}) {
+    FrameFixture f("QUICK{Enter}");  // the keys end at the question asked again
+    f.SetRunMode(runMode);
+    f.frame.LoadMessages();
+    const MessageParts refused = f.frame.messages().Get(msg::kNotAProgram);
+    EXPECT_THROW(TransferStep(f.frame, TransferVariant::kFull), KeysExhausted);
+    EXPECT_TRUE(f.Shows(std::string(TrimRight(refused.first)))) << f.Screen();
+    EXPECT_TRUE(f.Shows(std::string(TrimRight(refused.second)))) << f.Screen();
+    EXPECT_TRUE(f.Shows(" VKOQUICK")) << f.Screen();
+    EXPECT_TRUE(f.Shows(" VKOINX")) << f.Screen();
+    // An automatic run takes only the names from EXT on.
+    EXPECT_EQ(f.Shows(" VKOWP1 "), runMode == 0) << f.Screen();
+  }
 }
 
 TEST(TransferStep, TheSpaceBarRetriesAProgramThatCouldNotBeStarted) {
