@@ -94,12 +94,14 @@ class ModuleRunFixture {
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
   }
 
-  // Runs `module` in a frame for `spec` with `keys`; false when the keys ran
-  // out before the module left (it ended with kStatusKeysExhausted).
+  // Runs `module` in a frame for `spec` with `keys` (and the run mode flags
+  // `runMode`); false when the keys ran out before the module left (it ended
+  // with kStatusKeysExhausted).
   bool RunModuleWith(std::string_view keys, ModuleSpec spec,
-                     const std::function<int(ModuleFrame&)>& module) {
+                     const std::function<int(ModuleFrame&)>& module, uint8_t runMode = 0) {
     frame.reset();
     kernel = MakeScriptKernel(dos, keys);
+    kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     chainer = std::make_unique<RecordingChainer>();
     context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
     frame = std::make_unique<ModuleFrame>(*context, std::move(spec));

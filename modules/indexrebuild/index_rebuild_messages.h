@@ -11,5 +11,6 @@ inline constexpr int kOpening = 446;
 inline constexpr int kClosing = 447;
 inline constexpr int kProgress = 448;
 inline constexpr int kOpenElsewhere = 449;
+inline constexpr int kKeysRebuilt = 450;  // followed by the number of keys
 
 }  // namespace vko::index_rebuild_messages

@@ -66,7 +66,15 @@ int Work(ModuleFrame& frame) {
                      "definition unusable: " + result.problem());
       }
       context.common.definition.masterCount = result.value().masterCount;
-      frame.kernel().ShowText("\a");
+      // One key a master record. The transfer step clears the screen, so a
+      // person is given the time to read it; an automatic run goes on.
+      frame.NewLines(2);
+      frame.ShowMessage(kKeysRebuilt);
+      frame.kernel().ShowText(NumberText(result.value().masterCount, 0) + "\a");
+      if (!frame.automaticRun()) {
+        frame.NewLines(2);
+        frame.WaitSpace();
+      }
     }
   }
   return TransferStep(frame, TransferVariant::kShort);

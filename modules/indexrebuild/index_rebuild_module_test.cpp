@@ -9,6 +9,7 @@
 #include "platform/memory_dos.h"
 #include "platform/script_kernel.h"
 #include "tests/support/byte_database.h"
+#include "values/format_number.h"
 
 namespace vko {
 namespace {
@@ -30,7 +31,9 @@ class IndexRebuildModule : public ::testing::Test, protected ModuleRunFixture {
   }
 
   // Runs the module with `keys`; false when the keys ran out before it left.
-  bool Run(std::string_view keys) { return RunModuleWith(keys, IndexRebuildSpec(), RunIndexRebuild); }
+  bool Run(std::string_view keys, uint8_t runMode = 0) {
+    return RunModuleWith(keys, IndexRebuildSpec(), RunIndexRebuild, runMode);
+  }
   std::vector<std::string> Files() {
     std::vector<std::string> bytes;
     for (const std::string& name : dos.AllFiles()) {
@@ -52,7 +55,7 @@ TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
   dos.SetFile("B:TEST.DEF", def);
   common.definition.masterCount = 7;
 
-  ASSERT_TRUE(Run("{Space}"));
+  ASSERT_TRUE(Run("{Space}{Space}"));  // the second after the number of keys
   EXPECT_EQ(chainer->started, kToMenu);
   EXPECT_EQ(common.definition.masterCount, 3);
   EXPECT_EQ(testing::GetI16(dos.FileBytes("B:TEST.DEF"), kDefMasterCount), 3);
@@ -60,6 +63,16 @@ TEST_F(IndexRebuildModule, RebuildsTheIndexAndCorrectsTheCount) {
   const CheckReport check = CheckDatabase(dos, "B:", "TEST");
   EXPECT_TRUE(check.clean()) << (check.problems.empty() ? "" : check.problems[0]);
   EXPECT_FALSE(dos.IsLocked("B:TEST"));
+}
+
+// The number of keys stays on the screen until the space bar; an automatic
+// run does not wait for it.
+TEST_F(IndexRebuildModule, TheLastScreenSaysHowManyKeysWereRebuilt) {
+  EXPECT_FALSE(Run("{Space}"));
+  EXPECT_TRUE(OnScreen(Msg(dos, 450) + " " + NumberText(3, 0))) << kernel->ScreenText();
+  ASSERT_TRUE(Run("{Space}", 1));
+  EXPECT_EQ(chainer->started, kToMenu);
+  EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
 }
 
 TEST_F(IndexRebuildModule, EscLeavesWithNothingChanged) {
