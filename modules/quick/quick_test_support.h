@@ -34,15 +34,15 @@
 #include "platform/screen.h"
 #include "platform/virtual_kernel.h"
 #include "engine/repair/check_database.h"
+#include "tests/support/module_run.h"
 
 namespace vko::quick::testing {
 
-struct Field {
-  int file;
-  int width;
-  char type;
-  std::string name;
-};
+using Field = vko::testing::FieldSpec;
+using vko::testing::AddRecords;
+using vko::testing::MasterSpec;
+using vko::testing::ScreenLog;
+using vko::testing::ScriptWithPoll;
 
 inline const std::vector<Field>& FixtureFields() {
   static const std::vector<Field> fields = {
@@ -68,140 +68,11 @@ inline CommonBlock MakeFixture(Dos& dos, const std::vector<Field>& fields = Fixt
   def.databaseTitle.resize(30, ' ');
   def.createdDate = def.changedDate = common.todayDate;
   def.password = "        ";
-  def.fieldCount = static_cast<int>(fields.size());
-  def.detailFileCount = static_cast<int>(orders.size());
-  def.masterRecordLength = static_cast<int16_t>(1 + 6 * def.detailFileCount);
-  for (int k = 1; k <= def.detailFileCount; ++k) {
-    def.detail[k].chainOrder = orders[static_cast<size_t>(k - 1)];
-    def.detail[k].detailRecordLength = 7;
-  }
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const int f = static_cast<int>(i) + 1;
-    FieldDef& fd = def.fields[f];
-    fd.fileNumber = fields[i].file;
-    fd.width = fields[i].width;
-    fd.type = fields[i].type;
-    fd.name = fields[i].name;
-    fd.name.resize(16, '.');
-    if (fd.fileNumber == 0) {
-      def.masterFieldCount = f;
-      def.masterRecordLength = static_cast<int16_t>(def.masterRecordLength + StorageWidth(fd));
-    } else {
-      DetailFileDef& d = def.detail[fd.fileNumber];
-      if (d.detailFieldCount == 0) d.firstField = f;
-      ++d.detailFieldCount;
-      d.detailRecordLength = static_cast<int16_t>(d.detailRecordLength + StorageWidth(fd));
-    }
-  }
-  WriteDefinition(dos, common);
-  dos.OpenRecords("B:QT.DA0", def.masterRecordLength);
-  CreateIndex(dos, "B:QT.INX", def.fields[1].width);
+  vko::testing::DefineDatabase(dos, common, fields, orders, '.');
   return common;
 }
 
 inline std::string Number(double v) { return *EncodeMbf(v); }
-
-// Adds a master record with the given field values (storage form) and,
-// for each detail file, its records (each a list of field values).
-struct MasterSpec {
-  std::vector<std::string> values;
-  std::map<int, std::vector<std::vector<std::string>>> details;
-};
-
-inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSpec>& masters) {
-  Engine engine(dos, common);
-  engine.OpenDatabase();
-  const DatabaseDefinition& def = common.definition;
-  for (const MasterSpec& m : masters) {
-    engine.index().searchKey = m.values[0];
-    engine.FindByKey();
-    for (int f = 1; f <= def.masterFieldCount; ++f) {
-      engine.SetFieldBytes(f, m.values[static_cast<size_t>(f - 1)]);
-    }
-    engine.AddMaster();
-    for (const auto& [k, records] : m.details) {
-      engine.SelectDetailFile(k);
-      const int first = def.detail[k].firstField;
-      for (const auto& values : records) {
-        engine.state.chainValue = values[0];
-        engine.PrepareDetail();
-        for (size_t i = 0; i < values.size(); ++i) {
-          engine.SetFieldBytes(first + static_cast<int>(i), values[i]);
-        }
-        engine.LinkDetail();
-      }
-    }
-  }
-  engine.CloseDatabase();
-}
-
-
-// Keeps the screen as it stood at every key wait.
-class ScreenLog : public Display {
- public:
-  void Show(const Screen& screen, bool atKeyWait) override {
-    if (atKeyWait) screens.push_back(screen.Text());
-  }
-  void Bell() override {}
-  bool honoursFreeze() const override { return false; }
-  // Whether any screen shown at a key wait contains `text`.
-  bool Saw(const std::string& text) const {
-    for (const auto& s : screens) {
-      if (s.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  // Whether the texts appear in this order, each on the same or a later
-  // screen than the one before.
-  bool SawInOrder(const std::vector<std::string>& texts) const {
-    size_t at = 0;
-    for (const std::string& text : texts) {
-      while (at < screens.size() && screens[at].find(text) == std::string::npos) ++at;
-      if (at == screens.size()) {
-        ADD_FAILURE() << "not seen in order: " << text;
-        return false;
-      }
-    }
-    return true;
-  }
-  // The last screen showing `text` (empty when none did).
-  std::string LastWith(const std::string& text) const {
-    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
-      if (it->find(text) != std::string::npos) return *it;
-    }
-    return {};
-  }
-  std::vector<std::string> screens;
-};
-
-// The keys of a script; in addition, the n-th look at the keyboard during a
-// run finds `pollKey` typed ahead (0: never).
-class ScriptWithPoll : public KeySource {
- public:
-  ScriptWithPoll(const std::string& script, int pollAt, char pollKey)
-      : inner_(ScriptKeys::FromText(script)), pollAt_(pollAt), pollKey_(pollKey) {}
-  char WaitKey() override {
-    try {
-      return inner_.WaitKey();
-    } catch (const KeysExhausted&) {
-      if (atEnd) atEnd();
-      throw;
-    }
-  }
-  std::optional<char> PollKey() override {
-    if (++polls_ == pollAt_) return pollKey_;
-    return inner_.PollKey();
-  }
-  void DiscardPending() override { inner_.DiscardPending(); }
-  int polls() const { return polls_; }
-  std::function<void()> atEnd;  // called when the script has run out
-
- private:
-  ScriptKeys inner_;
-  int pollAt_;
-  char pollKey_;
-  int polls_ = 0;
-};
 
 // One run of the module on the fixture.
 class QuickRun {

@@ -24,17 +24,17 @@
 #include "platform/screen.h"
 #include "platform/virtual_kernel.h"
 #include "values/dates.h"
+#include "tests/support/module_run.h"
 #include "values/mbf.h"
 
 namespace vko {
 namespace {
 
-struct Field {
-  int file;
-  int width;
-  char type;
-  std::string name;
-};
+using Field = testing::FieldSpec;
+using testing::AddRecords;
+using testing::MasterSpec;
+using testing::ScreenLog;
+using testing::ScriptWithPoll;
 
 // ST ("Statistics test"): master 1 KEY C 6, 2 NAME C 20, 3 BORN D, 4 PRICE 2 8;
 // detail 1 (ascending) 5 ITEM C 10, 6 QTY 0 4; detail 2 (entry order) 7 NOTE C 30.
@@ -63,114 +63,9 @@ CommonBlock MakeDatabase(Dos& dos, const std::vector<Field>& fields, const std::
   def.createdDate = PackDate(126, 1, 5);
   def.changedDate = common.todayDate;
   def.password = "        ";
-  def.fieldCount = static_cast<int>(fields.size());
-  def.detailFileCount = static_cast<int>(orders.size());
-  def.masterRecordLength = static_cast<int16_t>(1 + 6 * def.detailFileCount);
-  for (int k = 1; k <= def.detailFileCount; ++k) {
-    def.detail[k].chainOrder = orders[static_cast<size_t>(k - 1)];
-    def.detail[k].detailRecordLength = 7;
-  }
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const int f = static_cast<int>(i) + 1;
-    FieldDef& fd = def.fields[f];
-    fd.fileNumber = fields[i].file;
-    fd.width = fields[i].width;
-    fd.type = fields[i].type;
-    fd.name = Text(fields[i].name, 16);
-    if (fd.fileNumber == 0) {
-      def.masterFieldCount = f;
-      def.masterRecordLength = static_cast<int16_t>(def.masterRecordLength + StorageWidth(fd));
-    } else {
-      DetailFileDef& d = def.detail[fd.fileNumber];
-      if (d.detailFieldCount == 0) d.firstField = f;
-      ++d.detailFieldCount;
-      d.detailRecordLength = static_cast<int16_t>(d.detailRecordLength + StorageWidth(fd));
-    }
-  }
-  WriteDefinition(dos, common);
-  dos.OpenRecords("B:ST.DA0", def.masterRecordLength);
-  CreateIndex(dos, "B:ST.INX", def.fields[1].width);
+  testing::DefineDatabase(dos, common, fields, orders, ' ');
   return common;
 }
-
-struct MasterSpec {
-  std::vector<std::string> values;
-  std::map<int, std::vector<std::vector<std::string>>> details;
-};
-
-void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSpec>& masters) {
-  Engine engine(dos, common);
-  engine.OpenDatabase();
-  const DatabaseDefinition& def = common.definition;
-  for (const MasterSpec& m : masters) {
-    engine.index().searchKey = m.values[0];
-    engine.FindByKey();
-    for (int f = 1; f <= def.masterFieldCount; ++f) {
-      engine.SetFieldBytes(f, m.values[static_cast<size_t>(f - 1)]);
-    }
-    engine.AddMaster();
-    for (const auto& [k, records] : m.details) {
-      engine.SelectDetailFile(k);
-      const int first = def.detail[k].firstField;
-      for (const auto& values : records) {
-        engine.state.chainValue = values[0];
-        engine.PrepareDetail();
-        for (size_t i = 0; i < values.size(); ++i) {
-          engine.SetFieldBytes(first + static_cast<int>(i), values[i]);
-        }
-        engine.LinkDetail();
-      }
-    }
-  }
-  engine.CloseDatabase();
-}
-
-class ScreenLog : public Display {
- public:
-  void Show(const Screen& screen, bool atKeyWait) override {
-    if (atKeyWait) screens.push_back(screen.Text());
-  }
-  void Bell() override {}
-  bool honoursFreeze() const override { return false; }
-  bool Saw(const std::string& text) const {
-    for (const auto& s : screens) {
-      if (s.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  bool SawInOrder(const std::vector<std::string>& texts) const {
-    size_t at = 0;
-    for (const std::string& text : texts) {
-      while (at < screens.size() && screens[at].find(text) == std::string::npos) ++at;
-      if (at == screens.size()) {
-        ADD_FAILURE() << "not seen in order: " << text;
-        return false;
-      }
-    }
-    return true;
-  }
-  std::vector<std::string> screens;
-};
-
-// The keys of a script; the n-th look at the keyboard finds `pollKey`.
-class ScriptWithPoll : public KeySource {
- public:
-  ScriptWithPoll(const std::string& script, int pollAt, char pollKey)
-      : inner_(ScriptKeys::FromText(script)), pollAt_(pollAt), pollKey_(pollKey) {}
-  char WaitKey() override { return inner_.WaitKey(); }
-  std::optional<char> PollKey() override {
-    if (++polls_ == pollAt_) return pollKey_;
-    return inner_.PollKey();
-  }
-  void DiscardPending() override { inner_.DiscardPending(); }
-  int polls() const { return polls_; }
-
- private:
-  ScriptKeys inner_;
-  int pollAt_;
-  char pollKey_;
-  int polls_ = 0;
-};
 
 class StatisticsRun {
  public:

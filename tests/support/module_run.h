@@ -1,0 +1,168 @@
+// Test support for the dialogue tests of the module programs: a small
+// database written for a module's common block, its records added through
+// the engine, the screens a run showed at its key waits, and a key script
+// that can find a key typed ahead at a chosen look at the keyboard.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/create_index.h"
+#include "engine/definition.h"
+#include "engine/records.h"
+#include "frame/common_block.h"
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/key_script.h"
+#include "platform/key_source.h"
+#include "platform/screen.h"
+#include "tests/support/database_builder.h"
+
+namespace vko::testing {
+
+// Fills common.definition with `fields` (master fields first, then each
+// detail file's run; names padded with `namePad` to 16) and one chain order
+// letter per detail file, and writes the new, empty database
+// common.databaseName on B:. The header texts, dates and password are the
+// caller's (set them in common.definition first).
+inline void DefineDatabase(Dos& dos, CommonBlock& common, const std::vector<FieldSpec>& fields,
+                           const std::string& orders, char namePad) {
+  DatabaseDefinition& def = common.definition;
+  def.fieldCount = static_cast<int>(fields.size());
+  def.detailFileCount = static_cast<int>(orders.size());
+  def.masterRecordLength = static_cast<int16_t>(1 + 6 * def.detailFileCount);
+  for (int k = 1; k <= def.detailFileCount; ++k) {
+    def.detail[k].chainOrder = orders[static_cast<size_t>(k - 1)];
+    def.detail[k].detailRecordLength = 7;
+  }
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const int f = static_cast<int>(i) + 1;
+    FieldDef& fd = def.fields[f];
+    fd.fileNumber = fields[i].file;
+    fd.width = fields[i].width;
+    fd.type = fields[i].type;
+    fd.name = fields[i].name;
+    fd.name.resize(16, namePad);
+    if (fd.fileNumber == 0) {
+      def.masterFieldCount = f;
+      def.masterRecordLength = static_cast<int16_t>(def.masterRecordLength + StorageWidth(fd));
+    } else {
+      DetailFileDef& d = def.detail[fd.fileNumber];
+      if (d.detailFieldCount == 0) d.firstField = f;
+      ++d.detailFieldCount;
+      d.detailRecordLength = static_cast<int16_t>(d.detailRecordLength + StorageWidth(fd));
+    }
+  }
+  WriteDefinition(dos, common);
+  const std::string base = "B:" + common.databaseName;
+  dos.OpenRecords(base + ".DA0", def.masterRecordLength);
+  CreateIndex(dos, base + ".INX", def.fields[1].width);
+}
+
+// A master record with the given field values (storage form) and, for each
+// detail file, its records (each a list of field values).
+struct MasterSpec {
+  std::vector<std::string> values;
+  std::map<int, std::vector<std::vector<std::string>>> details;
+};
+
+inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSpec>& masters) {
+  Engine engine(dos, common);
+  engine.OpenDatabase();
+  const DatabaseDefinition& def = common.definition;
+  for (const MasterSpec& m : masters) {
+    engine.index().searchKey = m.values[0];
+    engine.FindByKey();
+    for (int f = 1; f <= def.masterFieldCount; ++f) {
+      engine.SetFieldBytes(f, m.values[static_cast<size_t>(f - 1)]);
+    }
+    engine.AddMaster();
+    for (const auto& [k, records] : m.details) {
+      engine.SelectDetailFile(k);
+      const int first = def.detail[k].firstField;
+      for (const auto& values : records) {
+        engine.state.chainValue = values[0];
+        engine.PrepareDetail();
+        for (size_t i = 0; i < values.size(); ++i) {
+          engine.SetFieldBytes(first + static_cast<int>(i), values[i]);
+        }
+        engine.LinkDetail();
+      }
+    }
+  }
+  engine.CloseDatabase();
+}
+
+// Keeps the screen as it stood at every key wait.
+class ScreenLog : public Display {
+ public:
+  void Show(const Screen& screen, bool atKeyWait) override {
+    if (atKeyWait) screens.push_back(screen.Text());
+  }
+  void Bell() override {}
+  bool honoursFreeze() const override { return false; }
+  // Whether any screen shown at a key wait contains `text`.
+  bool Saw(const std::string& text) const {
+    for (const auto& s : screens) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // Whether the texts appear in this order, each on the same or a later
+  // screen than the one before.
+  bool SawInOrder(const std::vector<std::string>& texts) const {
+    size_t at = 0;
+    for (const std::string& text : texts) {
+      while (at < screens.size() && screens[at].find(text) == std::string::npos) ++at;
+      if (at == screens.size()) {
+        ADD_FAILURE() << "not seen in order: " << text;
+        return false;
+      }
+    }
+    return true;
+  }
+  // The last screen showing `text` (empty when none did).
+  std::string LastWith(const std::string& text) const {
+    for (auto it = screens.rbegin(); it != screens.rend(); ++it) {
+      if (it->find(text) != std::string::npos) return *it;
+    }
+    return {};
+  }
+  std::vector<std::string> screens;
+};
+
+// The keys of a script; in addition, the n-th look at the keyboard during a
+// run finds `pollKey` typed ahead (0: never).
+class ScriptWithPoll : public KeySource {
+ public:
+  ScriptWithPoll(const std::string& script, int pollAt, char pollKey)
+      : inner_(ScriptKeys::FromText(script)), pollAt_(pollAt), pollKey_(pollKey) {}
+  char WaitKey() override {
+    try {
+      return inner_.WaitKey();
+    } catch (const KeysExhausted&) {
+      if (atEnd) atEnd();
+      throw;
+    }
+  }
+  std::optional<char> PollKey() override {
+    if (++polls_ == pollAt_) return pollKey_;
+    return inner_.PollKey();
+  }
+  void DiscardPending() override { inner_.DiscardPending(); }
+  int polls() const { return polls_; }
+  std::function<void()> atEnd;  // called when the script has run out
+
+ private:
+  ScriptKeys inner_;
+  int pollAt_;
+  char pollKey_;
+  int polls_ = 0;
+};
+
+}  // namespace vko::testing
