@@ -90,6 +90,19 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+std::optional<SessionData> DecodeSession(std::string_view bytes) {
+  if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, 4) != 0) return std::nullopt;
+  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  if ((byte(4) | byte(5) << 8) != kVersion) return std::nullopt;
+  size_t at = 6 + SharedArea::kSize;
+  uint32_t length = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
+  if (length != bytes.size() - kHeader) return std::nullopt;
+  SessionData data;
+  std::memcpy(data.shared.bytes.data(), bytes.data() + 6, SharedArea::kSize);
+  data.commonBlock = std::string(bytes.substr(kHeader));
+  return data;
+}
+
 std::optional<SessionData> LoadSession(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
@@ -109,16 +122,8 @@ std::optional<SessionData> LoadSession(const std::string& path) {
     ok = done == bytes.size();
   }
   ::close(fd);
-  if (!ok || std::memcmp(bytes.data(), kMagic, 4) != 0) return std::nullopt;
-  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
-  if ((byte(4) | byte(5) << 8) != kVersion) return std::nullopt;
-  size_t at = 6 + SharedArea::kSize;
-  uint32_t length = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
-  if (length != bytes.size() - kHeader) return std::nullopt;
-  SessionData data;
-  std::memcpy(data.shared.bytes.data(), bytes.data() + 6, SharedArea::kSize);
-  data.commonBlock = bytes.substr(kHeader);
-  return data;
+  if (!ok) return std::nullopt;
+  return DecodeSession(bytes);
 }
 
 std::string HandedDownSessionPath() {

@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/shared_area.h"
 
@@ -38,8 +39,12 @@ std::string HandedDownSessionPath();
 // only regular files of the user's own, named by the pattern above.
 std::string NewSessionForThisRun();
 
-// Reads the session file; nullopt when it is missing or unreadable.
+// Reads the session file; nullopt when it is missing or unreadable, or
+// when DecodeSession refuses its bytes.
 std::optional<SessionData> LoadSession(const std::string& path);
+// The session in the bytes of a whole session file; nullopt when its magic,
+// version or length do not add up exactly.
+std::optional<SessionData> DecodeSession(std::string_view bytes);
 // Writes it atomically (temporary file + rename). Returns false on failure.
 bool SaveSession(const std::string& path, const SessionData& data);
 
