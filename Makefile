@@ -1,13 +1,16 @@
 # Thin wrappers around CMake. `make run` builds the programs (not the tests)
 # and starts the menu program on the bundled demo database; `make test` builds
-# (plain and sanitized) and runs every test.
+# (plain and sanitized) and runs every test; `make fuzz` builds the fuzz
+# targets with clang and runs each for FUZZ_SECONDS.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo -G Ninja)
 
-.PHONY: all build run test test-plain test-asan soak bench clean
+.PHONY: all build run test test-plain test-asan soak bench fuzz clean
 
 all: build
 
@@ -49,5 +52,12 @@ bench: $(BENCH_BUILD)/CMakeCache.txt
 	@for b in $(BENCH_BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 	sh bench/compare.sh $(BENCH_BUILD)/bin
 
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVKO_FUZZ=ON
+
+fuzz: $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vko_fuzz
+	sh fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

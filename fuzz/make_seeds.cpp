@@ -1,0 +1,154 @@
+// Writes the seed corpora of the fuzz targets into DIR/<target>/ (DIR is
+// fuzz/corpus of the source tree): files of the sample database SHOP in
+// three sizes and one left behind by a stopped change, a session file, key
+// scripts, and the message file given as the second argument (VKOMESS.DAM
+// of a build). Run by hand when an input format changes:
+//   build/tests/vko_fuzz_seeds fuzz/corpus build/bin/VKOMESS.DAM
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+#include "frame/common_block.h"
+#include "fuzz/database_input.h"
+#include "fuzz/fuzz_files.h"
+#include "fuzz/sample_database.h"
+#include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
+#include "platform/session.h"
+#include "values/dates.h"
+#include "values/database_ref.h"
+
+using namespace vko;
+using namespace vko::fuzz;
+
+namespace {
+
+std::filesystem::path out;
+
+void Write(const std::string& target, const std::string& name, const std::string& bytes) {
+  const std::filesystem::path dir = out / target;
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / name, std::ios::binary) << bytes;
+}
+
+std::string Bytes(MemoryDos& dos, const std::string& ext) {
+  return dos.Exists(SampleFile(ext)) ? dos.FileBytes(SampleFile(ext)) : std::string();
+}
+
+// The seeds of every database target from the files of SHOP in `dos`.
+void WriteDatabase(MemoryDos& dos, const std::string& name, const DatabaseDefinition& def) {
+  std::vector<std::string> files;
+  for (const std::string& ext : DatabaseInputOrder()) {
+    if (!dos.Exists(SampleFile(ext))) break;
+    files.push_back(Bytes(dos, ext));
+  }
+  Write("definition", name, Bytes(dos, "DEF"));
+  Write("key_index", name, Bytes(dos, "INX"));
+  Write("check", name, JoinFiles(files));
+  Write("recover", name, JoinFiles(files));
+  const std::string records = JoinFiles(
+      {EncodeCounters(def), Bytes(dos, "DA0"), Bytes(dos, "DA1"), Bytes(dos, "DA2"), Bytes(dos, "DA3")});
+  Write("records", name, records);
+  Write("read_only", name, records);
+}
+
+void WriteDatabases() {
+  for (const int entries : {0, 5, kSampleEntries}) {
+    MemoryDos dos;
+    const DatabaseValues db = WriteSampleDatabase(dos, entries);
+    WriteDatabase(dos, "shop" + std::to_string(entries), db.definition);
+  }
+  // A detail record added under a master record and stopped after its first
+  // write: the database is marked in use, the chain half linked.
+  MemoryDos dos;
+  DatabaseValues db = WriteSampleDatabase(dos, 5);
+  {
+    Engine e(dos, db);
+    e.OpenDatabase();
+    e.state.masterRecord = 3;
+    e.ReadMaster();
+    e.SelectDetailFile(1);
+    e.state.chainValue = PackDate(124, 6, 1);
+    e.PrepareDetail();
+    e.SetFieldBytes(e.definition().detail[1].firstField, e.state.chainValue);
+    dos.FailWritesAfter(2, kDiskFull);
+    try {
+      e.LinkDetail();
+    } catch (const RunTimeError&) {
+    }
+    dos.ClearFaults();
+  }
+  WriteDatabase(dos, "shop5-stopped", db.definition);
+}
+
+void WriteSessions() {
+  MemoryDos dos;
+  const DatabaseValues db = WriteSampleDatabase(dos, 5);
+  CommonBlock block;
+  const char* months = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  for (int m = 1; m <= 12; ++m) block.monthNames[static_cast<size_t>(m)] = std::string(months + 3 * (m - 1), 3);
+  block.todayDate = db.todayDate;
+  block.dateFormat = 5;
+  block.databaseName = db.databaseName;
+  block.definition = db.definition;
+  block.menuState = "Q";
+  const std::string serialized = SerializeCommonBlock(block);
+  Write("session", "common-block", serialized);
+  const std::filesystem::path path = out / "session" / "session-file";
+  SessionData session;
+  session.shared.bytes[SharedArea::kRunModeFlags] = 1;
+  session.commonBlock = serialized;
+  if (!SaveSession(path.string(), session)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+void WriteKeyScripts() {
+  Write("key_script", "quick", "Q1{Enter}K1010{Enter}{Down}{Down}{Esc}{Esc}{Esc}\n");
+  Write("key_script", "named-keys",
+        "{Up}{Down}{Left}{Right}{Home}{End}{Ins}{Del}{Backspace}{Tab}{BackTab}\n"
+        "{PgUp}{PgDn}{CtrlLeft}{CtrlRight}{Space}{Enter}{Esc}\n");
+  Write("key_script", "poll-braces-utf8", "2{Poll}{Esc}{{x}}M\xc3\xbcller \xc2\xa3\r\n{Enter}");
+}
+
+void WriteMessages(const std::string& messageFile) {
+  std::ifstream in(messageFile, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", messageFile.c_str());
+    return;
+  }
+  Write("messages", "vkomess", bytes);
+
+  // A small file of its own: messages 1, 2, 290 and 1001, one text split by
+  // C0h, one running across a 128-byte record boundary, one without an end.
+  std::string small(2 * 1128, '\0');
+  auto add = [&small](int number, const std::string& text) {
+    const int entry = static_cast<int>(small.size()) + 2;  // the text starts at byte entry - 1
+    small[static_cast<size_t>(2 * (number - 1))] = static_cast<char>(entry & 0xFF);
+    small[static_cast<size_t>(2 * number - 1)] = static_cast<char>(entry >> 8);
+    small += text;
+  };
+  add(1, "Yes\xc0No\r");
+  add(2, std::string(60, 'x') + "\r");
+  add(290, "Page text\r");
+  add(1001, "No end");
+  Write("messages", "small", small);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s CORPUS_DIR MESSAGE_FILE\n", argv[0]);
+    return 2;
+  }
+  out = argv[1];
+  WriteDatabases();
+  WriteSessions();
+  WriteKeyScripts();
+  WriteMessages(argv[2]);
+  return 0;
+}
