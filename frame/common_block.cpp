@@ -144,6 +144,16 @@ void Fields(IO& io, Block& b, Def& d) {
   for (auto& r : d.defReals) io.Text(r);
 }
 
+// The numbers that size the screen and the printed page and choose the date
+// format lie where the programs put them; beyond that they would make a
+// module allocate or loop without bound.
+bool InRange(const CommonBlock& b) {
+  return b.screenRows >= kMinScreenRows && b.screenRows <= kMaxScreenRows &&
+         b.screenColumns >= kMinScreenColumns && b.screenColumns <= kMaxScreenColumns &&
+         b.printWidth >= 1 && b.printWidth <= kMaxPrintWidth && b.pageLength >= 1 &&
+         b.pageLength <= kMaxPageLength && b.dateFormat >= 0 && b.dateFormat <= 5;
+}
+
 }  // namespace
 
 std::string SerializeCommonBlock(const CommonBlock& block) {
@@ -163,7 +173,7 @@ bool DeserializeCommonBlock(const std::string& bytes, CommonBlock& out) {
   r.pos = 5;
   CommonBlock block;
   Fields(r, block, block.definition);
-  if (!r.ok || r.pos != bytes.size()) return false;
+  if (!r.ok || r.pos != bytes.size() || !InRange(block)) return false;
   out = std::move(block);
   return true;
 }

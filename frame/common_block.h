@@ -39,8 +39,19 @@ struct CommonBlock {
   std::string menuState;
 };
 
+// The sizes a common block may give: the screen of every kernel, and the
+// printed page of any configuration.
+inline constexpr int kMinScreenRows = 24;
+inline constexpr int kMaxScreenRows = 52;
+inline constexpr int kMinScreenColumns = 80;
+inline constexpr int kMaxScreenColumns = 255;
+inline constexpr int kMaxPrintWidth = 255;
+inline constexpr int kMaxPageLength = 255;
+
 // Serialization for the session file. Deserialize returns false (and leaves
-// `out` unspecified) when the bytes are not a common block of this version.
+// `out` unspecified) when the bytes are not a common block of this version,
+// or when its screen size, print width (1..255), page length (1..255) or
+// date format (0..5) lies outside those ranges.
 std::string SerializeCommonBlock(const CommonBlock& block);
 bool DeserializeCommonBlock(const std::string& bytes, CommonBlock& out);
 

@@ -226,5 +226,31 @@ TEST(CommonBlockSession, CarriesThatAPasswordIsSetButNotThePassword) {
   }
 }
 
+// A block that would size the screen or the page beyond what any program
+// sets (a screen of 10^10 cells, a page loop of 2^31 lines) is refused.
+TEST(CommonBlockSession, RefusesSizesNoProgramSets) {
+  struct Case {
+    int CommonBlock::*field;
+    int value;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {&CommonBlock::screenRows, 24, true},       {&CommonBlock::screenRows, 52, true},
+      {&CommonBlock::screenRows, 23, false},      {&CommonBlock::screenRows, 100000, false},
+      {&CommonBlock::screenColumns, 255, true},   {&CommonBlock::screenColumns, 79, false},
+      {&CommonBlock::screenColumns, 256, false},  {&CommonBlock::printWidth, 1, true},
+      {&CommonBlock::printWidth, 0, false},       {&CommonBlock::printWidth, 1 << 30, false},
+      {&CommonBlock::pageLength, 255, true},      {&CommonBlock::pageLength, -1, false},
+      {&CommonBlock::pageLength, 256, false},     {&CommonBlock::dateFormat, 5, true},
+      {&CommonBlock::dateFormat, 6, false},       {&CommonBlock::dateFormat, -1, false},
+  };
+  for (const Case& c : cases) {
+    CommonBlock block = TestCommonBlock();
+    block.*c.field = c.value;
+    CommonBlock back;
+    EXPECT_EQ(DeserializeCommonBlock(SerializeCommonBlock(block), back), c.accepted) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace vko
