@@ -154,6 +154,21 @@ bool InRange(const CommonBlock& b) {
          b.pageLength <= kMaxPageLength && b.dateFormat >= 0 && b.dateFormat <= 5;
 }
 
+// The definition's counts, numbers and widths are single bytes in its file;
+// a block holding larger ones was never read from a file, and sums over them
+// could overflow.
+bool FitsDefinitionFile(const DatabaseDefinition& d) {
+  auto byte = [](int v) { return v >= 0 && v <= 255; };
+  if (!byte(d.fieldCount) || !byte(d.detailFileCount) || !byte(d.masterFieldCount)) return false;
+  for (size_t k = 1; k <= kMaxDetailFiles; ++k) {
+    if (!byte(d.detail[k].firstField) || !byte(d.detail[k].detailFieldCount)) return false;
+  }
+  for (size_t f = 1; f <= kMaxFields; ++f) {
+    if (!byte(d.fields[f].fileNumber) || !byte(d.fields[f].width)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string SerializeCommonBlock(const CommonBlock& block) {
@@ -173,7 +188,8 @@ bool DeserializeCommonBlock(const std::string& bytes, CommonBlock& out) {
   r.pos = 5;
   CommonBlock block;
   Fields(r, block, block.definition);
-  if (!r.ok || r.pos != bytes.size() || !InRange(block)) return false;
+  if (!r.ok || r.pos != bytes.size()) return false;
+  if (!InRange(block) || !FitsDefinitionFile(block.definition)) return false;
   out = std::move(block);
   return true;
 }

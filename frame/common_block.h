@@ -50,8 +50,9 @@ inline constexpr int kMaxPageLength = 255;
 
 // Serialization for the session file. Deserialize returns false (and leaves
 // `out` unspecified) when the bytes are not a common block of this version,
-// or when its screen size, print width (1..255), page length (1..255) or
-// date format (0..5) lies outside those ranges.
+// when its screen size, print width (1..255), page length (1..255) or date
+// format (0..5) lies outside those ranges, or when a count, field number or
+// width of its definition would not fit the byte it has in the file.
 std::string SerializeCommonBlock(const CommonBlock& block);
 bool DeserializeCommonBlock(const std::string& bytes, CommonBlock& out);
 

@@ -252,5 +252,28 @@ TEST(CommonBlockSession, RefusesSizesNoProgramSets) {
   }
 }
 
+// The definition's counts and widths are bytes in its file: larger ones
+// (whose sums overflowed the definition check) are refused.
+TEST(CommonBlockSession, RefusesADefinitionNoFileHolds) {
+  struct Case {
+    const char* what;
+    void (*change)(DatabaseDefinition&);
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"width 255", [](DatabaseDefinition& d) { d.fields[1].width = 255; }, true},
+      {"width 256", [](DatabaseDefinition& d) { d.fields[1].width = 256; }, false},
+      {"first field 2^30", [](DatabaseDefinition& d) { d.detail[1].firstField = 1 << 30; }, false},
+      {"field count -1", [](DatabaseDefinition& d) { d.fieldCount = -1; }, false},
+      {"file number 300", [](DatabaseDefinition& d) { d.fields[90].fileNumber = 300; }, false},
+  };
+  for (const Case& c : cases) {
+    CommonBlock block = TestCommonBlock();
+    c.change(block.definition);
+    CommonBlock back;
+    EXPECT_EQ(DeserializeCommonBlock(SerializeCommonBlock(block), back), c.accepted) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vko
