@@ -128,13 +128,11 @@ MessageParts MessageFile::TextAt(int entry) {
     if ((recordNo - 1) * kTextRecord >= size) break;  // no 0Dh before the end of the file
     file_->Read(static_cast<int32_t>(recordNo), record);
     const int64_t valid = std::min<int64_t>(kTextRecord, size - (recordNo - 1) * kTextRecord);
-    for (int i = offset; i < valid; ++i) {
-      if (record[i] == kEndOfText) {
-        ended = true;
-        break;
-      }
-      text.push_back(record[i]);
-    }
+    const std::string_view piece =
+        offset < valid ? std::string_view(record).substr(offset, valid - offset) : std::string_view();
+    const size_t end = piece.find(kEndOfText);
+    ended = end != std::string_view::npos;
+    text.append(piece.substr(0, end));
     ++recordNo;
     offset = 0;
   }

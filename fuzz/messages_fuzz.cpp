@@ -42,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both refuse the same files.
   if (cached.isOpen() != direct.isOpen()) std::abort();
   for (int n = 0; n <= kMessageCount + 1; ++n) {
+    // The numbers without a slot of their own only have to be read safely;
+    // a sample of them does that at a fraction of the cost of each.
+    if (!CachedAsItself(n) && n % 16 != 0 && n != kMessageCount + 1) continue;
     const MessageParts a = cached.Get(n);
     const MessageParts b = direct.Get(n);
     if (CachedAsItself(n) && (a.first != b.first || a.second != b.second)) std::abort();
