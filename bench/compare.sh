@@ -13,6 +13,8 @@
 #   find     the quick module finds every key | one indexed SELECT a key
 #   list     the quick list of every record to the printer file | a CSV
 #            export in key order
+#   sql      vkotool sql writes the database as an SQL script | sqlite3's
+#            .dump of the same rows
 # For each job and size it prints both medians (seconds), the ratio (this
 # system / sqlite3) and the peak memory (resident, MB) of each. The two
 # sides run interleaved, one after the other, run by run.
@@ -148,7 +150,7 @@ for n in $sizes; do
   done
   report add "$n"
 
-  for job in reindex find list; do
+  for job in reindex find list sql; do
     : >"$work/vko.t"
     : >"$work/sql.t"
     i=0
@@ -167,6 +169,10 @@ for n in $sizes; do
           timed_vko "$work/vko.t" "$work/list.keys"
           timed "$work/sql.t" sqlite3 "$work/bench.db" ".mode csv" ".output $work/list.csv" \
             'SELECT * FROM t ORDER BY key;'
+          ;;
+        sql)
+          timed "$work/vko.t" "$bin/vkotool" sql "$work/data/BENCH" --output "$work/bench.sql"
+          timed "$work/sql.t" sqlite3 "$work/bench.db" ".once $work/dump.sql" '.dump'
           ;;
       esac
       i=$((i + 1))

@@ -12,6 +12,7 @@ extern const Command kCheckCommand;
 extern const Command kDemoCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
+extern const Command kSqlCommand;
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
@@ -20,6 +21,7 @@ const std::vector<const Command*>& Commands() {
       &kDemoCommand,
       &kRecoverCommand,
       &kReindexCommand,
+      &kSqlCommand,
   };
   return commands;
 }

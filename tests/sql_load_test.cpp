@@ -1,0 +1,492 @@
+// vkotool sql end to end: the demo database and a fixture of awkward values
+// written in both dialects, loaded into sqlite3 and into a PostgreSQL server
+// started for the test, and every value, row count and chain order read
+// back and compared with what the database's own files hold.
+//
+// PostgreSQL runs from its own data directory under the build tree with only
+// a local socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
+// installation the tests are skipped, unless VKO_REQUIRE_SQL_SERVERS is set
+// (as CI sets it), when that is a failure.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/definition.h"
+#include "engine/read_only.h"
+#include "platform/pc_charset.h"
+#include "tests/process_runner.h"
+#include "tests/support/database_builder.h"
+#include "tools/vkotool/database_name.h"
+#include "values/dates.h"
+#include "values/format_number.h"
+#include "values/mbf.h"
+#include "values/value_codec.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr char kUnit = '\x1f';
+constexpr char kRecord = '\x1e';
+
+bool Required() { return std::getenv("VKO_REQUIRE_SQL_SERVERS") != nullptr; }
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int rc = pclose(p);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128;
+  return out;
+}
+
+// `s` as one word of a shell command line.
+std::string Q(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+Rows SplitRows(const std::string& text) {
+  Rows rows;
+  std::string row;
+  std::istringstream in(text);
+  while (std::getline(in, row, kRecord)) {
+    if (!row.empty() && row.back() == '\n') row.pop_back();
+    if (!row.empty() && row.front() == '\n') row.erase(0, 1);
+    if (row.empty()) continue;
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream r(row);
+    while (std::getline(r, cell, kUnit)) cells.push_back(cell);
+    if (!row.empty() && row.back() == kUnit) cells.emplace_back();
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// What the database's files hold, table by table (master table first), each
+// row as the script should carry it: rec, [master, seq,] the field values
+// (texts in UTF-8 without trailing blanks, numbers as shown, dates as
+// YYYY-MM-DD or "" for none). Rows sorted by rec (masters) or by master and
+// seq (details).
+std::vector<Rows> FilesHold(const std::string& dir, const std::string& base) {
+  std::unique_ptr<Dos> dos = OpenDirectory(dir, false);
+  DatabaseValues db;
+  db.databaseName = base;
+  const DatabaseRef ref(db);
+  db.definition = LoadDefinition(*dos, ref.File(kDefinitionExtension));
+  const DatabaseDefinition& def = db.definition;
+  ReadOnlyEngine engine(*dos, ref);
+  EXPECT_EQ(engine.Open(), OpenStatus::Opened);
+  std::vector<Rows> tables(static_cast<size_t>(def.detailFileCount) + 1);
+  const auto value = [&](int f) -> std::string {
+    const std::string_view bytes = engine.FieldBytes(f);
+    const char type = def.fields[f].type;
+    if (type == 'C') return PcToUtf8(TrimRight(bytes));
+    if (type == 'D') {
+      if (bytes == EmptyDate()) return "";
+      const DateParts p = UnpackDate(bytes);
+      char text[40];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.year + 1900, p.month, p.day);
+      return text;
+    }
+    std::string text = NumberText(DecodeMbf(bytes), type - '0');
+    return text.substr(text.find_first_not_of(' '));
+  };
+  for (int k = 1; k <= def.detailFileCount; ++k) engine.OpenDetail(k);
+  for (engine.FirstKey(); !engine.index.atEnd; engine.NextKey()) {
+    engine.ReadMaster();
+    std::vector<std::string> row{std::to_string(engine.masterRecord)};
+    for (int f = 1; f <= def.masterFieldCount; ++f) row.push_back(value(f));
+    tables[0].push_back(row);
+    for (int k = 1; k <= def.detailFileCount; ++k) {
+      int seq = 0;
+      for (engine.FirstDetail(k); engine.channel(k).status == StatusOk; engine.NextDetail(k)) {
+        std::vector<std::string> d{std::to_string(engine.channel(k).detailRecord),
+                                   std::to_string(engine.masterRecord), std::to_string(++seq)};
+        const DetailFileDef& file = def.detail[k];
+        for (int f = file.firstField; f < file.firstField + file.detailFieldCount; ++f) {
+          d.push_back(value(f));
+        }
+        tables[static_cast<size_t>(k)].push_back(d);
+      }
+    }
+  }
+  engine.Close();
+  const auto byNumbers = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 0; i < 3 && i < a.size(); ++i) {
+      if (std::stol(a[i]) != std::stol(b[i])) return std::stol(a[i]) < std::stol(b[i]);
+    }
+    return false;
+  };
+  std::sort(tables[0].begin(), tables[0].end(), byNumbers);
+  for (size_t k = 1; k < tables.size(); ++k) {
+    std::sort(tables[k].begin(), tables[k].end(), [](const auto& a, const auto& b) {
+      return std::make_pair(std::stol(a[1]), std::stol(a[2])) <
+             std::make_pair(std::stol(b[1]), std::stol(b[2]));
+    });
+  }
+  return tables;
+}
+
+// The field types of each table's columns after rec (and master, seq).
+std::vector<std::string> ColumnTypes(const std::string& dir, const std::string& base) {
+  std::unique_ptr<Dos> dos = OpenDirectory(dir, false);
+  DatabaseValues db;
+  db.databaseName = base;
+  const DatabaseRef ref(db);
+  const DatabaseDefinition def = LoadDefinition(*dos, ref.File(kDefinitionExtension));
+  std::vector<std::string> types(static_cast<size_t>(def.detailFileCount) + 1);
+  for (int f = 1; f <= def.fieldCount; ++f) types[static_cast<size_t>(def.fields[f].fileNumber)] += def.fields[f].type;
+  return types;
+}
+
+// Compares what a server gave back with what the files hold. sqlite3 keeps
+// the numbers as doubles, so there they are compared as numbers; PostgreSQL
+// gives them back digit for digit.
+void ExpectSame(const std::vector<Rows>& files, const std::vector<Rows>& server,
+                const std::vector<std::string>& types, bool exactNumbers, const std::string& what) {
+  ASSERT_EQ(server.size(), files.size()) << what;
+  for (size_t t = 0; t < files.size(); ++t) {
+    ASSERT_EQ(server[t].size(), files[t].size()) << what << " table " << t << ": row count";
+    const size_t lead = t == 0 ? 1 : 3;
+    for (size_t r = 0; r < files[t].size(); ++r) {
+      const auto& want = files[t][r];
+      const auto& got = server[t][r];
+      ASSERT_EQ(got.size(), want.size()) << what << " table " << t << " row " << r;
+      for (size_t c = 0; c < want.size(); ++c) {
+        const char type = c < lead ? 'I' : types[t][c - lead];
+        if (type >= '0' && type <= '4' && !exactNumbers) {
+          EXPECT_EQ(std::strtod(got[c].c_str(), nullptr), std::strtod(want[c].c_str(), nullptr))
+              << what << " table " << t << " row " << r << " column " << c << ": " << got[c];
+        } else {
+          EXPECT_EQ(got[c], want[c]) << what << " table " << t << " row " << r << " column " << c;
+        }
+      }
+    }
+  }
+}
+
+// The SELECT of table t, rows in the order FilesHold sorts them; numbers
+// through `number` (the server's way of printing one in full).
+std::string Select(const std::string& table, size_t t, const std::vector<std::string>& columns,
+                   const std::string& types, const std::string& numberFormat) {
+  std::string sql = "SELECT rec";
+  if (t > 0) sql += ", master, seq";
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const bool number = types[c] >= '0' && types[c] <= '4';
+    sql += ", " + (number ? numberFormat.substr(0, numberFormat.find('@')) + columns[c] +
+                                numberFormat.substr(numberFormat.find('@') + 1)
+                          : columns[c]);
+  }
+  sql += " FROM " + table + (t == 0 ? " ORDER BY rec" : " ORDER BY master, seq") + ";";
+  return sql;
+}
+
+// Column names as the script names them, read back from the loaded table.
+struct Loaded {
+  std::vector<std::string> tables;
+  std::vector<std::vector<std::string>> columns;  // without rec, master, seq
+};
+
+class PostgresServer {
+ public:
+  bool Start(std::string& why) {
+    std::string initdb = Shell("ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -1");
+    while (!initdb.empty() && initdb.back() == '\n') initdb.pop_back();
+    if (initdb.empty()) {
+      why = "no PostgreSQL server installed (Debian package postgresql)";
+      return false;
+    }
+    bin_ = fs::path(initdb).parent_path().string();
+    asRoot_ = geteuid() == 0;
+    dir_ = (fs::current_path() / "tests" / ("pg-sql-" + std::to_string(getpid()))).string();
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (asRoot_) {
+      // The server does not run as root; its own user must reach the directory.
+      Shell("chown postgres " + Q(dir_));
+      int reach = 1;
+      Shell(Run("test -w " + Q(dir_)), &reach);
+      if (reach != 0) {
+        fs::remove_all(dir_);
+        char pattern[] = "/tmp/vko-pg-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        Shell("chmod 755 " + Q(dir_) + " && chown postgres " + Q(dir_));
+      }
+    }
+    port_ = std::to_string(20000 + getpid() % 20000);
+    int status = 1;
+    const std::string log = Shell(Run(bin_ + "/initdb -D " + Q(dir_ + "/data") +
+                                      " -A trust -U vko -E UTF8 --locale=C --no-sync 2>&1"),
+                                  &status);
+    if (status != 0) {
+      why = "initdb failed: " + log;
+      return false;
+    }
+    const std::string start = Shell(
+        Run(bin_ + "/pg_ctl -D " + Q(dir_ + "/data") + " -l " + Q(dir_ + "/server.log") +
+            " -w -o " + Q("-k " + dir_ + " -c listen_addresses= -p " + port_) + " start 2>&1"),
+        &status);
+    if (status != 0) {
+      why = "the server did not start: " + start + Shell("cat " + Q(dir_ + "/server.log"));
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+
+  ~PostgresServer() {
+    if (started_) Shell(Run(bin_ + "/pg_ctl -D " + Q(dir_ + "/data") + " -m immediate -w stop >/dev/null 2>&1"));
+    if (!dir_.empty()) {
+      std::error_code ec;
+      fs::remove_all(dir_, ec);
+    }
+  }
+
+  // psql on database `db` with `options`, reading `input` (a file) when given.
+  std::string Psql(const std::string& db, const std::string& options, int* status,
+                   const std::string& input = "") const {
+    return Shell(Run(bin_ + "/psql -X -q -h " + Q(dir_) + " -p " + port_ + " -U vko -d " + db +
+                     " -v ON_ERROR_STOP=1 " + options) +
+                     (input.empty() ? "" : " < " + Q(input)) + " 2>&1",
+                 status);
+  }
+
+ private:
+  std::string Run(const std::string& command) const {
+    return asRoot_ ? "runuser -u postgres -- sh -c " + Q(command) : command;
+  }
+
+  std::string bin_, dir_, port_;
+  bool asRoot_ = false;
+  bool started_ = false;
+};
+
+std::string Tool() { return testing::ProgramDir() + "/vkotool"; }
+
+// The fixture: two detail files, equal keys, empty dates, negative numbers,
+// accented texts, quotes, the largest numbers the format holds.
+void MakeFixture(const std::string& dir) {
+  std::unique_ptr<Dos> dos = OpenDirectory(dir, true);
+  testing::MakeDatabase(*dos, "ODDS",
+                        {{0, 8, 'C', "KEY............."},
+                         {0, 20, 'C', "NAME............"},
+                         {0, 8, '2', "AMOUNT.........."},
+                         {0, 8, 'D', "DATE............"},
+                         {0, 8, '0', "ORDER..........."},
+                         {1, 10, 'C', "ITEM............"},
+                         {1, 8, '4', "QTY............."},
+                         {2, 30, 'C', "NOTE............"},
+                         {2, 8, 'D', "WHEN............"},
+                         {2, 8, '1', "rec............."}},
+                        "AE");
+  const auto pc = [](const std::string& utf8) { return *Utf8ToPc(utf8); };
+  const auto number = [](double v) { return *EncodeMbf(v); };
+  const double largest = 1.7014118346046921e38;  // just below 2^127
+  testing::WithDatabase(*dos, "ODDS", [&](Engine& e) {
+    struct Master {
+      const char* key;
+      const char* name;
+      double amount;
+      std::string date;
+      double order;
+    };
+    const Master masters[] = {
+        {"SAME", "M\xC3\xBCller & S\xC3\xB6hne", -1234.56, PackDate(124, 2, 29), 7},
+        {"SAME", "O'Brien; \"quoted\"", 0.005, EmptyDate(), -largest},
+        {"ALPHA", "\xC3\x87" "a va, \xC3\xA9t\xC3\xA9", largest, PackDate(0, 1, 1), 0},
+        {"ZULU", "", -0.001, PackDate(255, 12, 31), 123456789012345.0},
+    };
+    for (const Master& m : masters) {
+      e.index().searchKey = PadText(m.key, 8);
+      e.FindByKey();
+      e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+      e.SetFieldBytes(1, PadText(m.key, 8));
+      e.SetFieldBytes(2, PadText(pc(m.name), 20));
+      e.SetFieldBytes(3, number(m.amount));
+      e.SetFieldBytes(4, m.date);
+      e.SetFieldBytes(5, number(m.order));
+      e.AddMaster();
+    }
+    // Detail record of file k under master r with its fields' bytes.
+    const auto link = [&](int r, int k, const std::vector<std::string>& fields) {
+      e.state.masterRecord = static_cast<int16_t>(r);
+      e.ReadMaster();
+      e.SelectDetailFile(k);
+      e.state.chainValue = fields[0];
+      e.PrepareDetail();
+      const int first = e.definition().detail[k].firstField;
+      for (size_t i = 0; i < fields.size(); ++i) e.SetFieldBytes(first + static_cast<int>(i), fields[i]);
+      e.LinkDetail();
+    };
+    link(1, 1, {PadText("pens", 10), number(-2.5)});
+    link(1, 1, {PadText("apples", 10), number(1e-4)});
+    link(2, 1, {PadText("nails", 10), number(99999999999.9999)});
+    link(1, 2, {PadText(pc("first, \xC2\xBD"), 30), PackDate(99, 12, 31), number(-0.05)});
+    link(1, 2, {PadText("second", 30), EmptyDate(), number(0)});
+    link(4, 2, {PadText("only", 30), PackDate(200, 6, 15), number(1e15)});
+  });
+}
+
+class SqlLoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sqliteWhy_.clear();
+    if (Shell("command -v sqlite3").empty()) sqliteWhy_ = "sqlite3 is not installed";
+    postgres_ = new PostgresServer;
+    if (!postgres_->Start(postgresWhy_)) {
+      delete postgres_;
+      postgres_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete postgres_;
+    postgres_ = nullptr;
+  }
+
+  static bool Skip(const std::string& why) {
+    if (why.empty()) return false;
+    if (Required()) ADD_FAILURE() << why;
+    return true;
+  }
+
+  // Writes database dir/base as SQL in `dialect`; returns the file.
+  std::string Write(const std::string& dir, const std::string& base, const std::string& dialect) {
+    const std::string file = scratch_.path() + "/" + base + "-" + dialect + ".sql";
+    int status = 1;
+    const std::string out = Shell(Tool() + " sql " + Q(dir + "/" + base) + " --dialect " + dialect +
+                                      " --output " + Q(file) + " 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << out;
+    return file;
+  }
+
+  void CompareSqlite(const std::string& dir, const std::string& base) {
+    const std::string file = Write(dir, base, "sqlite");
+    const std::string db = scratch_.path() + "/" + base + ".db";
+    int status = 1;
+    const std::string load = Shell("sqlite3 -bail " + Q(db) + " < " + Q(file) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << load;
+    Compare(dir, base, [&](const std::string& sql) {
+      return Shell("sqlite3 -batch -noheader -separator " + Q(std::string(1, kUnit)) +
+                   " -newline " + Q(std::string(1, kRecord)) + " " + Q(db) + " " + Q(sql));
+    }, "quote(@)", false, "sqlite3");
+  }
+
+  void ComparePostgres(const std::string& dir, const std::string& base) {
+    const std::string file = Write(dir, base, "postgresql");
+    const std::string db = "vko_" + std::string(base == "CUSTOMER" ? "demo" : "odds");
+    int status = 1;
+    postgres_->Psql("postgres", "-c " + Q("DROP DATABASE IF EXISTS " + db) + " -c " +
+                                    Q("CREATE DATABASE " + db + " ENCODING 'UTF8' TEMPLATE template0"),
+                    &status);
+    ASSERT_EQ(status, 0);
+    const std::string load = postgres_->Psql(db, "", &status, file);
+    ASSERT_EQ(status, 0) << load;
+    Compare(dir, base, [&](const std::string& sql) {
+      return postgres_->Psql(db, "-A -t -F " + Q(std::string(1, kUnit)) + " -R " +
+                                     Q(std::string(1, kRecord)) + " -c " + Q(sql),
+                             &status);
+    }, "@::text", true, "PostgreSQL");
+  }
+
+  template <typename Query>
+  void Compare(const std::string& dir, const std::string& base, Query query,
+               const std::string& numberFormat, bool exact, const std::string& what) {
+    const std::vector<Rows> files = FilesHold(dir, base);
+    const std::vector<std::string> types = ColumnTypes(dir, base);
+    std::vector<Rows> server;
+    for (size_t t = 0; t < files.size(); ++t) {
+      const std::string table = (base == "CUSTOMER" ? std::string("customer") : std::string("odds")) +
+                                (t == 0 ? "" : "_" + std::to_string(t));
+      server.push_back(SplitRows(query(Select(table, t, columns_.at(base)[t], types[t], numberFormat))));
+    }
+    ExpectSame(files, server, types, exact, what + " " + base);
+  }
+
+  testing::ScratchDir scratch_;
+  std::map<std::string, std::vector<std::vector<std::string>>> columns_ = {
+      {"CUSTOMER",
+       {{"custno", "name", "street", "zip", "city", "country", "phone", "since", "credit",
+         "discount", "balance", "rate", "factor"},
+        {"orderdate", "item", "quantity", "amount"},
+        {"notedate", "note"}}},
+      {"ODDS", {{"key", "name", "amount", "\"date\"", "\"order\""}, {"item", "qty"}, {"note", "\"when\"", "rec_2"}}},
+  };
+  static inline PostgresServer* postgres_ = nullptr;
+  static inline std::string postgresWhy_;
+  static inline std::string sqliteWhy_;
+};
+
+TEST_F(SqlLoad, DemoAndFixtureLoadIntoSqlite) {
+  if (Skip(sqliteWhy_)) GTEST_SKIP() << sqliteWhy_;
+  const std::string data = scratch_.path() + "/data";
+  ASSERT_EQ(std::system((Tool() + " demo " + Q(data) + " >/dev/null").c_str()), 0);
+  MakeFixture(data);
+  CompareSqlite(data, "CUSTOMER");
+  CompareSqlite(data, "ODDS");
+}
+
+TEST_F(SqlLoad, DemoAndFixtureLoadIntoPostgres) {
+  if (Skip(postgresWhy_)) GTEST_SKIP() << postgresWhy_;
+  const std::string data = scratch_.path() + "/data";
+  ASSERT_EQ(std::system((Tool() + " demo " + Q(data) + " >/dev/null").c_str()), 0);
+  MakeFixture(data);
+  ComparePostgres(data, "CUSTOMER");
+  ComparePostgres(data, "ODDS");
+}
+
+// The orders of every customer as the quick list prints them (the key, then
+// the item and the amount of each order, in chain order) against the same
+// join in SQL.
+TEST_F(SqlLoad, AJoinGivesTheRowsOfTheQuickList) {
+  if (Skip(sqliteWhy_)) GTEST_SKIP() << sqliteWhy_;
+  const std::string data = scratch_.path() + "/data";
+  ASSERT_EQ(std::system((Tool() + " demo " + Q(data) + " >/dev/null").c_str()), 0);
+  testing::ProcessRun run;
+  run.program = "vko";
+  run.keys = "D{Enter}CUSTOMER{Enter}Q21{Enter}11{Enter}{Esc}15{Enter}17{Enter}{Esc} {Esc}{Esc}{Esc}";
+  run.environment["VKO_DATA"] = data;
+  testing::RunInstalled(run, scratch_);
+  std::ifstream printed(scratch_.path() + "/printer.txt");
+  std::string listed;
+  std::string key;
+  for (std::string line; std::getline(printed, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("CUSTNO..........:", 0) == 0) {
+      key = line.substr(17);
+    } else if (!key.empty() && line.size() == 38 && line.find("....") == std::string::npos) {
+      const std::string item(TrimRight(line.substr(0, 24)));
+      const std::string amount = line.substr(line.find_first_not_of(' ', 24));
+      listed += key + "|" + item + "|" + amount + "\n";
+    }
+  }
+  ASSERT_GT(std::count(listed.begin(), listed.end(), '\n'), 1000) << listed;
+
+  const std::string file = Write(data, "CUSTOMER", "sqlite");
+  const std::string db = scratch_.path() + "/join.db";
+  ASSERT_EQ(std::system(("sqlite3 " + Q(db) + " < " + Q(file)).c_str()), 0);
+  const std::string joined = Shell(
+      "sqlite3 -batch -noheader " + Q(db) + " " +
+      Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
+        "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
+  EXPECT_EQ(joined, listed);
+}
+
+}  // namespace
+}  // namespace vko

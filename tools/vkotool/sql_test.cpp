@@ -1,0 +1,144 @@
+// vkotool sql: names, and what is refused before anything is written. The
+// script's contents are checked by loading it into sqlite3 and PostgreSQL
+// (tests/sql_load_test.cpp).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/records.h"
+#include "platform/dos.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/sql_names.h"
+#include "values/value_codec.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SqlNames, FieldNamesBecomeIdentifiers) {
+  struct Case {
+    const char* field;
+    const char* name;
+  };
+  for (const Case& c : {
+           Case{"CUSTNO..........", "custno"},
+           Case{"ORDER.DATE......", "order_date"},  // an inner dot is no padding
+           Case{"Tel. (home).....", "tel_home"},
+           Case{"2ND ADDRESS.....", "f_2nd_address"},
+           Case{"................", "f_"},
+           Case{"K\x94LN...........", "k_ln"},  // a PC letter outside ASCII
+       }) {
+    EXPECT_EQ(SqlName(c.field), c.name) << c.field;
+  }
+  EXPECT_EQ(SqlIdentifier("order"), "\"order\"");
+  EXPECT_EQ(SqlIdentifier("date"), "\"date\"");
+  EXPECT_EQ(SqlIdentifier("amount"), "amount");
+  // Clashes with our own columns and between fields get the first free suffix.
+  EXPECT_EQ(SqlColumnNames({"REC.....", "NAME....", "name", "MASTER..", "NAME_2.."},
+                           {"rec", "master", "seq"}),
+            (std::vector<std::string>{"rec_2", "name", "name_2", "master_2", "name_2_2"}));
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vkotool-sql-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return (fs::path(path_) / name).string(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = RunTool(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Runs `vkotool sql` into dir/out.sql and expects a refusal naming `why`,
+// with neither the file nor a piece of it left behind.
+void ExpectRefused(const TempDir& dir, std::vector<std::string> options, const std::string& why,
+                   int status = kExitFailure) {
+  std::vector<std::string> args = {"sql", dir / "CUSTOMER", "--output", dir / "out.sql"};
+  args.insert(args.end(), options.begin(), options.end());
+  const ToolRun r = Tool(args);
+  EXPECT_EQ(r.status, status) << r.err;
+  EXPECT_NE(r.err.find(why), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.sql"));
+  EXPECT_FALSE(fs::exists(dir / "out.sql.part"));
+}
+
+TEST(VkotoolSql, WritesTheFileOnlyWhenComplete) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
+  const ToolRun r = Tool({"sql", dir / "CUSTOMER", "--output", dir / "out.sql"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("320 master rows"), std::string::npos) << r.out;
+  std::ifstream in(dir / "out.sql");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().rfind("COMMIT;\n"), text.str().size() - 8);
+  EXPECT_FALSE(fs::exists(dir / "out.sql.part"));
+}
+
+TEST(VkotoolSql, RefusesBeforeWritingAnything) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
+
+  ExpectRefused(dir, {"--dialect", "oracle"}, "sqlite or postgresql", kExitUsage);
+  ExpectRefused(dir, {"--charset", "NO-SUCH-SET"}, "no character set named NO-SUCH-SET");
+  ExpectRefused(dir, {"--dialect", "postgresql", "--charset", "CP437"},
+                "PostgreSQL reads no character set named CP437");
+  // The demo's texts hold letters Latin-1 has, but not the sigma of the PC set.
+  {
+    std::unique_ptr<Dos> dos = OpenDirectory(dir.path(), false);
+    DatabaseValues db;
+    db.databaseName = "CUSTOMER";
+    ASSERT_EQ(ReadDefinition(*dos, db), DefinitionStatus::Ok);
+    Engine e(*dos, db);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    e.state.masterRecord = 5;
+    e.ReadMaster();
+    e.SetFieldBytes(2, PadText("Sum \xE4", 28));
+    e.WriteMaster();
+    e.CloseDatabase();
+  }
+  ExpectRefused(dir, {"--charset", "ISO-8859-1"},
+                "master record 5: field NAME holds a character that ISO-8859-1 cannot hold");
+  EXPECT_EQ(Tool({"sql", dir / "CUSTOMER", "--output", dir / "ok.sql"}).status, kExitOk);
+
+  {
+    std::unique_ptr<Dos> other = OpenDirectory(dir.path(), false);
+    const std::unique_ptr<FileLock> held = other->LockDatabase("B:CUSTOMER");
+    ASSERT_NE(held, nullptr);
+    ExpectRefused(dir, {}, "in use by another program");
+  }
+
+  // A detail file cut short: the check's own words, and nothing on standard output.
+  fs::resize_file(dir / "CUSTOMER.DA1", fs::file_size(dir / "CUSTOMER.DA1") / 2);
+  ExpectRefused(dir, {}, "the check found");
+  const ToolRun toStdout = Tool({"sql", dir / "CUSTOMER"});
+  EXPECT_EQ(toStdout.status, kExitFailure);
+  EXPECT_EQ(toStdout.out, "");
+}
+
+}  // namespace
+}  // namespace vko
