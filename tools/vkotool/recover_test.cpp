@@ -9,23 +9,16 @@
 
 #include "engine/definition.h"
 #include "tools/vkotool/command.h"
+#include "tools/vkotool/tool_test_support.h"
 #include "values/value_codec.h"
 
 namespace vko {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolResult {
-  int status;
-  std::string out, err;
-};
-
-ToolResult Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunTool(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::TempDir;
+using testing::Tool;
+using testing::ToolRun;
 
 class DemoDatabase : public ::testing::Test {
  protected:
@@ -56,7 +49,7 @@ class DemoDatabase : public ::testing::Test {
 TEST_F(DemoDatabase, ReindexRebuildsAMissingIndex) {
   fs::remove(dir_ / "CUSTOMER.INX");
   ASSERT_NE(Tool({"check", db_}).status, kExitOk);
-  const ToolResult r = Tool({"reindex", db_});
+  const ToolRun r = Tool({"reindex", db_});
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_NE(r.out.find("key index rebuilt"), std::string::npos) << r.out;
   EXPECT_EQ(Tool({"check", db_}).status, kExitOk);
@@ -68,7 +61,7 @@ TEST_F(DemoDatabase, ReindexOfADatabaseMarkedInUseLeavesTheMarkAndSaysSo) {
   std::string def = Read("CUSTOMER.DEF");
   def[kDefModifiedFlag] = '1';
   Write("CUSTOMER.DEF", def);
-  const ToolResult r = Tool({"reindex", db_});
+  const ToolRun r = Tool({"reindex", db_});
   EXPECT_EQ(r.status, kExitOk) << r.err;
   EXPECT_NE(r.out.find("vkotool recover"), std::string::npos) << r.out;
   EXPECT_EQ(Read("CUSTOMER.DEF")[kDefModifiedFlag], '1');
@@ -82,12 +75,12 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   Write("CUSTOMER.DEF", def);
   ASSERT_NE(Tool({"check", db_}).status, kExitOk);
 
-  const ToolResult r = Tool({"recover", db_});
+  const ToolRun r = Tool({"recover", db_});
   EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_NE(r.out.find("recovered"), std::string::npos) << r.out;
   EXPECT_EQ(Read("CUSTOMER.DEF")[kDefModifiedFlag], '0');
   EXPECT_EQ(Tool({"check", db_}).status, kExitOk);
-  const ToolResult again = Tool({"recover", db_});
+  const ToolRun again = Tool({"recover", db_});
   EXPECT_EQ(again.status, kExitOk);
   EXPECT_NE(again.out.find("not marked in use"), std::string::npos) << again.out;
 
@@ -100,7 +93,7 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
   detail[5] = '\x7F';
   detail[6] = '\x7F';
   Write("CUSTOMER.DA1", detail);
-  const ToolResult damaged = Tool({"recover", db_});
+  const ToolRun damaged = Tool({"recover", db_});
   EXPECT_EQ(damaged.status, kExitFailure);
   EXPECT_NE(damaged.out.find("does not exist"), std::string::npos) << damaged.out;
   EXPECT_EQ(Read("CUSTOMER.DEF"), def);
@@ -109,7 +102,7 @@ TEST_F(DemoDatabase, RecoverClearsTheMarkOnlyWhenTheDatabaseChecksClean) {
 
 TEST_F(DemoDatabase, RecoverRebuildsTheLostIndexOfADatabaseNotMarked) {
   fs::remove(dir_ / "CUSTOMER.INX");
-  const ToolResult r = Tool({"recover", db_});
+  const ToolRun r = Tool({"recover", db_});
   EXPECT_EQ(r.status, kExitOk) << r.out << r.err;
   EXPECT_NE(r.out.find("the check found"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("key index was rebuilt"), std::string::npos) << r.out;
@@ -123,7 +116,7 @@ TEST_F(DemoDatabase, RecoverOfAFileCutShortNamesItAsInTheDirectory) {
   Write("CUSTOMER.DEF", def);
   const std::string orders = Read("CUSTOMER.DA1");
   Write("CUSTOMER.DA1", orders.substr(0, orders.size() / 2));
-  const ToolResult r = Tool({"recover", db_});
+  const ToolRun r = Tool({"recover", db_});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_NE(r.out.find("(CUSTOMER.DA1)"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("B:"), std::string::npos) << r.out;  // not the tool's inner drive

@@ -12,6 +12,7 @@
 #include "engine/records.h"
 #include "platform/dos.h"
 #include "tools/vkotool/command.h"
+#include "tools/vkotool/tool_test_support.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/sql_names.h"
 #include "values/value_codec.h"
@@ -20,6 +21,9 @@ namespace vko {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::Tool;
+using testing::ToolRun;
 
 TEST(SqlNames, FieldNamesBecomeIdentifiers) {
   struct Case {
@@ -43,34 +47,6 @@ TEST(SqlNames, FieldNamesBecomeIdentifiers) {
   EXPECT_EQ(SqlColumnNames({"REC.....", "NAME....", "name", "MASTER..", "NAME_2.."},
                            {"rec", "master", "seq"}),
             (std::vector<std::string>{"rec_2", "name", "name_2", "master_2", "name_2_2"}));
-}
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vkotool-sql-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(std::string_view name) const { return (fs::path(path_) / name).string(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunTool(args, out, err);
-  return {status, out.str(), err.str()};
 }
 
 // Runs `vkotool sql` into dir/out.sql and expects a refusal naming `why`,

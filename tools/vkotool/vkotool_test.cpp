@@ -13,6 +13,7 @@
 #include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
+#include "tools/vkotool/tool_test_support.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_database.h"
 
@@ -20,34 +21,9 @@ namespace vko {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vkotool-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string operator/(std::string_view name) const { return (fs::path(path_) / name).string(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunTool(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::TempDir;
+using testing::Tool;
+using testing::ToolRun;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,53 @@
+// What the tests of vkotool's commands share: a scratch directory and a run
+// of the tool that collects its output.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/vkotool/command.h"
+
+namespace vko::testing {
+
+// A directory of its own under the system's temporary directory, removed
+// with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vkotool-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string operator/(std::string_view name) const {
+    return (std::filesystem::path(path_) / name).string();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+// vkotool with `args` (the words after the program name).
+inline ToolRun Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = RunTool(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+}  // namespace vko::testing
