@@ -143,16 +143,21 @@ Result<Condition> ParseCondition(const DatabaseDefinition& def, std::string_view
     return bad("\"" + c.value + "\" is no number");
   }
   if (fd.type == 'D' && ParseDate(c.value, style).result == kDateInvalid) {
-    return bad("\"" + c.value + "\" is no date in date format " + std::to_string(style.format));
+    static constexpr const char* kForms[] = {"DD-MM-YY",  "MM-DD-YY",  "YYYY-MM-DD",
+                                             "DD-MMM-YY", "MMM-DD-YY", "DD-MM-YYYY"};
+    const int form = style.format >= 0 && style.format <= 5 ? style.format : 0;
+    return bad("\"" + c.value + "\" is no date (write it as " + kForms[form] + ")");
   }
   return c;
 }
 
-Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+namespace {
+
+// The request's conditions in the form they are compared in, or what is
+// wrong with the request.
+Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRef& db,
+                                                                const ExtractRequest& request) {
   const DatabaseDefinition& def = db.definition;
-  if (const Status usable = CheckDefinition(def); !usable) {
-    return Problem{db.File(kDefinitionExtension) + ": definition damaged: " + usable.problem()};
-  }
   DosName parsed;
   if (request.name.empty() || request.name.find('.') != std::string::npos ||
       request.name.find(' ') != std::string::npos ||
@@ -165,9 +170,7 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
   if (request.compareMode != 2 && request.compareMode != 3) {
     return Problem{"comparison form mode " + std::to_string(request.compareMode) + " is not 2 or 3"};
   }
-  const FieldDef& sort = def.fields[static_cast<size_t>(request.sortField)];
-  const int k = sort.fileNumber;
-
+  const int k = def.fields[static_cast<size_t>(request.sortField)].fileNumber;
   std::vector<Test> masterTests;
   std::vector<Test> detailTests;
   for (const Condition& c : request.conditions) {
@@ -179,6 +182,9 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
       return Problem{"a condition on " + BareName(fd) + " (detail file " +
                      std::to_string(fd.fileNumber) + ") needs an extract sorted on a field of " +
                      "that detail file"};
+    }
+    if (c.op == ConditionOp::Starts && fd.type != 'C') {
+      return Problem{"\"starts\" applies to text fields only, not to " + BareName(fd)};
     }
     Test t{c.field, fd.type, c.op, {}, 0};
     if (IsNumberType(fd.type)) {
@@ -195,6 +201,27 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
     }
     (fd.fileNumber == 0 ? masterTests : detailTests).push_back(std::move(t));
   }
+  return std::make_pair(std::move(masterTests), std::move(detailTests));
+}
+
+}  // namespace
+
+Status CheckExtractRequest(const DatabaseRef& db, const ExtractRequest& request) {
+  if (const auto prepared = Prepare(db, request); !prepared) return Problem{prepared.problem()};
+  return Status::Done();
+}
+
+Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+  const DatabaseDefinition& def = db.definition;
+  if (const Status usable = CheckDefinition(def); !usable) {
+    return Problem{db.File(kDefinitionExtension) + ": definition damaged: " + usable.problem()};
+  }
+  auto prepared = Prepare(db, request);
+  if (!prepared) return Problem{prepared.problem()};
+  const std::vector<Test> masterTests = std::move(prepared.value().first);
+  const std::vector<Test> detailTests = std::move(prepared.value().second);
+  const FieldDef& sort = def.fields[static_cast<size_t>(request.sortField)];
+  const int k = sort.fileNumber;
 
   if (def.modifiedFlag == "1" || DefinitionFileSaysModified(dos, db)) {
     return Problem{db.databaseName + " is marked in use: it was changed and not closed"};

@@ -65,6 +65,12 @@ Result<int> FindField(const DatabaseDefinition& def, std::string_view given);
 Result<Condition> ParseCondition(const DatabaseDefinition& def, std::string_view text,
                                  const DateStyle& style);
 
+// What is wrong with a request for the database `db`, before any file is
+// read: its name, sort field or comparison form mode, or a condition on a
+// field of another detail file than the sort field's, or with a value not of
+// the field's type. MakeExtract refuses such a request with the same words.
+Status CheckExtractRequest(const DatabaseRef& db, const ExtractRequest& request);
+
 // Selects, sorts and writes the extract `request.name` of the database `db`
 // (its definition read) on the database's drive. The database is opened
 // read-only and locked for the duration; a database in use by another

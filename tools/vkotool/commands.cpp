@@ -13,6 +13,7 @@ extern const Command kDemoCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
+extern const Command kExtractCommand;
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
@@ -22,6 +23,7 @@ const std::vector<const Command*>& Commands() {
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,
+      &kExtractCommand,
   };
   return commands;
 }

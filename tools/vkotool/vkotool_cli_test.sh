@@ -21,6 +21,11 @@ grep -q "is no command" "$dir/err" || fail "an unknown command is not named on s
 "$tool" check "$dir/demo/CUSTOMER" >"$dir/out" 2>"$dir/err" || fail "the demo does not check clean"
 grep -q "no problems found" "$dir/out" || fail "a clean check does not say so"
 
+"$tool" extract "$dir/demo/CUSTOMER" BYNAME --sort NAME >"$dir/out" 2>"$dir/err" || fail "extract: $(cat "$dir/err")"
+[ -f "$dir/demo/BYNAME.EXT" ] && [ -f "$dir/demo/BYNAME.BRW" ] || fail "extract wrote no extract and browse index"
+"$tool" extract "$dir/demo/CUSTOMER" BAD --sort NAME --where "NAME ~ x" >/dev/null 2>"$dir/err"; [ $? -eq 2 ] || fail "a bad condition does not exit 2"
+grep -q "no operator" "$dir/err" || fail "a bad condition is not explained: $(cat "$dir/err")"
+
 # Damage: the first master record loses its live status.
 printf 'X' | dd of="$dir/demo/CUSTOMER.DA0" bs=1 seek=0 conv=notrunc 2>/dev/null
 "$tool" check "$dir/demo/CUSTOMER" >"$dir/out" 2>"$dir/err"; [ $? -eq 1 ] || fail "damage does not exit 1"

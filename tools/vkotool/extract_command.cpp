@@ -1,0 +1,178 @@
+// vkotool extract: selects and sorts entries of a database into an extract
+// (NAME.EXT with its browse index NAME.BRW) for the link and browse modules.
+#include <cctype>
+#include <optional>
+
+#include "engine/definition.h"
+#include "engine/extract_builder.h"
+#include "platform/config.h"
+#include "platform/local_date.h"
+#include "platform/pc_charset.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/create_database.h"
+#include "tools/vkotool/database_name.h"
+#include "values/dates.h"
+
+namespace vko {
+namespace {
+
+int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kExtractCommand;
+const Command kExtractCommand = {
+    "extract",
+    "select and sort entries of a database into an extract",
+    "Usage: vkotool extract DATABASE NAME --sort FIELD [--descending]\n"
+    "                       [--fold-accents] [--where \"FIELD OP VALUE\"]...\n"
+    "\n"
+    "Writes the extract NAME.EXT and its browse index NAME.BRW beside DATABASE\n"
+    "(for example demo/CUSTOMER), replacing an extract of that name. The link\n"
+    "module exports in its order and the browse module moves through it.\n"
+    "\n"
+    "  --sort FIELD     the field the entries are sorted on. A master field gives\n"
+    "                   one entry per master record; a field of a detail file one\n"
+    "                   entry per record of that file, with its master record.\n"
+    "  --descending     sort from the highest value down\n"
+    "  --fold-accents   texts sort with accented letters as their base letter;\n"
+    "                   by default national letters sort after Z\n"
+    "  --where COND     only entries for which COND holds; give it once per\n"
+    "                   condition, all of which must hold\n"
+    "\n"
+    "A FIELD is named by its number or its name. A condition is FIELD OP VALUE with\n"
+    "OP one of = <> < <= > >= or starts (texts only). Texts compare without regard\n"
+    "to case or trailing blanks, numbers as numbers, dates as dates written in the\n"
+    "configured date format (date_format, default DD-MM-YYYY; * is today, an empty\n"
+    "VALUE the empty date, which comes before every other). Conditions may name\n"
+    "master fields and fields of the sort field's detail file. In an extract on a\n"
+    "detail file, a master record without records in that file appears once when\n"
+    "master conditions alone are given and hold. Equal values keep the order of the\n"
+    "master file and of the chains.\n"
+    "\n"
+    "Example:\n"
+    "  vkotool extract demo/CUSTOMER BYCITY --sort CITY --where \"BALANCE > 1000\"\n"
+    "\n"
+    "Exit status: 0 written, 1 the database cannot be used or the selection is too\n"
+    "large, 2 a bad argument.\n",
+    RunExtract,
+};
+
+namespace {
+
+// How dates in conditions are written: the configured format, with today
+// for "*".
+Result<DateStyle> ConfiguredDateStyle() {
+  const DriveConfig config = LoadConfig();
+  if (!config.error.empty()) return Problem{config.error};
+  DateStyle style;
+  style.format = config.dateFormat.value_or(5);
+  style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  style.today = TodayStoredDate();
+  return style;
+}
+
+int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> positional;
+  std::string sort;
+  std::vector<std::string> where;
+  bool descending = false;
+  bool foldAccents = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--sort" || a == "--where") {
+      if (i + 1 == args.size()) return UsageError(kExtractCommand, a + " needs a value", err);
+      (a == "--sort" ? sort : where.emplace_back()) = args[++i];
+    } else if (a == "--descending") {
+      descending = true;
+    } else if (a == "--fold-accents") {
+      foldAccents = true;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kExtractCommand, "unknown option " + a, err);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) {
+    return UsageError(kExtractCommand, "give a database and the name of the extract", err);
+  }
+  if (sort.empty()) return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
+  DatabaseArg dbArg;
+  std::string error;
+  if (!ParseDatabaseArg(positional[0], dbArg, error)) return UsageError(kExtractCommand, error, err);
+  std::string name = positional[1];
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!IsDosBaseName(name)) {
+    return UsageError(kExtractCommand,
+                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits", err);
+  }
+  const Result<DateStyle> style = ConfiguredDateStyle();
+  if (!style) {
+    err << "vkotool extract: " << style.problem() << "\n";
+    return kExitFailure;
+  }
+
+  std::unique_ptr<Dos> dos = OpenDirectory(dbArg.directory, false);
+  DatabaseValues db;
+  db.dataDrive = std::string(kToolDrive);
+  db.databaseName = dbArg.base;
+  db.todayDate = TodayStoredDate();
+  const std::string& shown = positional[0];
+  if (!dos->Exists(DatabaseRef(db).File(kDefinitionExtension))) {
+    err << "vkotool extract: " << shown
+        << (ExistingDatabaseFile(*dos, kToolDrive, dbArg.base).empty()
+                ? ": there is no such database\n"
+                : ": the definition file is missing\n");
+    return kExitFailure;
+  }
+  switch (ReadDefinition(*dos, db)) {
+    case DefinitionStatus::Ok: break;
+    case DefinitionStatus::InUse:
+      err << "vkotool extract: " << shown << " is in use by another program\n";
+      return kExitFailure;
+    case DefinitionStatus::Modified:
+      err << "vkotool extract: " << shown << " is marked in use (changed and not closed); run\n"
+          << "  vkotool recover " << shown << "\n";
+      return kExitFailure;
+  }
+
+  ExtractRequest request;
+  request.name = name;
+  request.descending = descending;
+  request.compareMode = foldAccents ? 2 : 3;
+  request.dateStyle = style.value();
+  const Result<int> field = FindField(db.definition, sort);
+  if (!field) return UsageError(kExtractCommand, "--sort: " + field.problem(), err);
+  request.sortField = field.value();
+  for (const std::string& w : where) {
+    const std::optional<std::string> pc = Utf8ToPc(w);
+    if (!pc) {
+      return UsageError(kExtractCommand, "\"" + w + "\" holds characters outside the PC character set", err);
+    }
+    const Result<Condition> c = ParseCondition(db.definition, *pc, request.dateStyle);
+    if (!c) return UsageError(kExtractCommand, PcToUtf8(c.problem()), err);
+    request.conditions.push_back(c.value());
+  }
+  if (const Status s = CheckExtractRequest(db, request); !s) {
+    return UsageError(kExtractCommand, PcToUtf8(s.problem()), err);
+  }
+
+  const Result<ExtractMade> made = MakeExtract(*dos, db, request);
+  if (!made) {
+    err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem()) << "; nothing was written\n";
+    return kExitFailure;
+  }
+  const ExtractMade& m = made.value();
+  const FieldDef& sorted = db.definition.fields[static_cast<size_t>(request.sortField)];
+  std::string sortName = sorted.name;
+  while (!sortName.empty() && (sortName.back() == '.' || sortName.back() == ' ')) sortName.pop_back();
+  out << "wrote " << dbArg.directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
+      << (m.entries == 1 ? " entry, " : " entries, ")
+      << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"
+                          : std::string("master records"))
+      << ", sorted on " << PcToUtf8(sortName) << (descending ? ", descending\n" : "\n");
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace vko

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include "engine/definition.h"
+#include "engine/extract.h"
+#include "engine/read_only.h"
+#include "platform/compare_form.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+#include "values/value_codec.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = RunTool(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The demo database in a directory of its own, with a configuration that
+// writes dates as YYYY-MM-DD.
+class ExtractCommandTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  std::string db;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "vkotool-extract-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    std::ofstream(dir + "/vko.conf") << "data_directory = " << dir << "\nprinter_file = " << dir
+                                     << "/printer.txt\ndate_format = 2\n";
+    setenv("VKO_CONFIG", (dir + "/vko.conf").c_str(), 1);
+    ASSERT_EQ(Tool({"demo", dir + "/demo"}).status, kExitOk);
+    db = dir + "/demo/CUSTOMER";
+  }
+  void TearDown() override {
+    unsetenv("VKO_CONFIG");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  std::unique_ptr<Dos> dos() { return OpenDirectory(dir + "/demo", false); }
+};
+
+// Each entry's master record (and detail record) as read by the read-only
+// engine, handed to `visit` in extract order.
+void ForEachEntry(Dos& dos, const std::string& file,
+                  const std::function<void(ReadOnlyEngine&, const Extract&, const ExtractEntry&)>& visit) {
+  DatabaseValues values;
+  values.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(dos, values), DefinitionStatus::Ok);
+  const Result<Extract> x = ReadExtract(dos, file, values);
+  ASSERT_TRUE(x) << x.problem();
+  ReadOnlyEngine e(dos, values);
+  ASSERT_EQ(e.Open(), OpenStatus::Opened);
+  for (const ExtractEntry& entry : x.value().entries) {
+    e.masterRecord = entry.master;
+    e.ReadMaster();
+    if (entry.detail > 0) e.ReadDetailRecord(x.value().header.detailFile, entry.detail);
+    visit(e, x.value(), entry);
+  }
+}
+
+TEST_F(ExtractCommandTest, AMasterExtractHoldsWhatTheConditionSelectsInSortOrder) {
+  const ToolRun r = Tool({"extract", db, "bycity", "--sort", "city", "--descending", "--where",
+                          "BALANCE > 1000"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("BYCITY.EXT and BYCITY.BRW"), std::string::npos) << r.out;
+
+  const std::unique_ptr<Dos> d = dos();
+  int selected = 0;
+  std::string previous = "\xff";
+  ForEachEntry(*d, "B:BYCITY.EXT", [&](ReadOnlyEngine& e, const Extract&, const ExtractEntry& entry) {
+    EXPECT_EQ(entry.detail, -1);
+    EXPECT_GT(GetNumber(e.FieldBytes(11), 0), 1000);
+    std::string city(e.FieldBytes(5));
+    ApplyCompareForm(city, 3);
+    EXPECT_LE(city, previous);
+    previous = city;
+    ++selected;
+  });
+  // Every master record with such a balance is there.
+  DatabaseValues values;
+  values.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*d, values), DefinitionStatus::Ok);
+  ReadOnlyEngine e(*d, values);
+  ASSERT_EQ(e.Open(), OpenStatus::Opened);
+  int expected = 0;
+  for (int16_t m = 1; m <= values.definition.masterCount; ++m) {
+    e.masterRecord = m;
+    e.ReadMaster();
+    if (GetNumber(e.FieldBytes(11), 0) > 1000) ++expected;
+  }
+  EXPECT_GT(expected, 0);
+  EXPECT_EQ(selected, expected);
+  EXPECT_NE(r.out.find(std::to_string(expected) + " entries"), std::string::npos) << r.out;
+}
+
+TEST_F(ExtractCommandTest, ADetailExtractReadsDatesInTheConfiguredFormat) {
+  const ToolRun r = Tool({"extract", db + ".DEF", "ORDERS", "--sort", "ORDERDATE", "--where",
+                          "ORDERDATE >= 2024-01-01", "--where", "14 >= 2024-01-01"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::unique_ptr<Dos> d = dos();
+  int count = 0;
+  std::string previous;
+  ForEachEntry(*d, "B:ORDERS.EXT", [&](ReadOnlyEngine& e, const Extract& x, const ExtractEntry& entry) {
+    EXPECT_EQ(x.header.detailFile, 1);
+    ASSERT_GT(entry.detail, 0);
+    const std::string date(e.FieldBytes(14));  // ORDERDATE
+    EXPECT_GE(date, std::string("\x7c\x01\x01", 3));
+    EXPECT_GE(date, previous);
+    previous = date;
+    ++count;
+  });
+  EXPECT_GT(count, 0);
+}
+
+TEST_F(ExtractCommandTest, BadArgumentsExitTwoAndAnUnusableDatabaseOne) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{"extract", db, "X"}, kExitUsage, "give the field to sort on with --sort"},
+      {{"extract", db, "X", "--sort"}, kExitUsage, "--sort needs a value"},
+      {{"extract", db, "--sort", "NAME"}, kExitUsage, "give a database and the name"},
+      {{"extract", db, "X", "--sort", "NAME", "--up"}, kExitUsage, "unknown option --up"},
+      {{"extract", db, "NINECHARS", "--sort", "NAME"}, kExitUsage, "is no extract name"},
+      {{"extract", db, "X", "--sort", "NOPE"}, kExitUsage, "--sort: there is no field named \"NOPE\""},
+      {{"extract", db, "X", "--sort", "99"}, kExitUsage, "there is no field 99"},
+      {{"extract", db, "X", "--sort", "NAME", "--where", "NOTE = a"}, kExitUsage,
+       "a condition on NOTE (detail file 2)"},
+      {{"extract", db, "X", "--sort", "NAME", "--where", "BALANCE starts 1"}, kExitUsage,
+       "\"starts\" applies to text fields only"},
+      {{"extract", db, "X", "--sort", "NAME", "--where", "SINCE = 24-12-2026"}, kExitUsage,
+       "write it as YYYY-MM-DD"},
+      {{"extract", db, "X", "--sort", "NAME", "--where", "NAME"}, kExitUsage, "no operator"},
+      {{"extract", dir + "/demo/NONE", "X", "--sort", "1"}, kExitFailure, "there is no such database"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("vkotool extract: ", 0), 0u) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir + "/demo/X.EXT"));
+}
+
+TEST_F(ExtractCommandTest, ADatabaseInUseOrMarkedIsRefused) {
+  {
+    const std::unique_ptr<Dos> other = dos();
+    const std::unique_ptr<FileLock> held = other->LockDatabase("B:CUSTOMER");
+    const ToolRun r = Tool({"extract", db, "X", "--sort", "NAME"});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_NE(r.err.find("is in use by another program"), std::string::npos) << r.err;
+  }
+  {
+    std::fstream def(db + ".DEF", std::ios::in | std::ios::out | std::ios::binary);
+    def.seekp(kDefModifiedFlag);
+    def.put('1');
+  }
+  const ToolRun r = Tool({"extract", db, "X", "--sort", "NAME"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_NE(r.err.find("is marked in use"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("vkotool recover"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir + "/demo/X.EXT"));
+}
+
+}  // namespace
+}  // namespace vko
