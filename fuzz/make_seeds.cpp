@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/browse_index.h"
+#include "engine/extract.h"
+#include "engine/extract_builder.h"
 #include "engine/records.h"
 #include "frame/common_block.h"
 #include "fuzz/database_input.h"
@@ -85,6 +88,35 @@ void WriteDatabases() {
   WriteDatabase(dos, "shop5-stopped", db.definition);
 }
 
+// Extracts of SHOP made by MakeExtract (a master and a descending detail
+// extract), and one of 130 entries by hand, with its one browse index key.
+void WriteExtracts() {
+  MemoryDos dos;
+  DatabaseValues db = WriteSampleDatabase(dos, kSampleEntries);
+  const auto make = [&](const std::string& name, const char* field, bool descending) {
+    ExtractRequest request;
+    request.name = "SEL";
+    request.sortField = FindField(db.definition, field).value();
+    request.descending = descending;
+    const Result<ExtractMade> made = MakeExtract(dos, db, request);
+    if (!made) std::fprintf(stderr, "%s: %s\n", name.c_str(), made.problem().c_str());
+    Write("extract", name, JoinFiles({dos.FileBytes("B:SEL.EXT"), dos.FileBytes("B:SEL.BRW")}));
+  };
+  make("by-name", "NAME", false);
+  make("orders-descending", "ODATE", true);
+
+  Extract x;
+  x.header.databaseName = db.databaseName;
+  x.header.sortField = 3;  // BALANCE
+  x.header.keyLength = 8;
+  for (int e = 0; e < 130; ++e) x.entries.push_back({static_cast<int16_t>(1 + e % 10), -1});
+  BrowseIndex index;
+  index.keys.push_back(SortKeyForm('2', std::string(8, '\0'), x.header));
+  WriteExtract(dos, "B:BIG.EXT", x);
+  WriteBrowseIndex(dos, "B:BIG.BRW", index);
+  Write("extract", "repeated-130", JoinFiles({dos.FileBytes("B:BIG.EXT"), dos.FileBytes("B:BIG.BRW")}));
+}
+
 void WriteSessions() {
   MemoryDos dos;
   const DatabaseValues db = WriteSampleDatabase(dos, 5);
@@ -147,6 +179,7 @@ int main(int argc, char** argv) {
   }
   out = argv[1];
   WriteDatabases();
+  WriteExtracts();
   WriteSessions();
   WriteKeyScripts();
   WriteMessages(argv[2]);

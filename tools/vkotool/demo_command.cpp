@@ -23,7 +23,9 @@ const Command kDemoCommand = {
     "numbers, dates and amounts, and two detail files, ORDERS kept in ascending\n"
     "order of their date and contact NOTES in entry order (newest first). The data\n"
     "are the same on every run. The database is written through the engine and\n"
-    "then checked. An existing CUSTOMER database in DIR is never written over.\n",
+    "then checked. An existing CUSTOMER database in DIR is never written over.\n"
+    "Beside it goes the extract BYNAME (BYNAME.EXT and BYNAME.BRW), the customers\n"
+    "in the order of their names, for the link and browse modules.\n",
     RunDemo,
 };
 
@@ -48,7 +50,13 @@ int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "vkotool demo: the demo database does not check clean\n";
     return kExitFailure;
   }
-  out << "wrote " << dir << "/" << name << "\n";
+  const Result<std::string> extract = WriteDemoExtract(*dos, kToolDrive);
+  if (!extract) {
+    err << "vkotool demo: the demo extract cannot be made: " << extract.problem() << "\n";
+    return kExitFailure;
+  }
+  out << "wrote " << dir << "/" << name << " and its extract " << extract.value()
+      << " (customers by name)\n";
   return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/definition.h"
+#include "engine/extract_builder.h"
 #include "engine/records.h"
 #include "frame/common_block.h"
 #include "values/mbf.h"
@@ -108,6 +109,22 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
     throw;
   }
   return d.databaseName;
+}
+
+Result<std::string> WriteDemoExtract(Dos& dos, std::string_view drive) {
+  DatabaseValues db;
+  db.dataDrive = std::string(drive);
+  db.databaseName = "CUSTOMER";
+  db.todayDate = TodayStoredDate();
+  if (ReadDefinition(dos, db) != DefinitionStatus::Ok) {
+    return Problem{"the demo database cannot be read"};
+  }
+  ExtractRequest request;
+  request.name = "BYNAME";
+  request.sortField = kName;
+  const Result<ExtractMade> made = MakeExtract(dos, db, request);
+  if (!made) return Problem{made.problem()};
+  return request.name;
 }
 
 }  // namespace vko

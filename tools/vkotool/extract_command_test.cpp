@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/browse_index.h"
 #include "engine/definition.h"
 #include "engine/extract.h"
 #include "engine/read_only.h"
@@ -127,6 +128,27 @@ TEST_F(ExtractCommandTest, ADetailExtractReadsDatesInTheConfiguredFormat) {
     ++count;
   });
   EXPECT_GT(count, 0);
+}
+
+TEST_F(ExtractCommandTest, TheDemoComesWithItsCustomersByName) {
+  const std::unique_ptr<Dos> d = dos();
+  std::string previous;
+  int count = 0;
+  ForEachEntry(*d, "B:BYNAME.EXT", [&](ReadOnlyEngine& e, const Extract& x, const ExtractEntry&) {
+    EXPECT_EQ(x.header.sortField, 2);
+    std::string name(e.FieldBytes(2));
+    ApplyCompareForm(name, 3);
+    EXPECT_GE(name, previous);
+    previous = name;
+    ++count;
+  });
+  const DatabaseDefinition def = LoadDefinition(*d, "B:CUSTOMER.DEF");
+  EXPECT_EQ(count, def.masterCount);
+  const Result<ExtractHeader> header = ReadExtractHeader(*d, "B:BYNAME.EXT");
+  ASSERT_TRUE(header);
+  const Result<BrowseIndex> index = ReadBrowseIndex(*d, "B:BYNAME.BRW", header.value());
+  ASSERT_TRUE(index) << index.problem();
+  EXPECT_EQ(index.value().size(), def.masterCount / 128);
 }
 
 TEST_F(ExtractCommandTest, BadArgumentsExitTwoAndAnUnusableDatabaseOne) {
