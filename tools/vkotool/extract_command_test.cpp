@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <sstream>
 
 #include "engine/browse_index.h"
 #include "engine/definition.h"
@@ -14,6 +13,7 @@
 #include "platform/compare_form.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_test_support.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -21,38 +21,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunTool(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::TempDir;
+using testing::Tool;
+using testing::ToolRun;
 
 // The demo database in a directory of its own, with a configuration that
 // writes dates as YYYY-MM-DD.
 class ExtractCommandTest : public ::testing::Test {
  protected:
-  std::string dir;
+  TempDir scratch;
+  std::string dir = scratch.path();
   std::string db;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "vkotool-extract-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
     std::ofstream(dir + "/vko.conf") << "data_directory = " << dir << "\nprinter_file = " << dir
                                      << "/printer.txt\ndate_format = 2\n";
     setenv("VKO_CONFIG", (dir + "/vko.conf").c_str(), 1);
     ASSERT_EQ(Tool({"demo", dir + "/demo"}).status, kExitOk);
     db = dir + "/demo/CUSTOMER";
   }
-  void TearDown() override {
-    unsetenv("VKO_CONFIG");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { unsetenv("VKO_CONFIG"); }
 
   std::unique_ptr<Dos> dos() { return OpenDirectory(dir + "/demo", false); }
 };
