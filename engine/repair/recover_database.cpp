@@ -10,6 +10,7 @@
 #include "engine/repair/check_database.h"
 #include "engine/repair/finish_delete.h"
 #include "engine/repair/index_rebuild.h"
+#include "engine/repair/structure_swap.h"
 
 namespace vko {
 namespace {
@@ -359,6 +360,10 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     report.problems.push_back("the database " + base + " is in use by another program");
     return report;
   }
+  // A change of structure that was stopped is finished or undone first: the
+  // files are then those of one definition, the old or the new.
+  report.repairs = FinishStructureSwap(dos, base);
+  const bool swapped = !report.repairs.empty();
   const std::string definitionFile = DatabaseFile(base, kDefinitionExtension);
   if (!dos.Exists(definitionFile)) {
     report.outcome = RecoveryOutcome::Missing;
@@ -372,7 +377,7 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
     // key index most of all): the check decides whether anything is done.
     const CheckReport found = CheckDatabase(dos, driveName, name);
     if (found.clean()) {
-      report.outcome = RecoveryOutcome::NotInUse;
+      report.outcome = swapped ? RecoveryOutcome::Recovered : RecoveryOutcome::NotInUse;
       return report;
     }
     const int count = found.problemCount();

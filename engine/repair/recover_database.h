@@ -18,6 +18,10 @@
 //                      completed, so no live record drops out of its chain);
 //   key index          rebuilt as the index rebuild module builds it.
 //
+// A change of structure that was stopped (engine/repair/structure_swap) is
+// finished or undone before anything else, so that the files are those of
+// one definition, the old or the new.
+//
 // A master delete that was under way (the definition file records it) is
 // finished first (engine/repair/finish_delete), so that the database ends
 // exactly as after the delete; that step checks the record of the delete

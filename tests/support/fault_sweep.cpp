@@ -41,7 +41,7 @@ int RunFaultSweep(const FaultSweep& sweep) {
         ADD_FAILURE() << point.Name() << ": the operation still has not ended";
         break;
       }
-      FaultDos dos;
+      FaultDos dos(sweep.drives);
       sweep.build(dos);
       if (fault == Fault::Stop) {
         dos.StopAfter(n);

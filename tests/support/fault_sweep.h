@@ -38,6 +38,7 @@ struct FaultSweep {
   std::function<void(FaultDos&)> build;      // the fixture, on drive B
   std::function<void(FaultDos&)> operation;  // opens, changes, closes
   std::function<void(FaultDos&, const SweepPoint&)> judge;
+  std::string drives = "AB";  // the drives of each FaultDos
 };
 
 // Runs the sweep; returns the number of points tried (the runs a fault cut short).

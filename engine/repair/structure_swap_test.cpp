@@ -1,0 +1,73 @@
+// The marker of a change of structure, and recovery of markers a sweep of
+// the change cannot produce: stray bytes, and a marker outliving its work.
+#include "engine/repair/structure_swap.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/definition.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/recover_database.h"
+#include "tests/support/database_builder.h"
+#include "tests/support/fault_dos.h"
+#include "tests/support/fault_sweep.h"
+
+namespace vko {
+namespace {
+
+using testing::FaultDos;
+
+TEST(StructureSwap, TheMarkerReadsBackAndStrayBytesReadAsNone) {
+  const StructureSwap swap{3, 4, 'C'};
+  const SwapMarker marker = DecodeSwapMarker(EncodeSwapMarker(kStepReplacing, swap));
+  ASSERT_TRUE(marker.present);
+  EXPECT_EQ(marker.step, kStepReplacing);
+  EXPECT_EQ(marker.swap.file, 3);
+  EXPECT_EQ(marker.swap.newDetailFile, 4);
+  EXPECT_EQ(marker.swap.workDrive, 'C');
+  std::string badStep = EncodeSwapMarker(kStepBuilding, swap);
+  badStep[kSwapStepAt] = 'X';
+  std::string badFile = EncodeSwapMarker(kStepBuilding, swap);
+  badFile[kSwapFileAt] = 9;
+  for (const std::string& image :
+       {std::string(), std::string(kSwapMarkerLength, '\0'), badStep, badFile,
+        EncodeSwapMarker(kStepBuilding, swap).substr(0, 8)}) {
+    EXPECT_FALSE(DecodeSwapMarker(image).present);
+  }
+}
+
+TEST(StructureSwap, RecoveryRemovesAStrayMarkerAndLeavesTheDatabase) {
+  FaultDos dos;
+  testing::MakeChainedShop(dos);
+  const std::string definition = dos.Bytes("SHOP.DEF");
+  const std::string master = dos.Bytes("SHOP.DA0");
+  dos.SetBytes("SHOP.RS$", "not a marker at all");
+  const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
+  EXPECT_EQ(report.outcome, RecoveryOutcome::Recovered);
+  EXPECT_FALSE(dos.Exists("B:SHOP.RS$"));
+  EXPECT_EQ(dos.Bytes("SHOP.DEF"), definition);
+  EXPECT_EQ(dos.Bytes("SHOP.DA0"), master);
+}
+
+// While building, the work files go, on the data drive and the work drive;
+// a work drive no longer there keeps its file and recovery says so.
+TEST(StructureSwap, UndoingRemovesTheWorkFilesWhereverTheyAre) {
+  for (const char* drives : {"ABC", "AB"}) {
+    SCOPED_TRACE(drives);
+    FaultDos dos(drives);
+    testing::MakeChainedShop(dos);
+    const std::string master = dos.Bytes("SHOP.DA0");
+    const std::vector<std::string> files = dos.memory.AllFiles();
+    dos.SetBytes("SHOP.RS$", EncodeSwapMarker(kStepBuilding, {0, 0, 'C'}));
+    dos.SetBytes("SHOP.$$$", "half");
+    if (std::string(drives) == "ABC") dos.memory.SetFile("C:SHOP.$$$", "half");
+    const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
+    EXPECT_EQ(report.outcome, RecoveryOutcome::Recovered) << testing::Describe(report);
+    EXPECT_EQ(dos.memory.AllFiles(), files);
+    EXPECT_EQ(dos.Bytes("SHOP.DA0"), master);
+    EXPECT_EQ(report.repairs.size(), std::string(drives) == "ABC" ? 1u : 2u);
+    EXPECT_TRUE(CheckDatabase(dos, "B:", "SHOP").clean());
+  }
+}
+
+}  // namespace
+}  // namespace vko
