@@ -14,7 +14,9 @@
 #include "engine/browse_index.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
+#include "engine/definition.h"
 #include "engine/records.h"
+#include "engine/repair/structure_swap.h"
 #include "frame/common_block.h"
 #include "fuzz/database_input.h"
 #include "fuzz/fuzz_files.h"
@@ -145,6 +147,24 @@ void WriteKeyScripts() {
   Write("key_script", "poll-braces-utf8", "2{Poll}{Esc}{{x}}M\xc3\xbcller \xc2\xa3\r\n{Enter}");
 }
 
+// What a stopped change of structure of SHOP leaves: the marker, the
+// rewritten data file, the new definition (a field renamed, flag "1").
+void WriteStructureSwaps() {
+  const auto& files = SampleFiles();
+  std::string renamed = files.at("DEF");
+  renamed.resize(kDefinitionBytes, '\0');
+  DatabaseDefinition def = DecodeDefinition(renamed);
+  def.fields[2].name = "FULLNAME........";
+  def.modifiedFlag = "1";
+  const std::string newDefinition = EncodeDefinition(def);
+  Write("structure_swap", "replacing-definition",
+        JoinFiles({EncodeSwapMarker(kStepReplacing, {kNoDataFile, 0, 'B'}), "", newDefinition}));
+  Write("structure_swap", "replacing-master",
+        JoinFiles({EncodeSwapMarker(kStepReplacing, {0, 0, 'B'}), files.at("DA0"), newDefinition}));
+  Write("structure_swap", "building-far",
+        JoinFiles({EncodeSwapMarker(kStepBuilding, {1, 0, 'C'}), files.at("DA1").substr(0, 40)}));
+}
+
 void WriteMessages(const std::string& messageFile) {
   std::ifstream in(messageFile, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -182,6 +202,7 @@ int main(int argc, char** argv) {
   WriteExtracts();
   WriteSessions();
   WriteKeyScripts();
+  WriteStructureSwaps();
   WriteMessages(argv[2]);
   return 0;
 }
