@@ -86,7 +86,13 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
   k.HighlightOn();
   if (error.number == kDiskFull) {
     frame.ShowMessage(msg::kDiskFull);
-    k.ShowText(fullDiskDrive.empty() ? std::string_view(frame.common().dataDrive) : fullDiskDrive);
+    // The drive the error names is the one that is full (a work drive, say),
+    // else the data drive.
+    std::string drive(fullDiskDrive);
+    if (drive.empty() && error.drive >= 0 && error.drive < 26) {
+      drive = std::string(1, static_cast<char>('A' + error.drive)) + ":";
+    }
+    k.ShowText(drive.empty() ? std::string_view(frame.common().dataDrive) : drive);
     if (!older) {
       k.NewLine();
       frame.ShowMessage(msg::kMakeRoom);

@@ -25,7 +25,8 @@ namespace vko {
 void RecordDeviceError(SharedArea& shared, const RunTimeError& error);
 
 // `fullDiskDrive` names the drive of a full disk when it is not dataDrive
-// (the link module's output drive).
+// (the link module's output drive); without it a full disk is said to be on
+// the drive the error carries, or on dataDrive when it carries none.
 void ErrorHandler(ModuleFrame& frame, const RunTimeError& error,
                   std::string_view fullDiskDrive = {});
 
