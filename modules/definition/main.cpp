@@ -1,0 +1,5 @@
+// vkodef: the definition module program.
+#include "frame/program.h"
+#include "modules/definition/definition_module.h"
+
+int main() { return vko::RunProgram(vko::DefinitionSpec(), vko::RunDefinition); }
