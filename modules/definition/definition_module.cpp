@@ -6,6 +6,7 @@
 
 #include "engine/definition.h"
 #include "frame/date_entry.h"
+#include "frame/field_entry.h"
 #include "frame/definition_listing.h"
 #include "frame/field_rules.h"
 #include "frame/field_select.h"
@@ -60,20 +61,8 @@ std::string RightAligned(int value, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// A whole number typed in mode "N", or nullopt when it is none.
-std::optional<int> WholeNumber(std::string_view entry) {
-  const std::string text = WithoutTrailingBlanks(std::string(entry));
-  size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return std::nullopt;
-  int value = 0;
-  for (size_t i = start; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9' || value > 1000) return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-bool IsBlank(std::string_view entry) { return entry.find_first_not_of(' ') == std::string_view::npos; }
+constexpr FieldEntryMessages kEntryMessages{kNewName,      kInvalidName, kDuplicateName, kTypeQuestion,
+                                            kWidth,        kDecimals,    kBadDecimals};
 
 class Dialogue {
  public:
@@ -97,11 +86,7 @@ class Dialogue {
   bool SaveQuestion();  // true when the module is to leave
   bool Save();          // false when the user went back instead
   // Entries.
-  std::optional<std::string> AskName(int self, bool blankKeeps, const std::string& current);
-  std::optional<NewField> EnterNewField();
   std::optional<NewField> Revise(int f);
-  std::optional<int> AskWidth(char kind, bool blankKeeps, int current);
-  std::optional<int> AskDecimals(int width, bool blankKeeps, int current);
   int ChooseField(int prompt, int from, int to);
   void Log(const FieldDef* before, const FieldDef* after);
   std::string TypeShown(char type) const;
@@ -201,85 +186,11 @@ void Dialogue::Log(const FieldDef* before, const FieldDef* after) {
   log_.push_back(entry);
 }
 
-// The name of field `self` (0: a new one); nullopt on Esc. A blank entry
-// keeps `current` when `blankKeeps`.
-std::optional<std::string> Dialogue::AskName(int self, bool blankKeeps,
-                                             const std::string& current) {
-  const int prompt = self == 0 ? kNewName : kCurrentName;
-  for (;;) {
-    k_.NewLine();
-    frame_.ShowMessage(prompt);
-    if (self != 0) k_.ShowText(current + " ");
-    const std::string entry = frame_.InputLine(kFieldNameWidth, 'L');
-    if (frame_.IsEscape(entry)) return std::nullopt;
-    if (blankKeeps && IsBlank(entry)) return current;
-    const char formula = common_.formulaChar.empty() ? '\0' : common_.formulaChar[0];
-    const char wildcard = common_.wildcardChar.empty() ? '\0' : common_.wildcardChar[0];
-    switch (CheckFieldName(entry, w_.def, self, formula, wildcard)) {
-      case NameCheck::Ok: return PadFieldName(entry);
-      case NameCheck::Invalid:
-        k_.NewLine();
-        frame_.ShowMessage(kInvalidName);
-        break;
-      case NameCheck::Duplicate:
-        k_.NewLine();
-        frame_.ShowMessage(kDuplicateName);
-        break;
-    }
-  }
-}
-
-std::optional<int> Dialogue::AskWidth(char kind, bool blankKeeps, int current) {
-  const WidthRange range = WidthRangeOf(kind);
-  for (;;) {
-    k_.NewLine();
-    frame_.ShowMessage(kWidth);
-    k_.ShowText(RangeText(range) + " ");
-    const std::string entry = frame_.InputLine(3, 'N');
-    if (frame_.IsEscape(entry)) return std::nullopt;
-    if (blankKeeps && IsBlank(entry)) return current;
-    const std::optional<int> width = WholeNumber(entry);
-    if (width && WidthFits(kind, *width)) return width;
-  }
-}
-
-std::optional<int> Dialogue::AskDecimals(int width, bool blankKeeps, int current) {
-  for (;;) {
-    k_.NewLine();
-    frame_.ShowMessage(kDecimals);
-    const std::string entry = frame_.InputLine(2, 'N');
-    if (frame_.IsEscape(entry)) return std::nullopt;
-    std::optional<int> decimals = IsBlank(entry) ? std::optional<int>(blankKeeps ? current : 0)
-                                                 : WholeNumber(entry);
-    if (decimals && DecimalsFit(*decimals, width)) return decimals;
-    k_.NewLine();
-    frame_.ShowMessage(kBadDecimals);
-  }
-}
-
-std::optional<NewField> Dialogue::EnterNewField() {
-  NewField field;
-  const std::optional<std::string> name = AskName(0, false, {});
-  if (!name) return std::nullopt;
-  field.name = *name;
-  k_.NewLine();
-  frame_.ShowMessage(kTypeQuestion);
-  const int place = frame_.WaitEscOrLetters(frame_.typeLetters());
-  if (place == 0) return std::nullopt;
-  const char kind = ModuleFrame::kInternalTypeLetters[place - 1];
-  if (kind == 'D') return NewField{field.name, 'D', kDateWidth};
-  const std::optional<int> width = AskWidth(kind, false, 0);
-  if (!width) return std::nullopt;
-  if (kind == 'C') return NewField{field.name, 'C', *width};
-  const std::optional<int> decimals = AskDecimals(*width, false, 0);
-  if (!decimals) return std::nullopt;
-  return NewField{field.name, static_cast<char>('0' + *decimals), *width};
-}
-
 std::optional<NewField> Dialogue::Revise(int f) {
   const FieldDef& field = w_.def.fields[static_cast<size_t>(f)];
   k_.ClearScreen();
-  const std::optional<std::string> name = AskName(f, true, field.name);
+  const std::optional<std::string> name =
+      AskFieldName(frame_, w_.def, f, kCurrentName, field.name, true, kEntryMessages);
   if (!name) return std::nullopt;
   NewField revised{*name, field.type, field.width};
   if (field.type == 'D' || f == 1) return revised;
@@ -288,7 +199,7 @@ std::optional<NewField> Dialogue::Revise(int f) {
   k_.ShowText(NumberText(field.width, 0));
   frame_.NewLines(1);
   const char kind = field.type == 'C' ? 'C' : 'N';
-  const std::optional<int> width = AskWidth(kind, true, field.width);
+  const std::optional<int> width = AskFieldWidth(frame_, kind, true, field.width, kEntryMessages);
   if (!width) return std::nullopt;
   revised.width = *width;
   if (kind == 'C') return revised;
@@ -296,7 +207,8 @@ std::optional<NewField> Dialogue::Revise(int f) {
   frame_.ShowMessage(kCurrentDecimals);
   k_.ShowText(std::string(1, field.type));
   frame_.NewLines(1);
-  const std::optional<int> decimals = AskDecimals(*width, true, field.type - '0');
+  const std::optional<int> decimals =
+      AskFieldDecimals(frame_, *width, true, field.type - '0', kEntryMessages);
   if (!decimals) return std::nullopt;
   revised.type = static_cast<char>('0' + *decimals);
   return revised;
@@ -336,7 +248,7 @@ int Dialogue::ChooseField(int prompt, int from, int to) {
 void Dialogue::AddField() {
   if (w_.def.fieldCount >= kMaxFields) return;
   Header(kAddField, kActivityTextAt);
-  const std::optional<NewField> field = EnterNewField();
+  const std::optional<FieldDef> field = EnterNewField(frame_, w_.def, kEntryMessages);
   if (!field) return;
   InsertField(w_, field->name, field->type, field->width);
   const FieldDef added{w_.currentFile, field->width, field->type, field->name};

@@ -158,15 +158,20 @@ TEST(DefinitionModule, ANewDetailFileGetsItsFieldsAndOrdering) {
 
 TEST(DefinitionModule, DeletingAFieldByNameOrNumberButNeverTheFirst) {
   DefinitionRun run;
-  // In detail file 1: "4" names the first field (not offered), QTY is taken by name.
-  run.Run("Y11" "24{Enter}Q{Enter}" "{Esc}Y{Enter}{Space}");
+  // In detail file 1: EXTRA added, then "4" names the first field (not
+  // offered) and QTY is taken by name.
+  run.Run("Y11" "1EXTRA{Enter}C2{Enter}" "24{Enter}Q{Enter}" "{Esc}Y{Enter}{Space}");
   run.ExpectClean();
   const DatabaseDefinition def = run.OnDisk();
-  EXPECT_EQ(def.fieldCount, 5);
+  EXPECT_EQ(def.fieldCount, 6);
   EXPECT_EQ(def.fields[4].name, "ITEM............");
-  EXPECT_EQ(def.detail[1].detailFieldCount, 1);
-  EXPECT_EQ(def.detail[2].firstField, 5);
-  EXPECT_TRUE(run.log.Saw("Which field is to be deleted"));
+  EXPECT_EQ(def.fields[5].name, "EXTRA...........");
+  EXPECT_EQ(def.detail[1].detailFieldCount, 2);
+  EXPECT_EQ(def.detail[2].firstField, 6);
+  // The listing before the choice is of the working copy, with EXTRA.
+  const std::string listing = run.log.LastWith("Which field is to be deleted");
+  EXPECT_NE(listing.find(" 6  1   EXTRA"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" 7  2   NOTE"), std::string::npos) << listing;
 }
 
 TEST(DefinitionModule, EscAndNoLeaveEveryFileAsItWas) {
