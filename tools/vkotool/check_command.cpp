@@ -1,7 +1,7 @@
 // vkotool check: the integrity check of a database.
 #include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {

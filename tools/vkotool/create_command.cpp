@@ -4,7 +4,7 @@
 
 #include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/description.h"
 
@@ -94,7 +94,7 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << "; nothing was written\n";
     return kExitFailure;
   }
-  CreateDatabase(*dos, kToolDrive, d);
+  CreateDatabase(*dos, kToolDrive, d.databaseName, d.definition);
   const CheckReport report = CheckDatabase(*dos, kToolDrive, d.databaseName);
   if (!report.clean()) {
     for (const std::string& p : report.problems) err << "  " << p << "\n";

@@ -1,7 +1,7 @@
 // vkotool demo: the demo database for trying the system out.
 #include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_database.h"
 

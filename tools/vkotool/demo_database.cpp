@@ -10,7 +10,7 @@
 #include "values/mbf.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/description.h"
 
 namespace vko {
@@ -78,7 +78,7 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
   const DescriptionResult parsed = ParseDescription(kDemoDescription, "demo", today);
   if (!parsed.ok) throw std::logic_error(parsed.error);
   const Description& d = parsed.description;
-  CreateDatabase(dos, drive, d);
+  CreateDatabase(dos, drive, d.databaseName, d.definition);
 
   CommonBlock common;
   common.dataDrive = std::string(drive);

@@ -9,7 +9,7 @@
 #include "platform/local_date.h"
 #include "platform/pc_charset.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "values/dates.h"
 

@@ -2,7 +2,7 @@
 #include "engine/definition.h"
 #include "engine/repair/index_rebuild.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {

@@ -1,11 +1,10 @@
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 
 #include <ctime>
 #include <vector>
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "frame/common_block.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -29,11 +28,12 @@ std::string ExistingDatabaseFile(Dos& dos, std::string_view drive, std::string_v
   return {};
 }
 
-void CreateDatabase(Dos& dos, std::string_view drive, const Description& description) {
-  CommonBlock common;
+void CreateDatabase(Dos& dos, std::string_view drive, std::string_view name,
+                    const DatabaseDefinition& definition) {
+  DatabaseValues common;
   common.dataDrive = std::string(drive);
-  common.databaseName = description.databaseName;
-  common.definition = description.definition;
+  common.databaseName = std::string(name);
+  common.definition = definition;
   const DatabaseRef db(common);
   const DatabaseDefinition& def = common.definition;
   std::vector<std::string> written;
