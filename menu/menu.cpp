@@ -11,6 +11,7 @@
 #include "frame/password.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
+#include "menu/new_database.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -19,7 +20,7 @@ namespace {
 using namespace menu_messages;
 
 // In the order of the letters of message 1004's second part.
-constexpr std::array<MenuItem, 10> kItems = {{
+constexpr std::array<MenuItem, 11> kItems = {{
     {"VKOQUICK.EXE", true},
     {"VKOBRWSE.EXE", true},
     {"VKOLINK2.EXE", true},
@@ -30,11 +31,13 @@ constexpr std::array<MenuItem, 10> kItems = {{
     {"VKOINX.EXE", true},
     {nullptr, false},  // choose a database
     {nullptr, false},  // recover
+    {nullptr, false},  // a new database
 }};
 constexpr size_t kChooseItem = 8;
 // As many tries as the utility gives.
 constexpr int kPasswordTries = 3;
 constexpr size_t kRecoverItem = 9;
+constexpr size_t kCreateItem = 10;
 
 std::string Trimmed(const std::string& text) { return std::string(TrimRight(text)); }
 
@@ -391,6 +394,8 @@ int RunMenu(ModuleFrame& frame, const MenuOptions& options) {
           ChooseDatabase(frame);
         } else if (item == kRecoverItem) {
           Recover(frame);
+        } else if (item == kCreateItem) {
+          CreateNewDatabase(frame);
         } else if (item < kItems.size()) {
           started = StartModule(frame, options, kItems[item]);
         }

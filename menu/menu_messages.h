@@ -32,5 +32,22 @@ inline constexpr int kWrongPassword = 1041;
 inline constexpr int kNoDatabaseHere = 1042;
 inline constexpr int kMakeDemo = 1043;
 inline constexpr int kMakeOwn = 1044;
+// A new database (menu line 1015).
+inline constexpr int kNewDatabaseTitle = 1015;
+inline constexpr int kNewDatabaseName = 1045;
+inline constexpr int kNewDatabaseHeading = 1046;  // the title question
+inline constexpr int kNotADatabaseName = 1047;
+inline constexpr int kDatabaseExists = 1048;
+inline constexpr int kMasterFieldsFollow = 1049;
+inline constexpr int kKeyIsCharacters = 1050;
+inline constexpr int kCreateNow = 1051;
+// The questions of a field, as the definition module asks them.
+inline constexpr int kNewFieldName = 1052;
+inline constexpr int kInvalidFieldName = 1053;
+inline constexpr int kDuplicateFieldName = 1054;
+inline constexpr int kFieldType = 1055;
+inline constexpr int kFieldWidth = 1056;
+inline constexpr int kFieldDecimals = 1057;
+inline constexpr int kBadDecimals = 1058;
 
 }  // namespace vko::menu_messages

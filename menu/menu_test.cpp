@@ -329,5 +329,38 @@ TEST(MenuProgram, WithoutTheMessageFileItEndsWithStatus2) {
   EXPECT_EQ(f.kernel->keysLeft(), 1u);
 }
 
+
+TEST_F(MenuTest, CreatesANewDatabaseAndMakesItCurrent) {
+  // An existing name, then SHOP; a number refused as the key; CODE and
+  // PRICE; Esc ends the fields; Yes creates. Esc leaves the menu.
+  Start("N" "customer{Enter}shop{Enter}" "Corner shop{Enter}"
+        "AMOUNT{Enter}N8{Enter}2{Enter}" "CODE{Enter}C6{Enter}" "PRICE{Enter}N8{Enter}2{Enter}"
+        "{Esc}Y" "{Esc}");
+  EXPECT_EQ(RunMenu(f->frame, options), 0);
+  EXPECT_EQ(f->common.databaseName, "SHOP");
+  const DatabaseDefinition& def = f->common.definition;
+  EXPECT_EQ(def.databaseTitle, "Corner shop                   ");
+  ASSERT_EQ(def.fieldCount, 2);
+  EXPECT_EQ(def.fields[1].name, "CODE............");
+  EXPECT_EQ(def.fields[1].width, 6);
+  EXPECT_EQ(def.fields[2].type, '2');
+  EXPECT_EQ(def.masterRecordLength, 1 + 6 + 8);
+  EXPECT_EQ(def.createdDate, f->common.todayDate);
+  EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "SHOP").clean());
+}
+
+TEST_F(MenuTest, EscWhileCreatingADatabaseWritesNothing) {
+  for (const char* keys : {"N{Esc}{Esc}", "Nshop{Enter}{Esc}{Esc}", "Nshop{Enter}t{Enter}{Esc}{Esc}",
+                           "Nshop{Enter}t{Enter}CODE{Enter}C{Esc}{Esc}{Esc}",
+                           "Nshop{Enter}t{Enter}CODE{Enter}C6{Enter}{Esc}N{Esc}"}) {
+    SCOPED_TRACE(keys);
+    Start(keys);
+    const std::vector<std::string> files = f->dos->AllFiles();
+    EXPECT_EQ(RunMenu(f->frame, options), 0);
+    EXPECT_EQ(f->dos->AllFiles(), files);
+    EXPECT_EQ(f->common.databaseName, "");
+  }
+}
+
 }  // namespace
 }  // namespace vko

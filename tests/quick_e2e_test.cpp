@@ -64,5 +64,56 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   engine.CloseDatabase();
 }
 
+
+// A database created from the menu takes records in the quick module.
+TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
+  ScratchDir scratch;
+  const std::string programs = scratch.path() + "/programs";
+  const std::string data = scratch.path() + "/data";
+  fs::create_directories(programs);
+  fs::create_directories(data);
+  for (const char* file : {"vko", "vkoquick", "VKOMESS.DAM"}) {
+    fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
+  }
+  ProcessRun run;
+  run.program = programs + "/vko";
+  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  // Menu: N, the name, the title, the fields CODE (C 6) and PRICE (number 8,
+  // 2 decimals), Esc, Yes. Q, the record dialogue, Yes to the first record:
+  // A1 at 3.50; A adds B2 at 7. Esc to the module's menu, to the transfer
+  // step, to the menu; Esc leaves.
+  run.keys = "N" "shop{Enter}" "Corner shop{Enter}" "CODE{Enter}C6{Enter}"
+             "PRICE{Enter}N8{Enter}2{Enter}" "{Esc}Y"
+             "Q" "1" "Y" "A1{Enter}" "3.5{Enter}" "A" "B2{Enter}" "7{Enter}"
+             "{Esc}{Esc}{Esc}" "{Esc}";
+  const ProcessResult r = RunInstalled(run, scratch);
+  EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
+
+  DriveConfig config;
+  config.drives['A'] = programs;
+  config.drives['B'] = data;
+  std::unique_ptr<Dos> dos = MakePosixDos(config);
+  const CheckReport report = CheckDatabase(*dos, "B:", "SHOP");
+  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
+  DatabaseValues common;
+  common.dataDrive = "B:";
+  common.databaseName = "SHOP";
+  ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);
+  EXPECT_EQ(common.definition.masterCount, 2);
+  EXPECT_EQ(common.definition.databaseTitle.substr(0, 11), "Corner shop");
+  Engine engine(*dos, common);
+  ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
+  for (const char* key : {"A1", "B2"}) {
+    engine.index().searchKey = key;
+    engine.FindByKey();
+    EXPECT_TRUE(engine.index().found) << key;
+  }
+  engine.index().searchKey = "B2";
+  engine.FindByKey();
+  engine.ReadMaster();
+  EXPECT_EQ(engine.FieldNumber(2), 7);
+  engine.CloseDatabase();
+}
+
 }  // namespace
 }  // namespace vko::testing

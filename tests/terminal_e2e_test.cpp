@@ -3,6 +3,8 @@
 // Skipped when tmux is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -54,7 +56,10 @@ TEST_F(TerminalEndToEnd, MenuToAModuleAndBackIn24RowsThroughAResize) {
   EXPECT_EQ(screen.rfind("VKO database manager", 0), 0u) << screen;
   EXPECT_NE(screen.find("CUSTOMER  Customer register"), std::string::npos) << screen;
   // The prompt line is the second-to-last row of a 24-row terminal.
-  EXPECT_EQ(screen.find("Your choice?"), screen.find("\n", screen.find("R  Recover")) + 8) << screen;
+  const size_t prompt = screen.find("Your choice?");
+  ASSERT_NE(prompt, std::string::npos) << screen;
+  EXPECT_EQ(std::count(screen.begin(), screen.begin() + static_cast<long>(prompt), '\n'), 22)
+      << screen;
 
   // A larger terminal now: the module keeps the size the system started with.
   tmux_->Resize(30, 100);
