@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/browse_index.h"
+#include "engine/definition.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
-#include "engine/definition.h"
 #include "engine/records.h"
 #include "engine/repair/structure_swap.h"
 #include "frame/common_block.h"
