@@ -1,6 +1,6 @@
-// Killed-process trials with the real programs: the quick module, started
-// by the menu program with a key script of changes, and the index rebuild
-// (vkotool reindex) are killed with SIGKILL after a random delay (from a
+// Killed-process trials with the real programs: the quick module and the
+// definition module, started by the menu program with a key script of
+// changes, and the index rebuild (vkotool reindex) are killed with SIGKILL after a random delay (from a
 // fixed seed) somewhere in their run. The database each leaves is then
 // recovered; it must check clean and hold one of the states the run could
 // have reached by the kill: the state before or after each of its changes.
@@ -74,7 +74,7 @@ class KilledTrials : public ::testing::Test {
     demo_ = scratch_.path() + "/demo";
     fs::create_directories(programs_);
     fs::create_directories(demo_);
-    for (const char* file : {"vko", "vkoquick", "vkotool", "VKOMESS.DAM"}) {
+    for (const char* file : {"vko", "vkoquick", "vkodef", "vkotool", "VKOMESS.DAM"}) {
       fs::copy_file(testing::ProgramDir() + "/" + file, programs_ + "/" + file);
     }
     const std::string demo = "\"" + programs_ + "/vkotool\" demo \"" + demo_ + "\" >/dev/null";
@@ -243,6 +243,29 @@ TEST_F(KilledTrials, TheIndexRebuildKilledAnywhereLosesNoKey) {
   const Clock::duration whole = Run(reindex, data, "", std::nullopt).took;
   ASSERT_EQ(testing::TakeSnapshot(*dos, "B:", "CUSTOMER"), states[0]);
   KillTrials("index rebuild", reindex, "", Clock::duration::zero(), whole, states, 9);
+}
+
+
+TEST_F(KilledTrials, TheDefinitionModuleKilledAnywhereLeavesTheOldOrTheNewDatabase) {
+  const std::vector<std::string> vko = {"vko", "--database", "CUSTOMER"};
+  // F, yes, the fields of the master record: add MOBILE (C 16) and save on
+  // drive B, which converts all 320 master records. Esc leaves the menu.
+  const std::string keys = "FY10" "1MOBILE{Enter}C16{Enter}" "{Esc}Y{Enter}{Space}" "{Esc}";
+  std::vector<DatabaseSnapshot> states;
+  Clock::duration menuAlone{};
+  Clock::duration whole{};
+  for (const std::string& script : {std::string("{Esc}"), keys}) {
+    const std::string data = FreshData();
+    whole = Run(vko, data, script, std::nullopt).took;
+    if (states.empty()) menuAlone = whole;
+    const std::unique_ptr<Dos> dos = DosOn(data);
+    const CheckReport check = CheckDatabase(*dos, "B:", "CUSTOMER");
+    ASSERT_TRUE(check.clean()) << script << ": " << check.problems[0];
+    states.push_back(testing::TakeSnapshot(*dos, "B:", "CUSTOMER"));
+    ASSERT_EQ(states.back().problem, "");
+  }
+  ASSERT_NE(states[0], states[1]) << "the save changed nothing";
+  KillTrials("definition module", vko, keys, menuAlone, whole, states, 23);
 }
 
 }  // namespace
