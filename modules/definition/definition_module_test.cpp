@@ -38,7 +38,9 @@ const std::vector<Field> kFields = {{0, 4, 'C', "KEY"},  {0, 8, 'C', "NAME"}, {0
 
 class DefinitionRun {
  public:
-  explicit DefinitionRun(std::string drives = "AB") : dos(drives, 'A') {
+  explicit DefinitionRun(std::string drives = "AB", const std::vector<Field>& fields = kFields,
+                         const std::string& orders = "AE")
+      : dos(drives, 'A') {
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
     common = TestCommonBlock();
     common.driveLetters = "ABC";
@@ -51,9 +53,11 @@ class DefinitionRun {
     def.createdDate = PackDate(126, 1, 5);
     def.changedDate = def.createdDate;
     def.password = "        ";
-    testing::DefineDatabase(dos, common, kFields, "AE", '.');
-    dos.OpenRecords("B:DT.DA1", common.definition.detail[1].detailRecordLength);
-    dos.OpenRecords("B:DT.DA2", common.definition.detail[2].detailRecordLength);
+    testing::DefineDatabase(dos, common, fields, orders, '.');
+    for (int k = 1; k <= common.definition.detailFileCount; ++k) {
+      dos.OpenRecords("B:DT.DA" + std::to_string(k), common.definition.detail[k].detailRecordLength);
+    }
+    if (&fields != &kFields) return;  // records only in the usual fixture
     testing::AddRecords(dos, common,
                         {{{"K1", Text("Ann", 8), std::string(8, '\0')},
                           {{1, {{Text("pears", 6), std::string(8, '\0')}}},
@@ -275,6 +279,20 @@ TEST(DefinitionModule, AnotherWorkDriveIsAskedForBeforeAndAfter) {
   EXPECT_TRUE(run.log.SawInOrder({"program disk", "Converting record 1    pears", "program disk",
                                   "Field numbers or widths have changed."}));
   EXPECT_FALSE(run.dos.Exists("C:DT.$$$"));
+}
+
+
+TEST(DefinitionModule, ANinthDetailFileIsRefusedByReturningToTheStartQuestion) {
+  std::vector<Field> fields = {{0, 4, 'C', "KEY"}};
+  for (int k = 1; k <= 8; ++k) fields.push_back({k, 3, 'C', "F" + std::to_string(k)});
+  DefinitionRun run("AB", fields, "AAAAAAAA");
+  run.Run("Y2N");
+  // The question, the main menu, the question again: no new file's menu.
+  ASSERT_EQ(run.log.screens.size(), 3u);
+  EXPECT_NE(run.log.screens[2].find("Change the structure of this database?"), std::string::npos)
+      << run.log.screens[2];
+  EXPECT_TRUE(run.Unchanged());
+  EXPECT_TRUE(run.WentToMenu());
 }
 
 }  // namespace
