@@ -5,7 +5,6 @@
 namespace vko::definition_messages {
 
 inline constexpr int kPageBase = 833;
-inline constexpr int kInUse = 834;
 inline constexpr int kDeleteWhich = 835;
 inline constexpr int kTypeQuestion = 836;
 inline constexpr int kNotSaved = 837;
