@@ -295,5 +295,18 @@ TEST(DefinitionModule, ANinthDetailFileIsRefusedByReturningToTheStartQuestion) {
   EXPECT_TRUE(run.WentToMenu());
 }
 
+
+TEST(DefinitionModule, ADatabaseOpenInAnotherProgramIsNotChanged) {
+  DefinitionRun run;
+  const auto held = run.dos.LockDatabase("B:DT");
+  ASSERT_TRUE(held);
+  const DatabaseDefinition before = run.common.definition;
+  run.Run("Y10" "1CITY{Enter}C12{Enter}" "{Esc}Y" "{Enter}{Space}");
+  EXPECT_TRUE(run.log.SawInOrder({"The new structure was not saved:", "in use by another program"}));
+  EXPECT_TRUE(run.Unchanged());
+  EXPECT_EQ(EncodeDefinition(run.common.definition), EncodeDefinition(before));
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 }  // namespace
 }  // namespace vko
