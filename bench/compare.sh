@@ -15,6 +15,9 @@
 #            export in key order
 #   sql      vkotool sql writes the database as an SQL script | sqlite3's
 #            .dump of the same rows
+#   restruct the definition module adds a field to every record (each
+#            run one more) | the table rebuilt with one column more and its
+#            index made again, as the rows are rewritten on both sides
 # For each job and size it prints both medians (seconds), the ratio (this
 # system / sqlite3) and the peak memory (resident, MB) of each. The two
 # sides run interleaved, one after the other, run by run.
@@ -33,14 +36,14 @@ if [ ! -x /usr/bin/time ]; then
   echo "compare.sh: /usr/bin/time is needed (Debian: apt-get install time)" >&2
   exit 1
 fi
-for f in vko vkoquick vkotool VKOMESS.DAM; do
+for f in vko vkoquick vkodef vkotool VKOMESS.DAM; do
   [ -e "$bin/$f" ] || { echo "compare.sh: $bin/$f is missing; build first" >&2; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vko-compare.XXXXXX")
 trap '[ -n "${VKO_COMPARE_KEEP:-}" ] || rm -rf "$work"' EXIT INT TERM
 mkdir "$work/programs"
-for f in vko vkoquick VKOMESS.DAM; do cp "$bin/$f" "$work/programs/"; done
+for f in vko vkoquick vkodef VKOMESS.DAM; do cp "$bin/$f" "$work/programs/"; done
 
 cat >"$work/bench.txt" <<'EOF'
 database BENCH
@@ -80,6 +83,11 @@ find_keys() {
 }
 list_keys() {
   printf 'D{Enter}BENCH{Enter}Q2{Enter}11{Enter}2{Enter}3{Enter}{Esc} {Esc}{Esc}{Esc}'
+}
+# The definition module adds the character field $1 (width 12) to the
+# master record and saves on the data drive.
+restructure_keys() {
+  printf 'D{Enter}BENCH{Enter}FY11%s{Enter}C12{Enter}{Esc}Y{Enter} {Esc}' "$1"
 }
 
 # timed OUT CMD...: runs CMD, appends "SECONDS PEAK_KB" to OUT (the time
@@ -179,6 +187,24 @@ for n in $sizes; do
     done
     report "$job" "$n"
   done
+
+  : >"$work/vko.t"
+  : >"$work/sql.t"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    restructure_keys "EXTRA$i" >"$work/restructure.keys"
+    timed_vko "$work/vko.t" "$work/restructure.keys"
+    timed "$work/sql.t" sqlite3 "$work/bench.db" "BEGIN; CREATE TABLE t2 AS SELECT *, '' AS extra$i
+      FROM t; DROP TABLE t; ALTER TABLE t2 RENAME TO t; CREATE INDEX tk ON t(key); COMMIT;"
+    i=$((i + 1))
+  done
+  report restruct "$n"
+  # Every run added its field to every record: 37 bytes, 12 more a run.
+  size=$(wc -c <"$work/data/BENCH.DA0")
+  if [ "$size" -ne $((n * (37 + 12 * runs))) ]; then
+    echo "compare.sh: the master file has $size bytes after $runs restructures of $n records" >&2
+    exit 1
+  fi
 
   # Both sides did the whole job: the database checks clean and both lists
   # hold every row.
