@@ -1,5 +1,6 @@
 #include "modules/definition/restructure.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/chains.h"
@@ -131,30 +132,70 @@ Status CheckRestructure(const Restructure& plan) {
   return Status::Done();
 }
 
-std::string ConvertRecord(const Restructure& plan, std::string_view from) {
-  const Layout before = LayoutOf(plan.oldDef, plan.file, OldPrefix(plan));
-  const Layout after = LayoutOf(plan.newDef, plan.file, NewPrefix(plan));
-  std::string old(from);
-  old.resize(static_cast<size_t>(before.length), '\0');
-  std::string record = old.substr(0, static_cast<size_t>(before.prefix));
-  if (after.prefix > before.prefix) {
-    record.resize(static_cast<size_t>(after.prefix), '\0');
-    PutChainEnds(record, plan.newDef.detailFileCount, ChainEnds{});
-  }
-  for (size_t i = 0; i < after.fields.size(); ++i) {
-    const FieldDef& field = plan.newDef.fields[static_cast<size_t>(after.fields[i])];
-    const int source = plan.fieldMap[static_cast<size_t>(after.fields[i])];
-    std::string value = EmptyValue(field);
-    for (size_t j = 0; source > 0 && j < before.fields.size(); ++j) {
-      if (before.fields[j] != source) continue;
-      const int width = StorageWidth(plan.oldDef.fields[static_cast<size_t>(source)]);
-      value.replace(0, std::min(value.size(), static_cast<size_t>(width)),
-                    old.substr(static_cast<size_t>(before.offsets[j]),
-                               std::min(value.size(), static_cast<size_t>(width))));
+namespace {
+
+// The conversion of one file's records, its layouts worked out once.
+class RecordConverter {
+ public:
+  explicit RecordConverter(const Restructure& plan)
+      : before_(LayoutOf(plan.oldDef, plan.file, OldPrefix(plan))),
+        after_(LayoutOf(plan.newDef, plan.file, NewPrefix(plan))),
+        chainSlot_(after_.prefix > before_.prefix ? plan.newDef.detailFileCount : 0) {
+    for (const int f : after_.fields) {
+      const FieldDef& field = plan.newDef.fields[static_cast<size_t>(f)];
+      Move move;
+      move.empty = EmptyValue(field);
+      const int source = plan.fieldMap[static_cast<size_t>(f)];
+      for (size_t j = 0; source > 0 && j < before_.fields.size(); ++j) {
+        if (before_.fields[j] != source) continue;
+        move.from = before_.offsets[j];
+        move.length = std::min(static_cast<int>(move.empty.size()),
+                               StorageWidth(plan.oldDef.fields[static_cast<size_t>(source)]));
+      }
+      moves_.push_back(std::move(move));
     }
-    record += value;
   }
-  return record;
+
+  const Layout& before() const { return before_; }
+  const Layout& after() const { return after_; }
+
+  std::string Convert(std::string_view from) const {
+    std::string old(from.substr(0, static_cast<size_t>(before_.length)));
+    old.resize(static_cast<size_t>(before_.length), '\0');
+    std::string record = old.substr(0, static_cast<size_t>(before_.prefix));
+    if (chainSlot_ > 0) {
+      record.resize(static_cast<size_t>(after_.prefix), '\0');
+      PutChainEnds(record, chainSlot_, ChainEnds{});
+    }
+    for (const Move& move : moves_) {
+      const size_t at = record.size();
+      record += move.empty;
+      if (move.from >= 0) {
+        record.replace(at, static_cast<size_t>(move.length), old, static_cast<size_t>(move.from),
+                       static_cast<size_t>(move.length));
+      }
+    }
+    return record;
+  }
+
+ private:
+  // Where a new field's value comes from: `length` bytes at `from` of the
+  // old record over its empty value, or nothing (from < 0).
+  struct Move {
+    std::string empty;
+    int from = -1;
+    int length = 0;
+  };
+  Layout before_;
+  Layout after_;
+  int chainSlot_;  // the chain slot a new detail file adds (0: none)
+  std::vector<Move> moves_;
+};
+
+}  // namespace
+
+std::string ConvertRecord(const Restructure& plan, std::string_view from) {
+  return RecordConverter(plan).Convert(from);
 }
 
 Status RunRestructure(Dos& dos, const std::string& dataDrive, const std::string& name,
@@ -173,8 +214,9 @@ Status RunRestructure(Dos& dos, const std::string& dataDrive, const std::string&
                                      : disk.detail[static_cast<size_t>(plan.file)].highestRecord;
     const std::string oldName = DatabaseFile(
         base, plan.file == 0 ? std::string(kMasterExtension) : DetailExtension(plan.file));
-    const Layout before = LayoutOf(plan.oldDef, plan.file, OldPrefix(plan));
-    const Layout after = LayoutOf(plan.newDef, plan.file, NewPrefix(plan));
+    const RecordConverter converter(plan);
+    const Layout& before = converter.before();
+    const Layout& after = converter.after();
     std::unique_ptr<RecordFile> old;
     if (count > 0 || dos.Exists(oldName)) old = dos.OpenExistingRecords(oldName, before.length);
     auto work = dos.OpenRecords(workFile, after.length);
@@ -188,7 +230,7 @@ Status RunRestructure(Dos& dos, const std::string& dataDrive, const std::string&
                                    static_cast<size_t>(StorageWidth(
                                        plan.oldDef.fields[static_cast<size_t>(first)]))));
       }
-      work->Write(r, ConvertRecord(plan, record));
+      work->Write(r, converter.Convert(record));
     }
     work->Flush();
   };
