@@ -8,6 +8,7 @@
 //   24xx  record maintenance   91xx  printer, text files   100xx index rebuild
 //                              94xx  message file
 //                                                          110xx vkotool
+//                                                          120xx link module
 //
 // A number stands for one place only; the table's check below refuses a
 // number given twice.
@@ -80,6 +81,10 @@ inline constexpr int kToolMakeDirectory = 11001;
 inline constexpr int kToolNoDirectory = 11002;
 inline constexpr int kToolDemoInUse = 11003;
 
+// Link module.
+inline constexpr int kLinkRecordNumber = 12001;
+inline constexpr int kLinkTableRead = 12002;
+
 inline constexpr std::array kAll = {
     kIndexNodeRange, kIndexNodeBeyondEnd, kIndexKeyLengthZero, kIndexKeyLengthField,
     kIndexHeader, kIndexTooDeep, kIndexFull, kIndexNotOpen, kIndexNoPosition, kIndexLongWalk,
@@ -94,6 +99,7 @@ inline constexpr std::array kAll = {
     kPosixDos, kMemoryDos, kMessageFile,
     kRebuildDefinition, kRebuildMissingFile,
     kToolMakeDirectory, kToolNoDirectory, kToolDemoInUse,
+    kLinkRecordNumber, kLinkTableRead,
 };
 
 constexpr bool AllDistinct() {

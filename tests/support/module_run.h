@@ -20,6 +20,7 @@
 #include "platform/dos.h"
 #include "platform/key_script.h"
 #include "platform/key_source.h"
+#include "platform/run_time_error.h"
 #include "platform/screen.h"
 #include "tests/support/database_builder.h"
 
