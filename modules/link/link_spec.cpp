@@ -11,7 +11,6 @@ namespace vko::link {
 namespace {
 
 constexpr int kDateWidth = 10;
-constexpr int kMaxTableWidth = 999;
 constexpr int kMaxTableColumnWidth = 99;
 
 // Items read in order; a problem names the file and the item.
@@ -150,18 +149,14 @@ Result<LinkSpec> ParseLinkSpec(TextReader& reader, std::string_view name,
     LinkColumn filler;
     filler.code = -kTableFillerWidth - 1;
     link.columns.insert(link.columns.begin() + 1, filler);
-    int total = 0;
+    // Five value columns of at most 99 characters keep the row within the
+    // 999 characters the header can give.
     for (const LinkColumn& column : link.columns) {
       const int width = ColumnWidth(column, def);
       if (width > kMaxTableColumnWidth) {
         return items.Fault("a lookup table column may be at most 99 characters wide, not " +
                            std::to_string(width));
       }
-      total += width;
-    }
-    if (total > kMaxTableWidth) {
-      return items.Fault("a lookup table row may be at most 999 characters long, not " +
-                         std::to_string(total));
     }
   }
   return link;

@@ -27,7 +27,8 @@ namespace vko::link::testing {
 
 inline std::string Number(double v) { return *EncodeMbf(v); }
 
-inline CommonBlock MakeSales(Dos& dos) {
+// Without `records` the database is left empty.
+inline CommonBlock MakeSales(Dos& dos, bool records = true) {
   CommonBlock common;
   common.dataDrive = "B:";
   common.databaseName = "SALES";
@@ -47,6 +48,7 @@ inline CommonBlock MakeSales(Dos& dos) {
                                 {1, 3, 'C', "ITEM"},
                                 {1, 4, '0', "QTY"}},
                                "A", '.');
+  if (!records) return common;
   vko::testing::AddRecords(
       dos, common,
       {{{"BERT", "Bert & Co ", Number(7), EmptyDate()}, {}},
