@@ -88,8 +88,8 @@ Result<TableShape> ReadTableShape(RecordFile& table, std::string_view file) {
     }
     shape.rows = ParseField(std::string_view(head).substr(5, 5), ok);
     if (!ok || shape.rows < 0) return Damaged(file, "the header gives no row count");
-    if (columns < 3 || columns > 2 + kMaxTableValueColumns) {
-      return Damaged(file, "the header gives no column count of 3 to 7");
+    if (columns < 2 || columns > 2 + kMaxTableValueColumns) {
+      return Damaged(file, "the header gives no column count of 2 to 7");
     }
     int total = 0;
     for (int c = 0; c < columns; ++c) {
@@ -124,7 +124,7 @@ Result<TableShape> ReadTableShape(RecordFile& table, std::string_view file) {
 }
 
 Result<TableShape> ReadTableShape(Dos& dos, std::string_view file) {
-  const std::unique_ptr<RecordFile> table = dos.OpenExistingRecords(file, kTableHeaderBytes);
+  const std::unique_ptr<RecordFile> table = dos.OpenExistingRecords(file, kOldTableRecord);
   return ReadTableShape(*table, file);
 }
 
@@ -141,7 +141,7 @@ LookupTables::Slot& LookupTables::SlotFor(std::string_view file) {
   }
   chosen->table.reset();
   chosen->file = file;
-  std::unique_ptr<RecordFile> header = dos_.OpenExistingRecords(file, kTableHeaderBytes);
+  std::unique_ptr<RecordFile> header = dos_.OpenExistingRecords(file, kOldTableRecord);
   Result<TableShape> shape = ReadTableShape(*header, file);
   if (!shape) RaiseOnFile(kDeviceError, place::kLinkTableRead, std::string(file), shape.problem());
   chosen->shape = shape.value();
