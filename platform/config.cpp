@@ -1,6 +1,8 @@
 // Loading the drive and printer configuration (format in config.h).
 #include "platform/config.h"
 
+#include "platform/export_charset.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,6 +156,12 @@ struct Loader {
         SetInt(where, key, value, cfg.printWidth, 20, 255);
       } else if (key == "page_length") {
         SetInt(where, key, value, cfg.pageLength, 10, 255);
+      } else if (key == "export_charset") {
+        if (const Result<ExportCharset> charset = ExportCharset::Open(value); !charset) {
+          Fail(where + ": export_charset: " + charset.problem());
+          continue;
+        }
+        cfg.exportCharset = value;
       } else {
         Fail(where + ": unknown key \"" + key + "\"");
       }

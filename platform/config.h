@@ -17,6 +17,8 @@
 //        screen_rows, screen_columns    fixed screen size (else the terminal's)
 //        date_format                    0 to 5
 //        print_width, page_length       printed line width, lines per page
+//        export_charset                 character set of exported files (an
+//                                       iconv name such as UTF-8); PC by default
 //      A "~/" at the start of a directory or file is the home directory;
 //      relative paths are relative to the configuration file's directory.
 //   3. the environment: VKO_PROGRAM_DIR (program drive), VKO_DATA (data
@@ -45,6 +47,7 @@ struct DriveConfig {
   std::optional<int> dateFormat;     // 0..5
   std::optional<int> printWidth;     // 20..255
   std::optional<int> pageLength;     // 10..255
+  std::string exportCharset;         // empty: the PC character set
   // Where the file settings came from (empty when there was no file).
   std::string configFile;
   // Not empty when the configuration cannot be used (a malformed line, a bad

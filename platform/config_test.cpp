@@ -71,7 +71,8 @@ TEST_F(ConfigTest, FileSettingsAndEnvironmentOverrides) {
       "screen_columns=132\n"
       "date_format = 5\n"
       "print_width = 136\n"
-      "page_length = 72\n");
+      "page_length = 72\n"
+      "export_charset = windows-1252\n");
   DriveConfig c = Load();
   EXPECT_EQ(c.error, "");
   EXPECT_EQ(c.configFile, path);
@@ -85,6 +86,7 @@ TEST_F(ConfigTest, FileSettingsAndEnvironmentOverrides) {
   EXPECT_EQ(c.dateFormat, 5);
   EXPECT_EQ(c.printWidth, 136);
   EXPECT_EQ(c.pageLength, 72);
+  EXPECT_EQ(c.exportCharset, "windows-1252");
   EXPECT_FALSE(fs::exists(root_ / "home/.local/share/vko"));  // not the default any more
 
   env_["VKO_DATA"] = "/srv/data/";
@@ -127,6 +129,7 @@ TEST_F(ConfigTest, MalformedSettingsGiveOneClearMessage) {
       {"data_drive = A\n", "the program drive and the data drive are both A"},
       {"drive.B = /x\n", "drive B is the data drive"},
       {"drive.A = /x\n", "drive A is the program drive"},
+      {"export_charset = klingon\n", "export_charset: the character set \"klingon\" is not known"},
   };
   for (const auto& c : cases) {
     WriteConfig(c.text);
