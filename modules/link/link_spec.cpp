@@ -6,6 +6,7 @@
 #include "modules/link/export_format.h"
 #include "modules/link/lookup_expression.h"
 #include "platform/run_time_error.h"
+#include "platform/text_file.h"
 
 namespace vko::link {
 namespace {
@@ -167,20 +168,35 @@ Result<LinkSpec> ReadLinkSpec(Dos& dos, std::string_view name, const DatabaseDef
   return ParseLinkSpec(*reader, name, def);
 }
 
-std::string EncodeLinkSpec(const LinkSpec& link) {
+Result<LinkSpec> ParseLinkSpecText(std::string_view text, std::string_view name,
+                                   const DatabaseDefinition& def) {
+  size_t at = 0;
+  const std::unique_ptr<TextReader> reader =
+      MakeItemReader([text, &at](char* buffer, size_t size) -> size_t {
+        const size_t n = std::min(size, text.size() - at);
+        std::copy_n(text.data() + at, n, buffer);
+        at += n;
+        return n;
+      });
+  return ParseLinkSpec(*reader, name, def);
+}
+
+std::string LinkSpecText(const LinkSpec& link) {
   std::string out = Quoted(link.databaseName) + "," + std::to_string(link.format) + "," +
-                    (link.trim ? "1" : "0") + "," + std::to_string(link.detailFile) + ",";
-  std::vector<const LinkColumn*> columns;
-  for (size_t i = 0; i < link.columns.size(); ++i) {
-    if (link.format == kFormatTable && i == 1) continue;
-    columns.push_back(&link.columns[i]);
-  }
-  out += std::to_string(columns.size()) + "\r\n";
-  for (const LinkColumn* column : columns) {
-    out += std::to_string(column->code) + "," + Quoted(column->caption) + "," +
-           Quoted(column->expression) + "\r\n";
+                    (link.trim ? "1" : "0") + "," + std::to_string(link.detailFile) + "," +
+                    std::to_string(link.columns.size()) + "\r\n";
+  for (const LinkColumn& column : link.columns) {
+    out += std::to_string(column.code) + "," + Quoted(column.caption) + "," +
+           Quoted(column.expression) + "\r\n";
   }
   return out;
+}
+
+std::string EncodeLinkSpec(const LinkSpec& link) {
+  if (link.format != kFormatTable || link.columns.size() < 2) return LinkSpecText(link);
+  LinkSpec stored = link;
+  stored.columns.erase(stored.columns.begin() + 1);
+  return LinkSpecText(stored);
 }
 
 bool LinkBelongsTo(const LinkSpec& link, std::string_view databaseName) {

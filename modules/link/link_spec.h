@@ -76,8 +76,14 @@ Result<LinkSpec> ReadLinkSpec(Dos& dos, std::string_view name, const DatabaseDef
 Result<LinkSpec> ParseLinkSpec(TextReader& items, std::string_view name,
                                const DatabaseDefinition& def);
 
-// The text of a link specification (the filler column of a table link is
-// not written: reading inserts it).
+// The same over the text of a file.
+Result<LinkSpec> ParseLinkSpecText(std::string_view text, std::string_view name,
+                                   const DatabaseDefinition& def);
+
+// The text of a link specification with exactly the columns of `link`.
+std::string LinkSpecText(const LinkSpec& link);
+// The text of a link specification as read: the filler column reading
+// inserted into a table link is left out again.
 std::string EncodeLinkSpec(const LinkSpec& link);
 
 // Whether the link names the database `databaseName`, compared as the

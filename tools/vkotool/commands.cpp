@@ -10,6 +10,8 @@ namespace vko {
 extern const Command kCreateCommand;
 extern const Command kCheckCommand;
 extern const Command kDemoCommand;
+extern const Command kLinkCommand;
+extern const Command kExportCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
@@ -20,6 +22,8 @@ const std::vector<const Command*>& Commands() {
       &kCreateCommand,
       &kCheckCommand,
       &kDemoCommand,
+      &kLinkCommand,
+      &kExportCommand,
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,

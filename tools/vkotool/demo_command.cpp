@@ -3,6 +3,7 @@
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/demo_links.h"
 #include "tools/vkotool/demo_database.h"
 
 namespace vko {
@@ -25,7 +26,11 @@ const Command kDemoCommand = {
     "are the same on every run. The database is written through the engine and\n"
     "then checked. An existing CUSTOMER database in DIR is never written over.\n"
     "Beside it goes the extract BYNAME (BYNAME.EXT and BYNAME.BRW), the customers\n"
-    "in the order of their names, for the link and browse modules.\n",
+    "in the order of their names, for the link and browse modules.\n"
+    "\n"
+    "Beside it come ready link specifications for the link module and vkotool\n"
+    "export: CUSTCSV (comma-separated customers), ORDERS (orders as DIF), CUSTSYLK\n"
+    "(a SYLK sheet), CUSTLIST (a list with headings) and CUSTTBL (a lookup table).\n",
     RunDemo,
 };
 
@@ -55,8 +60,11 @@ int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "vkotool demo: the demo extract cannot be made: " << extract.problem() << "\n";
     return kExitFailure;
   }
+  WriteDemoLinks(*dos, kToolDrive);
   out << "wrote " << dir << "/" << name << " and its extract " << extract.value()
-      << " (customers by name)\n";
+      << " (customers by name) and the links";
+  for (const DemoLink& l : DemoLinks()) out << " " << l.name;
+  out << "\n";
   return kExitOk;
 }
 

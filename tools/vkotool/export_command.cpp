@@ -1,0 +1,258 @@
+// vkotool export: runs a link specification's export without a dialogue,
+// for scripts and scheduled runs; the same job as the link module's.
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "engine/definition.h"
+#include "frame/message_numbers.h"
+#include "frame/messages.h"
+#include "modules/link/export_format.h"
+#include "modules/link/export_job.h"
+#include "modules/link/link_messages.h"
+#include "platform/config.h"
+#include "platform/posix_dos.h"
+#include "platform/run_time_error.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/create_database.h"
+#include "tools/vkotool/database_name.h"
+
+namespace vko {
+namespace {
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kExportCommand;
+const Command kExportCommand = {
+    "export",
+    "export a database through a link specification",
+    "Usage: vkotool export DATABASE LINK --output FILE [--key-order] [--consolidate]\n"
+    "                      [--charset NAME]\n"
+    "\n"
+    "Writes the records of DATABASE to FILE as the link specification LINK says\n"
+    "(a path to a .LNK file, or the name of one beside the database), the same\n"
+    "bytes as the link module writes for the same choices. Records come in file\n"
+    "order, or in key order with --key-order; a lookup table link keyed on the\n"
+    "key field always takes key order.\n"
+    "\n"
+    "  --consolidate  one row per key value, numbers summed over the records of\n"
+    "                 the key, other columns from its last record (key order)\n"
+    "  --charset      the character set of the texts in FILE, as iconv names it\n"
+    "                 (UTF-8, WINDOWS-1252, ...); by default the export_charset\n"
+    "                 setting, else the PC character set\n"
+    "\n"
+    "The date format and the export character set are read from the settings as\n"
+    "the menu program reads them. A database marked in use or open in another\n"
+    "program is refused, and so is a link that does not fit the database. FILE\n"
+    "appears only when it is complete. A summary line gives the counts.\n"
+    "\n"
+    "  vkotool export demo/CUSTOMER CUSTCSV --output customers.csv --key-order\n"
+    "\n"
+    "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage.\n",
+    RunExport,
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kOutputDrive = 'C';
+constexpr char kLinkDrive = 'D';
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Absolute(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
+  return p.lexically_normal().string();
+}
+
+struct MessageTexts {
+  std::string dateHeading{link::kDefaultDateHeading};
+  std::string monthNames{link::kDefaultMonthNames};
+};
+
+// The heading of date and blank columns and the month names, from the
+// message file of the program directory as the module fetches them; the
+// built-in texts without one.
+MessageTexts LoadTexts(const DriveConfig& config) {
+  MessageTexts texts;
+  const std::string dir = config.ProgramDirectory();
+  std::error_code ec;
+  if (dir.empty() || !fs::exists(fs::path(dir) / kMessageFileName, ec)) return texts;
+  DriveConfig programs;
+  programs.drives['A'] = dir;
+  programs.programDrive = 'A';
+  programs.dataDrive = 'A';
+  programs.printerFile = "/dev/null";
+  try {
+    std::unique_ptr<Dos> dos = MakePosixDos(programs);
+    MessageFile messages;
+    messages.Load(*dos, link::kPageBase);
+    auto trimmed = [](std::string text) {
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      return text;
+    };
+    // A message the file lacks keeps the built-in text.
+    if (std::string t = trimmed(messages.Get(link::kDateHeadingMessage).first); !t.empty()) {
+      texts.dateHeading = t;
+    }
+    if (std::string t = trimmed(messages.Get(msg::kMonthNames).first); !t.empty()) {
+      texts.monthNames = t;
+    }
+  } catch (const RunTimeError&) {
+  }
+  return texts;
+}
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> words;
+  std::string output;
+  std::string charset;
+  bool charsetGiven = false;
+  bool keyOrder = false;
+  bool consolidate = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--output" || a == "--charset") {
+      if (i + 1 >= args.size()) return UsageError(kExportCommand, a + " needs a value", err);
+      (a == "--output" ? output : charset) = args[++i];
+      charsetGiven = charsetGiven || a == "--charset";
+    } else if (a == "--key-order") {
+      keyOrder = true;
+    } else if (a == "--consolidate") {
+      consolidate = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return UsageError(kExportCommand, "unknown option " + a, err);
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.size() != 2) return UsageError(kExportCommand, "name the database and the link", err);
+  if (output.empty()) return UsageError(kExportCommand, "give the output file with --output", err);
+  DatabaseArg arg;
+  std::string error;
+  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kExportCommand, error, err);
+
+  const DriveConfig settings = LoadConfig();
+  if (!settings.error.empty()) {
+    err << "vkotool export: " << settings.error << "\n";
+    return kExitFailure;
+  }
+  if (!charsetGiven) charset = settings.exportCharset;
+
+  // Drive B is the database's directory, C the output file's, D the link's.
+  const fs::path outputPath(output);
+  fs::path linkPath(words[1]);
+  const bool linkIsPath = words[1].find('/') != std::string::npos ||
+                          Upper(linkPath.extension().string()) == ".LNK";
+  if (!linkIsPath) linkPath = fs::path(arg.directory) / (Upper(words[1]) + ".LNK");
+  const std::string linkBase = Upper(linkPath.stem().string());
+  if (!IsDosBaseName(linkBase)) {
+    return UsageError(kExportCommand, "a link's name is 1 to 8 letters or digits", err);
+  }
+  std::error_code ec;
+  if (!fs::is_directory(arg.directory, ec)) {
+    err << "vkotool export: there is no directory " << arg.directory << "\n";
+    return kExitFailure;
+  }
+  if (!fs::is_directory(outputPath.parent_path().empty() ? "." : outputPath.parent_path(), ec)) {
+    err << "vkotool export: there is no directory for " << output << "\n";
+    return kExitFailure;
+  }
+  DriveConfig drives;
+  drives.drives['A'] = Absolute(arg.directory);
+  drives.drives['B'] = drives.drives['A'];
+  drives.drives[kOutputDrive] = Absolute(outputPath.parent_path());
+  drives.drives[kLinkDrive] = Absolute(linkPath.parent_path());
+  drives.programDrive = 'A';
+  drives.dataDrive = 'B';
+  drives.printerFile = "/dev/null";
+  std::unique_ptr<Dos> dos = MakePosixDos(drives);
+
+  DatabaseValues db;
+  db.dataDrive = std::string(kToolDrive);
+  db.databaseName = arg.base;
+  db.todayDate = TodayStoredDate();
+  const DatabaseRef ref(db);
+  if (!dos->Exists(ref.File(kDefinitionExtension))) {
+    err << "vkotool export: " << words[0] << ": there is no such database\n";
+    return kExitFailure;
+  }
+  db.definition = LoadDefinition(*dos, ref.File(kDefinitionExtension));
+
+  const std::string linkFile = std::string(1, kLinkDrive) + ":" + linkBase + ".LNK";
+  if (!dos->Exists(linkFile)) {
+    err << "vkotool export: there is no link specification " << linkPath.string() << "\n";
+    return kExitFailure;
+  }
+  Result<link::LinkSpec> spec = link::ReadLinkSpec(*dos, linkFile, db.definition);
+  if (!spec) {
+    err << "vkotool export: " << linkPath.string() << spec.problem().substr(linkFile.size())
+        << "\n";
+    return kExitFailure;
+  }
+  if (!link::LinkBelongsTo(spec.value(), db.databaseName)) {
+    err << "vkotool export: " << linkPath.string() << " belongs to the database "
+        << spec.value().databaseName << ", not to " << db.databaseName << "\n";
+    return kExitFailure;
+  }
+
+  link::ExportChoices choices;
+  choices.link = std::move(spec).value();
+  const bool tableOnKey =
+      choices.link.format == link::kFormatTable && choices.link.columns.front().code == 1;
+  choices.source = keyOrder || tableOnKey ? link::RecordSource::kKeyOrder
+                                          : link::RecordSource::kFileOrder;
+  if (consolidate && !link::ConsolidationOffered(choices.source, choices.extract, db.definition)) {
+    return UsageError(kExportCommand, "--consolidate needs key order (--key-order)", err);
+  }
+  choices.consolidate = consolidate;
+  choices.charset = charset;
+  choices.dates.format = settings.dateFormat.value_or(link::kDefaultDateFormat);
+  const MessageTexts texts = LoadTexts(settings);
+  choices.dates.monthNames = MonthNamesFromText(texts.monthNames);
+  choices.dates.today = db.todayDate;
+  choices.dateHeading = texts.dateHeading;
+  // The export goes to a work file beside FILE that takes FILE's name when
+  // it is complete.
+  const std::string work = "VKO" + std::to_string(getpid() % 100000);
+  choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
+  const fs::path workPath = fs::path(drives.drives[kOutputDrive]) / (work + ".$$$");
+  const auto discard = [&] { fs::remove(workPath, ec); };
+  Result<link::ExportCounts> counts = Problem{};
+  try {
+    counts = link::RunExport(*dos, ref, choices);
+  } catch (...) {
+    discard();
+    throw;
+  }
+  if (!counts) {
+    err << "vkotool export: " << counts.problem() << "\n";
+    return kExitFailure;
+  }
+  fs::rename(workPath, outputPath, ec);
+  if (ec) {
+    discard();
+    err << "vkotool export: " << output << " could not be written: " << ec.message() << "\n";
+    return kExitFailure;
+  }
+  const link::ExportCounts& c = counts.value();
+  out << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
+      << output << " (" << c.masters << " master records";
+  if (choices.link.detailFile > 0) out << ", " << c.details << " detail records";
+  out << ")";
+  if (c.limitReached) out << "; the format's limit of " << c.rows << " rows was reached";
+  out << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace vko
