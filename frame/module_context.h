@@ -19,6 +19,9 @@ struct ModuleContext {
   // The directory the programs and the message file are in, as the user
   // knows it (empty when not known, as in tests).
   std::string programDirectory = {};
+  // The character set exported files are written in (the export_charset
+  // setting); empty for the PC character set.
+  std::string exportCharset = {};
 };
 
 }  // namespace vko

@@ -159,7 +159,8 @@ int RunProgram(const ModuleSpec& spec,
         data.commonBlock = SerializeCommonBlock(common);
         return SaveSession(path, data);
       });
-  ModuleContext context{*kernel, *dos, common, *chainer, config.ProgramDirectory()};
+  ModuleContext context{*kernel, *dos, common, *chainer, config.ProgramDirectory(),
+                        config.exportCharset};
   ModuleFrame frame(context, spec);
   try {
     return body(frame, ProgramStart{config, !handedDown});

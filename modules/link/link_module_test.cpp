@@ -1,0 +1,166 @@
+// The link module's dialogue, run in-process on SALES with a key script.
+#include "modules/link/link_module.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_fixture.h"
+#include "frame/recording_chainer.h"
+#include "modules/link/link_messages.h"
+#include "modules/link/link_test_support.h"
+#include "platform/printer.h"
+#include "platform/run_time_error.h"
+#include "platform/virtual_kernel.h"
+
+namespace vko::link {
+namespace {
+
+using vko::testing::ScreenLog;
+using vko::testing::ScriptWithPoll;
+
+struct LinkRun {
+  MemoryDos dos{"AB", 'A'};
+  CommonBlock common = testing::MakeSales(dos);
+  std::unique_ptr<ScriptWithPoll> keys;
+  RecordingPrinter printer;
+  ScreenLog log;
+  std::unique_ptr<VirtualKernel> kernel;
+  RecordingChainer chainer;
+  std::string exportCharset;
+
+  LinkRun() {
+    dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
+    dos.SetFile("B:CSV.LNK", "SALES,1,1,0,3\r\n1,,\r\n3,,\r\n4,,\r\n");
+  }
+  // Runs the module with `script`; the transfer step is answered with Esc.
+  int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
+    keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
+    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+                                             std::vector<Display*>{&log}, printer);
+    ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
+    ModuleFrame frame(context, LinkModuleSpec());
+    return RunLink(frame);
+  }
+  bool WentToMenu() const { return chainer.started == std::vector<std::string>{"VKO.EXE"}; }
+};
+
+// The keys of a run of CSV: file order, the data drive, the name OUT.
+constexpr const char* kFileOrder = "CSV{Enter}N{Enter}OUT{Enter} ";
+
+TEST(LinkModule, ExportsTheChosenLinkInTheChosenOrder) {
+  LinkRun run;
+  EXPECT_EQ(run.Run(kFileOrder), 0);
+  EXPECT_TRUE(run.WentToMenu());
+  EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"),
+            "\"BERT\",\"7.00\",\"          \"\r\n\"ANNA\",\"12.50\",\"01-03-2020\"\r\n");
+  EXPECT_TRUE(run.log.Saw("Rows written:"));
+  // Key order, consolidation declined.
+  LinkRun keyed;
+  keyed.Run("CSV{Enter}YN{Enter}OUT{Enter} ");
+  EXPECT_EQ(keyed.dos.FileBytes("B:OUT.MRG"),
+            "\"ANNA\",\"12.50\",\"01-03-2020\"\r\n\"BERT\",\"7.00\",\"          \"\r\n");
+}
+
+TEST(LinkModule, TheProgressScreenCountsRowsMastersAndDetails) {
+  LinkRun run;
+  run.dos.SetFile("B:ITEMS.LNK", "SALES,7,1,1,2\r\n1,,\r\n5,,\r\n");
+  run.Run("ITEMS{Enter}N{Enter}OUT{Enter} ");
+  std::string last;
+  for (const std::string& screen : run.log.screens) {
+    if (screen.find("Done.") != std::string::npos) last = screen;
+  }
+  // The counters right-aligned in 5 characters at column 41: rows written
+  // 3, masters 2, ANNA's details 2, details in all 2.
+  auto at = [&last](int row, int column, size_t width) {
+    size_t start = 0;
+    for (int r = 0; r < row && start != std::string::npos; ++r) start = last.find('\n', start) + 1;
+    return last.substr(start + static_cast<size_t>(column), width);
+  };
+  EXPECT_EQ(at(10, 15, 13), "Rows written:") << last;
+  EXPECT_EQ(at(10, 41, 5), "    3") << last;
+  EXPECT_EQ(at(14, 41, 5), "    2") << last;
+  EXPECT_EQ(at(17, 41, 5), "    2") << last;
+  EXPECT_EQ(at(18, 41, 5), "    2") << last;
+  EXPECT_EQ(at(6, 36, 4), "ANNA") << last;
+}
+
+TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFile) {
+  LinkRun run;
+  run.dos.SetFile("B:D.LNK", "SALES,5,1,0,1\r\n1,,\r\n");
+  // S at the first look at the keyboard, then Esc at the continue prompt.
+  run.Run("D{Enter}N{Enter}OUT{Enter}{Esc} ", 1, 'S');
+  const std::string bytes = run.dos.FileBytes("B:OUT.DIF");
+  EXPECT_NE(bytes.find("\"BERT\""), std::string::npos);
+  EXPECT_EQ(bytes.find("\"ANNA\""), std::string::npos);
+  EXPECT_TRUE(bytes.ends_with("-1,0\r\nEOD\r\n"));
+  EXPECT_TRUE(run.WentToMenu());
+  // The space bar goes on instead.
+  LinkRun goOn;
+  goOn.dos.SetFile("B:D.LNK", "SALES,5,1,0,1\r\n1,,\r\n");
+  goOn.Run("D{Enter}N{Enter}OUT{Enter}  ", 1, 'S');
+  EXPECT_NE(goOn.dos.FileBytes("B:OUT.DIF").find("\"ANNA\""), std::string::npos);
+}
+
+TEST(LinkModule, LinksThatCannotRunSendTheUserBackToTheList) {
+  LinkRun run;
+  run.dos.SetFile("B:OTHER.LNK", "PARTS,1,1,0,1\r\n1,,\r\n");
+  run.dos.SetFile("B:BROKEN.LNK", "SALES,1,1,0,5\r\n1,,\r\n");
+  run.dos.SetFile("B:LOOK.LNK", "SALES,1,1,0,1\r\n0,,\"L:KEY(RATES)\"\r\n");
+  run.dos.SetFile("B:TBL.LNK", "SALES,8,1,0,2\r\n2,,\r\n3,,\r\n");
+  EXPECT_EQ(run.Run("OTHER{Enter} BROKEN{Enter} LOOK{Enter} TBL{Enter} " + std::string(kFileOrder)),
+            0);
+  EXPECT_TRUE(run.log.Saw("PARTS belongs to another database."));
+  EXPECT_TRUE(run.log.Saw("BROKEN.LNK: the file ends where item"));
+  EXPECT_TRUE(run.log.Saw("B:RATES.TBL was not found."));
+  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER NAME"));
+  EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
+}
+
+TEST(LinkModule, EscAtTheListOrTheNameEndsWithoutWriting) {
+  LinkRun list;
+  EXPECT_EQ(list.Run("{Esc}"), 0);
+  EXPECT_TRUE(list.WentToMenu());
+  LinkRun name;
+  EXPECT_EQ(name.Run("CSV{Enter}N{Enter}{Enter}{Esc}"), 0);
+  EXPECT_TRUE(name.WentToMenu());
+  EXPECT_FALSE(name.dos.Exists("B:OUT.MRG"));
+  EXPECT_EQ(name.dos.List("B:*.MRG"), std::vector<std::string>{});
+}
+
+TEST(LinkModule, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
+  LinkRun run;
+  run.dos.SetFile("B:OUT.MRG", "old");
+  run.Run("CSV{Enter}N{Enter}OUT{Enter}N");
+  EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"), "old");
+  EXPECT_TRUE(run.log.Saw("B:OUT.MRG already exists."));
+  run.Run("CSV{Enter}N{Enter}OUT{Enter}Y ");
+  EXPECT_NE(run.dos.FileBytes("B:OUT.MRG"), "old");
+}
+
+TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndTheRowsSoFarStay) {
+  LinkRun run;
+  // The output file's first flush fails: nothing but the error reaches it.
+  run.dos.FailFile("B:OUT.MRG", kDiskFull);
+  EXPECT_EQ(run.Run(std::string(kFileOrder)), 0);
+  EXPECT_TRUE(run.log.Saw("The disk is full on drive B")) << run.log.screens.back();
+  EXPECT_TRUE(run.WentToMenu());
+}
+
+TEST(LinkModule, WritesTheSameBytesAsTheBatchExport) {
+  LinkRun run;
+  run.exportCharset = "UTF-8";
+  run.dos.SetFile("B:ALL.LNK", "SALES,4,0,0,5\r\n1,,\r\n2,,\r\n3,,\r\n4,,\r\n-1,,\r\n");
+  run.Run("ALL{Enter}YY{Enter}OUT{Enter} ");
+  ExportChoices c;
+  c.link = testing::Link(run.dos, run.common, run.dos.FileBytes("B:ALL.LNK"));
+  c.source = RecordSource::kKeyOrder;
+  c.consolidate = true;
+  c.output = "B:BATCH.MRG";
+  c.charset = "UTF-8";
+  c.dates = testing::Dates(run.common);
+  c.dateHeading = kDefaultDateHeading;
+  ASSERT_TRUE(RunExport(run.dos, run.common, c).ok());
+  EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"), run.dos.FileBytes("B:BATCH.MRG"));
+}
+
+}  // namespace
+}  // namespace vko::link
