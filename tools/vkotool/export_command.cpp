@@ -1,9 +1,8 @@
 // vkotool export: runs a link specification's export without a dialogue,
 // for scripts and scheduled runs; the same job as the link module's.
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
+#include <random>
 
 #include "engine/definition.h"
 #include "frame/message_numbers.h"
@@ -223,7 +222,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   choices.dateHeading = texts.dateHeading;
   // The export goes to a work file beside FILE that takes FILE's name when
   // it is complete.
-  const std::string work = "VKO" + std::to_string(getpid() % 100000);
+  const std::string work = "VKO" + std::to_string(std::random_device()() % 100000);
   choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
   const fs::path workPath = fs::path(drives.drives[kOutputDrive]) / (work + ".$$$");
   const auto discard = [&] { fs::remove(workPath, ec); };
