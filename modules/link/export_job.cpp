@@ -389,6 +389,27 @@ int BreakField(RecordSource source, const ExtractEntries& extract) {
   return 1;
 }
 
+ExtractEntries EntriesOf(const Extract& extract) {
+  ExtractEntries out;
+  out.detailFile = extract.header.detailFile;
+  out.sortField = extract.header.sortField;
+  out.entries.reserve(extract.entries.size());
+  for (const ExtractEntry& e : extract.entries) out.entries.push_back({e.master, e.detail});
+  return out;
+}
+
+bool ExtractFitsTable(const LinkSpec& link, const ExtractHeader& header,
+                      const DatabaseDefinition& def) {
+  const int key = link.columns.empty() ? 0 : link.columns.front().code;
+  if (key < 1 || key > def.fieldCount || header.sortField != key) return false;
+  const FieldDef& fd = def.fields[static_cast<size_t>(key)];
+  const int length = fd.type == 'C' ? fd.width : (fd.type == 'D' ? 3 : 8);
+  if (header.keyLength != length || header.firstKeyCharacter() != 1 || header.descending()) {
+    return false;
+  }
+  return fd.type != 'C' || header.compareMode() == 2;
+}
+
 std::string_view OutputExtension(int format) { return FormatOf(format).extension; }
 
 Result<ExportCounts> RunExport(Dos& dos, const DatabaseRef& db, const ExportChoices& choices,

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/extract.h"
 #include "modules/link/link_spec.h"
 #include "platform/dos.h"
 #include "platform/result.h"
@@ -58,6 +59,16 @@ struct ExtractEntries {
   };
   std::vector<Entry> entries;
 };
+
+// The entries of an extract file read and checked by its reader.
+ExtractEntries EntriesOf(const Extract& extract);
+
+// Whether an extract can give the rows of a lookup table link: sorted on
+// the table's key field, ascending, with the whole field as its key (8
+// bytes for a number, 3 for a date) and character keys in comparison form
+// mode 2, the form the table's search compares in.
+bool ExtractFitsTable(const LinkSpec& link, const ExtractHeader& header,
+                      const DatabaseDefinition& def);
 
 struct ExportChoices {
   LinkSpec link;

@@ -17,6 +17,7 @@ inline constexpr int kDetailsHeading = 698;
 inline constexpr int kDetailsOfMaster = 699;
 inline constexpr int kDetailsInAll = 700;
 inline constexpr int kRowsWritten = 701;
+inline constexpr int kUseExtract = 702;
 inline constexpr int kConsolidate = 703;
 inline constexpr int kTitle = 704;
 

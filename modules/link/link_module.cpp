@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/extract.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
 #include "frame/message_numbers.h"
@@ -34,6 +35,7 @@ void Bell(Kernel& k) { k.ShowText("\a"); }
 struct Choice {
   LinkSpec link;
   RecordSource source = RecordSource::kFileOrder;
+  ExtractEntries extract;
   bool consolidate = false;
   std::string outputDrive;  // letter and ":"
   std::string outputFile;
@@ -197,24 +199,19 @@ class LinkDialogue {
   // Step 3: the record order; false goes back to choosing a link.
   bool ChooseSource(Choice& choice) {
     const LinkSpec& link = choice.link;
-    if (link.format == kFormatTable) {
-      const int key = link.columns.front().code;
-      if (key == 1) {
-        choice.source = RecordSource::kKeyOrder;
-        return true;
-      }
-      // A table keyed on another field needs records in the order of that
-      // field, which only an extract sorted on it gives.
-      k_.DiscardPendingInput();
-      k_.SetCursor(kLinePrompt, 0);
-      k_.ClearToEndOfLine();
-      std::string name = key > 0 ? frame_.common().definition.fields[static_cast<size_t>(key)].name
-                                 : std::string();
-      k_.ShowText(frame_.GetMessage(kConvertDrive).second + ":" + name);
-      Bell(k_);
+    const bool table = link.format == kFormatTable;
+    // A table keyed on another field than the key needs its records in the
+    // order of that field, which only an extract sorted on it gives.
+    bool useExtract = table && link.columns.front().code != 1;
+    if (!useExtract) {
       k_.NewLine();
-      frame_.WaitSpace();
-      return false;
+      frame_.ShowMessage(kUseExtract);
+      useExtract = frame_.AskYesNo();
+    }
+    if (useExtract) return ChooseExtract(choice);
+    if (table) {
+      choice.source = RecordSource::kKeyOrder;
+      return true;
     }
     k_.NewLine();
     frame_.ShowMessage(msg::kInKeyOrder);
@@ -222,9 +219,59 @@ class LinkDialogue {
     return true;
   }
 
+  bool ChooseExtract(Choice& choice) {
+    frame_.NewScreen();
+    k_.NewLine();
+    const std::string pattern = dataDrive() + "*." + std::string(kExtractExtension);
+    const PickResult picked = PickFile(frame_, pattern);
+    if (picked.entry.empty() || frame_.IsEscape(picked.entry) ||
+        picked.entry == frame_.common().noKeyMarker) {
+      return false;
+    }
+    const std::string file = PickedFileName(pattern, picked.entry);
+    const Result<ExtractHeader> header = ReadExtractHeader(frame_.dos(), file);
+    if (!header) {
+      Refuse(frame_.GetMessage(msg::kFileDamaged).first + header.problem());
+      return false;
+    }
+    if (!header.value().BelongsTo(frame_.common().databaseName)) {
+      Bell(k_);
+      Refuse(file + " " + frame_.GetMessage(msg::kOtherDatabase).first);
+      return false;
+    }
+    const Result<Extract> extract = ReadExtract(frame_.dos(), file, frame_.block());
+    if (!extract) {
+      Refuse(frame_.GetMessage(msg::kFileDamaged).first + extract.problem());
+      return false;
+    }
+    if (choice.link.format == kFormatTable &&
+        !ExtractFitsTable(choice.link, header.value(), frame_.common().definition)) {
+      UnfitExtract(choice.link);
+      return false;
+    }
+    choice.extract = EntriesOf(extract.value());
+    choice.source = ExtractSourceFor(choice.link, choice.extract);
+    return true;
+  }
+
+  // The extract cannot give the rows of the table: it names the field the
+  // extract must be sorted on.
+  void UnfitExtract(const LinkSpec& link) {
+    k_.DiscardPendingInput();
+    k_.SetCursor(kLinePrompt, 0);
+    k_.ClearToEndOfLine();
+    const int key = link.columns.front().code;
+    const std::string name =
+        key > 0 ? frame_.common().definition.fields[static_cast<size_t>(key)].name : std::string();
+    k_.ShowText(frame_.GetMessage(kConvertDrive).second + ":" + name);
+    Bell(k_);
+    k_.NewLine();
+    frame_.WaitSpace();
+  }
+
   // Step 4.
   void ChooseConsolidation(Choice& choice) {
-    if (!ConsolidationOffered(choice.source, {}, frame_.common().definition)) return;
+    if (!ConsolidationOffered(choice.source, choice.extract, frame_.common().definition)) return;
     k_.NewLine();
     frame_.ShowMessage(kConsolidate);
     choice.consolidate = frame_.AskYesNo();
@@ -337,6 +384,7 @@ class LinkDialogue {
     ExportChoices job;
     job.link = choice.link;
     job.source = choice.source;
+    job.extract = choice.extract;
     job.consolidate = choice.consolidate;
     job.output = choice.outputFile;
     job.charset = frame_.context().exportCharset;

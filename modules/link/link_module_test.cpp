@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "engine/extract_builder.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
 #include "modules/link/link_messages.h"
@@ -38,13 +41,29 @@ struct LinkRun {
                                              std::vector<Display*>{&log}, printer);
     ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
     ModuleFrame frame(context, LinkModuleSpec());
-    return RunLink(frame);
+    const int status = RunLink(frame);
+    if (std::getenv("LINK_DUMP") != nullptr) {
+      for (const std::string& screen : log.screens) std::cerr << "----\n" << screen;
+    }
+    return status;
+  }
+  // The extract `name` of SALES sorted on `field`, its texts in comparison
+  // form `mode`.
+  void MakeExtract(const std::string& name, int field, int mode, bool descending = false) {
+    ExtractRequest request;
+    request.name = name;
+    request.sortField = field;
+    request.compareMode = mode;
+    request.descending = descending;
+    const Result<ExtractMade> made = vko::MakeExtract(dos, common, request);
+    ASSERT_TRUE(made.ok()) << made.problem();
   }
   bool WentToMenu() const { return chainer.started == std::vector<std::string>{"VKO.EXE"}; }
 };
 
 // The keys of a run of CSV: file order, the data drive, the name OUT.
-constexpr const char* kFileOrder = "CSV{Enter}N{Enter}OUT{Enter} ";
+// (No extract, not in key order.)
+constexpr const char* kFileOrder = "CSV{Enter}NN{Enter}OUT{Enter} ";
 
 TEST(LinkModule, ExportsTheChosenLinkInTheChosenOrder) {
   LinkRun run;
@@ -55,7 +74,7 @@ TEST(LinkModule, ExportsTheChosenLinkInTheChosenOrder) {
   EXPECT_TRUE(run.log.Saw("Rows written:"));
   // Key order, consolidation declined.
   LinkRun keyed;
-  keyed.Run("CSV{Enter}YN{Enter}OUT{Enter} ");
+  keyed.Run("CSV{Enter}NYN{Enter}OUT{Enter} ");
   EXPECT_EQ(keyed.dos.FileBytes("B:OUT.MRG"),
             "\"ANNA\",\"12.50\",\"01-03-2020\"\r\n\"BERT\",\"7.00\",\"          \"\r\n");
 }
@@ -63,7 +82,7 @@ TEST(LinkModule, ExportsTheChosenLinkInTheChosenOrder) {
 TEST(LinkModule, TheProgressScreenCountsRowsMastersAndDetails) {
   LinkRun run;
   run.dos.SetFile("B:ITEMS.LNK", "SALES,7,1,1,2\r\n1,,\r\n5,,\r\n");
-  run.Run("ITEMS{Enter}N{Enter}OUT{Enter} ");
+  run.Run("ITEMS{Enter}NN{Enter}OUT{Enter} ");
   std::string last;
   for (const std::string& screen : run.log.screens) {
     if (screen.find("Done.") != std::string::npos) last = screen;
@@ -87,7 +106,7 @@ TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFile) {
   LinkRun run;
   run.dos.SetFile("B:D.LNK", "SALES,5,1,0,1\r\n1,,\r\n");
   // S at the first look at the keyboard, then Esc at the continue prompt.
-  run.Run("D{Enter}N{Enter}OUT{Enter}{Esc} ", 1, 'S');
+  run.Run("D{Enter}NN{Enter}OUT{Enter}{Esc} ", 1, 'S');
   const std::string bytes = run.dos.FileBytes("B:OUT.DIF");
   EXPECT_NE(bytes.find("\"BERT\""), std::string::npos);
   EXPECT_EQ(bytes.find("\"ANNA\""), std::string::npos);
@@ -96,7 +115,7 @@ TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFile) {
   // The space bar goes on instead.
   LinkRun goOn;
   goOn.dos.SetFile("B:D.LNK", "SALES,5,1,0,1\r\n1,,\r\n");
-  goOn.Run("D{Enter}N{Enter}OUT{Enter}  ", 1, 'S');
+  goOn.Run("D{Enter}NN{Enter}OUT{Enter}  ", 1, 'S');
   EXPECT_NE(goOn.dos.FileBytes("B:OUT.DIF").find("\"ANNA\""), std::string::npos);
 }
 
@@ -106,7 +125,9 @@ TEST(LinkModule, LinksThatCannotRunSendTheUserBackToTheList) {
   run.dos.SetFile("B:BROKEN.LNK", "SALES,1,1,0,5\r\n1,,\r\n");
   run.dos.SetFile("B:LOOK.LNK", "SALES,1,1,0,1\r\n0,,\"L:KEY(RATES)\"\r\n");
   run.dos.SetFile("B:TBL.LNK", "SALES,8,1,0,2\r\n2,,\r\n3,,\r\n");
-  EXPECT_EQ(run.Run("OTHER{Enter} BROKEN{Enter} LOOK{Enter} TBL{Enter} " + std::string(kFileOrder)),
+  run.MakeExtract("BYNAME", 2, 3);
+  EXPECT_EQ(run.Run("OTHER{Enter} BROKEN{Enter} LOOK{Enter} TBL{Enter}BYNAME{Enter} " +
+                    std::string(kFileOrder)),
             0);
   EXPECT_TRUE(run.log.Saw("PARTS belongs to another database."));
   EXPECT_TRUE(run.log.Saw("BROKEN.LNK: the file ends where item"));
@@ -115,12 +136,30 @@ TEST(LinkModule, LinksThatCannotRunSendTheUserBackToTheList) {
   EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
 }
 
+TEST(LinkModule, RecordsComeInTheOrderOfAnExtract) {
+  LinkRun run;
+  run.MakeExtract("RICH", 3, 3, true);
+  // Extract RICH, consolidation declined.
+  run.Run("CSV{Enter}YRICH{Enter}N{Enter}OUT{Enter} ");
+  EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"),
+            "\"ANNA\",\"12.50\",\"01-03-2020\"\r\n\"BERT\",\"7.00\",\"          \"\r\n");
+  // A table keyed on CUSTOMER NAME from an extract that fits it, then a
+  // lookup through it.
+  run.MakeExtract("BYNAME", 2, 2);
+  run.dos.SetFile("B:TBL.LNK", "SALES,8,0,0,2\r\n2,,\r\n1,,\r\n");
+  run.Run("TBL{Enter}BYNAME{Enter}N{Enter}NAMES{Enter} ");
+  ASSERT_TRUE(run.dos.Exists("B:NAMES.TBL"));
+  run.dos.SetFile("B:USE.LNK", "SALES,7,1,0,2\r\n1,,\r\n0,,\"L:2(NAMES)\"\r\n");
+  run.Run("USE{Enter}NYN{Enter}USED{Enter} ");
+  EXPECT_EQ(run.dos.FileBytes("B:USED.PRN"), "\"ANNA\",\"ANNA\"\r\n\"BERT\",\"BERT\"\r\n");
+}
+
 TEST(LinkModule, EscAtTheListOrTheNameEndsWithoutWriting) {
   LinkRun list;
   EXPECT_EQ(list.Run("{Esc}"), 0);
   EXPECT_TRUE(list.WentToMenu());
   LinkRun name;
-  EXPECT_EQ(name.Run("CSV{Enter}N{Enter}{Enter}{Esc}"), 0);
+  EXPECT_EQ(name.Run("CSV{Enter}NN{Enter}{Enter}{Esc}"), 0);
   EXPECT_TRUE(name.WentToMenu());
   EXPECT_FALSE(name.dos.Exists("B:OUT.MRG"));
   EXPECT_EQ(name.dos.List("B:*.MRG"), std::vector<std::string>{});
@@ -129,10 +168,10 @@ TEST(LinkModule, EscAtTheListOrTheNameEndsWithoutWriting) {
 TEST(LinkModule, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   LinkRun run;
   run.dos.SetFile("B:OUT.MRG", "old");
-  run.Run("CSV{Enter}N{Enter}OUT{Enter}N");
+  run.Run("CSV{Enter}NN{Enter}OUT{Enter}N");
   EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"), "old");
   EXPECT_TRUE(run.log.Saw("B:OUT.MRG already exists."));
-  run.Run("CSV{Enter}N{Enter}OUT{Enter}Y ");
+  run.Run("CSV{Enter}NN{Enter}OUT{Enter}Y ");
   EXPECT_NE(run.dos.FileBytes("B:OUT.MRG"), "old");
 }
 
@@ -149,7 +188,7 @@ TEST(LinkModule, WritesTheSameBytesAsTheBatchExport) {
   LinkRun run;
   run.exportCharset = "UTF-8";
   run.dos.SetFile("B:ALL.LNK", "SALES,4,0,0,5\r\n1,,\r\n2,,\r\n3,,\r\n4,,\r\n-1,,\r\n");
-  run.Run("ALL{Enter}YY{Enter}OUT{Enter} ");
+  run.Run("ALL{Enter}NYY{Enter}OUT{Enter} ");
   ExportChoices c;
   c.link = testing::Link(run.dos, run.common, run.dos.FileBytes("B:ALL.LNK"));
   c.source = RecordSource::kKeyOrder;
