@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/definition.h"
+#include "engine/extract.h"
 #include "frame/message_numbers.h"
 #include "frame/messages.h"
 #include "modules/link/export_format.h"
@@ -28,17 +29,20 @@ extern const Command kExportCommand;
 const Command kExportCommand = {
     "export",
     "export a database through a link specification",
-    "Usage: vkotool export DATABASE LINK --output FILE [--key-order] [--consolidate]\n"
-    "                      [--charset NAME]\n"
+    "Usage: vkotool export DATABASE LINK --output FILE [--key-order | --extract NAME]\n"
+    "                      [--consolidate] [--charset NAME]\n"
     "\n"
     "Writes the records of DATABASE to FILE as the link specification LINK says\n"
     "(a path to a .LNK file, or the name of one beside the database), the same\n"
     "bytes as the link module writes for the same choices. Records come in file\n"
-    "order, or in key order with --key-order; a lookup table link keyed on the\n"
-    "key field always takes key order.\n"
+    "order, in key order with --key-order, or in the order of the extract NAME\n"
+    "(NAME.EXT beside the database, see vkotool extract); a lookup table link\n"
+    "keyed on the key field takes key order, one keyed on another field needs an\n"
+    "extract sorted on that field.\n"
     "\n"
-    "  --consolidate  one row per key value, numbers summed over the records of\n"
-    "                 the key, other columns from its last record (key order)\n"
+    "  --consolidate  one row per value of the break field (the key, or the\n"
+    "                 extract's sort field), numbers summed over its records, other\n"
+    "                 columns from its last record; not in file order\n"
     "  --charset      the character set of the texts in FILE, as iconv names it\n"
     "                 (UTF-8, WINDOWS-1252, ...); by default the export_charset\n"
     "                 setting, else the PC character set\n"
@@ -117,12 +121,13 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::string charset;
   bool charsetGiven = false;
   bool keyOrder = false;
+  std::string extractName;
   bool consolidate = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--output" || a == "--charset") {
+    if (a == "--output" || a == "--charset" || a == "--extract") {
       if (i + 1 >= args.size()) return UsageError(kExportCommand, a + " needs a value", err);
-      (a == "--output" ? output : charset) = args[++i];
+      (a == "--output" ? output : (a == "--charset" ? charset : extractName)) = args[++i];
       charsetGiven = charsetGiven || a == "--charset";
     } else if (a == "--key-order") {
       keyOrder = true;
@@ -136,6 +141,12 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (words.size() != 2) return UsageError(kExportCommand, "name the database and the link", err);
   if (output.empty()) return UsageError(kExportCommand, "give the output file with --output", err);
+  if (keyOrder && !extractName.empty()) {
+    return UsageError(kExportCommand, "give --key-order or --extract, not both", err);
+  }
+  if (!extractName.empty() && !IsDosBaseName(Upper(extractName))) {
+    return UsageError(kExportCommand, "an extract's name is 1 to 8 letters or digits", err);
+  }
   DatabaseArg arg;
   std::string error;
   if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kExportCommand, error, err);
@@ -210,8 +221,35 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       choices.link.format == link::kFormatTable && choices.link.columns.front().code == 1;
   choices.source = keyOrder || tableOnKey ? link::RecordSource::kKeyOrder
                                           : link::RecordSource::kFileOrder;
+  if (!extractName.empty()) {
+    const std::string name = db.dataDrive + Upper(extractName) + "." + std::string(kExtractExtension);
+    if (!dos->Exists(name)) {
+      err << "vkotool export: there is no extract " << Upper(extractName) << "."
+          << kExtractExtension << " beside the database\n";
+      return kExitFailure;
+    }
+    const Result<Extract> extract = ReadExtract(*dos, name, ref);
+    if (!extract) {
+      err << "vkotool export: " << extract.problem() << "\n";
+      return kExitFailure;
+    }
+    if (choices.link.format == link::kFormatTable &&
+        !link::ExtractFitsTable(choices.link, extract.value().header, db.definition)) {
+      err << "vkotool export: " << name.substr(kToolDrive.size())
+          << " cannot give the rows of the lookup table: it must be sorted ascending on the "
+             "table's key field, its texts folded (vkotool extract --fold-accents)\n";
+      return kExitFailure;
+    }
+    choices.extract = link::EntriesOf(extract.value());
+    choices.source = link::ExtractSourceFor(choices.link, choices.extract);
+  } else if (choices.link.format == link::kFormatTable && !tableOnKey) {
+    err << "vkotool export: a lookup table keyed on another field than the key is written "
+           "from an extract sorted on that field (--extract NAME)\n";
+    return kExitFailure;
+  }
   if (consolidate && !link::ConsolidationOffered(choices.source, choices.extract, db.definition)) {
-    return UsageError(kExportCommand, "--consolidate needs key order (--key-order)", err);
+    return UsageError(kExportCommand,
+                      "--consolidate needs key order or an extract sorted on a master field", err);
   }
   choices.consolidate = consolidate;
   choices.charset = charset;

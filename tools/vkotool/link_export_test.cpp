@@ -2,11 +2,20 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "engine/definition.h"
+#include "frame/frame_fixture.h"
+#include "frame/recording_chainer.h"
+#include "modules/link/link_module.h"
 #include "platform/dos.h"
+#include "platform/printer.h"
+#include "platform/virtual_kernel.h"
+#include "tests/support/module_run.h"
+#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/tool_test_support.h"
 
@@ -112,7 +121,7 @@ TEST_F(LinkTool, RefusalsNameTheProblemAndWriteNothing) {
       {{"link", Db(), "TOOLONGNAME", "--format", "1", "1"}, 2, "1 to 8"},
       {{"export", Db(), "NOSUCH", "--output", dir / "x"}, 1, "no link specification"},
       {{"export", Db(), "OTHER", "--output", dir / "x"}, 1, "belongs to the database SOMEBODY"},
-      {{"export", Db(), "CUSTCSV", "--output", dir / "x", "--consolidate"}, 2, "--key-order"},
+      {{"export", Db(), "CUSTCSV", "--output", dir / "x", "--consolidate"}, 2, "needs key order"},
       {{"export", Db(), "CUSTCSV", "--output", dir / "x", "--charset", "NOPE"}, 1, "not known"},
       {{"export", Db(), "CUSTCSV"}, 2, "--output"},
   };
@@ -148,6 +157,61 @@ TEST_F(LinkTool, CharsetAndSettingsApply) {
   // Dates in the configured form, YYYY-MM-DD.
   EXPECT_NE(pc.find(",\"19"), std::string::npos);
   EXPECT_EQ(pc.substr(pc.find(",\"") + 6, 1), "-") << pc.substr(0, 80);
+}
+
+// The link module run in-process on the demo database with `keys`, as the
+// menu program starts it: the data drive B: is the demo's directory.
+void RunModule(const std::string& directory, const std::string& keys) {
+  std::unique_ptr<Dos> dos = OpenDirectory(directory, false);
+  {
+    std::unique_ptr<TextWriter> messages = dos->OpenOutput("A:VKOMESS.DAM", false);
+    messages->Write(BuiltMessageFile());
+    messages->Close();
+  }
+  CommonBlock common = TestCommonBlock();
+  common.databaseName = "CUSTOMER";
+  common.dateFormat = 5;
+  common.todayDate = TodayStoredDate();
+  common.definition = LoadDefinition(*dos, "B:CUSTOMER.DEF");
+  vko::testing::ScriptWithPoll script(keys + "{Esc}", 0, 0);
+  RecordingPrinter printer;
+  RecordingChainer chainer;
+  VirtualKernel kernel(*dos, common.screenRows, common.screenColumns, script, {}, printer);
+  ModuleContext context{kernel, *dos, common, chainer};
+  ModuleFrame frame(context, LinkModuleSpec());
+  EXPECT_EQ(RunLink(frame), 0);
+  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+}
+
+TEST_F(LinkTool, ExportWritesTheModulesBytesForTheSameChoices) {
+  struct Case {
+    const char* link;
+    const char* keys;   // after the link's name: extract?, order, consolidation
+    std::vector<std::string> options;
+    const char* output;  // the module's output file
+  };
+  const Case cases[] = {
+      {"CUSTCSV", "NYN", {"--key-order"}, "MOD1.MRG"},
+      {"CUSTCSV", "NN", {}, "MOD2.MRG"},
+      {"ORDERS", "NYY", {"--key-order", "--consolidate"}, "MOD3.DIF"},
+      {"CUSTSYLK", "YBYNAME{Enter}N", {"--extract", "byname"}, "MOD4.MRG"},
+  };
+  for (const Case& c : cases) {
+    const std::string name(c.output, std::string_view(c.output).find('.'));
+    RunModule(dir / "demo",
+              std::string(c.link) + "{Enter}" + c.keys + "{Enter}" + name + "{Enter} ");
+    std::vector<std::string> args = {"export", Db(), c.link, "--output", dir / "batch"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const testing::ToolRun r = Tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string module = ReadFile(dir / ("demo/" + std::string(c.output)));
+    EXPECT_FALSE(module.empty()) << c.link;
+    const std::string batch = ReadFile(dir / "batch");
+    const auto differ = std::mismatch(batch.begin(), batch.end(), module.begin(), module.end());
+    EXPECT_TRUE(batch == module) << c.link << " " << c.keys << ": " << batch.size() << " and "
+                                 << module.size() << " bytes, differing from byte "
+                                 << (differ.first - batch.begin());
+  }
 }
 
 }  // namespace
