@@ -18,6 +18,11 @@
 #   restruct the definition module adds a field to every record (each
 #            run one more) | the table rebuilt with one column more and its
 #            index made again, as the rows are rewritten on both sides
+#   export   vkotool export of the masters with two detail records each, in
+#            key order, to format 1 (CSV) | .mode csv and .once of the same
+#            join in key order
+#   dif      the same to DIF, which stops at its 2045 rows | the same 2045
+#            rows as CSV
 # For each job and size it prints both medians (seconds), the ratio (this
 # system / sqlite3) and the peak memory (resident, MB) of each. The two
 # sides run interleaved, one after the other, run by run.
@@ -39,10 +44,13 @@ fi
 for f in vko vkoquick vkodef vkotool VKOMESS.DAM; do
   [ -e "$bin/$f" ] || { echo "compare.sh: $bin/$f is missing; build first" >&2; exit 1; }
 done
+fill="$bin/../bench/vko_export_fill"
+[ -x "$fill" ] || { echo "compare.sh: $fill is missing; build with VKO_BENCH=ON" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vko-compare.XXXXXX")
 trap '[ -n "${VKO_COMPARE_KEEP:-}" ] || rm -rf "$work"' EXIT INT TERM
 mkdir "$work/programs"
+: >"$work/empty.conf"
 for f in vko vkoquick vkodef VKOMESS.DAM; do cp "$bin/$f" "$work/programs/"; done
 
 cat >"$work/bench.txt" <<'EOF'
@@ -51,6 +59,17 @@ title    Bench
 field KEY    C 8
 field NAME   C 20
 field AMOUNT 2 10
+EOF
+
+cat >"$work/benchd.txt" <<'EOF'
+database BENCHD
+title    Bench with details
+field KEY    C 8
+field NAME   C 20
+field AMOUNT 2 10
+detail E
+field ITEM   C 8
+field QTY    0 5
 EOF
 
 # rows.csv: KEY,NAME,AMOUNT, N rows in insertion order. The keys are a
@@ -203,6 +222,53 @@ for n in $sizes; do
   size=$(wc -c <"$work/data/BENCH.DA0")
   if [ "$size" -ne $((n * (37 + 12 * runs))) ]; then
     echo "compare.sh: the master file has $size bytes after $runs restructures of $n records" >&2
+    exit 1
+  fi
+
+  # The export database: the same masters, two detail records each (as
+  # vko_export_fill writes them), and the links of the two jobs.
+  rm -rf "$work/datad"
+  mkdir "$work/datad"
+  "$bin/vkotool" create "$work/benchd.txt" "$work/datad" >/dev/null
+  "$fill" "$work/datad" BENCHD "$work/rows.csv"
+  for f in 1 5; do
+    "$bin/vkotool" link "$work/datad/BENCHD" "F$f" --format "$f" --detail 1 --trim \
+      KEY NAME AMOUNT ITEM QTY >/dev/null
+  done
+  awk -F, '{ printf "%s,1,A%07d,%d\n%s,2,B%07d,%d\n", $1, NR, NR % 7 + 1, $1, NR, NR % 5 + 1 }' \
+    "$work/rows.csv" >"$work/details.csv"
+  rm -f "$work/benchd.db"
+  sqlite3 "$work/benchd.db" \
+    'CREATE TABLE t(key TEXT, name TEXT, amount NUMERIC); CREATE INDEX tk ON t(key);' \
+    'CREATE TABLE d(key TEXT, seq INTEGER, item TEXT, qty INTEGER); CREATE INDEX dk ON d(key, seq);' \
+    ".mode csv" ".import $work/rows.csv t" ".import $work/details.csv d"
+  join='SELECT t.key, t.name, t.amount, d.item, d.qty FROM t JOIN d ON d.key = t.key ORDER BY t.key, d.seq'
+  for job in export dif; do
+    : >"$work/vko.t"
+    : >"$work/sql.t"
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+      case $job in
+        export)
+          timed "$work/vko.t" env VKO_CONFIG="$work/empty.conf" "$bin/vkotool" export \
+            "$work/datad/BENCHD" F1 --output "$work/export.csv" --key-order
+          timed "$work/sql.t" sqlite3 "$work/benchd.db" ".mode csv" ".once $work/export_s.csv" \
+            "$join;"
+          ;;
+        dif)
+          timed "$work/vko.t" env VKO_CONFIG="$work/empty.conf" "$bin/vkotool" export \
+            "$work/datad/BENCHD" F5 --output "$work/export.dif" --key-order
+          timed "$work/sql.t" sqlite3 "$work/benchd.db" ".mode csv" ".once $work/dif_s.csv" \
+            "$join LIMIT 2045;"
+          ;;
+      esac
+      i=$((i + 1))
+    done
+    report "$job" "$n"
+  done
+  exported=$(wc -l <"$work/export.csv")
+  if [ "$exported" -ne $((2 * n)) ]; then
+    echo "compare.sh: $exported rows exported of $((2 * n))" >&2
     exit 1
   fi
 
