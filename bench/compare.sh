@@ -19,8 +19,8 @@
 #            run one more) | the table rebuilt with one column more and its
 #            index made again, as the rows are rewritten on both sides
 #   export   vkotool export of the masters with two detail records each, in
-#            key order, to format 1 (CSV) | .mode csv and .once of the same
-#            join in key order
+#            key order, to format 1 (CSV), which stops at its 32767 rows |
+#            .mode csv and .once of the same rows of the join in key order
 #   dif      the same to DIF, which stops at its 2045 rows | the same 2045
 #            rows as CSV
 # For each job and size it prints both medians (seconds), the ratio (this
@@ -253,7 +253,7 @@ for n in $sizes; do
           timed "$work/vko.t" env VKO_CONFIG="$work/empty.conf" "$bin/vkotool" export \
             "$work/datad/BENCHD" F1 --output "$work/export.csv" --key-order
           timed "$work/sql.t" sqlite3 "$work/benchd.db" ".mode csv" ".once $work/export_s.csv" \
-            "$join;"
+            "$join LIMIT 32767;"
           ;;
         dif)
           timed "$work/vko.t" env VKO_CONFIG="$work/empty.conf" "$bin/vkotool" export \
@@ -266,9 +266,11 @@ for n in $sizes; do
     done
     report "$job" "$n"
   done
+  rows=$((2 * n))
+  [ "$rows" -le 32767 ] || rows=32767
   exported=$(wc -l <"$work/export.csv")
-  if [ "$exported" -ne $((2 * n)) ]; then
-    echo "compare.sh: $exported rows exported of $((2 * n))" >&2
+  if [ "$exported" -ne "$rows" ] || [ "$(wc -l <"$work/export_s.csv")" -ne "$rows" ]; then
+    echo "compare.sh: $exported rows exported of $rows" >&2
     exit 1
   fi
 
