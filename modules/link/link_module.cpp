@@ -406,18 +406,18 @@ class LinkDialogue {
     return EndOfModule(choice);
   }
 
-  // Step 10.
+  // Step 10. The message file is opened again first: message 39 asks for
+  // the program disk it lives on.
   int EndOfModule(const Choice& choice) {
-    if (otherDrive(choice) && !choice.outputDrive.empty()) {
+    if (!frame_.messagesLoaded()) frame_.LoadMessages();
+    if (!choice.outputDrive.empty() && otherDrive(choice)) {
       k_.ClearScreen();
       k_.ToggleInputMode();
-      k_.ShowText(frame_.messagesLoaded() ? frame_.GetMessage(msg::kProgramDisk).first
-                                          : std::string());
+      frame_.ShowMessage(msg::kProgramDisk);
       frame_.WaitSpace();
       k_.ToggleInputMode();
       k_.UnfreezeScreen();
     }
-    if (!frame_.messagesLoaded()) frame_.LoadMessages();
     return TransferStep(frame_, TransferVariant::kFull);
   }
 

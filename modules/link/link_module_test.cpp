@@ -154,6 +154,18 @@ TEST(LinkModule, RecordsComeInTheOrderOfAnExtract) {
   EXPECT_EQ(run.dos.FileBytes("B:USED.PRN"), "\"ANNA\",\"ANNA\"\r\n\"BERT\",\"BERT\"\r\n");
 }
 
+TEST(LinkModule, AnotherOutputDriveAsksForTheProgramDiskBeforeAndAfter) {
+  LinkRun run;
+  run.Run("CSV{Enter}NN" "A" "OUT{Enter}" " " " " " ");
+  EXPECT_TRUE(run.dos.Exists("A:OUT.MRG"));
+  int asked = 0;
+  for (const std::string& screen : run.log.screens) {
+    if (screen.find("program disk") != std::string::npos) ++asked;
+  }
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 TEST(LinkModule, EscAtTheListOrTheNameEndsWithoutWriting) {
   LinkRun list;
   EXPECT_EQ(list.Run("{Esc}"), 0);
