@@ -29,6 +29,7 @@ struct LinkRun {
   std::unique_ptr<VirtualKernel> kernel;
   RecordingChainer chainer;
   std::string exportCharset;
+  uint8_t runMode = 0;  // the run mode flags of the shared area
 
   LinkRun() {
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
@@ -39,6 +40,7 @@ struct LinkRun {
     keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
     kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
+    kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
     ModuleFrame frame(context, LinkModuleSpec());
     const int status = RunLink(frame);
@@ -163,6 +165,17 @@ TEST(LinkModule, AnotherOutputDriveAsksForTheProgramDiskBeforeAndAfter) {
     if (screen.find("program disk") != std::string::npos) ++asked;
   }
   EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(run.WentToMenu());
+}
+
+TEST(LinkModule, AnAutomaticRunAsksWhetherToWaitAtTheEnd) {
+  LinkRun run;
+  run.runMode = 1;
+  run.dos.SetFile("B:OUT.MRG", "old");
+  // An existing file is still asked about; then: no pause at the end.
+  run.Run("CSV{Enter}NN{Enter}OUT{Enter}Y" "N" " ");
+  EXPECT_TRUE(run.log.Saw("Wait for a key at the end of the run?"));
+  EXPECT_NE(run.dos.FileBytes("B:OUT.MRG"), "old");
   EXPECT_TRUE(run.WentToMenu());
 }
 
