@@ -15,7 +15,7 @@
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {

@@ -5,7 +5,7 @@
 #include "engine/definition.h"
 #include "modules/link/link_spec.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {

@@ -15,7 +15,7 @@
 #include "platform/printer.h"
 #include "platform/virtual_kernel.h"
 #include "tests/support/module_run.h"
-#include "tools/vkotool/create_database.h"
+#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/tool_test_support.h"
 
