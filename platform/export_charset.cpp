@@ -36,11 +36,12 @@ Result<ExportCharset> ExportCharset::Open(std::string_view name) {
   return charset;
 }
 
-void ExportCharset::Convert(std::string_view pc, std::string& out) const {
+size_t ExportCharset::Convert(std::string_view pc, std::string& out) const {
   if (!handle_) {
     out.append(pc);
-    return;
+    return 0;
   }
+  size_t missing = 0;
   iconv(handle_->cd, nullptr, nullptr, nullptr, nullptr);
   char* in = const_cast<char*>(pc.data());
   size_t inLeft = pc.size();
@@ -54,10 +55,12 @@ void ExportCharset::Convert(std::string_view pc, std::string& out) const {
       // A character without a place in the target set (or one iconv cannot
       // take): a question mark stands for it.
       out += '?';
+      ++missing;
       ++in;
       --inLeft;
     }
   }
+  return missing;
 }
 
 }  // namespace vko

@@ -4,7 +4,8 @@
 //
 // The target is named as iconv names character sets ("UTF-8",
 // "WINDOWS-1252", "ISO-8859-1", ...); an empty name, "PC" or "CP437" keeps
-// the bytes as they are. A character the target set lacks is written as "?".
+// the bytes as they are. A character the target set lacks is written as "?"
+// and counted, so that a caller that must not change a value can refuse it.
 // The PC set is one byte a character, so a text may be converted in pieces
 // cut anywhere.
 #pragma once
@@ -24,8 +25,9 @@ class ExportCharset {
   ExportCharset() = default;  // keeps the PC set
 
   bool keepsPcBytes() const { return !handle_; }
-  // Appends the converted `pc` to `out`.
-  void Convert(std::string_view pc, std::string& out) const;
+  // Appends the converted `pc` to `out`; returns how many characters had no
+  // place in the target set (each written as "?").
+  size_t Convert(std::string_view pc, std::string& out) const;
 
  private:
   struct Handle;

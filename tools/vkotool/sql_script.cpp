@@ -8,8 +8,7 @@
 
 #include "engine/read_only.h"
 #include "engine/repair/check_database.h"
-#include "platform/charset.h"
-#include "platform/pc_charset.h"
+#include "platform/export_charset.h"
 #include "tools/vkotool/sql_names.h"
 #include "values/dates.h"
 #include "values/format_number.h"
@@ -95,7 +94,7 @@ std::string DateLiteral(std::string_view stored, bool& notADate) {
 
 class ScriptWriter {
  public:
-  ScriptWriter(ReadOnlyEngine& engine, const DatabaseDefinition& def, const CharsetConverter& cs)
+  ScriptWriter(ReadOnlyEngine& engine, const DatabaseDefinition& def, const ExportCharset& cs)
       : engine_(engine), def_(def), charset_(cs) {}
 
   // Walks the masters in key order and each one's chains; `row` gets the
@@ -120,12 +119,14 @@ class ScriptWriter {
   std::optional<std::string> Text(int field) const {
     std::string pc(TrimRight(engine_.FieldBytes(field)));
     std::replace(pc.begin(), pc.end(), '\0', ' ');
-    return charset_.Convert(PcToUtf8(pc));
+    std::string text;
+    if (charset_.Convert(pc, text) > 0) return std::nullopt;
+    return text;
   }
 
   ReadOnlyEngine& engine_;
   const DatabaseDefinition& def_;
-  const CharsetConverter& charset_;
+  const ExportCharset& charset_;
 };
 
 std::vector<Table> MakeTables(const DatabaseRef& db) {
@@ -193,7 +194,7 @@ Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& cho
                      "; choose UTF-8 or a set such as LATIN1 or WINDOWS-1252"};
     }
   }
-  const Result<CharsetConverter> charset = CharsetConverter::Open(choices.charset);
+  const Result<ExportCharset> charset = ExportCharset::Open(choices.charset);
   if (!charset) return Problem{charset.problem()};
 
   ReadOnlyEngine engine(dos, db);

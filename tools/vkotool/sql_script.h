@@ -35,7 +35,7 @@ enum class SqlDialect { kSqlite, kPostgresql };
 
 struct SqlChoices {
   SqlDialect dialect = SqlDialect::kSqlite;
-  std::string charset = "UTF-8";  // as iconv names it
+  std::string charset = "UTF-8";  // as iconv names it; "PC" keeps the PC bytes
 };
 
 struct SqlCounts {

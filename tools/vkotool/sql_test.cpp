@@ -80,7 +80,7 @@ TEST(VkotoolSql, RefusesBeforeWritingAnything) {
   ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
 
   ExpectRefused(dir, {"--dialect", "oracle"}, "sqlite or postgresql", kExitUsage);
-  ExpectRefused(dir, {"--charset", "NO-SUCH-SET"}, "no character set named NO-SUCH-SET");
+  ExpectRefused(dir, {"--charset", "NO-SUCH-SET"}, "the character set \"NO-SUCH-SET\" is not known");
   ExpectRefused(dir, {"--dialect", "postgresql", "--charset", "CP437"},
                 "PostgreSQL reads no character set named CP437");
   // The demo's texts hold letters Latin-1 has, but not the sigma of the PC set.
