@@ -3,7 +3,8 @@
 // Printable keys arrive as their PC character set byte. Special keys arrive
 // as control codes that no typed character produces. The browse module reads
 // the editing keys from the shared area (offsets 151h-15Fh), in the order of
-// kEditKeys.
+// kEditKeys, whose place gives each key its editing action: left, next
+// field, previous field, right, delete left, insert, then the further keys.
 #pragma once
 
 #include <array>
@@ -31,7 +32,7 @@ inline constexpr char kCtrlRight = 2;
 
 // The 15 special editing keys, in shared-area order (151h..15Fh).
 inline constexpr std::array<char, 15> kEditKeys = {
-    kUp, kDown, kLeft, kRight, kHome, kEnd, kIns, kDel,
-    kPageUp, kPageDown, kBackspace, kTab, kBackTab, kCtrlLeft, kCtrlRight};
+    kLeft, kDown, kUp, kRight, kBackspace, kIns, kHome, kEnd,
+    kDel, kTab, kBackTab, kPageUp, kPageDown, kCtrlLeft, kCtrlRight};
 
 }  // namespace vko::keys

@@ -242,7 +242,7 @@ TEST(Kernel, SimpleServices) {
   EXPECT_TRUE(k.inputMode());
   k.ToggleInputMode();
   EXPECT_FALSE(k.inputMode());
-  EXPECT_EQ(k.sharedArea().bytes[SharedArea::kEditKeys], static_cast<uint8_t>(keys::kUp));
+  EXPECT_EQ(k.sharedArea().bytes[SharedArea::kEditKeys], static_cast<uint8_t>(keys::kLeft));
 }
 
 TEST(Display, FreezeHoldsBackTheTerminalButNotTheRecord) {
