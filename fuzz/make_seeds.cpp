@@ -1,8 +1,8 @@
 // Writes the seed corpora of the fuzz targets into DIR/<target>/ (DIR is
 // fuzz/corpus of the source tree): files of the sample database SHOP in
 // three sizes and one left behind by a stopped change, a session file, key
-// scripts, and the message file given as the second argument (VKOMESS.DAM
-// of a build). Run by hand when an input format changes:
+// scripts, screen masks of SHOP, and the message file given as the second
+// argument (VKOMESS.DAM of a build). Run by hand when an input format changes:
 //   build/tests/vko_fuzz_seeds fuzz/corpus build/bin/VKOMESS.DAM
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +21,7 @@
 #include "fuzz/database_input.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
+#include "modules/browse/browse_test_support.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/session.h"
@@ -190,6 +191,21 @@ void WriteMessages(const std::string& messageFile) {
   Write("messages", "small", small);
 }
 
+void WriteMasks() {
+  using namespace vko::browse;
+  Mask mask = testing::SampleMask();
+  Write("mask", "two-pages", testing::MaskText(mask));
+  mask.password = ScramblePassword("SECRET  ");
+  mask.windows[1].lastRow = 7;
+  Write("mask", "password-one-slot", testing::MaskText(mask));
+  Mask small;
+  small.databaseName = "SHOP";
+  small.lines.assign(46, std::string());
+  small.lines[0] = "Key:";
+  testing::Place(small, 1, 1, 5, "C", 1);
+  Write("mask", "one-field", testing::MaskText(small));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +219,7 @@ int main(int argc, char** argv) {
   WriteSessions();
   WriteKeyScripts();
   WriteStructureSwaps();
+  WriteMasks();
   WriteMessages(argv[2]);
   return 0;
 }
