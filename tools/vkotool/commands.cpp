@@ -12,6 +12,7 @@ extern const Command kCheckCommand;
 extern const Command kDemoCommand;
 extern const Command kLinkCommand;
 extern const Command kExportCommand;
+extern const Command kMaskCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
@@ -24,6 +25,7 @@ const std::vector<const Command*>& Commands() {
       &kDemoCommand,
       &kLinkCommand,
       &kExportCommand,
+      &kMaskCommand,
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,

@@ -5,6 +5,9 @@
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_links.h"
 #include "tools/vkotool/demo_database.h"
+#include "tools/vkotool/mask_file.h"
+#include "engine/definition.h"
+#include "platform/config.h"
 
 namespace vko {
 namespace {
@@ -30,7 +33,9 @@ const Command kDemoCommand = {
     "\n"
     "Beside it come ready link specifications for the link module and vkotool\n"
     "export: CUSTCSV (comma-separated customers), ORDERS (orders as DIF), CUSTSYLK\n"
-    "(a SYLK sheet), CUSTLIST (a list with headings) and CUSTTBL (a lookup table).\n",
+    "(a SYLK sheet), CUSTLIST (a list with headings) and CUSTTBL (a lookup table),\n"
+    "and the screen mask CUSTOMER.MSK of the browse module (as vkotool mask writes\n"
+    "it), for the screen size of the configuration, else 80 x 25.\n",
     RunDemo,
 };
 
@@ -65,6 +70,22 @@ int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       << " (customers by name) and the links";
   for (const DemoLink& l : DemoLinks()) out << " " << l.name;
   out << "\n";
+  const DriveConfig config = LoadConfig();
+  const int columns = config.error.empty() ? config.screenColumns.value_or(80) : 80;
+  const int rows = config.error.empty() ? config.screenRows.value_or(25) : 25;
+  const std::string mask = std::string(kToolDrive) + name + ".MSK";
+  if (!dos->Exists(mask)) {
+    const DatabaseDefinition def =
+        LoadDefinition(*dos, std::string(kToolDrive) + name + ".DEF");
+    const Result<std::vector<int>> written =
+        WriteDefaultMask(*dos, mask, def, name, columns, rows, "");
+    if (!written) {
+      err << "vkotool demo: no mask was written: " << written.problem() << "\n";
+      return kExitFailure;
+    }
+    out << "wrote " << dir << "/" << name << ".MSK for a screen of " << columns << " x " << rows
+        << "\n";
+  }
   return kExitOk;
 }
 

@@ -16,6 +16,8 @@
 #include "tools/vkotool/tool_test_support.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_database.h"
+#include "modules/browse/mask.h"
+#include "platform/text_file.h"
 
 namespace vko {
 namespace {
@@ -255,6 +257,72 @@ TEST(Vkotool, AFailedCreateLeavesNoHalfDatabase) {
     dos.ClearFaults();
     EXPECT_EQ(dos.AllFiles(), std::vector<std::string>{"B:OTHER.DEF"}) << failing;
   }
+}
+
+// Reads a mask file of CUSTOMER for a screen of columns x rows.
+browse::MaskRefusal ReadMaskFile(const std::string& path, const DatabaseDefinition& def,
+                                 int columns, int rows, browse::Mask& mask) {
+  const std::string bytes = ReadFile(path);
+  size_t pos = 0;
+  auto in = MakeItemReader([&](char* buffer, size_t size) {
+    const size_t n = std::min(size, bytes.size() - pos);
+    bytes.copy(buffer, n, pos);
+    pos += n;
+    return n;
+  });
+  browse::MaskHead head;
+  const browse::MaskRefusal r = browse::ReadMaskHead(*in, rows, columns, "CUSTOMER", head);
+  if (r.kind != browse::MaskRefusal::kNone) return r;
+  return browse::ReadMaskBody(*in, head, def, mask);
+}
+
+TEST(Vkotool, MaskWritesADefaultMaskTheBrowseModuleReads) {
+  TempDir dir;
+  // An empty configuration: the default size is 80 x 25.
+  WriteFile(dir / "empty.conf", "");
+  setenv("VKO_CONFIG", (dir / "empty.conf").c_str(), 1);
+  ASSERT_EQ(Tool({"demo", dir / "demo"}).status, kExitOk);
+  const DatabaseDefinition def = DecodeDefinition(ReadFile(dir / "demo/CUSTOMER.DEF"));
+  // The demo's own mask, for the default size (no configuration here).
+  browse::Mask mask;
+  browse::MaskRefusal r = ReadMaskFile(dir / "demo/CUSTOMER.MSK", def, 80, 25, mask);
+  EXPECT_EQ(r.kind, browse::MaskRefusal::kNone) << r.text;
+
+  const ToolRun made = Tool({"mask", dir / "demo/CUSTOMER", "wide", "--columns", "132",
+                             "--rows", "43", "--password", "Top 1"});
+  ASSERT_EQ(made.status, kExitOk) << made.err;
+  EXPECT_NE(made.out.find("WIDE.MSK for a screen of 132 x 43"), std::string::npos) << made.out;
+  r = ReadMaskFile(dir / "demo/WIDE.MSK", def, 132, 43, mask);
+  ASSERT_EQ(r.kind, browse::MaskRefusal::kNone) << r.text;
+  EXPECT_EQ(mask.password, browse::ScramblePassword("Top 1   "));
+  EXPECT_TRUE(mask.editMaster());
+  // The password is not in the file as typed.
+  EXPECT_EQ(ReadFile(dir / "demo/WIDE.MSK").find("Top 1"), std::string::npos);
+  // Made for another size, it is told apart.
+  EXPECT_EQ(ReadMaskFile(dir / "demo/WIDE.MSK", def, 80, 25, mask).kind,
+            browse::MaskRefusal::kScreenSize);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* said;
+  } refused[] = {
+      {{"mask", dir / "demo/CUSTOMER", "wide"}, kExitFailure, "already holds WIDE.MSK"},
+      {{"mask", dir / "demo/NOSUCH", "m"}, kExitFailure, "no such database"},
+      {{"mask", dir / "demo/CUSTOMER", "m", "--rows", "23"}, kExitUsage, "--rows takes 24 to 52"},
+      {{"mask", dir / "demo/CUSTOMER", "m", "--columns", "79"}, kExitUsage, "--columns"},
+      {{"mask", dir / "demo/CUSTOMER", "m", "--password", "no!"}, kExitFailure, "not \"!\""},
+      {{"mask", dir / "demo/CUSTOMER", "toolongname"}, kExitUsage, "1 to 8 characters"},
+      {{"mask", dir / "demo/CUSTOMER"}, kExitUsage, "name the database and the mask"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.args.back());
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "demo/M.MSK"));
+  unsetenv("VKO_CONFIG");
 }
 
 }  // namespace

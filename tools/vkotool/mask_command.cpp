@@ -1,0 +1,131 @@
+// vkotool mask: writes a default screen mask for the browse module.
+#include <charconv>
+
+#include "engine/definition.h"
+#include "frame/common_block.h"
+#include "platform/config.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/mask_file.h"
+
+namespace vko {
+namespace {
+
+int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+extern const Command kMaskCommand;
+const Command kMaskCommand = {
+    "mask",
+    "write a default screen mask for the browse module",
+    "Usage: vkotool mask DATABASE NAME [--columns C --rows R] [--password P]\n"
+    "\n"
+    "Writes the screen mask NAME.MSK beside DATABASE (for example demo/CUSTOMER)\n"
+    "for the browse module: the master fields one per row after their names (on a\n"
+    "second page when they do not fit on the first), then one window per detail\n"
+    "file, one record a row under a title naming its fields, with the number of\n"
+    "its records. Master and detail records may be edited through it; the key\n"
+    "field and each detail file's first field are protected, so that the key index\n"
+    "and the order of the chains stay right.\n"
+    "\n"
+    "A mask fits one screen size: by default the size set in the configuration\n"
+    "(screen_rows, screen_columns), else 80 columns and 25 rows; --columns (80 to\n"
+    "255) and --rows (24 to 52) choose another. --password asks for P (up to 8\n"
+    "characters from blank to z, without \"!\") before the mask shows anything; it\n"
+    "is stored only lightly scrambled, which keeps it from being read at a glance\n"
+    "but protects nothing. An existing NAME.MSK is never written over.\n"
+    "\n"
+    "Exit status: 0 written, 1 the mask cannot be made, 2 a bad command line.\n",
+    RunMask,
+};
+
+namespace {
+
+bool ParseSize(const std::string& text, int lo, int hi, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return !text.empty() && ec == std::errc() && ptr == end && value >= lo && value <= hi;
+}
+
+int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> words;
+  std::optional<int> columns, rows;
+  std::string password;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--columns" || a == "--rows" || a == "--password") {
+      if (i + 1 >= args.size()) return UsageError(kMaskCommand, a + " needs a value", err);
+      const std::string& v = args[++i];
+      int n = 0;
+      if (a == "--password") {
+        password = v;
+      } else if (a == "--columns") {
+        if (!ParseSize(v, kMinScreenColumns, kMaxScreenColumns, n)) {
+          return UsageError(kMaskCommand, "--columns takes 80 to 255", err);
+        }
+        columns = n;
+      } else {
+        if (!ParseSize(v, kMinScreenRows, kMaxScreenRows, n)) {
+          return UsageError(kMaskCommand, "--rows takes 24 to 52", err);
+        }
+        rows = n;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError(kMaskCommand, "unknown option " + a, err);
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (words.size() != 2) return UsageError(kMaskCommand, "name the database and the mask", err);
+  DatabaseArg db;
+  std::string error;
+  if (!ParseDatabaseArg(words[0], db, error)) return UsageError(kMaskCommand, error, err);
+  std::string name = words[1];
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".MSK") name.resize(name.size() - 4);
+  if (!IsDosBaseName(name)) {
+    return UsageError(kMaskCommand, "the mask name is a file name of 1 to 8 characters", err);
+  }
+  if (!columns || !rows) {
+    const DriveConfig config = LoadConfig();
+    if (!config.error.empty()) {
+      err << "vkotool mask: " << config.error << "\n";
+      return kExitFailure;
+    }
+    if (!columns) columns = config.screenColumns.value_or(80);
+    if (!rows) rows = config.screenRows.value_or(25);
+  }
+
+  std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
+  const std::string base = std::string(kToolDrive) + db.base;
+  const std::string definitionFile = DatabaseFile(base, kDefinitionExtension);
+  if (!dos->Exists(definitionFile)) {
+    err << "vkotool mask: " << words[0] << ": there is no such database\n";
+    return kExitFailure;
+  }
+  const std::string file = std::string(kToolDrive) + name + ".MSK";
+  if (dos->Exists(file)) {
+    err << "vkotool mask: " << db.directory << " already holds " << name
+        << ".MSK; nothing was written\n";
+    return kExitFailure;
+  }
+  const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
+  const Result<std::vector<int>> written =
+      WriteDefaultMask(*dos, file, def, db.base, *columns, *rows, password);
+  if (!written) {
+    err << "vkotool mask: " << written.problem() << "; nothing was written\n";
+    return kExitFailure;
+  }
+  out << "wrote " << db.directory << "/" << name << ".MSK for a screen of " << *columns << " x "
+      << *rows << "\n";
+  for (const int f : written.value()) {
+    out << "  field " << f << " is too wide for the screen and is not on the mask\n";
+  }
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace vko
