@@ -282,6 +282,16 @@ void Engine::PreviousDetail() {
   state.previousRecord = DetailPrevious();
 }
 
+void Engine::ReadDetailAt(int16_t n) {
+  if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
+  chain_.StartWalk();
+  ReadChainRecord(n);
+  state.status = StatusOk;
+  state.detailRecord = n;
+  state.previousRecord = DetailPrevious();
+  state.nextRecord = DetailNext();
+}
+
 // Sign of (value of the current record's first field - chainValue).
 int Engine::CompareChainValue(std::string_view field) const {
   const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state.firstOfFile)];

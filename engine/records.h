@@ -83,6 +83,11 @@ class Engine {
   void NextDetail();
   void PreviousDetail();
   void FindDetail();
+  // Makes record n of the current detail file the current detail record,
+  // with its links as a walk would have found them (the browse module goes
+  // straight to a record its extract or window names). A record outside the
+  // file or freed is damage (72).
+  void ReadDetailAt(int16_t n);
   void ReadMaster();
   void WriteMaster();
   void MarkMasterDirty();

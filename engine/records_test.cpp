@@ -78,6 +78,30 @@ TEST_F(RecordsTest, NextAtTheTailKeepsTheTailAndPreviousStillWorks) {
   EXPECT_EQ(First(1), "BBB");
 }
 
+TEST_F(RecordsTest, ReadingADetailByNumberWalksOnFromItAndRefusesAFreedOne) {
+  e.SelectDetailFile(1);
+  e.NextDetail();
+  const int16_t middle = e.state.detailRecord;  // DDD
+  e.FirstDetail();
+  e.ReadDetailAt(middle);
+  EXPECT_EQ(First(1), "DDD");
+  e.NextDetail();
+  EXPECT_EQ(First(1), "FFF");
+  e.ReadDetailAt(middle);
+  e.PreviousDetail();
+  EXPECT_EQ(First(1), "BBB");
+  e.PreviousDetail();
+  EXPECT_EQ(e.state.status, StatusNoMore);
+  e.ReadDetailAt(middle);
+  e.DeleteDetail();
+  try {
+    e.ReadDetailAt(middle);
+    ADD_FAILURE() << "a freed record was read";
+  } catch (const RunTimeError& err) {
+    EXPECT_EQ(err.number, kDeviceError);
+  }
+}
+
 TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
   // Chains: NOTE "A" BBB DDD FFF; TEXT "E" p2 p1; QTY "A" -5 2 300;
   // WHEN "D" 20, 11, 3 May.
