@@ -131,6 +131,7 @@ class FakeRecords : public MaskRecords {
   int current = 0;  // index into the chain of `file`
   int reads = 0;
 
+  bool HasValues(int) override { return true; }
   std::string FieldValue(int f) override {
     if (f <= 4) return master[f];
     if (chains.count(file) == 0 || chains[file].empty()) return {};

@@ -36,6 +36,7 @@ void MaskScreen::DrawPage(int page) {
   for (const int code : mask_.inputOrder) {
     const Placement& pl = mask_.placements[code];
     if (code > kLastDatabaseCode || !pl.placed() || mask_.PageOf(pl.row) != page) continue;
+    if (!records_.HasValues(def_.fields[code].fileNumber)) continue;
     fields.push_back({ScreenRow(pl.row, page), pl.column, pl.flags, pl.displayType(),
                       CodeWidth(code, def_), records_.FieldValue(code)});
   }

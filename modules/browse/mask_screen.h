@@ -26,6 +26,9 @@ namespace vko::browse {
 class MaskRecords {
  public:
   virtual ~MaskRecords() = default;
+  // Whether the buffer of file k (0 the master record) holds a record read
+  // for this screen; a page shows only the fields of those.
+  virtual bool HasValues(int k) = 0;
   // The stored bytes of field f as its file's buffer holds them.
   virtual std::string FieldValue(int f) = 0;
   virtual void SetFieldValue(int f, std::string_view value) = 0;

@@ -1,0 +1,46 @@
+#include "modules/browse/engine_records.h"
+
+#include "values/dates.h"
+#include "values/mbf.h"
+
+namespace vko::browse {
+
+std::string EmptyValue(const FieldDef& field) {
+  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
+  if (field.type == 'D') return EmptyDate();
+  return *EncodeMbf(0);
+}
+
+bool EngineRecords::HasValues(int k) {
+  if (k == 0) return masterRead;
+  return masterRead && engine_.state.detailFile == k && engine_.state.detailRecord >= 1 &&
+         engine_.state.status != StatusChainEmpty;
+}
+
+std::string EngineRecords::FieldValue(int f) {
+  const FieldDef& fd = engine_.definition().fields[f];
+  if (!HasValues(fd.fileNumber)) return EmptyValue(fd);
+  return std::string(engine_.FieldBytes(f));
+}
+
+void EngineRecords::SetFieldValue(int f, std::string_view value) {
+  engine_.SetFieldBytes(f, value);
+}
+
+int EngineRecords::DetailCount(int k) {
+  if (!masterRead || k > engine_.definition().detailFileCount) return 0;
+  const int count = engine_.ChainCount(k);
+  return count < 0 ? 0 : count;
+}
+
+void EngineRecords::ReadDetail(int k, int16_t record) {
+  engine_.SelectDetailFile(k);
+  engine_.ReadDetailAt(record);
+}
+
+bool EngineRecords::NextDetail() {
+  engine_.NextDetail();
+  return engine_.state.status == StatusOk;
+}
+
+}  // namespace vko::browse
