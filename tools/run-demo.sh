@@ -9,4 +9,17 @@ mkdir -p "$data"
 if [ ! -f "$data/CUSTOMER.DEF" ]; then
   "$bin/vkotool" demo "$data"
 fi
+# The demo's mask CUSTOMER.MSK fits 80 x 25 (or the configured size); for a
+# terminal of another size a mask of its own (S<columns>X<rows>) is written
+# once, so that browsing works in this terminal at once.
+if size=$(stty size 2>/dev/null); then
+  rows=${size% *}
+  cols=${size#* }
+  [ "$rows" -gt 52 ] && rows=52
+  [ "$cols" -gt 255 ] && cols=255
+  if [ "$rows" -ge 24 ] && [ "$cols" -ge 80 ] && { [ "$rows" != 25 ] || [ "$cols" != 80 ]; } &&
+     [ ! -f "$data/S${cols}X${rows}.MSK" ]; then
+    "$bin/vkotool" mask "$data/CUSTOMER" "S${cols}X${rows}" --columns "$cols" --rows "$rows" || true
+  fi
+fi
 VKO_DATA="$data" exec "$bin/vko" --database CUSTOMER
