@@ -296,7 +296,19 @@ TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
   }
 }
 
-TEST(BrowseModule, MasksThatDoNotFitAreRefusedWithTheReason) {
+TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
+  {
+    // An entry naming a master record the database does not have: the
+    // extract is refused and the choice asked again.
+    BrowseRun run;
+    std::string bytes = run.dos.FileBytes("B:BYNAME.EXT");
+    bytes[24] = 99;
+    run.dos.SetFile("B:BYNAME.EXT", bytes);
+    run.Run("BYNAME{Enter}" " " "{Esc}");
+    EXPECT_TRUE(run.log.Saw("BYNAME.EXT is damaged:"));
+    EXPECT_FALSE(run.log.Saw("change log"));
+    EXPECT_TRUE(run.WentToMenu());
+  }
   {
     BrowseRun run;
     Mask mask = SampleMask();

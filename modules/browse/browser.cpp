@@ -1,6 +1,6 @@
 #include "modules/browse/browser.h"
 
-#include <cmath>
+#include <functional>
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"

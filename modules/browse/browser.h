@@ -19,7 +19,6 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "engine/browse_index.h"
@@ -94,7 +93,6 @@ class Browser {
   int window_ = 0;
   std::array<int16_t, kWindows + 1> tops_{};
   bool logChanges_ = false;
-  bool firstDraw_ = true;
 };
 
 }  // namespace vko::browse
