@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/run_time_error.h"
+#include "values/format_number.h"
 
 namespace vko::browse {
 
@@ -130,6 +131,16 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
     return;
   }
   const int width = CodeWidth(code, def);
+  if (numeric) {
+    // A width too small for zero with these decimals would make every value
+    // of the field fail its check, so that merely showing it asks for typing.
+    std::string zero(static_cast<size_t>(width), ' ');
+    if (FormatNumber(0.0, type - '0', zero)) {
+      src.Fail(CodeName(code) + ", " + std::to_string(width) +
+               " wide, cannot show a number with " + std::string(1, type) + " decimals");
+      return;
+    }
+  }
   if (p.column < 0 || p.column + width > mask.columns) {
     src.Fail(CodeName(code) + " at column " + std::to_string(p.column) + ", " +
              std::to_string(width) + " wide, runs past the right edge (" +

@@ -36,9 +36,10 @@
 //
 // ReadMask refuses a mask that would make the screen code write outside the
 // screen or read past its tables: a short file, an item that is no number or
-// lies out of its range, a placement on no row of the two pages or running
-// past the right edge, a window outside the two pages or across both, a
-// detail field outside the first slot of its file's window. A mask made for
+// lies out of its range, a placement on no row of the two pages, running
+// past the right edge or showing more decimals than its width holds, a
+// window outside the two pages or across both, a detail field outside the
+// first slot of its file's window. A mask made for
 // another database or screen size is a problem of its own kind (MaskRefusal).
 #pragma once
 

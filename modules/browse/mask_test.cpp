@@ -80,6 +80,8 @@ TEST(Mask, DamageIsRefusedNamingTheProblem) {
       {"an unknown display type", [](Mask& m) { m.placements[2].text = "X"; }, "display type"},
       {"a type that disagrees with the field", [](Mask& m) { m.placements[3].text = "C"; },
        "the field has type 2"},
+      {"more decimals than the width holds", [](Mask& m) { m.placements[6].text = "4"; },
+       "cannot show a number with 4 decimals"},
       {"a count shown as text", [](Mask& m) { m.placements[160].text = "C"; }, "display type"},
       {"a field the database does not have", [](Mask& m) { Place(m, 9, 3, 40, "C"); },
        "the database has 7 fields"},
