@@ -193,6 +193,18 @@ TEST(BrowseModule, SearchHitsAndNearMissesWithTiesToTheLaterEntry) {
   }
 }
 
+TEST(BrowseModule, TheOtherPageShowsItsWindowTheScratchNumberAndTheCounts) {
+  BrowseRun run;
+  // Page 1: the notes in their window (newest first), the scratch number
+  // twice and the count of Adam's orders; G turns back to page 0.
+  run.Run(kByName + "SA{Enter}" "G" "G" "{Esc}");
+  const std::string page1 = run.log.LastWith("Notes");
+  EXPECT_NE(page1.find("\n  n2\n  n1\n"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("Items:        3"), std::string::npos) << page1;
+  EXPECT_NE(page1.find("Scratch:             0.00"), std::string::npos) << page1;
+  EXPECT_EQ(run.RowOf("G other page", 1), "Name:     Adam");  // page 0 again
+}
+
 TEST(BrowseModule, AWindowScrollsPastItsLastSlot) {
   BrowseRun run;
   // Window 1 of Adam: two slots, three orders. Down twice moves the top to
