@@ -112,9 +112,8 @@ bool FieldEditor::Check(EditItem& item, const std::string& buffer) {
   return true;
 }
 
-void FieldEditor::ShowChecked(const EditItem& item, bool editMode) {
+void FieldEditor::ShowChecked(const EditItem& item) {
   Kernel& k = prompter_.kernel();
-  (void)editMode;
   k.SetCursor(item.row, item.column);
   if ((item.flags & 1) != 0) {
     k.HighlightOn();
@@ -259,7 +258,7 @@ EditEnd FieldEditor::Edit(std::vector<EditItem>& items, EditMode mode) {
       // be typed anew, even on a field that is only shown).
       leave = EditOne(item);
     }
-    ShowChecked(item, edit);
+    ShowChecked(item);
     if (leave == Leave::kEscape) return EditEnd::kEscape;
     if (leave == Leave::kNext) {
       ++i;

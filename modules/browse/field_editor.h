@@ -83,7 +83,8 @@ class FieldEditor {
   // Edits one field until it is left with a value that checks.
   Leave EditOne(EditItem& item);
   bool Check(EditItem& item, const std::string& buffer);
-  void ShowChecked(const EditItem& item, bool editMode);
+  // Shows a checked value in its display form, highlighted only with flag 1.
+  void ShowChecked(const EditItem& item);
   int Action(char key) const;
 
   Prompter& prompter_;
