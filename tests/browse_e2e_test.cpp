@@ -1,0 +1,71 @@
+// The browse module end to end: the menu program started with a key script
+// chooses the demo database and runs the browse module over the demo
+// extract and mask, which finds a customer by name and changes a field in
+// place; the change is then on disk and the database checks clean.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/definition.h"
+#include "engine/records.h"
+#include "engine/repair/check_database.h"
+#include "platform/posix_dos.h"
+#include "tests/process_runner.h"
+
+namespace vko::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
+  ScratchDir scratch;
+  const std::string programs = scratch.path() + "/programs";
+  const std::string data = scratch.path() + "/data";
+  fs::create_directories(programs);
+  fs::create_directories(data);
+  for (const char* file : {"vko", "vkobrwse", "VKOMESS.DAM"}) {
+    fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
+  }
+  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data + "\" >/dev/null").c_str()),
+            0);
+
+  ProcessRun run;
+  run.program = programs + "/vko";
+  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  // Menu: the demo database, B. Browse: the extract BYNAME, no change log,
+  // the mask CUSTOMER; search "M"; edit: the number and the name are
+  // protected, so the editor starts in STREET; "XY", then Enter through the
+  // other eleven fields and S to save. Esc leaves the module, Esc in the
+  // transfer step goes to the menu, Esc there leaves the system.
+  std::string keys = "D{Enter}CUSTOMER{Enter}" "B" "BYNAME{Enter}N" "CUSTOMER{Enter}"
+                     "SM{Enter}" "EXY";
+  for (int i = 0; i < 11; ++i) keys += "{Enter}";
+  run.keys = keys + "S" "{Esc}{Esc}{Esc}";
+  const ProcessResult r = RunInstalled(run, scratch);
+  EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
+  EXPECT_NE(r.screens.find("Mask CUSTOMER: S search"), std::string::npos) << r.screens;
+
+  DriveConfig config;
+  config.drives['A'] = programs;
+  config.drives['B'] = data;
+  std::unique_ptr<Dos> dos = MakePosixDos(config);
+  const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
+  for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
+
+  DatabaseValues common;
+  common.dataDrive = "B:";
+  common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);
+  Engine engine(*dos, common);
+  ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
+  engine.index().searchKey = "102798";
+  engine.FindByKey();
+  ASSERT_TRUE(engine.index().found);
+  engine.ReadMaster();
+  EXPECT_EQ(std::string(engine.FieldBytes(2).substr(0, 8)), "Mart\xa1nez");  // as stored
+  EXPECT_EQ(std::string(engine.FieldBytes(3).substr(0, 10)), "XYhlweg 77");
+  engine.CloseDatabase();
+}
+
+}  // namespace
+}  // namespace vko::testing
