@@ -12,9 +12,7 @@ build=$1
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -gt 0 ] || set -- definition key_index records read_only check recover messages session key_script extract structure_swap link_spec lookup_table
-[ $# -gt 0 ] || set -- definition key_index records read_only check recover messages session key_script extract structure_swap
-[ $# -gt 0 ] || set -- definition key_index records read_only check recover messages session key_script extract mask
+[ $# -gt 0 ] || set -- definition key_index records read_only check recover messages session key_script extract structure_swap link_spec lookup_table mask
 
 # fuzz_one NAME DIR...: the first directory receives the new inputs.
 fuzz_one() {
