@@ -107,8 +107,12 @@ void MaskScreen::ShowWindow(int w, int page, int16_t top) {
 }
 
 void ProtectOrderFields(Mask& mask, const DatabaseDefinition& def, int sortField) {
+  // Only a field the mask shows: flags on an unplaced one would make it
+  // count as placed (at row 0, with a display type nobody checked).
   const auto protect = [&](int code) {
-    if (code >= 1 && code <= kLastDatabaseCode) mask.placements[code].flags |= kFlagProtected;
+    if (code < 1 || code > kLastDatabaseCode) return;
+    Placement& p = mask.placements[code];
+    if (p.placed()) p.flags |= kFlagProtected;
   };
   protect(1);
   for (int k = 1; k <= def.detailFileCount; ++k) protect(def.detail[k].firstField);

@@ -127,5 +127,17 @@ TEST(MaskScreen, KeyAndChainOrderFieldsAreAlwaysProtected) {
   EXPECT_EQ(run.mask.placements[6].flags & kFlagProtected, 0);
 }
 
+TEST(MaskScreen, ProtectingAFieldTheMaskDoesNotShowLeavesItUnshown) {
+  // A mask without the key field: protecting it must not make it a field
+  // placed at row 0 of an unchecked display type, which drawing the page
+  // would show above the screen and then wait for typing on.
+  ScreenRun run;
+  run.mask.placements[1] = Placement{};
+  run.mask.placements[1].text = "\xAB";
+  ProtectOrderFields(run.mask, run.def, 1);
+  EXPECT_FALSE(run.mask.placements[1].placed());
+  run.screen.DrawPage(0);
+}
+
 }  // namespace
 }  // namespace vko::browse::testing
