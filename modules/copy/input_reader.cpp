@@ -2,6 +2,7 @@
 
 #include "modules/copy/dif_reader.h"
 #include "modules/copy/sylk_reader.h"
+#include "platform/error_places.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -66,7 +67,35 @@ class DelimitedInput final : public CopyInput {
   std::vector<bool> read_;
 };
 
+// The records of a file held in memory, for reading only.
+class BytesRecordFile final : public RecordFile {
+ public:
+  BytesRecordFile(std::string bytes, int length) : bytes_(std::move(bytes)), length_(length) {}
+  void Read(int32_t n, std::string& buffer) override {
+    const auto length = static_cast<size_t>(length_);
+    const size_t at = static_cast<size_t>(n - 1) * length;
+    buffer = at < bytes_.size() ? bytes_.substr(at, length) : std::string();
+    buffer.resize(length, '\0');
+  }
+  void Write(int32_t, std::string_view) override {
+    Raise(kPermissionDenied, place::kMemoryDos, "the copy input is only read");
+  }
+  int recordLength() const override { return length_; }
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+  void Flush() override {}
+  bool writable() const override { return false; }
+
+ private:
+  std::string bytes_;
+  int length_;
+};
+
 }  // namespace
+
+std::unique_ptr<CopyInput> MakeFixedInput(std::string bytes, const CopySpec& spec) {
+  return MakeFixedInput(std::make_unique<BytesRecordFile>(std::move(bytes), spec.RecordLength()),
+                        spec);
+}
 
 std::vector<bool> ColumnsRead(const CopySpec& spec) {
   std::vector<bool> read;

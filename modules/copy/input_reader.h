@@ -40,6 +40,8 @@ std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const 
 // The readers over an open file: format 0 over its records, formats 1 to 5
 // over the item reader of a text file.
 std::unique_ptr<CopyInput> MakeFixedInput(std::unique_ptr<RecordFile> file, const CopySpec& spec);
+// Format 0 over the bytes of a whole file held in memory.
+std::unique_ptr<CopyInput> MakeFixedInput(std::string bytes, const CopySpec& spec);
 std::unique_ptr<CopyInput> MakeTextInput(std::unique_ptr<TextReader> in, const CopySpec& spec);
 
 // The number of items on the first line of a delimited file: the commas

@@ -9,10 +9,12 @@ namespace vko {
 // One line per command; each is defined in its own file.
 extern const Command kCreateCommand;
 extern const Command kCheckCommand;
+extern const Command kCopyspecCommand;
 extern const Command kDemoCommand;
 extern const Command kLinkCommand;
 extern const Command kExportCommand;
 extern const Command kMaskCommand;
+extern const Command kImportCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
@@ -22,10 +24,12 @@ const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
       &kCreateCommand,
       &kCheckCommand,
+      &kCopyspecCommand,
       &kDemoCommand,
       &kLinkCommand,
       &kExportCommand,
       &kMaskCommand,
+      &kImportCommand,
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,

@@ -8,6 +8,7 @@
 #include "tools/vkotool/mask_file.h"
 #include "engine/definition.h"
 #include "platform/config.h"
+#include "tools/vkotool/demo_import.h"
 
 namespace vko {
 namespace {
@@ -35,7 +36,11 @@ const Command kDemoCommand = {
     "export: CUSTCSV (comma-separated customers), ORDERS (orders as DIF), CUSTSYLK\n"
     "(a SYLK sheet), CUSTLIST (a list with headings) and CUSTTBL (a lookup table),\n"
     "and the screen mask CUSTOMER.MSK of the browse module (as vkotool mask writes\n"
-    "it), for the screen size of the configuration, else 80 x 25.\n",
+    "it), for the screen size of the configuration, else 80 x 25.\n"
+    "Last come a copy specification NEWORDER.CPY and its input NEWORDER.MRG\n"
+    "(delimited items): new orders for two customers and two new customers with\n"
+    "their first order, to import with the copy module or with\n"
+    "  vkotool import DIR/CUSTOMER NEWORDER DIR/NEWORDER.MRG\n",
     RunDemo,
 };
 
@@ -86,6 +91,9 @@ int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << "wrote " << dir << "/" << name << ".MSK for a screen of " << columns << " x " << rows
         << "\n";
   }
+  WriteDemoImport(*dos, kToolDrive);
+  out << "wrote the import " << dir << "/" << kDemoImportName << ".CPY with its input "
+      << kDemoImportName << ".MRG\n";
   return kExitOk;
 }
 

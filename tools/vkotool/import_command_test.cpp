@@ -1,0 +1,186 @@
+// vkotool copyspec and vkotool import on the demo database in a directory.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/definition.h"
+#include "engine/repair/check_database.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+
+namespace vko {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status;
+  std::string out, err;
+};
+
+ToolRun Tool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = RunTool(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ImportCommand : public ::testing::Test {
+ protected:
+  // The demo is written once and copied for each test.
+  static void SetUpTestSuite() {
+    demo_ = new std::string(MakeTempDir());
+    ASSERT_EQ(Tool({"demo", *demo_}).status, kExitOk);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(*demo_, ec);
+    delete demo_;
+  }
+  static std::string MakeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vkocopy-XXXXXX").string();
+    return mkdtemp(pattern.data());
+  }
+
+  ImportCommand() : dir_(MakeTempDir()) {
+    fs::copy(*demo_, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  ~ImportCommand() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string At(std::string_view name) const { return (fs::path(dir_) / name).string(); }
+  std::string Db() const { return At("CUSTOMER"); }
+  // Every file of the database, for "nothing changed".
+  std::string DatabaseBytes() const {
+    std::string all;
+    for (const char* ext : {"DEF", "DA0", "DA1", "DA2", "INX"}) all += ReadFile(At(std::string("CUSTOMER.") + ext));
+    return all;
+  }
+  void ExpectClean() {
+    const std::unique_ptr<Dos> dos = OpenDirectory(dir_, false);
+    const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
+    EXPECT_TRUE(report.clean()) << report.problems.front();
+  }
+
+  static std::string* demo_;
+  std::string dir_;
+};
+
+std::string* ImportCommand::demo_ = nullptr;
+
+TEST_F(ImportCommand, TheDemoImportAddsAndThenUpdates) {
+  const ToolRun first = Tool({"import", Db(), "NEWORDER", At("NEWORDER.MRG")});
+  ASSERT_EQ(first.status, kExitOk) << first.err;
+  EXPECT_NE(first.out.find("Master record 990001 added.\nDetail record 05-01-2026 added.\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_NE(first.out.find("Input records read: 4\nAdded - Master record: 2\n"
+                           "Updated - Master record: 2\nAdded - Detail record: 4\n"),
+            std::string::npos)
+      << first.out;
+  ExpectClean();
+
+  // The same input again: the orders are there now, so they are updated; the
+  // log goes to the file alone.
+  const ToolRun again =
+      Tool({"import", Db(), At("NEWORDER.CPY"), At("NEWORDER.MRG"), "--log", At("log.txt")});
+  ASSERT_EQ(again.status, kExitOk) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_NE(ReadFile(At("log.txt")).find("Updated - Detail record: 4"), std::string::npos);
+  ExpectClean();
+}
+
+TEST_F(ImportCommand, ACopyspecWrittenByTheToolImports) {
+  const ToolRun spec = Tool({"copyspec", Db(), "fixed", "--format", "0", "--actions", "1,2,1,2",
+                             "CUSTNO:6", "skip:1", "name:=:10", "11:+:6", "skip:1"});
+  ASSERT_EQ(spec.status, kExitOk) << spec.err;
+  EXPECT_EQ(ReadFile(At("FIXED.CPY")),
+            "\"CUSTOMER\",0,0\r\n1,2,1,2\r\n5,5\r\n1,\"=\",6\r\n0,\"=\",1\r\n2,\"=\",10\r\n"
+            "11,\"+\",6\r\n0,\"=\",1\r\n");
+  // The last column takes the line end of each 24-byte record.
+  WriteFile(At("in.dat"), "990100|Fixed One  12.50\n990101|Fixed Two   1.00\n");
+  const ToolRun run = Tool({"import", Db(), "FIXED", At("in.dat")});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_NE(run.out.find("Master record 990100 added.\nMaster record 990101 added.\n"),
+            std::string::npos)
+      << run.out;
+  ExpectClean();
+  EXPECT_EQ(Tool({"copyspec", Db(), "fixed", "--format", "1", "CUSTNO"}).status, kExitFailure);
+}
+
+TEST_F(ImportCommand, CopyspecRefusesWhatDoesNotFitTheDatabase) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"--format", "1", "NAME"}, kExitFailure, "key field"},
+      {{"--format", "1", "CUSTNO", "BOGUS"}, kExitFailure, "no field BOGUS"},
+      {{"--format", "1", "CUSTNO:6"}, kExitFailure, "format 0 only"},
+      {{"--format", "0", "CUSTNO"}, kExitFailure, "width of every column"},
+      {{"--format", "1", "--detail", "3", "CUSTNO"}, kExitFailure, "detail file 3"},
+      {{"--format", "1", "CUSTNO", "ITEM"}, kExitFailure, "detail file 1"},
+      {{"--format", "1", "--actions", "1,2,5,2", "CUSTNO"}, kExitFailure, "item 6"},
+      {{"--format", "9", "CUSTNO"}, kExitFailure, "format is 9"},
+      {{"--format", "1", "CUSTNO:%"}, kExitFailure, "neither an operation nor a width"},
+      {{"--format", "1", "--actions", "1,2", "CUSTNO"}, kExitUsage, "four numbers"},
+      {{"CUSTNO"}, kExitUsage, "--format"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"copyspec", Db(), "BAD"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, c.status) << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(At("BAD.CPY"))) << c.says;
+  }
+}
+
+TEST_F(ImportCommand, RefusedImportsChangeNothing) {
+  const std::string before = DatabaseBytes();
+  const auto expectRefused = [&](const std::vector<std::string>& args, const char* says) {
+    const ToolRun run = Tool(args);
+    EXPECT_EQ(run.status, kExitFailure) << says;
+    EXPECT_NE(run.err.find(says), std::string::npos) << run.err;
+    EXPECT_EQ(DatabaseBytes(), before) << says;
+  };
+  WriteFile(At("short.mrg"), "\"990001\",\"Too few\"\r\n");
+  expectRefused({"import", Db(), "NEWORDER", At("short.mrg")}, "holds 2 items, the specification 8");
+  WriteFile(At("OTHER.CPY"), "\"PARTS\",1,0,1,2,1,2,5,1,1,\"=\"");
+  expectRefused({"import", Db(), "OTHER", At("NEWORDER.MRG")}, "belongs to the database PARTS");
+  WriteFile(At("BROKEN.CPY"), "\"CUSTOMER\",1,0,1,2,1,2,5,2,1,\"=\"");
+  expectRefused({"import", Db(), "BROKEN", At("NEWORDER.MRG")}, "column 2");
+  expectRefused({"import", Db(), "MISSING", At("NEWORDER.MRG")}, "no copy specification");
+  {
+    const std::unique_ptr<Dos> dos = OpenDirectory(dir_, false);
+    const auto held = dos->LockDatabase("B:CUSTOMER");
+    ASSERT_NE(held, nullptr);
+    expectRefused({"import", Db(), "NEWORDER", At("NEWORDER.MRG")}, "in use");
+  }
+  std::string def = ReadFile(At("CUSTOMER.DEF"));
+  def[kDefModifiedFlag] = '1';
+  WriteFile(At("CUSTOMER.DEF"), def);
+  const std::string marked = DatabaseBytes();
+  const ToolRun run = Tool({"import", Db(), "NEWORDER", At("NEWORDER.MRG")});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("vkotool recover"), std::string::npos) << run.err;
+  EXPECT_EQ(DatabaseBytes(), marked);
+}
+
+}  // namespace
+}  // namespace vko
