@@ -352,10 +352,11 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
     }
     engine.FlushMaster();
     engine.CloseDatabase();
-  } catch (const RunTimeError&) {
+  } catch (...) {
     // What is done stays done: the master in hand is written and the files
-    // closed, unless the error came from a change (then nothing more is
-    // written and the database stays marked for recovery).
+    // closed, unless a run-time error came from a change (then nothing more
+    // is written and the database stays marked for recovery). The same for
+    // keys that ran out at the interrupt prompt.
     if (!engine.failed()) {
       try {
         engine.FlushMaster();

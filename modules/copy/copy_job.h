@@ -124,7 +124,8 @@ class CopyObserver {
 // closed here). `style` gives the month names, the wildcard and today for
 // the dates. A specification that does not fit the database or a database
 // in use or marked as not closed is refused before anything is read. A
-// run-time error passes on, the database closed as far as it can be.
+// run-time error (or any exception of the observer) passes on, the database
+// closed as far as it can be.
 Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& input,
                             const DateStyle& style, CopyObserver& observer);
 

@@ -9,6 +9,10 @@
 
 #include "engine/definition.h"
 #include "engine/repair/check_database.h"
+#include "frame/frame_fixture.h"
+#include "modules/copy/copy_module.h"
+#include "platform/memory_dos.h"
+#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 
@@ -180,6 +184,32 @@ TEST_F(ImportCommand, RefusedImportsChangeNothing) {
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("vkotool recover"), std::string::npos) << run.err;
   EXPECT_EQ(DatabaseBytes(), marked);
+}
+
+// The copy module and vkotool import leave the same bytes for the same input.
+TEST_F(ImportCommand, TheModuleMakesTheSameChangesAsTheTool) {
+  MemoryDos dos("AB", 'A');
+  dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    dos.SetFile("B:" + entry.path().filename().string(), ReadFile(entry.path().string()));
+  }
+  CommonBlock common = TestCommonBlock();
+  common.databaseName = "CUSTOMER";
+  common.definition = DecodeDefinition(dos.FileBytes("B:CUSTOMER.DEF"));
+  common.todayDate = TodayStoredDate();
+  const auto kernel = MakeScriptKernel(dos, "NEWORDER{Enter}N{Enter}NEWORDER{Enter}{Space}{Esc}");
+  RecordingChainer chainer;
+  ModuleContext context{*kernel, dos, common, chainer};
+  ModuleFrame frame(context, CopySpecModule());
+  ASSERT_NE(RunCopyModule(frame), kStatusKeysExhausted);
+  ASSERT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+
+  ASSERT_EQ(Tool({"import", Db(), "NEWORDER", At("NEWORDER.MRG")}).status, kExitOk);
+  for (const char* ext : {"DEF", "DA0", "DA1", "DA2", "INX"}) {
+    const std::string name = std::string("CUSTOMER.") + ext;
+    EXPECT_EQ(dos.FileBytes("B:" + name), ReadFile(At(name))) << name;
+  }
+  EXPECT_NE(dos.FileBytes("B:CUSTOMER.DA1"), ReadFile(fs::path(*demo_) / "CUSTOMER.DA1"));
 }
 
 }  // namespace

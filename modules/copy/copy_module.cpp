@@ -1,0 +1,288 @@
+#include "modules/copy/copy_module.h"
+
+#include "frame/date_entry.h"
+#include "frame/file_picker.h"
+#include "frame/message_numbers.h"
+#include "frame/program.h"
+#include "frame/transfer.h"
+#include "modules/copy/copy_job.h"
+#include "modules/copy/copy_messages.h"
+#include "values/format_number.h"
+#include "values/value_codec.h"
+
+namespace vko {
+
+using namespace copy_messages;
+
+namespace {
+
+std::string Words(ModuleFrame& frame, int number) {
+  return std::string(TrimRight(frame.GetMessage(number).first));
+}
+
+CopyWords WordsOf(ModuleFrame& frame) {
+  CopyWords w;
+  w.master = Words(frame, msg::kMasterRecord);
+  w.detail = Words(frame, msg::kDetailRecord);
+  w.added = Words(frame, kAdded);
+  w.updated = Words(frame, kUpdated);
+  w.unchanged = Words(frame, kUnchanged);
+  w.exists = Words(frame, msg::kAlreadyExists);
+  w.notFound = Words(frame, msg::kNotFound);
+  w.detailFileFull = Words(frame, kDetailFileFull);
+  w.masterFileFull = Words(frame, kMasterFileFull);
+  w.noKey = Words(frame, kNoKey);
+  w.badDate = Words(frame, msg::kUnreadableDate);
+  w.tooLarge = Words(frame, kTooLarge);
+  w.diskFull = Words(frame, msg::kDiskFull);
+  w.done = Words(frame, msg::kInterrupted);
+  w.recordsRead = Words(frame, kRecordsRead);
+  w.addedCount = Words(frame, kAddedCount);
+  w.updatedCount = Words(frame, kUpdatedCount);
+  return w;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  std::string x(TrimRight(a)), y(TrimRight(b));
+  UpperCaseInPlace(x);
+  UpperCaseInPlace(y);
+  return x == y;
+}
+
+// The log on the screen and, when asked for, on the printer; the interrupt
+// key between records.
+class ScreenLog : public CopyObserver {
+ public:
+  ScreenLog(ModuleFrame& frame, bool print)
+      : frame_(frame), print_(print), words_(WordsOf(frame)),
+        interruptKey_(frame.GetMessage(msg::kWorking).second) {
+    UpperCaseInPlace(interruptKey_);
+  }
+
+  void Log(const CopyLogLine& line) override {
+    Line(RenderLogLine(line, words_, frame_.common().dataDrive));
+  }
+
+  void Line(const std::string& text) {
+    Kernel& k = frame_.kernel();
+    k.ShowText(text);
+    k.NewLine();
+    if (print_) {
+      k.PrinterOn();
+      k.ShowText(text);
+      k.NewLine();
+      k.PrinterOff();
+    }
+  }
+
+  bool Interrupted() override {
+    Kernel& k = frame_.kernel();
+    k.ToggleInputMode();
+    std::string key;
+    k.PollKey(key);
+    bool stop = false;
+    if (!key.empty()) {
+      UpperCaseInPlace(key);
+      if (key == interruptKey_) {
+        frame_.ClearPromptArea();
+        stop = frame_.WaitSpaceOrEsc() == 0;
+        frame_.ClearPromptArea();
+      }
+    }
+    k.ToggleInputMode();
+    return stop;
+  }
+
+  int FreeSpace() override { return frame_.kernel().FreeSpace(frame_.common().dataDrive); }
+
+  const CopyWords& words() const { return words_; }
+
+ private:
+  ModuleFrame& frame_;
+  bool print_;
+  CopyWords words_;
+  std::string interruptKey_;
+};
+
+class CopyDialogue {
+ public:
+  explicit CopyDialogue(ModuleFrame& frame)
+      : frame_(frame), k_(frame.kernel()), common_(frame.block()) {}
+
+  int Run() {
+    frame_.SetTitle(Words(frame_, kTitle));
+    std::optional<CopySpec> spec = ChooseSpec();
+    if (!spec) return TransferStep(frame_, TransferVariant::kFull);
+    // Options.
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(kPrintLog);
+    const bool print = frame_.AskYesNo();
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(kInputDrive);
+    const std::optional<char> drive = frame_.AskDriveOrEscape(common_.dataDrive[0]);
+    if (!drive) return TransferStep(frame_, TransferVariant::kFull);
+    sourceDrive_ = std::string(1, *drive) + ":";
+    Prepare();
+    RunOnInput(*spec, print);
+    return End();
+  }
+
+ private:
+  // The specification, checked; nullopt when the user leaves.
+  std::optional<CopySpec> ChooseSpec() {
+    for (;;) {
+      frame_.NewScreen();
+      frame_.NewLines(2);
+      frame_.ShowMessage(kWhichSpec);
+      k_.NewLine();
+      const std::string pattern = common_.dataDrive + "*.CPY";
+      const PickResult picked = PickFile(frame_, pattern);
+      if (frame_.IsEscape(picked.entry) || picked.entry == common_.noKeyMarker) return std::nullopt;
+      Result<CopySpec> read = LoadCopySpec(frame_.dos(), PickedFileName(pattern, picked.entry));
+      if (read && !SameName(read.value().databaseName, common_.databaseName)) {
+        k_.NewLine();
+        k_.ShowText(read.value().databaseName + " ");
+        frame_.ShowMessage(msg::kOtherDatabase);
+        k_.NewLine();
+        frame_.WaitSpace();
+        k_.DiscardPendingInput();
+        continue;
+      }
+      Status checked = read ? CheckCopySpec(read.value(), common_.definition) : Status(Problem{read.problem()});
+      if (checked) return read.value();
+      k_.NewLine();
+      frame_.ShowMessage(kSpecRefused);
+      k_.NewLine();
+      k_.ShowText(checked.problem());
+      k_.NewLine();
+      frame_.WaitSpace();
+      k_.DiscardPendingInput();
+    }
+  }
+
+  bool OtherDrive() const { return sourceDrive_ != common_.dataDrive; }
+
+  // The input on another drive: a pause to put its disk in place.
+  void Prepare() {
+    if (!OtherDrive()) return;
+    k_.ClearScreen();
+    frame_.ShowTitle();
+    if (frame_.automaticRun()) {
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(msg::kPauseToWatch);
+      pausedToWatch_ = frame_.AskYesNo();
+    }
+    WaitForDisk();
+    if (frame_.unattendedRun()) {
+      k_.ClearScreen();
+      frame_.ShowTitle();
+      frame_.ShowUnattendedBanner();
+    }
+    k_.UnfreezeScreen();
+  }
+
+  void WaitForDisk() {
+    if (pausedToWatch_) {
+      k_.ToggleInputMode();
+      k_.ShowText("\a");
+    }
+    k_.PrinterOff();
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(msg::kProgramDisk);
+    frame_.WaitSpace();
+    if (pausedToWatch_) k_.ToggleInputMode();
+  }
+
+  void RunOnInput(const CopySpec& spec, bool print) {
+    frame_.NewScreen();
+    frame_.NewLines(2);
+    frame_.ShowMessage(kWhichInput);
+    k_.NewLine();
+    const std::string pattern = sourceDrive_ + (spec.format == 5 ? "*.DIF" : "*.MRG");
+    const PickResult picked = PickFile(frame_, pattern);
+    if (frame_.IsEscape(picked.entry) || picked.entry == common_.noKeyMarker) return;
+    const std::string input = PickedFileName(pattern, picked.entry);
+    if (frame_.automaticRun()) {
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(msg::kWaitAtEnd);
+      pauseAtEnd_ = frame_.AskYesNo();
+    }
+    if (spec.format == 1) {
+      const int expected = static_cast<int>(spec.columns.size());
+      const int found = CountFirstLineItems(*frame_.dos().OpenInput(input), expected);
+      if (found != expected) {
+        frame_.ClearPromptArea();
+        frame_.ShowMessage(kWrongItemCount);
+        k_.ShowText(NumberText(found, 0) + NumberText(expected, 0));
+        k_.NewLine();
+        frame_.WaitSpace();
+        return;
+      }
+    }
+    k_.PrinterOff();
+    frame_.NewScreen();
+    frame_.NewLines(2);
+    frame_.ShowMessage(msg::kWorking);
+    k_.NewLine();
+    ScreenLog log(frame_, print);
+    const std::unique_ptr<CopyInput> in = OpenCopyInput(frame_.dos(), input, spec);
+    const Result<CopyOutcome> outcome =
+        RunCopy(frame_.dos(), common_, spec, *in, DateStyleOf(common_), log);
+    if (!outcome) {
+      frame_.ClearPromptArea();
+      frame_.ShowMessage(common_.definition.modifiedFlag == "1" ||
+                                 outcome.problem().find("recover") != std::string::npos
+                             ? msg::kMarkedInUse
+                             : kInUseElsewhere);
+      k_.NewLine();
+      frame_.WaitSpace();
+      return;
+    }
+    for (const std::string& line : RenderCounts(outcome.value().counts, log.words())) log.Line(line);
+    if (!frame_.unattendedRun() || pauseAtEnd_) {
+      k_.ToggleInputMode();
+      k_.ShowText("\a");
+      frame_.WaitSpace();
+      k_.ToggleInputMode();
+    }
+  }
+
+  int End() {
+    if (OtherDrive()) {
+      WaitForDisk();
+      k_.UnfreezeScreen();
+    }
+    return TransferStep(frame_, TransferVariant::kFull);
+  }
+
+  ModuleFrame& frame_;
+  Kernel& k_;
+  CommonBlock& common_;
+  std::string sourceDrive_;
+  bool pausedToWatch_ = false;
+  bool pauseAtEnd_ = false;
+};
+
+}  // namespace
+
+ModuleSpec CopySpecModule() {
+  ModuleSpec spec;
+  spec.moduleName = "COPY2";
+  spec.programFile = "VKOCOPY2.EXE";
+  spec.pageBase = kPageBase;
+  spec.transfer = TransferVariant::kFull;
+  spec.restarts = true;
+  return spec;
+}
+
+int RunCopyModule(ModuleFrame& frame) {
+  ModuleHooks hooks;
+  hooks.work = [&] { return CopyDialogue(frame).Run(); };
+  hooks.exitPath = [&] {
+    frame.kernel().PrinterOff();
+    return TransferStep(frame, TransferVariant::kFull);
+  };
+  return RunModule(frame, hooks);
+}
+
+}  // namespace vko

@@ -1,0 +1,183 @@
+#include "modules/copy/copy_module.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/records.h"
+#include "engine/repair/check_database.h"
+#include "frame/frame_fixture.h"
+#include "frame/recording_chainer.h"
+#include "platform/memory_dos.h"
+#include "platform/printer.h"
+#include "platform/virtual_kernel.h"
+#include "tests/support/module_run.h"
+#include "values/format_number.h"
+#include "values/value_codec.h"
+
+namespace vko {
+namespace {
+
+using testing::ScreenLog;
+using testing::ScriptWithPoll;
+
+// SHOP: KEY (C 6), NAME (C 10), AMOUNT (2, width 8) in the master; detail
+// file 1, ascending on ITEM (C 4), with QTY (0, width 5). NEW.CPY imports
+// format 1 with all five columns; IN.MRG holds three records.
+class CopyModule : public ::testing::Test {
+ protected:
+  CopyModule() : common(TestCommonBlock()) {
+    dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
+    common.databaseName = "SHOP";
+    testing::DefineDatabase(dos, common,
+                            {{0, 6, 'C', "KEY"},
+                             {0, 10, 'C', "NAME"},
+                             {0, 8, '2', "AMOUNT"},
+                             {1, 4, 'C', "ITEM"},
+                             {1, 5, '0', "QTY"}},
+                            "A", '.');
+    dos.SetFile("B:NEW.CPY", "SHOP,1,1,1,2,1,2,5,5\r\n1,=\r\n2,=\r\n3,+\r\n4,=\r\n5,=\r\n");
+    dos.SetFile("B:IN.MRG", "A1,Anna,10,X,1\r\nB2,Bert,20,Y,2\r\nA1,Anna,5,X,3\r\n");
+  }
+
+  // Runs the module with `script` (the n-th look at the keyboard finds
+  // `pollKey`); false when the keys ran out before it left.
+  bool Run(const std::string& script, int pollAt = 0, char pollKey = 0, uint8_t runMode = 0) {
+    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
+    log.screens.clear();
+    printer = RecordingPrinter();
+    kernel = std::make_unique<VirtualKernel>(dos, 25, 80, *keys, std::vector<Display*>{&log}, printer);
+    kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
+    chainer = RecordingChainer();
+    ModuleContext context{*kernel, dos, common, chainer};
+    ModuleFrame frame(context, CopySpecModule());
+    return RunCopyModule(frame) != kStatusKeysExhausted;
+  }
+
+  std::vector<std::string> Masters() {
+    Engine e(dos, common);
+    e.OpenDatabase();
+    e.SelectDetailFile(1);
+    std::vector<std::string> out;
+    for (int16_t r = 1; r <= common.definition.masterCount; ++r) {
+      e.state.masterRecord = r;
+      e.ReadMaster();
+      std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " +
+                         NumberText(e.FieldNumber(3), 2).substr(1);
+      for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+        line += " " + std::string(TrimRight(e.FieldBytes(4))) + NumberText(e.FieldNumber(5), 0);
+      }
+      out.push_back(line);
+    }
+    e.CloseDatabase();
+    return out;
+  }
+
+  void ExpectClean() {
+    const CheckReport check = CheckDatabase(dos, "B:", "SHOP");
+    EXPECT_TRUE(check.clean()) << check.problems.front();
+  }
+
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : dos.AllFiles()) files[name] = dos.FileBytes(name);
+    return files;
+  }
+
+  MemoryDos dos{"AB", 'A'};
+  CommonBlock common;
+  std::unique_ptr<ScriptWithPoll> keys;
+  RecordingPrinter printer;
+  ScreenLog log;
+  std::unique_ptr<VirtualKernel> kernel;
+  RecordingChainer chainer;
+};
+
+const std::vector<std::string> kToMenu = {"VKO.EXE"};
+
+// Specification, no printed log, the data drive, the input, the space bar
+// after the counts, Esc at the next program.
+constexpr const char* kWholeRun = "NEW{Enter}N{Enter}IN{Enter}{Space}{Esc}";
+
+TEST_F(CopyModule, ImportsTheInputAndShowsTheLogAndTheCounts) {
+  ASSERT_TRUE(Run(kWholeRun));
+  EXPECT_EQ(chainer.started, kToMenu);
+  EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 15.00 X 3", "B2 20.00 Y 2"}));
+  ExpectClean();
+  EXPECT_TRUE(log.SawInOrder({"Master record A1 added.", "Detail record X added.",
+                              "Master record B2 added.", "Master record A1 updated.",
+                              "Detail record X updated.", "Input records read: 3",
+                              "Added - Master record: 2", "Updated - Master record: 1",
+                              "Added - Detail record: 2", "Updated - Detail record: 1"}));
+  EXPECT_EQ(printer.all(), "");
+  EXPECT_EQ(kernel->bellCount(), 1);
+}
+
+TEST_F(CopyModule, ThePrintedLogHoldsTheSameLines) {
+  ASSERT_TRUE(Run("NEW{Enter}Y{Enter}IN{Enter}{Space}{Esc}"));
+  const std::string printed = printer.all();
+  EXPECT_NE(printed.find("Master record A1 added.\r\nDetail record X added.\r\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("Updated - Detail record: 1\r\n"), std::string::npos) << printed;
+}
+
+TEST_F(CopyModule, EscAtEveryPromptLeavesWithNothingChanged) {
+  const auto before = Files();
+  for (const char* keys : {"{Esc}{Esc}", "NEW{Enter}N{Esc}{Esc}", "NEW{Enter}N{Enter}{Esc}{Esc}"}) {
+    ASSERT_TRUE(Run(keys)) << keys;
+    EXPECT_EQ(chainer.started, kToMenu) << keys;
+    EXPECT_EQ(Files(), before) << keys;
+  }
+}
+
+TEST_F(CopyModule, ASpecificationThatDoesNotFitIsRefusedNamingWhy) {
+  dos.SetFile("B:OTHER.CPY", "PARTS,1,0,1,2,1,2,5,1,1,=");
+  dos.SetFile("B:BROKEN.CPY", "SHOP,1,0,1,2,1,2,5,2,1,=,9,=");
+  const auto before = Files();
+  ASSERT_TRUE(Run("OTHER{Enter}{Space}BROKEN{Enter}{Space}{Esc}{Esc}"));
+  EXPECT_TRUE(log.Saw("PARTS belongs to another database."));
+  EXPECT_TRUE(log.Saw("This copy specification cannot be used:"));
+  EXPECT_TRUE(log.Saw("column 2 names field 9, which the database does not have"));
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(CopyModule, AFormatOneInputWithTheWrongItemCountIsNotRead) {
+  dos.SetFile("B:IN.MRG", "A1,Anna,10\r\n");
+  const auto before = Files();
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Esc}"));
+  EXPECT_TRUE(log.Saw("Items on the first line, and columns of the specification:  3 5"))
+      << log.screens[log.screens.size() - 2];
+  EXPECT_EQ(Files(), before);
+}
+
+// The interrupt key at the first record's look at the keyboard; Esc at the
+// question stops the run, which still closes the database and counts.
+TEST_F(CopyModule, TheInterruptKeyCanStopTheRun) {
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Esc}{Space}{Esc}", 1, 's'));
+  EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 10.00 X 1"}));
+  EXPECT_TRUE(log.Saw("Input records read: 3"));
+  ExpectClean();
+  // The space bar at the question goes on.
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Space}{Esc}", 2, 'S'));
+  EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 25.00 X 3", "B2 20.00 Y 2"}));
+  ExpectClean();
+}
+
+TEST_F(CopyModule, ADatabaseOpenElsewhereIsRefused) {
+  const auto before = Files();
+  {
+    const auto held = dos.LockDatabase("B:SHOP");
+    ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Esc}"));
+  }
+  EXPECT_TRUE(log.Saw("Another program is using this database now"));
+  EXPECT_EQ(Files(), before);
+}
+
+// When the keys run out at the interrupt question the database is closed as
+// at a normal end.
+TEST_F(CopyModule, KeysRunningOutMidRunLeaveTheDatabaseClosed) {
+  EXPECT_FALSE(Run("NEW{Enter}N{Enter}IN{Enter}", 2, 'S'));
+  ExpectClean();
+  EXPECT_EQ(Masters().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vko
