@@ -16,6 +16,12 @@
 namespace vko {
 namespace {
 
+// A number as shown, without the blank of its sign position.
+std::string Shown(double value, int decimals) {
+  std::string text = NumberText(value, decimals);
+  return text[0] == ' ' ? text.substr(1) : text;
+}
+
 using testing::ReaderOf;
 using testing::SpecOf;
 
@@ -93,13 +99,13 @@ class CopyJob : public ::testing::Test {
       const DateParts d = UnpackDate(e.FieldBytes(4));
       out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                     std::string(TrimRight(e.FieldBytes(2))) + "|" +
-                    NumberText(e.FieldNumber(3), 2).substr(1) + "|" +
+                    Shown(e.FieldNumber(3), 2) + "|" +
                     (d.year ? std::to_string(d.year + 1900) + "-" + std::to_string(d.month) +
                                   "-" + std::to_string(d.day)
                             : ""));
       for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
         out.push_back(" " + std::string(TrimRight(e.FieldBytes(5))) + "|" +
-                      NumberText(e.FieldNumber(6), 0).substr(1));
+                      Shown(e.FieldNumber(6), 0));
       }
     }
     e.CloseDatabase();

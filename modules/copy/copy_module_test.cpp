@@ -16,6 +16,12 @@
 namespace vko {
 namespace {
 
+// A number as shown, without the blank of its sign position.
+std::string Shown(double value, int decimals) {
+  std::string text = NumberText(value, decimals);
+  return text[0] == ' ' ? text.substr(1) : text;
+}
+
 using testing::ScreenLog;
 using testing::ScriptWithPoll;
 
@@ -61,7 +67,7 @@ class CopyModule : public ::testing::Test {
       e.state.masterRecord = r;
       e.ReadMaster();
       std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " +
-                         NumberText(e.FieldNumber(3), 2).substr(1);
+                         Shown(e.FieldNumber(3), 2);
       for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
         line += " " + std::string(TrimRight(e.FieldBytes(4))) + NumberText(e.FieldNumber(5), 0);
       }
