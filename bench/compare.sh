@@ -9,6 +9,8 @@
 # Jobs, each a whole process timed with /usr/bin/time:
 #   add      the quick module adds the rows through a key script (two
 #            screens a record) | .import into a table with an index on key
+#   import   vkotool import of the rows as a delimited file into an empty
+#            database | .import into a table with an index on key
 #   reindex  vkotool reindex | DROP INDEX and CREATE INDEX
 #   find     the quick module finds every key | one indexed SELECT a key
 #   list     the quick list of every record to the printer file | a CSV
@@ -60,6 +62,8 @@ field KEY    C 8
 field NAME   C 20
 field AMOUNT 2 10
 EOF
+# The copy specification of the import job: KEY, NAME, AMOUNT of rows.csv.
+printf '"BENCH",1,0,1,2,1,2,5,3\r\n1,"="\r\n2,"="\r\n3,"="\r\n' >"$work/BENCH.CPY"
 
 cat >"$work/benchd.txt" <<'EOF'
 database BENCHD
@@ -176,6 +180,24 @@ for n in $sizes; do
     i=$((i + 1))
   done
   report add "$n"
+
+  : >"$work/vko.t"
+  : >"$work/sql.t"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    rm -rf "$work/import"
+    mkdir "$work/import"
+    "$bin/vkotool" create "$work/bench.txt" "$work/import" >/dev/null
+    timed "$work/vko.t" "$bin/vkotool" import "$work/import/BENCH" "$work/BENCH.CPY" "$work/rows.csv"
+    fresh_sqlite
+    timed "$work/sql.t" sqlite3 "$work/bench.db" ".mode csv" ".import $work/rows.csv t"
+    i=$((i + 1))
+  done
+  report import "$n"
+  "$bin/vkotool" check "$work/import/BENCH" | grep -q " $n master records" || {
+    echo "compare.sh: the import did not leave $n clean master records" >&2
+    exit 1
+  }
 
   for job in reindex find list sql; do
     : >"$work/vko.t"
