@@ -206,6 +206,10 @@ class CopyRun {
     }
     if (action == kActionReport || !room) engine_.state.masterDirty = false;
     if (masterUpdated) LogUpdate();
+    // The master's update reaches the file before its detail changes, so
+    // that a stop between them leaves the master done and the detail not,
+    // never the other way round.
+    engine_.FlushMaster();
     switch (action) {
       case kActionUpdate:
         if (!found) {
