@@ -41,12 +41,14 @@ class CopyRun {
     texts_ = &texts;
     Convert();
     const std::string& keyText = texts[static_cast<size_t>(spec_.keyColumn)];
-    if (IsBlank(keyText)) {
+    const std::string key = Stored(spec_.keyColumn);
+    // A key of bytes 255 alone is the key index's mark of an empty slot:
+    // no record can have it.
+    if (IsBlank(keyText) || key.find_first_not_of('\xFF') == std::string::npos) {
       Log(CopyLogLine(CopyLogKind::NoKey));
       return true;
     }
     engine_.FlushMaster();
-    const std::string key = Stored(spec_.keyColumn);
     const bool match = FindMaster(key);
     const int action = match ? spec_.masterFound : spec_.masterNotFound;
     switch (action) {

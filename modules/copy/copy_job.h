@@ -6,7 +6,8 @@
 // stop at any write can be recovered.
 //
 // Per input record:
-//   - a blank key text: the record is logged and left out;
+//   - a blank key text, or a key of bytes 255 alone (the key index's empty
+//     slot): the record is logged and left out;
 //   - master action (found / not found): 1 update copies the columns into
 //     the found master (action 1 for a key not found logs it as not found
 //     and changes nothing), 2 adds a new master from empty values, 3 does
@@ -50,7 +51,7 @@ enum class CopyLogKind {
   DetailReport,      // action 4
   DetailFileFull,    // the detail file holds its most records: the detail is left out
   MasterFileFull,    // the master file holds its most records: the record is left out
-  NoKey,             // blank key text: the record is left out
+  NoKey,             // a blank key, or one no record can have: the record is left out
   BadDate,           // `text` is no date; the field gets none
   NumberTooLarge,    // `text` (field `field`) does not fit; the field gets 0
   DiskFull,          // the run stops
@@ -79,7 +80,7 @@ struct CopyWords {
   std::string notFound = "was not found.";
   std::string detailFileFull = "not added: the detail file is full.";
   std::string masterFileFull = "not added: the master file is full.";
-  std::string noKey = "An input record without a key was left out.";
+  std::string noKey = "An input record without a usable key was left out.";
   std::string badDate = "This date cannot be read:";
   std::string tooLarge = "This number does not fit its field (0 stored):";
   std::string diskFull = "The disk is full on drive";

@@ -276,7 +276,10 @@ TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
       {1, std::string(1 << 20, 'L') + ",1\r\n", {"LLLLLL||1.00|"}},
       {1, "A,1E300\r\n", {"A||0.00|"}, "This number does not fit its field (0 stored): 1E300"},
       {1, "A,5,notadate\r\n", {"A||5.00|"}, "This date cannot be read: notadate"},
-      {1, ",5,\r\n   ,6,\r\n", {}, "An input record without a key was left out."},
+      {1, ",5,\r\n   ,6,\r\n", {}, "An input record without a usable key was left out."},
+      // Bytes 255 alone mark the key index's empty slots.
+      {1, "\xFF\xFF\xFF\xFF\xFF\xFF,5,\r\nB,6,\r\n", {"B||6.00|"},
+       "An input record without a usable key was left out."},
       {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n-1,0\r\nBOT\r\n"
           "1,0\r\n\"B\"\r\n0,2\r\nV\r\n-1,0\r\nEOD\r\n",
        {"A||0.00|", "B||2.00|"}},
