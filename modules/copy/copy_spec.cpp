@@ -73,6 +73,11 @@ Result<CopySpec> DecodeCopySpec(TextReader& in) {
   CopySpec spec;
   Result<std::string> name = items.Text("item 1 (the database name)");
   if (!name) return Problem{name.problem()};
+  // No database name holds a double quote; refused here, such a name could
+  // not be written back either.
+  if (name.value().find('"') != std::string::npos) {
+    return Problem{"item 1 (the database name) holds a double quote: " + name.value()};
+  }
   spec.databaseName = name.value();
 
   struct Header {

@@ -48,6 +48,7 @@ TEST_F(CopySpecFile, BadItemsAreRefusedNamingTheItem) {
     const char* named;
   } cases[] = {
       {"", "item 1"},
+      {"SH\"OP\",1,0,1,2,1,2,0,1,1,=", "item 1"},
       {"SHOP,1,0,1,2", "item 6"},
       {"SHOP,X,0,1,2,1,2,0,1,1,=", "item 2"},
       {"SHOP,6,0,1,2,1,2,0,1,1,=", "item 2"},
