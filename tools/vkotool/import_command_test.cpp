@@ -1,8 +1,6 @@
 // vkotool copyspec and vkotool import on the demo database in a directory.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,22 +13,16 @@
 #include "tools/vkotool/create_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_test_support.h"
 
 namespace vko {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
-
-ToolRun Tool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = RunTool(args, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::TempDir;
+using testing::Tool;
+using testing::ToolRun;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,25 +39,13 @@ class ImportCommand : public ::testing::Test {
  protected:
   // The demo is written once and copied for each test.
   static void SetUpTestSuite() {
-    demo_ = new std::string(MakeTempDir());
-    ASSERT_EQ(Tool({"demo", *demo_}).status, kExitOk);
+    demo_ = new TempDir;
+    ASSERT_EQ(Tool({"demo", demo_->path()}).status, kExitOk);
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(*demo_, ec);
-    delete demo_;
-  }
-  static std::string MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vkocopy-XXXXXX").string();
-    return mkdtemp(pattern.data());
-  }
+  static void TearDownTestSuite() { delete demo_; }
 
-  ImportCommand() : dir_(MakeTempDir()) {
-    fs::copy(*demo_, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  }
-  ~ImportCommand() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+  ImportCommand() : dir_(scratch_.path()) {
+    fs::copy(demo_->path(), dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   std::string At(std::string_view name) const { return (fs::path(dir_) / name).string(); }
   std::string Db() const { return At("CUSTOMER"); }
@@ -81,11 +61,12 @@ class ImportCommand : public ::testing::Test {
     EXPECT_TRUE(report.clean()) << report.problems.front();
   }
 
-  static std::string* demo_;
+  static TempDir* demo_;
+  TempDir scratch_;
   std::string dir_;
 };
 
-std::string* ImportCommand::demo_ = nullptr;
+TempDir* ImportCommand::demo_ = nullptr;
 
 TEST_F(ImportCommand, TheDemoImportAddsAndThenUpdates) {
   const ToolRun first = Tool({"import", Db(), "NEWORDER", At("NEWORDER.MRG")});
@@ -209,7 +190,7 @@ TEST_F(ImportCommand, TheModuleMakesTheSameChangesAsTheTool) {
     const std::string name = std::string("CUSTOMER.") + ext;
     EXPECT_EQ(dos.FileBytes("B:" + name), ReadFile(At(name))) << name;
   }
-  EXPECT_NE(dos.FileBytes("B:CUSTOMER.DA1"), ReadFile(fs::path(*demo_) / "CUSTOMER.DA1"));
+  EXPECT_NE(dos.FileBytes("B:CUSTOMER.DA1"), ReadFile(*demo_ / "CUSTOMER.DA1"));
 }
 
 }  // namespace
