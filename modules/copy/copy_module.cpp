@@ -1,5 +1,6 @@
 #include "modules/copy/copy_module.h"
 
+#include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
 #include "frame/message_numbers.h"
@@ -230,10 +231,8 @@ class CopyDialogue {
         RunCopy(frame_.dos(), common_, spec, *in, DateStyleOf(common_), log);
     if (!outcome) {
       frame_.ClearPromptArea();
-      frame_.ShowMessage(common_.definition.modifiedFlag == "1" ||
-                                 outcome.problem().find("recover") != std::string::npos
-                             ? msg::kMarkedInUse
-                             : kInUseElsewhere);
+      frame_.ShowMessage(DefinitionFileSaysModified(frame_.dos(), common_) ? msg::kMarkedInUse
+                                                                            : kInUseElsewhere);
       k_.NewLine();
       frame_.WaitSpace();
       return;

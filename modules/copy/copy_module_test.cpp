@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/definition.h"
 #include "engine/records.h"
 #include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
@@ -174,6 +175,16 @@ TEST_F(CopyModule, ADatabaseOpenElsewhereIsRefused) {
     ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Esc}"));
   }
   EXPECT_TRUE(log.Saw("Another program is using this database now"));
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(CopyModule, ADatabaseLeftMarkedIsRefusedNamingRecovery) {
+  std::string def = dos.FileBytes("B:SHOP.DEF");
+  def[kDefModifiedFlag] = '1';
+  dos.SetFile("B:SHOP.DEF", def);
+  const auto before = Files();
+  ASSERT_TRUE(Run(kWholeRun));
+  EXPECT_TRUE(log.Saw("Marked in use: not closed properly."));
   EXPECT_EQ(Files(), before);
 }
 

@@ -158,6 +158,12 @@ Status CheckCopySpec(CopySpec& spec, const DatabaseDefinition& def) {
     return Problem{"item 9 (the column count) is " + std::to_string(spec.columns.size()) +
                    ", not 1 to 90"};
   }
+  for (size_t i = 0; spec.format == 0 && i < spec.columns.size(); ++i) {
+    if (spec.columns[i].width < 1) {
+      return Problem{"the width of " + ColumnName(i) + " is " +
+                     std::to_string(spec.columns[i].width) + ", not 1 to 32767"};
+    }
+  }
   if (spec.format == 0 && spec.RecordLength() > 32767) {
     return Problem{"the column widths add up to more than 32767 bytes"};
   }

@@ -34,6 +34,12 @@ TEST_F(CopySpecFile, WrittenItemsReadBackWithTheirRoles) {
   EXPECT_TRUE(s.masterColumnsPresent);
 }
 
+TEST_F(CopySpecFile, AFixedWidthSpecificationMadeInCodeNeedsEveryWidth) {
+  CopySpec spec = testing::SpecOf(0, "1:=:4 3:=:0");
+  EXPECT_NE(CheckCopySpec(spec, shop.definition).problem().find("width of column 2"),
+            std::string::npos);
+}
+
 TEST_F(CopySpecFile, AnyLayoutOfTheItemsReads) {
   Result<CopySpec> read = DecodeCopySpec(*ReaderOf("SHOP\n1\n0\n1\n2\n1\n2\n5\n2\n1\n=\n2\n+\n"));
   ASSERT_TRUE(read) << read.problem();
