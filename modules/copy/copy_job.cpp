@@ -30,6 +30,41 @@ std::string EmptyValue(const FieldDef& field) {
   return *EncodeMbf(0);
 }
 
+// The free space check before every add, asking the observer only when the
+// adds since its last answer could have used what it allowed: an add makes
+// the files grow by at most a master record, a detail record and a new node
+// of the key index at every level (with a root), each of them possibly
+// starting a new block of the disk.
+class SpaceGuard {
+ public:
+  explicit SpaceGuard(const DatabaseDefinition& def) {
+    int detail = 0;
+    for (int k = 1; k <= def.detailFileCount; ++k) {
+      detail = std::max<int>(detail, def.detail[k].detailRecordLength);
+    }
+    constexpr int64_t kBlock = 4096;
+    perAdd_ = def.masterRecordLength + detail +
+              (kIndexLevels + 1) * int64_t{IndexRecordLength(def.fields[1].width)} + 3 * kBlock;
+  }
+
+  // True when at least kCopyMinimumFreeSpace kilobytes are free.
+  bool Room(CopyObserver& observer) {
+    if (adds_ > 0) {
+      --adds_;
+      return true;
+    }
+    const int free = observer.FreeSpace();
+    if (free < kCopyMinimumFreeSpace) return false;
+    // This add, and as many after it as the rest of the space surely holds.
+    adds_ = (int64_t{free - kCopyMinimumFreeSpace} * 1024) / perAdd_;
+    return true;
+  }
+
+ private:
+  int64_t perAdd_ = 1;
+  int64_t adds_ = 0;
+};
+
 class CopyRun {
  public:
   CopyRun(Engine& engine, const CopySpec& spec, const DatabaseDefinition& def,
@@ -175,7 +210,7 @@ class CopyRun {
   }
 
   bool RoomToAdd() {
-    if (observer_.FreeSpace() >= kCopyMinimumFreeSpace) return true;
+    if (space_.Room(observer_)) return true;
     Log(CopyLogLine(CopyLogKind::DiskFull));
     diskFull = true;
     return false;
@@ -204,7 +239,7 @@ class CopyRun {
     if (action == kActionAdd) {
       engine_.PrepareDetail();
       fileFull = engine_.state.status == StatusFileFull;
-      if (!fileFull && observer_.FreeSpace() < kCopyMinimumFreeSpace) room = false;
+      if (!fileFull && !space_.Room(observer_)) room = false;
     }
     if (action == kActionReport || !room) engine_.state.masterDirty = false;
     if (masterUpdated) LogUpdate();
@@ -274,6 +309,7 @@ class CopyRun {
   CopyObserver& observer_;
   const std::vector<std::string>* texts_ = nullptr;
   std::vector<ConvertedValue> converted_;
+  SpaceGuard space_{def_};
 };
 
 std::string Prefix(const std::string& word, const std::string& key, const std::string& id) {

@@ -18,7 +18,9 @@
 //     four. A detail report leaves the master unchanged on disk; its log
 //     line then says unchanged. A full detail file logs a line and the run
 //     goes on.
-//   - before every add, less than 3 units of free space stop the run.
+//   - before every add, less than 3 KB of free space on the data drive stop
+//     the run (the observer is asked again once the adds since its last
+//     answer could have used the space it allowed).
 // Records are read in batches of up to 11 before they are worked on; the
 // count of records read counts them as they are read. The observer is asked
 // after each record whether to stop.
@@ -117,7 +119,7 @@ class CopyObserver {
   virtual void Log(const CopyLogLine& line) = 0;
   // Asked after every record: true stops the run.
   virtual bool Interrupted() { return false; }
-  // Free space on the data drive, asked before every add.
+  // Free space on the data drive in kilobytes, asked before an add.
   virtual int FreeSpace() = 0;
 };
 

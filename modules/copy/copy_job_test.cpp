@@ -49,7 +49,16 @@ class CopyJob : public ::testing::Test {
   struct Observer : CopyObserver {
     void Log(const CopyLogLine& line) override { lines.push_back(RenderLogLine(line, {}, "B:")); }
     bool Interrupted() override { return ++records == stopAfter; }
-    int FreeSpace() override { return space; }
+    int FreeSpace() override {
+      ++spaceAsked;
+      if (!spaces.empty()) {
+        space = spaces.front();
+        spaces.erase(spaces.begin());
+      }
+      return space;
+    }
+    std::vector<int> spaces;  // the answers to come, then `space` again
+    int spaceAsked = 0;
     std::vector<std::string> lines;
     int records = 0;
     int stopAfter = 0;
@@ -250,6 +259,29 @@ TEST_F(CopyJob, TooLittleFreeSpaceStopsTheRunBeforeAnAdd) {
   EXPECT_EQ(observer.lines,
             (Lines{"Master record A left unchanged.", "The disk is full on drive B:"}));
   EXPECT_EQ(Dump(), (Lines{"A|Anna|1.00|"}));
+}
+
+// The free space is asked again before the adds since the last answer could
+// have used what it allowed: with little room before every add, with much
+// only once for a run of adds.
+TEST_F(CopyJob, FreeSpaceIsAskedAgainBeforeTheSpaceAllowedCouldBeUsed) {
+  std::string input;
+  for (int i = 1; i <= 20; ++i) input += "K" + std::to_string(i) + ",1\r\n";
+  observer.spaces = {8, 7, 5, 2};
+  Result<CopyOutcome> r = Import(SpecOf(1, "1 3"), input);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value().end, CopyEnd::DiskFull);
+  EXPECT_EQ(r.value().counts.mastersAdded, 3);
+  EXPECT_EQ(observer.spaceAsked, 4);
+
+  Fresh();
+  observer.spaces.clear();
+  observer.space = 30000;
+  observer.spaceAsked = 0;
+  r = Import(SpecOf(1, "1 3"), input);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value().counts.mastersAdded, 20);
+  EXPECT_EQ(observer.spaceAsked, 1);
 }
 
 TEST_F(CopyJob, ADatabaseInUseOrASpecThatDoesNotFitIsRefusedBeforeTheRun) {
