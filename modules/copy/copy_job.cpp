@@ -126,7 +126,6 @@ class CopyRun {
   }
 
   CopyCounts counts;
-  bool diskFull = false;
 
  private:
   void Log(const CopyLogLine& line) { observer_.Log(line); }
@@ -212,7 +211,6 @@ class CopyRun {
   bool RoomToAdd() {
     if (space_.Room(observer_)) return true;
     Log(CopyLogLine(CopyLogKind::DiskFull));
-    diskFull = true;
     return false;
   }
 
@@ -265,7 +263,6 @@ class CopyRun {
         }
         if (!room) {
           Log(CopyLogLine(CopyLogKind::DiskFull));
-          diskFull = true;
           return false;
         }
         for (int f = 1; f <= def_.fieldCount; ++f) {
