@@ -188,6 +188,30 @@ TEST_F(CopyModule, ADatabaseLeftMarkedIsRefusedNamingRecovery) {
   EXPECT_EQ(Files(), before);
 }
 
+// An input on another drive: the module asks for its disk before and after.
+TEST_F(CopyModule, AnInputOnAnotherDriveIsReadBetweenTwoPauses) {
+  dos.SetFile("A:IN.MRG", dos.FileBytes("B:IN.MRG"));
+  dos.Delete("B:IN.MRG");
+  ASSERT_TRUE(Run("NEW{Enter}NA{Space}IN{Enter}{Space}{Space}{Esc}"));
+  EXPECT_EQ(chainer.started, kToMenu);
+  EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 15.00 X 3", "B2 20.00 Y 2"}));
+  EXPECT_TRUE(log.SawInOrder({"Press a key when the program disk is in its drive.",
+                              "Input records read: 3",
+                              "Press a key when the program disk is in its drive."}));
+  ExpectClean();
+}
+
+// An unattended run asks whether to wait at the end; without the wait it
+// goes on to the next program at once.
+TEST_F(CopyModule, AnUnattendedRunWaitsAtTheEndOnlyWhenAsked) {
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}N{Esc}", 0, 0, 5));
+  EXPECT_EQ(kernel->bellCount(), 0);
+  EXPECT_EQ(Masters().size(), 2u);
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}Y{Space}{Esc}", 0, 0, 5));
+  EXPECT_EQ(kernel->bellCount(), 1);
+  ExpectClean();
+}
+
 // When the keys run out at the interrupt question the database is closed as
 // at a normal end.
 TEST_F(CopyModule, KeysRunningOutMidRunLeaveTheDatabaseClosed) {
