@@ -247,6 +247,11 @@ TEST_F(CopyJob, ACancelStopsAfterTheRecordAndKeepsWhatWasDone) {
   EXPECT_EQ(r.value().end, CopyEnd::Cancelled);
   EXPECT_EQ(r.value().counts.read, 11);  // the batch read ahead
   EXPECT_EQ(Dump(), (Lines{"K1||1.00|", "K2||2.00|"}));
+
+  // A master updated by the last record before the stop is written all the same.
+  observer.stopAfter = 1;
+  ASSERT_TRUE(Import(SpecOf(1, "1 3"), "K2,9\r\nK1,8\r\n"));
+  EXPECT_EQ(Dump(), (Lines{"K1||1.00|", "K2||9.00|"}));
 }
 
 TEST_F(CopyJob, TooLittleFreeSpaceStopsTheRunBeforeAnAdd) {
