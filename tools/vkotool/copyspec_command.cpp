@@ -6,7 +6,6 @@
 #include "engine/definition.h"
 #include "modules/copy/copy_spec.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {

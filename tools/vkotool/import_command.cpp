@@ -3,11 +3,11 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/create_database.h"
 #include "engine/definition.h"
 #include "modules/copy/copy_job.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "values/value_codec.h"
 

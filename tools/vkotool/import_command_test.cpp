@@ -5,12 +5,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/create_database.h"
 #include "engine/definition.h"
 #include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
 #include "modules/copy/copy_module.h"
 #include "platform/memory_dos.h"
-#include "tools/vkotool/create_database.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/tool_test_support.h"
