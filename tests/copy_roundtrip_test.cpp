@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/definition.h"
@@ -24,11 +25,14 @@ namespace {
 using testing::Tool;
 
 // RT: KEY (C 6), NAME (C 12), AMOUNT (2), SINCE (D); detail file 1 ORDERS in
-// ascending order of ODATE (D), with ITEM (C 8) and QTY (0). (A text holding
-// a double quote cannot travel: the export writes it inside quotes as it is.)
-constexpr const char* kDescription =
-    "database RT\ntitle Round trip\nfield KEY C 6\nfield NAME C 12\nfield AMOUNT 2 10\n"
-    "field SINCE D\ndetail A\nfield ODATE D\nfield ITEM C 8\nfield QTY 0 5\n";
+// the chain order `order` (ascending by ODATE, or entry order), with ODATE
+// (D), ITEM (C 8) and QTY (0). (A text holding a double quote cannot travel:
+// the export writes it inside quotes as it is.)
+std::string Description(char order) {
+  return "database RT\ntitle Round trip\nfield KEY C 6\nfield NAME C 12\nfield AMOUNT 2 10\n"
+         "field SINCE D\ndetail " +
+         std::string(1, order) + "\nfield ODATE D\nfield ITEM C 8\nfield QTY 0 5\n";
+}
 constexpr const char* kColumns[] = {"KEY", "NAME", "AMOUNT", "SINCE", "ODATE", "ITEM", "QTY"};
 
 void WriteFile(const std::string& path, std::string_view bytes) {
@@ -120,7 +124,11 @@ class CopyRoundTrip : public ::testing::Test {
   void SetUp() override {
     WriteFile(scratch / "vko.conf", "date_format = 5\n");
     setenv("VKO_CONFIG", (scratch / "vko.conf").c_str(), 1);
-    WriteFile(scratch / "rt.txt", kDescription);
+    MakeOriginal('A');
+  }
+  void MakeOriginal(char order) {
+    std::filesystem::remove_all(scratch / "original");
+    WriteFile(scratch / "rt.txt", Description(order));
     ASSERT_EQ(Tool({"create", scratch / "rt.txt", scratch / "original"}).status, kExitOk);
     Fill(scratch / "original");
   }
@@ -156,6 +164,19 @@ class CopyRoundTrip : public ::testing::Test {
 TEST_F(CopyRoundTrip, DelimitedAndSylkExportsComeBackWhole) {
   const std::vector<std::string> original = Values(scratch / "original");
   ASSERT_EQ(original.size(), 6u);
+  for (const int format : {1, 4}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(Values(ExportAndImport(format)), original);
+  }
+}
+
+// An entry-order chain lists its newest record first; the import puts each
+// record it reads behind the last, so the chain keeps the order it had.
+TEST_F(CopyRoundTrip, AnEntryOrderChainComesBackInItsOrder) {
+  MakeOriginal('E');
+  const std::vector<std::string> original = Values(scratch / "original");
+  ASSERT_EQ(original.size(), 6u);
+  ASSERT_EQ(original[1], "  2021-1-2|Chair|3");  // entered after Desk, so first
   for (const int format : {1, 4}) {
     SCOPED_TRACE(format);
     EXPECT_EQ(Values(ExportAndImport(format)), original);

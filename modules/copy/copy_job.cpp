@@ -237,6 +237,14 @@ class CopyRun {
     if (action == kActionAdd) {
       engine_.PrepareDetail();
       fileFull = engine_.state.status == StatusFileFull;
+      // An entry-order chain puts a new record at its head, and an export
+      // lists a chain head first: records read one after another would come
+      // back reversed. So each goes behind the chain's last record instead,
+      // and a chain written out and read back keeps its order.
+      if (!fileFull && def_.detail[spec_.detailFile].chainOrder == 'E') {
+        engine_.LastDetail();
+        if (engine_.state.status == StatusOk) engine_.NextDetail();
+      }
       if (!fileFull && !space_.Room(observer_)) room = false;
     }
     if (action == kActionReport || !room) engine_.state.masterDirty = false;
