@@ -28,6 +28,14 @@ class RecordFile {
   // Writes the first recordLength() bytes of `buffer` (blank-padded if shorter) as record n.
   virtual void Write(int32_t n, std::string_view buffer) = 0;
   virtual int recordLength() const = 0;
+  // Records first .. first + count - 1 in one piece into `buffer` (resized
+  // to count x recordLength), zero bytes beyond the end; as many Read calls
+  // unless the file can do it in one access.
+  virtual void ReadRun(int32_t first, int count, std::string& buffer);
+  // Writes `records` (a whole number of records) as records first, first +
+  // 1, ...; as many Write calls, in that order, unless the file can do it
+  // in one access.
+  virtual void WriteRun(int32_t first, std::string_view records);
   // Size of the file in bytes.
   virtual int64_t Size() = 0;
   // Pushes written data to the OS (called at close and before chaining).

@@ -84,10 +84,12 @@ class PosixRecords final : public RecordFile {
     Size();
   }
 
-  void Read(int32_t n, std::string& buffer) override {
-    if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
-    buffer.assign(static_cast<size_t>(length_), '\0');
-    off_t offset = static_cast<off_t>(n - 1) * length_;
+  void Read(int32_t n, std::string& buffer) override { ReadRun(n, 1, buffer); }
+
+  void ReadRun(int32_t first, int count, std::string& buffer) override {
+    if (first < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(first));
+    buffer.assign(static_cast<size_t>(length_) * static_cast<size_t>(std::max(count, 0)), '\0');
+    off_t offset = static_cast<off_t>(first - 1) * length_;
     size_t done = 0;
     while (done < buffer.size()) {
       ssize_t r = ::pread(fd_.get(), buffer.data() + done, buffer.size() - done,
@@ -103,7 +105,6 @@ class PosixRecords final : public RecordFile {
 
   void Write(int32_t n, std::string_view buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
-    if (readOnly_) RaiseOnFile(kPermissionDenied, kPlace, name_, "write to read-only " + path_);
     std::string padded;
     std::string_view record = buffer.substr(0, static_cast<size_t>(length_));
     if (record.size() < static_cast<size_t>(length_)) {
@@ -111,18 +112,32 @@ class PosixRecords final : public RecordFile {
       padded.resize(static_cast<size_t>(length_), ' ');
       record = padded;
     }
-    off_t offset = static_cast<off_t>(n - 1) * length_;
-    off_t end = offset + length_;
-    // A record that extends the file is written whole or not at all: its
-    // room is claimed first, and a write that still fails is cut off again.
+    WriteBytes(static_cast<off_t>(n - 1) * length_, record);
+  }
+
+  void WriteRun(int32_t first, std::string_view records) override {
+    if (first < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(first));
+    const size_t whole = records.size() / static_cast<size_t>(length_) * static_cast<size_t>(length_);
+    if (whole == 0) return;
+    WriteBytes(static_cast<off_t>(first - 1) * length_, records.substr(0, whole));
+  }
+
+  // Writes whole records at `offset`. Records that extend the file are
+  // written whole or not at all: their room is claimed first, and a write
+  // that still fails is cut off again.
+  void WriteBytes(off_t offset, std::string_view bytes) {
+    if (readOnly_) RaiseOnFile(kPermissionDenied, kPlace, name_, "write to read-only " + path_);
+    off_t end = offset + static_cast<off_t>(bytes.size());
+    // The size is asked again only past the room this handle claimed:
+    // within it, the file grew by this handle's own writes.
     std::optional<off_t> before;
-    if (end > knownSize_ && Size() < end) {
+    if (end > knownSize_ && (end <= reservedEnd_ || Size() < end)) {
       before = knownSize_;
-      Reserve(offset);
+      Reserve(offset, end);
     }
     size_t done = 0;
-    while (done < record.size()) {
-      ssize_t w = ::pwrite(fd_.get(), record.data() + done, record.size() - done,
+    while (done < bytes.size()) {
+      ssize_t w = ::pwrite(fd_.get(), bytes.data() + done, bytes.size() - done,
                            offset + static_cast<off_t>(done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
@@ -148,18 +163,18 @@ class PosixRecords final : public RecordFile {
     return static_cast<int64_t>(st.st_size);
   }
 
-  // Claims the room for a record beyond the end, so that a full disk refuses
-  // it before any byte is written. Room is claimed a stretch ahead, so that a
-  // run of appends claims once per stretch; when the stretch does not fit,
-  // the record alone is tried. File systems without fallocate just write.
-  void Reserve(off_t offset) {
-    off_t end = offset + length_;
+  // Claims the room from `offset` to `end` beyond the end of the file, so
+  // that a full disk refuses it before any byte is written. Room is claimed
+  // a stretch ahead, so that a run of appends claims once per stretch; when
+  // the stretch does not fit, the bytes alone are tried. File systems
+  // without fallocate just write.
+  void Reserve(off_t offset, off_t end) {
     if (end <= reservedEnd_) return;
     constexpr off_t kStretch = 32 * 1024;
-    off_t ahead = std::max<off_t>(length_, kStretch);
+    off_t ahead = std::max<off_t>(end - offset, kStretch);
     if (Claim(offset, ahead)) {
       reservedEnd_ = offset + ahead;
-    } else if (Claim(offset, length_)) {
+    } else if (Claim(offset, end - offset)) {
       reservedEnd_ = end;
     } else if (errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
       RaiseErrno(errno, drive_, "write " + path_, name_);
