@@ -1,0 +1,176 @@
+// The record cache (pages, modes and write-back order in record_cache.h).
+#include "platform/record_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/run_time_error.h"
+
+namespace vko {
+namespace {
+
+constexpr size_t kPageBytes = 8 * 1024;
+
+class CachedRecords final : public RecordFile {
+ public:
+  CachedRecords(std::unique_ptr<RecordFile> file, WriteBack mode, size_t capacityBytes)
+      : file_(std::move(file)),
+        mode_(mode),
+        length_(static_cast<size_t>(file_->recordLength())),
+        perPage_(std::max<size_t>(1, kPageBytes / std::max<size_t>(length_, 1))),
+        pageBytes_(perPage_ * length_),
+        capacity_(std::max(capacityBytes, pageBytes_)),
+        size_(file_->Size()),
+        fileSize_(size_) {}
+
+  void Read(int32_t n, std::string& buffer) override {
+    if (n < 1) return file_->Read(n, buffer);  // raises as the file does
+    const Page& page = Fetch(n);
+    buffer.assign(page.bytes, Within(n) * length_, length_);
+  }
+
+  void Write(int32_t n, std::string_view buffer) override {
+    if (failure_) throw *failure_;
+    if (n < 1 || mode_ == WriteBack::AtOnce || !file_->writable()) {
+      file_->Write(n, buffer);  // raises for a bad number or a read-only file
+      if (n < 1) return;
+      fileSize_ = std::max(fileSize_, End(n));
+      if (auto it = pages_.find(PageOf(n)); it != pages_.end()) Put(it->second, n, buffer);
+    } else {
+      Page& page = Fetch(n);
+      Put(page, n, buffer);
+      if (!page.dirty[Within(n)]) {
+        page.dirty[Within(n)] = true;
+        ++page.dirtyCount;
+        ++dirtyPages_;
+      }
+    }
+    size_ = std::max(size_, End(n));
+  }
+
+  int recordLength() const override { return static_cast<int>(length_); }
+  int64_t Size() override { return size_; }
+  bool writable() const override { return file_->writable(); }
+
+  void Flush() override {
+    if (failure_) throw *failure_;
+    WriteHeld();
+    file_->Flush();
+  }
+
+ private:
+  struct Page {
+    std::string bytes;
+    std::vector<bool> dirty;  // records written since the last write-back
+    size_t dirtyCount = 0;
+    uint64_t used = 0;
+  };
+
+  int64_t PageOf(int32_t n) const { return (n - 1) / static_cast<int64_t>(perPage_); }
+  size_t Within(int32_t n) const { return static_cast<size_t>(n - 1) % perPage_; }
+  int64_t End(int32_t n) const { return static_cast<int64_t>(n) * static_cast<int64_t>(length_); }
+
+  // The page of record n, read from the file when it is not held.
+  Page& Fetch(int32_t n) {
+    const int64_t p = PageOf(n);
+    if (auto it = pages_.find(p); it != pages_.end()) {
+      it->second.used = ++clock_;
+      return it->second;
+    }
+    MakeRoom();
+    Page page;
+    const auto first = static_cast<int32_t>(p * static_cast<int64_t>(perPage_) + 1);
+    if (static_cast<int64_t>(first - 1) * static_cast<int64_t>(length_) < fileSize_) {
+      file_->ReadRun(first, static_cast<int>(perPage_), page.bytes);
+      page.bytes.resize(pageBytes_, '\0');
+    } else {
+      page.bytes.assign(pageBytes_, '\0');  // wholly beyond the end of the file
+    }
+    page.dirty.assign(perPage_, false);
+    page.used = ++clock_;
+    return pages_.emplace(p, std::move(page)).first->second;
+  }
+
+  // Record n into its page, cut or blank-padded as the file stores it.
+  void Put(Page& page, int32_t n, std::string_view buffer) {
+    char* at = page.bytes.data() + Within(n) * length_;
+    const size_t count = std::min(buffer.size(), length_);
+    std::memcpy(at, buffer.data(), count);
+    std::memset(at + count, ' ', length_ - count);
+  }
+
+  // Drops the page used longest ago while one more would not fit; held
+  // records are written back first.
+  void MakeRoom() {
+    while (!pages_.empty() && (pages_.size() + 1) * pageBytes_ > capacity_) {
+      auto oldest = pages_.begin();
+      for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        if (it->second.used < oldest->second.used) oldest = it;
+      }
+      if (oldest->second.dirtyCount > 0) WriteHeld();
+      pages_.erase(oldest);
+    }
+  }
+
+  // Every held record to the file, ascending, adjacent records in one access.
+  void WriteHeld() {
+    if (dirtyPages_ == 0) return;
+    std::vector<int64_t> order;
+    for (const auto& [p, page] : pages_) {
+      if (page.dirtyCount > 0) order.push_back(p);
+    }
+    std::sort(order.begin(), order.end());
+    try {
+      for (const int64_t p : order) {
+        Page& page = pages_.at(p);
+        const auto base = static_cast<int32_t>(p * static_cast<int64_t>(perPage_) + 1);
+        size_t i = 0;
+        while (i < perPage_) {
+          if (!page.dirty[i]) {
+            ++i;
+            continue;
+          }
+          size_t j = i;
+          while (j < perPage_ && page.dirty[j]) ++j;
+          file_->WriteRun(base + static_cast<int32_t>(i),
+                          std::string_view(page.bytes).substr(i * length_, (j - i) * length_));
+          fileSize_ = std::max(fileSize_, End(base + static_cast<int32_t>(j) - 1));
+          for (size_t r = i; r < j; ++r) page.dirty[r] = false;
+          page.dirtyCount -= j - i;
+          i = j;
+        }
+        --dirtyPages_;
+      }
+    } catch (const RunTimeError& e) {
+      failure_ = e;
+      throw;
+    }
+  }
+
+  std::unique_ptr<RecordFile> file_;
+  WriteBack mode_;
+  size_t length_;
+  size_t perPage_;    // records a page
+  size_t pageBytes_;  // perPage_ x length_
+  size_t capacity_;
+  int64_t size_;      // the size the file has with every write made
+  int64_t fileSize_;  // the size the file itself has
+  std::unordered_map<int64_t, Page> pages_;
+  size_t dirtyPages_ = 0;
+  uint64_t clock_ = 0;
+  std::optional<RunTimeError> failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordFile> CacheRecords(std::unique_ptr<RecordFile> file, WriteBack mode,
+                                         size_t capacityBytes) {
+  return std::make_unique<CachedRecords>(std::move(file), mode, capacityBytes);
+}
+
+}  // namespace vko
