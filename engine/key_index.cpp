@@ -7,6 +7,7 @@
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "platform/compare_form.h"
+#include "platform/record_cache.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
 
@@ -201,7 +202,8 @@ int16_t NodeChild(const IndexCursor& c, int slot) {
   return GetInt16(c.buffer, ChildOffset(c, slot));
 }
 
-void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength) {
+void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength,
+               WriteBack writes) {
   if (!c.enabled) return;
   c.fileName = name;
   {
@@ -217,7 +219,7 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
     Damaged(c, kPlaceKeyLengthField, "key length " + std::to_string(c.keyLength) +
               " differs from the key field's width " + std::to_string(expectedKeyLength));
   }
-  c.file = dos.OpenExistingRecords(name, RecordLength(c));
+  c.file = CacheRecords(dos.OpenExistingRecords(name, RecordLength(c)), writes);
   c.file->Read(1, c.buffer);
   c.highValue.assign(static_cast<size_t>(c.keyLength), '\xFF');
   c.rootNode = NodeChild(c, 0);

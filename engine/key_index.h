@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "engine/engine_state.h"
+#include "platform/record_cache.h"
 #include "platform/dos.h"
 
 namespace vko {
@@ -32,8 +33,13 @@ inline constexpr int IndexRecordLength(int keyLength) { return 16 * keyLength + 
 int CompareKeys(std::string_view a, std::string_view b, int length);
 
 // Reads KL from byte 0 of the header, then the header itself. When
-// `expectedKeyLength` is above 0 a different KL is a damaged index.
-void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength = 0);
+// `expectedKeyLength` is above 0 a different KL is a damaged index. The
+// nodes are read through a record cache; `writes` says when node writes
+// reach the file (record_cache.h): at once for a database's own index,
+// whose writes keep their order with the data files', deferred to the
+// close for a work file that takes its place only once complete.
+void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength = 0,
+               WriteBack writes = WriteBack::AtOnce);
 // Writes KL, lastNode and rootNode into slot 0 of the buffer as it stands,
 // writes it as record 1 and closes the file.
 void CloseIndex(IndexCursor& c);

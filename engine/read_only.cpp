@@ -5,6 +5,7 @@
 #include "engine/definition.h"
 #include "engine/key_index.h"
 #include "values/value_codec.h"
+#include "platform/record_cache.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
 
@@ -35,7 +36,9 @@ OpenStatus ReadOnlyEngine::Open() {
       RaiseDamaged(kPlaceDefinition, db_.File(kDefinitionExtension),
                    "definition damaged: " + usable.problem());
     }
-    master_ = dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength);
+    master_ = CacheRecords(
+        dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength),
+        WriteBack::AtOnce);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       RaiseDamaged(kPlaceShortFile, db_.File(kMasterExtension),
                    "master file damaged: shorter than its records");
@@ -105,7 +108,10 @@ void ReadOnlyEngine::OpenDetail(int k) {
   // A file never written to may be missing: its chains are all empty.
   std::unique_ptr<RecordFile> file;
   if (dos_.Exists(name)) {
-    file = dos_.OpenExistingRecords(name, d.detailRecordLength);
+    // Every detail file may be open at once here: each gets a quarter of
+    // the usual cache, so that the whole stays within a few megabytes.
+    file = CacheRecords(dos_.OpenExistingRecords(name, d.detailRecordLength), WriteBack::AtOnce,
+                        kRecordCacheBytes / 4);
   } else if (d.highestRecord > 0) {
     RaiseOnFile(kFileNotFound, kPlaceNoFile, name, "detail file " + std::to_string(k) + " missing");
   }

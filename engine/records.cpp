@@ -7,6 +7,7 @@
 #include "values/mbf.h"
 #include "values/value_codec.h"
 #include "engine/key_index.h"
+#include "platform/record_cache.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
 
@@ -83,7 +84,7 @@ OpenStatus Engine::OpenDatabase() {
     if (def.masterCount > 0 && !dos_.Exists(masterName)) {
       RaiseOnFile(kFileNotFound, kPlaceMasterShort, masterName, "master file missing");
     }
-    master_ = dos_.OpenRecords(masterName, def.masterRecordLength);
+    master_ = CacheRecords(dos_.OpenRecords(masterName, def.masterRecordLength), WriteBack::AtOnce);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       Damaged(kPlaceMasterShort, kMasterExtension,
             "master file damaged: shorter than its " + std::to_string(def.masterCount) +
@@ -179,8 +180,9 @@ void Engine::SelectDetailFile() {
     RaiseOnFile(kFileNotFound, kPlaceDetailShort, name,
                 "detail file " + std::to_string(k) + " missing");
   }
-  ChainReader chain(k, d, dos_.OpenRecords(name, d.detailRecordLength), name, kChainPlaces,
-                    &failed_);
+  ChainReader chain(k, d,
+                    CacheRecords(dos_.OpenRecords(name, d.detailRecordLength), WriteBack::AtOnce),
+                    name, kChainPlaces, &failed_);
   if (chain.fileRecords() < d.highestRecord) {
     Damaged(kPlaceDetailShort, DetailExtension(k),
           "detail file " + std::to_string(k) + " damaged: shorter than its " +

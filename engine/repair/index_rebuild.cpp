@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/key_index.h"
 #include "engine/repair/node_cache.h"
+#include "platform/record_cache.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
 
@@ -56,10 +57,10 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   CreateIndex(dos, workName, keyLength);
 
   Notify(observer, RebuildStage::OpeningMaster);
-  auto master = dos.OpenRecords(masterName, def.masterRecordLength);
+  auto master = CacheRecords(dos.OpenRecords(masterName, def.masterRecordLength), WriteBack::AtOnce);
 
   IndexCursor index;
-  OpenIndex(index, dos, workName);
+  OpenIndex(index, dos, workName, 0, WriteBack::Deferred);
   result.capacity = NodeCacheCapacity(freeMemory, index.keyLength);
   index.file = std::make_unique<NodeCache>(std::move(index.file), index.keyLength,
                                            result.capacity);
