@@ -177,19 +177,17 @@ WideNode EmptyWide(const IndexCursor& c) {
 
 int CompareKeys(std::string_view a, std::string_view b, int length) {
   const size_t n = static_cast<size_t>(std::max(length, 0));
-  thread_local std::string fa, fb;
-  fa.assign(a.substr(0, std::min(n, a.size())));
-  fb.assign(b.substr(0, std::min(n, b.size())));
-  ApplyCompareForm(fa, 2);
-  ApplyCompareForm(fb, 2);
-  const size_t common = std::min(fa.size(), fb.size());
+  const size_t la = std::min(n, a.size());
+  const size_t lb = std::min(n, b.size());
+  const uint8_t* form = CompareFormTable(2);
+  const size_t common = std::min(la, lb);
   for (size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<uint8_t>(fa[i]);
-    const auto y = static_cast<uint8_t>(fb[i]);
+    const uint8_t x = form[static_cast<uint8_t>(a[i])];
+    const uint8_t y = form[static_cast<uint8_t>(b[i])];
     if (x != y) return x < y ? -1 : 1;
   }
-  if (fa.size() == fb.size()) return 0;
-  return fa.size() < fb.size() ? -1 : 1;
+  if (la == lb) return 0;
+  return la < lb ? -1 : 1;
 }
 
 std::string_view NodeKey(const IndexCursor& c, int slot) {

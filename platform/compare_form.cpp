@@ -44,10 +44,14 @@ constexpr Table kMode3 = MakeTable(3);
 
 }  // namespace
 
+const uint8_t* CompareFormTable(int mode) {
+  return mode == 2 ? kMode2.data() : mode == 3 ? kMode3.data() : nullptr;
+}
+
 void ApplyCompareForm(std::string& text, int mode) {
-  const Table* table = mode == 2 ? &kMode2 : mode == 3 ? &kMode3 : nullptr;
+  const uint8_t* table = CompareFormTable(mode);
   if (table == nullptr) return;
-  for (char& c : text) c = static_cast<char>((*table)[static_cast<uint8_t>(c)]);
+  for (char& c : text) c = static_cast<char>(table[static_cast<uint8_t>(c)]);
 }
 
 }  // namespace vko

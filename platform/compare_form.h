@@ -6,10 +6,14 @@
 // above every real key. Other modes leave the text unchanged.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vko {
 
 void ApplyCompareForm(std::string& text, int mode);
+
+// The form of each byte in mode 2 or 3 (256 entries); null for other modes.
+const uint8_t* CompareFormTable(int mode);
 
 }  // namespace vko
