@@ -4,7 +4,9 @@
 // it checks clean and every key is found.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "engine/definition.h"
@@ -12,6 +14,7 @@
 #include "engine/repair/check_database.h"
 #include "engine/repair/index_rebuild.h"
 #include "engine/repair/recover_database.h"
+#include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 #include "tests/support/fault_dos.h"
 #include "tests/support/fault_sweep.h"
@@ -106,6 +109,88 @@ TEST(RebuildSweep, AWorkFileLeftBehindIsReplaced) {
   EXPECT_FALSE(dos.Exists("B:SHOP.IN$"));
   EXPECT_TRUE(CheckDatabase(dos, "B:", "SHOP", {}).clean());
   ExpectEveryKeyFound(dos, "after a second rebuild");
+}
+
+// The nodes of the work file are held until the rebuild closes it. A disk
+// that fills while they are written back is reported: a rebuild of a
+// database in order leaves its old index and its flag "0"; one that
+// recovery runs leaves the database marked, and the next recovery mends it.
+TEST(RebuildSweep, AWorkFileThatFailsAtItsWriteBackIsReportedAndNothingIsLost) {
+  // The write-back begins with the header, written a second time after the
+  // two records that created the work file; every write before it is a
+  // record write. The failing run lets three records of it through.
+  const auto failingRun = [](const std::function<void(FaultDos&)>& mark,
+                             const std::function<void(FaultDos&)>& run) {
+    FaultDos probe;
+    Build(probe);
+    mark(probe);
+    probe.writes.clear();
+    run(probe);
+    int failAt = -1;
+    for (size_t i = 0, headers = 0; i < probe.writes.size() && failAt < 0; ++i) {
+      if (probe.writes[i] == "SHOP.IN$@1" && ++headers == 2) failAt = static_cast<int>(i) + 3;
+    }
+    EXPECT_GE(failAt, 0) << "no write-back of the work file";
+    auto dos = std::make_unique<FaultDos>();
+    Build(*dos);
+    mark(*dos);
+    dos->writes.clear();
+    dos->FailAfter(failAt, kDiskFull);
+    return dos;
+  };
+  // The failure came in the write-back: the last writes that went through
+  // are the header and two nodes of the work file.
+  const auto failedInWriteBack = [](const FaultDos& dos) {
+    const std::vector<std::string>& w = dos.writes;
+    return w.size() >= 3 && w[w.size() - 3] == "SHOP.IN$@1" && w.back() == "SHOP.IN$@3";
+  };
+
+  {
+    SCOPED_TRACE("a rebuild");
+    const auto none = [](FaultDos&) {};
+    const auto rebuild = [](FaultDos& dos) {
+      (void)RebuildIndex(dos, "B:SHOP", LoadDefinition(dos, "B:SHOP.DEF"));
+    };
+    FaultDos reference;
+    Build(reference);
+    auto dos = failingRun(none, rebuild);
+    try {
+      rebuild(*dos);
+      ADD_FAILURE() << "the failed write-back was not reported";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kDiskFull);
+    }
+    EXPECT_TRUE(failedInWriteBack(*dos));
+    dos->ClearFaults();
+    EXPECT_EQ(dos->Bytes("SHOP.INX"), reference.Bytes("SHOP.INX"));
+    EXPECT_EQ(LoadDefinition(*dos, "B:SHOP.DEF").modifiedFlag, "0");
+    EXPECT_TRUE(CheckDatabase(*dos, "B:", "SHOP", {}).clean());
+  }
+  {
+    SCOPED_TRACE("a recovery");
+    const auto markInUse = [](FaultDos& dos) {
+      DatabaseValues db;
+      db.databaseName = "SHOP";
+      ASSERT_EQ(ReadDefinition(dos, db), DefinitionStatus::Ok);
+      MarkModified(dos, db);
+    };
+    const auto recover = [](FaultDos& dos) { (void)RecoverDatabase(dos, "B:", "SHOP"); };
+    auto dos = failingRun(markInUse, recover);
+    bool reported = false;
+    try {
+      reported = RecoverDatabase(*dos, "B:", "SHOP").outcome != RecoveryOutcome::Recovered;
+    } catch (const RunTimeError& e) {
+      reported = e.number == kDiskFull;
+    }
+    EXPECT_TRUE(reported) << "the failed write-back was not reported";
+    EXPECT_TRUE(failedInWriteBack(*dos));
+    dos->ClearFaults();
+    EXPECT_EQ(LoadDefinition(*dos, "B:SHOP.DEF").modifiedFlag, "1");
+    const RecoveryReport again = RecoverDatabase(*dos, "B:", "SHOP");
+    ASSERT_EQ(again.outcome, RecoveryOutcome::Recovered) << testing::Describe(again);
+    EXPECT_TRUE(CheckDatabase(*dos, "B:", "SHOP", {}).clean());
+    ExpectEveryKeyFound(*dos, "after the second recovery");
+  }
 }
 
 }  // namespace
