@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ enum ChainStatus : int {
 };
 
 inline constexpr int kIndexLevels = 20;
+
+// Finds and lists read the master file in key order, all over the file: its
+// record cache holds the whole master file of 32767 records of up to 64
+// bytes.
+inline constexpr size_t kMasterCacheBytes = size_t{2} << 20;
 
 struct IndexPathEntry {
   int16_t node = 0;

@@ -38,7 +38,7 @@ OpenStatus ReadOnlyEngine::Open() {
     }
     master_ = CacheRecords(
         dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength),
-        WriteBack::AtOnce);
+        WriteBack::AtOnce, kMasterCacheBytes);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       RaiseDamaged(kPlaceShortFile, db_.File(kMasterExtension),
                    "master file damaged: shorter than its records");

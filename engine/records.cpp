@@ -84,7 +84,8 @@ OpenStatus Engine::OpenDatabase() {
     if (def.masterCount > 0 && !dos_.Exists(masterName)) {
       RaiseOnFile(kFileNotFound, kPlaceMasterShort, masterName, "master file missing");
     }
-    master_ = CacheRecords(dos_.OpenRecords(masterName, def.masterRecordLength), WriteBack::AtOnce);
+    master_ = CacheRecords(dos_.OpenRecords(masterName, def.masterRecordLength), WriteBack::AtOnce,
+                           kMasterCacheBytes);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       Damaged(kPlaceMasterShort, kMasterExtension,
             "master file damaged: shorter than its " + std::to_string(def.masterCount) +
