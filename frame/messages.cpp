@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/error_places.h"
+#include "platform/record_cache.h"
 #include "platform/run_time_error.h"
 #include "values/value_codec.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr char kEndOfText = '\x0D';
 constexpr char kSeparator = static_cast<char>(0xC0);
 constexpr int kTextRecord = 128;
+constexpr size_t kTextCacheBytes = 64 * 1024;
 
 int16_t EntryFromBytes(const std::string& two) { return GetInt16(two, 0); }
 
@@ -34,6 +36,13 @@ void CheckIndex(Dos& dos) {
             "message file damaged: message " + std::to_string(n) + " lies past its end");
     }
   }
+}
+
+// The texts, read through a record cache: the file does not change while a
+// program runs, and every message shown reads it.
+std::unique_ptr<RecordFile> OpenTexts(Dos& dos) {
+  return CacheRecords(dos.OpenExistingRecords(kMessageFileName, kTextRecord), WriteBack::AtOnce,
+                      kTextCacheBytes);
 }
 
 }  // namespace
@@ -62,7 +71,7 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
       fill(193, 1065);
     }
   }
-  file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
+  file_ = OpenTexts(dos);
   size_ = file_->Size();
 }
 
@@ -70,7 +79,7 @@ void MessageFile::OpenDirect(Dos& dos) {
   direct_ = true;
   slots_.fill(0);
   CheckIndex(dos);
-  file_ = dos.OpenExistingRecords(kMessageFileName, kTextRecord);
+  file_ = OpenTexts(dos);
   size_ = file_->Size();
 }
 
