@@ -29,6 +29,27 @@ void Screen::Put(unsigned char ch, bool highlight) {
   }
 }
 
+void Screen::PutText(std::string_view text, bool highlight) {
+  size_t at = 0;
+  while (at < text.size()) {
+    if (pendingWrap_) NewLine();
+    const size_t count = std::min(static_cast<size_t>(columns_ - column_), text.size() - at);
+    Cell* cells = &cells_[Index(row_, column_)];
+    for (size_t i = 0; i < count; ++i) {
+      cells[i] = Cell{static_cast<unsigned char>(text[at + i]), highlight};
+    }
+    rowInUse_[row_] = 1;
+    Touch(row_);
+    at += count;
+    if (column_ + static_cast<int>(count) < columns_) {
+      column_ += static_cast<int>(count);
+    } else {
+      column_ = columns_ - 1;
+      pendingWrap_ = true;
+    }
+  }
+}
+
 void Screen::NewLine() {
   pendingWrap_ = false;
   column_ = 0;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vko {
@@ -36,6 +37,8 @@ class Screen {
   void SetCursor(int row, int column);
   // Writes one character at the cursor and advances it.
   void Put(unsigned char ch, bool highlight);
+  // Writes the characters of `text` as Put does, one by one, a row at a time.
+  void PutText(std::string_view text, bool highlight);
   // Cursor to column 0 of the next row, scrolling at the bottom.
   void NewLine();
   void Clear();

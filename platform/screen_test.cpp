@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vko {
@@ -110,6 +111,44 @@ TEST(Screen, RowGenerationChangesOnlyForTouchedRows) {
   s.Put('x', false);
   EXPECT_EQ(s.rowGeneration(0), g0);
   EXPECT_NE(s.rowGeneration(1), g1);
+}
+
+// PutText leaves what Put leaves character by character: cells with their
+// highlight, the cursor, a pending wrap and the scrolls.
+TEST(Screen, PutTextLeavesWhatPutLeavesCharacterByCharacter) {
+  struct Case {
+    int row, column;
+    bool pendingWrap;  // the cursor stands past a full row
+    size_t length;
+  };
+  const Case cases[] = {{0, 0, false, 0}, {0, 0, false, 3},  {1, 2, false, 2},
+                        {1, 2, false, 3}, {0, 3, true, 1},   {2, 1, false, 9},
+                        {2, 3, true, 4},  {0, 0, false, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column) + " +" +
+                 std::to_string(c.length));
+    Screen one(3, 4), run(3, 4);
+    for (Screen* s : {&one, &run}) {
+      Write(*s, "abcdefghijkl");
+      s->SetCursor(c.row, c.column);
+      if (c.pendingWrap) s->Put('w', false);
+    }
+    std::string text;
+    for (size_t i = 0; i < c.length; ++i) text.push_back(static_cast<char>('A' + i));
+    for (char ch : text) one.Put(static_cast<unsigned char>(ch), true);
+    run.PutText(text, true);
+    EXPECT_EQ(run.Text(), one.Text());
+    EXPECT_EQ(run.cursorRow(), one.cursorRow());
+    EXPECT_EQ(run.cursorColumn(), one.cursorColumn());
+    EXPECT_EQ(run.scrollCount(), one.scrollCount());
+    for (int r = 0; r < 3; ++r) {
+      for (int col = 0; col < 4; ++col) EXPECT_EQ(run.cell(r, col), one.cell(r, col));
+    }
+    // The next character lands in the same place too (a wrap still pending).
+    one.Put('z', false);
+    run.Put('z', false);
+    EXPECT_EQ(run.Text(), one.Text());
+  }
 }
 
 }  // namespace

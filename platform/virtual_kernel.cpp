@@ -104,13 +104,13 @@ void VirtualKernel::ShowText(std::string_view text) {
     if (!out.empty()) printer_.Write(out);
     return;
   }
-  for (char c : text) {
-    unsigned char ch = static_cast<unsigned char>(c);
-    if (ch == kBellByte) {
-      Bell();
-    } else {
-      Put(ch);
-    }
+  // Runs between bell bytes go to the screen whole.
+  while (!text.empty()) {
+    const size_t bell = text.find(static_cast<char>(kBellByte));
+    screen_.PutText(text.substr(0, bell), highlight_);
+    if (bell == std::string_view::npos) break;
+    Bell();
+    text.remove_prefix(bell + 1);
   }
   Refresh(false);
 }
