@@ -87,7 +87,15 @@ const std::string& PcGlyphToUtf8(unsigned char byte) { return GetTables().glyph[
 std::string PcToUtf8(std::string_view pc) {
   std::string out;
   out.reserve(pc.size());
-  for (char c : pc) out += PcByteToUtf8(static_cast<unsigned char>(c));
+  const auto& text = GetTables().text;
+  for (char c : pc) {
+    const std::string& utf8 = text[static_cast<unsigned char>(c)];
+    if (utf8.size() == 1) {
+      out.push_back(utf8[0]);
+    } else {
+      out += utf8;
+    }
+  }
   return out;
 }
 
