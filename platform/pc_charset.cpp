@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <unordered_map>
@@ -39,6 +40,7 @@ struct Tables {
   std::array<std::string, 256> text;
   std::array<std::string, 256> glyph;
   std::unordered_map<std::string, unsigned char> reverse;
+  size_t longestText = 1;  // bytes of the longest text form
 
   Tables() {
     iconv_t cd = iconv_open("UTF-8", "CP437");
@@ -59,6 +61,7 @@ struct Tables {
       if (text[b].empty()) text[b] = b < 128 ? std::string(1, in) : std::string("?");
     }
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    for (const std::string& t : text) longestText = std::max(longestText, t.size());
     for (int b = 0; b < 256; ++b) {
       if (b < 32) {
         glyph[b] = EncodeUtf8(kControlGlyphs[b]);
@@ -85,17 +88,18 @@ const std::string& PcByteToUtf8(unsigned char byte) { return GetTables().text[by
 const std::string& PcGlyphToUtf8(unsigned char byte) { return GetTables().glyph[byte]; }
 
 std::string PcToUtf8(std::string_view pc) {
-  std::string out;
-  out.reserve(pc.size());
-  const auto& text = GetTables().text;
+  const Tables& tables = GetTables();
+  std::string out(pc.size() * tables.longestText, '\0');
+  char* end = out.data();
   for (char c : pc) {
-    const std::string& utf8 = text[static_cast<unsigned char>(c)];
+    const std::string& utf8 = tables.text[static_cast<unsigned char>(c)];
     if (utf8.size() == 1) {
-      out.push_back(utf8[0]);
+      *end++ = utf8[0];
     } else {
-      out += utf8;
+      end = std::copy(utf8.begin(), utf8.end(), end);
     }
   }
+  out.resize(static_cast<size_t>(end - out.data()));
   return out;
 }
 
