@@ -41,6 +41,7 @@ struct Tables {
   std::array<std::string, 256> glyph;
   std::unordered_map<std::string, unsigned char> reverse;
   size_t longestText = 1;  // bytes of the longest text form
+  std::array<int, 128> fromAscii{};  // reverse of each one-byte form; -1 for none
 
   Tables() {
     iconv_t cd = iconv_open("UTF-8", "CP437");
@@ -74,6 +75,10 @@ struct Tables {
     // Text forms win over glyphs; byte 0 has no glyph of its own.
     for (int b = 255; b >= 1; --b) reverse.emplace(glyph[b], static_cast<unsigned char>(b));
     for (int b = 255; b >= 0; --b) reverse[text[b]] = static_cast<unsigned char>(b);
+    for (int a = 0; a < 128; ++a) {
+      const auto it = reverse.find(std::string(1, static_cast<char>(a)));
+      fromAscii[static_cast<size_t>(a)] = it == reverse.end() ? -1 : it->second;
+    }
   }
 };
 
@@ -119,7 +124,13 @@ int Utf8SequenceLength(unsigned char lead) {
 }
 
 std::optional<unsigned char> Utf8CharToPc(std::string_view utf8Char) {
-  const auto& reverse = GetTables().reverse;
+  const Tables& tables = GetTables();
+  if (utf8Char.size() == 1 && static_cast<unsigned char>(utf8Char[0]) < 128) {
+    const int byte = tables.fromAscii[static_cast<unsigned char>(utf8Char[0])];
+    if (byte < 0) return std::nullopt;
+    return static_cast<unsigned char>(byte);
+  }
+  const auto& reverse = tables.reverse;
   auto it = reverse.find(std::string(utf8Char));
   if (it == reverse.end()) return std::nullopt;
   return it->second;
