@@ -162,9 +162,9 @@ int VirtualKernel::ChooseKey(std::string_view keys) {
 void VirtualKernel::DrawField(const std::string& value, int row, int column, int visible,
                               int offset) {
   screen_.SetCursor(row, column);
-  for (int i = 0; i < visible; ++i) {
-    screen_.Put(static_cast<unsigned char>(value[offset + i]), highlight_);
-  }
+  screen_.PutText(std::string_view(value).substr(static_cast<size_t>(offset),
+                                                 static_cast<size_t>(std::max(visible, 0))),
+                  highlight_);
 }
 
 void VirtualKernel::EditField(std::string& text, char mode) {
@@ -279,7 +279,7 @@ int VirtualKernel::ListFiles(std::string_view pattern) {
                           startColumn + static_cast<int>(i % perRow) * kListColumnWidth);
       }
     }
-    for (char c : names[i]) Put(static_cast<unsigned char>(c));
+    screen_.PutText(names[i], highlight_);
   }
   Refresh(false);
   return static_cast<int>(names.size());
