@@ -1,6 +1,9 @@
 // Fuzz target: key scripts. The input is the script's text; a script that
-// parses is played to its end as a program takes its keys.
+// parses is played to its end as a program takes its keys, parsed whole and
+// decoded key by key.
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <stdexcept>
 
 #include "fuzz/fuzz_files.h"
@@ -29,5 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const KeysExhausted&) {
   }
   if (taken != keys->size() || script.remaining() != 0) std::abort();
+
+  // The reader that decodes the text key by key gives the same keys, the
+  // first half skipped as for a chained program.
+  std::string countError;
+  const std::optional<size_t> count = CountScriptKeys(input, countError);
+  if (!count || *count != keys->size()) std::abort();
+  ScriptTextKeys text(std::string(input), *count);
+  const size_t skipped = keys->size() / 2;
+  text.Skip(skipped);
+  for (size_t i = skipped; i < keys->size(); ++i) {
+    const ScriptKey& key = (*keys)[i];
+    const std::optional<char> polled = text.PollKey();
+    if (polled.has_value() != key.typedAhead) std::abort();
+    const char code = polled ? *polled : text.WaitKey();
+    if (code != key.code) std::abort();
+  }
+  if (text.remaining() != 0 || text.PollKey()) std::abort();
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/config.h"
 #include "platform/error_places.h"
@@ -28,7 +27,7 @@ constexpr int kPlaceNoPrinter = place::kNoPrinter;
 // a next program starts, not at every key.
 class ChainedScriptKeys : public KeySource {
  public:
-  ChainedScriptKeys(ScriptKeys keys, std::string path, size_t used)
+  ChainedScriptKeys(ScriptTextKeys keys, std::string path, size_t used)
       : keys_(std::move(keys)), path_(std::move(path)), used_(used) {
     HandDownWhenNextStarts(HandedDown::kKeysUsed,
                            [this] { return std::to_string(used_) + ":" + path_; });
@@ -49,7 +48,7 @@ class ChainedScriptKeys : public KeySource {
   void DiscardPending() override { keys_.DiscardPending(); }
 
  private:
-  ScriptKeys keys_;
+  ScriptTextKeys keys_;
   std::string path_;
   size_t used_;
 };
@@ -89,13 +88,16 @@ class OwningKernel : private KernelParts, public VirtualKernel {
   }
 };
 
+// The whole file, read into one string of its size.
 bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  content = s.str();
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  content.assign(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  in.read(content.data(), size);
+  return in.gcount() == size;
 }
 
 // Keys of the script a chained predecessor used already.
@@ -128,15 +130,15 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
       return nullptr;
     }
     std::string parseError;
-    auto keys = ParseKeyScript(script, parseError);
-    if (!keys) {
+    const std::optional<size_t> count = CountScriptKeys(script, parseError);
+    if (!count) {
       error = "key script " + *keysPath + ": " + parseError;
       return nullptr;
     }
-    size_t used = std::min(KeysUsedBefore(*keysPath), keys->size());
-    keys->erase(keys->begin(), keys->begin() + static_cast<std::ptrdiff_t>(used));
-    parts.script =
-        std::make_unique<ChainedScriptKeys>(ScriptKeys(std::move(*keys)), *keysPath, used);
+    size_t used = std::min(KeysUsedBefore(*keysPath), *count);
+    ScriptTextKeys keys(std::move(script), *count);
+    keys.Skip(used);
+    parts.script = std::make_unique<ChainedScriptKeys>(std::move(keys), *keysPath, used);
     parts.keys = parts.script.get();
     // A scripted run never draws on the terminal, so its kind does not matter.
     rows = options.screenRows.value_or(25);

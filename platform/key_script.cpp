@@ -27,65 +27,105 @@ std::string Place(size_t offset) { return " at byte " + std::to_string(offset + 
 
 }  // namespace
 
-std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error) {
-  std::deque<ScriptKey> keys;
+std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
   bool ahead = false;
-  auto add = [&](char code) {
-    keys.push_back({code, ahead});
-    ahead = false;
-  };
-  size_t i = 0;
-  while (i < script.size()) {
-    unsigned char c = static_cast<unsigned char>(script[i]);
+  while (at < script.size()) {
+    const unsigned char c = static_cast<unsigned char>(script[at]);
     if (c == '\n' || c == '\r') {
-      ++i;
+      ++at;
     } else if (c == '{') {
-      if (i + 1 < script.size() && script[i + 1] == '{') {
-        add('{');
-        i += 2;
-        continue;
+      if (at + 1 < script.size() && script[at + 1] == '{') {
+        at += 2;
+        return ScriptKey{'{', ahead};
       }
-      size_t close = script.find('}', i);
+      const size_t close = script.find('}', at);
       if (close == std::string_view::npos) {
-        error = "unclosed key name" + Place(i);
+        error = "unclosed key name" + Place(at);
         return std::nullopt;
       }
-      std::string_view name = script.substr(i + 1, close - i - 1);
+      const std::string_view name = script.substr(at + 1, close - at - 1);
       if (name == "Poll") {
         ahead = true;
-      } else {
-        bool found = false;
-        for (const auto& [keyName, code] : kNamedKeys) {
-          if (keyName == name) {
-            add(code);
-            found = true;
-            break;
-          }
-        }
-        if (!found) {
-          error = "unknown key {" + std::string(name) + "}" + Place(i);
-          return std::nullopt;
+        at = close + 1;
+        continue;
+      }
+      for (const auto& [keyName, code] : kNamedKeys) {
+        if (keyName == name) {
+          at = close + 1;
+          return ScriptKey{code, ahead};
         }
       }
-      i = close + 1;
+      error = "unknown key {" + std::string(name) + "}" + Place(at);
+      return std::nullopt;
     } else {
-      int len = Utf8SequenceLength(c);
+      const int len = Utf8SequenceLength(c);
       std::optional<unsigned char> byte;
-      if (len > 0 && i + len <= script.size()) byte = Utf8CharToPc(script.substr(i, len));
+      if (len > 0 && at + static_cast<size_t>(len) <= script.size()) {
+        byte = Utf8CharToPc(script.substr(at, static_cast<size_t>(len)));
+      }
       if (!byte || *byte < 32) {
         // Control codes are the special keys; the script names them instead.
-        error = "character without a printable PC code" + Place(i);
+        error = "character without a printable PC code" + Place(at);
         return std::nullopt;
       }
-      add(static_cast<char>(*byte));
-      i += len;
+      at += static_cast<size_t>(len);
+      return ScriptKey{static_cast<char>(*byte), ahead};
     }
   }
-  if (ahead) {
-    error = "{Poll} at the end of the script marks no key";
-    return std::nullopt;
+  if (ahead) error = "{Poll} at the end of the script marks no key";
+  return std::nullopt;
+}
+
+std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error) {
+  std::deque<ScriptKey> keys;
+  size_t at = 0;
+  error.clear();
+  while (const std::optional<ScriptKey> key = NextScriptKey(script, at, error)) {
+    keys.push_back(*key);
   }
+  if (!error.empty()) return std::nullopt;
   return keys;
+}
+
+std::optional<size_t> CountScriptKeys(std::string_view script, std::string& error) {
+  size_t count = 0;
+  size_t at = 0;
+  error.clear();
+  while (NextScriptKey(script, at, error)) ++count;
+  if (!error.empty()) return std::nullopt;
+  return count;
+}
+
+ScriptTextKeys::ScriptTextKeys(std::string script, size_t count)
+    : script_(std::move(script)), remaining_(count) {
+  Decode();
+}
+
+void ScriptTextKeys::Decode() {
+  std::string error;
+  next_ = remaining_ > 0 ? NextScriptKey(script_, at_, error) : std::nullopt;
+  if (!next_) remaining_ = 0;
+}
+
+void ScriptTextKeys::Skip(size_t count) {
+  for (size_t i = 0; i < count && next_; ++i) Take();
+}
+
+char ScriptTextKeys::Take() {
+  const char code = next_->code;
+  --remaining_;
+  Decode();
+  return code;
+}
+
+char ScriptTextKeys::WaitKey() {
+  if (!next_) throw KeysExhausted{};
+  return Take();
+}
+
+std::optional<char> ScriptTextKeys::PollKey() {
+  if (!next_ || !next_->typedAhead) return std::nullopt;
+  return Take();
 }
 
 ScriptKeys ScriptKeys::FromText(std::string_view script) {

@@ -24,9 +24,17 @@ struct ScriptKey {
   bool typedAhead;
 };
 
-// Parses a script; on a syntax error returns nullopt and sets `error` to a
-// sentence naming the problem and its place.
+// The key of `script` at byte `at`, with `at` moved past it (and past the
+// line ends and {Poll} marks before it); nullopt at the end of the script,
+// and on a syntax error, which sets `error` to a sentence naming the problem
+// and its place.
+std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error);
+
+// Parses a script; on a syntax error returns nullopt and sets `error` as
+// NextScriptKey does.
 std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error);
+// The number of keys of a script, or nullopt with `error` set.
+std::optional<size_t> CountScriptKeys(std::string_view script, std::string& error);
 
 class ScriptKeys : public KeySource {
  public:
@@ -44,6 +52,31 @@ class ScriptKeys : public KeySource {
 
  private:
   std::deque<ScriptKey> keys_;
+};
+
+// The keys of a script that was checked whole (CountScriptKeys), decoded
+// from its text one at a time as they are taken: a long script costs its
+// text and no more.
+class ScriptTextKeys : public KeySource {
+ public:
+  ScriptTextKeys(std::string script, size_t count);
+
+  char WaitKey() override;
+  std::optional<char> PollKey() override;
+  void DiscardPending() override {}  // as ScriptKeys: nothing is dropped
+
+  // Takes `count` keys without answering any wait (those a predecessor used).
+  void Skip(size_t count);
+  size_t remaining() const { return remaining_; }
+
+ private:
+  void Decode();
+  char Take();
+
+  std::string script_;
+  size_t at_ = 0;
+  size_t remaining_;
+  std::optional<ScriptKey> next_;  // the key the next wait or poll takes
 };
 
 }  // namespace vko

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
+#include <string>
+
 #include "platform/keys.h"
 #include "platform/run_time_error.h"
 
@@ -64,6 +68,41 @@ TEST(KeyScript, OnlyMarkedKeysAnswerAPoll) {
   EXPECT_EQ(keys.PollKey(), std::optional<char>(keys::kEsc));
   EXPECT_FALSE(keys.PollKey().has_value());
   EXPECT_EQ(keys.WaitKey(), 'B');
+}
+
+// The reader that decodes the text as keys are taken gives the keys the
+// parsed script gives, marked keys answering polls alike, after any number
+// of keys skipped for a predecessor.
+TEST(KeyScript, KeysDecodedOnTheWayAreTheParsedOnes) {
+  const std::string_view scripts[] = {"AB{Enter}\n{Esc}", "{Poll}{Esc}x{Poll}\r\n{{y",
+                                      "\xC3\x84{Poll}{Poll}b", "{Space}{Poll}{Tab}", ""};
+  for (const std::string_view script : scripts) {
+    std::string error;
+    const std::optional<size_t> count = CountScriptKeys(script, error);
+    ASSERT_TRUE(count.has_value()) << script << ": " << error;
+    const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
+    ASSERT_EQ(*count, parsed.size()) << script;
+    for (size_t skipped = 0; skipped <= parsed.size(); ++skipped) {
+      SCOPED_TRACE(std::string(script) + ", " + std::to_string(skipped) + " skipped");
+      ScriptTextKeys keys{std::string(script), *count};
+      keys.Skip(skipped);
+      for (size_t i = skipped; i < parsed.size(); ++i) {
+        EXPECT_EQ(keys.remaining(), parsed.size() - i);
+        const std::optional<char> polled = keys.PollKey();
+        if (parsed[i].typedAhead) {
+          EXPECT_EQ(polled, std::optional<char>(parsed[i].code));
+        } else {
+          EXPECT_FALSE(polled.has_value());
+          EXPECT_EQ(keys.WaitKey(), parsed[i].code);
+        }
+      }
+      EXPECT_EQ(keys.remaining(), 0u);
+      EXPECT_THROW(keys.WaitKey(), KeysExhausted);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(CountScriptKeys("A{Enterr}", error).has_value());
+  EXPECT_NE(error.find("unknown key {Enterr} at byte 2"), std::string::npos) << error;
 }
 
 }  // namespace
