@@ -127,6 +127,7 @@ class PosixRecords final : public RecordFile {
   // that still fails is cut off again.
   void WriteBytes(off_t offset, std::string_view bytes) {
     if (readOnly_) RaiseOnFile(kPermissionDenied, kPlace, name_, "write to read-only " + path_);
+    unflushed_ = true;
     off_t end = offset + static_cast<off_t>(bytes.size());
     // The size is asked again only past the room this handle claimed:
     // within it, the file grew by this handle's own writes.
@@ -189,10 +190,13 @@ class PosixRecords final : public RecordFile {
     return r == 0;
   }
 
+  // Only what this handle wrote is its to push: a handle that wrote nothing
+  // since its last flush has nothing to wait for.
   void Flush() override {
-    if (readOnly_) return;
+    if (readOnly_ || !unflushed_) return;
     if (::fdatasync(fd_.get()) != 0 && errno != EINVAL && errno != EROFS)
       RaiseErrno(errno, drive_, "flush " + path_, name_);
+    unflushed_ = false;
   }
 
  private:
@@ -204,6 +208,7 @@ class PosixRecords final : public RecordFile {
   bool readOnly_;
   off_t knownSize_ = 0;    // the size last seen; writes below it need no room
   off_t reservedEnd_ = 0;  // room claimed up to here
+  bool unflushed_ = false;  // written to since the last flush
 };
 
 class PosixLock final : public FileLock {

@@ -17,7 +17,8 @@
 // a directory that is missing is "disk not ready" (71), or "path not found"
 // (76) once it has vanished during the run. A record write that extends
 // the file is all or nothing: on a full disk no part of the record stays.
-// Flush is fdatasync: what was written before it is on the disk after it.
+// Flush is fdatasync: what the handle wrote before it is on the disk after
+// it; a handle that wrote nothing since its last Flush has nothing to push.
 //
 // The database lock is an advisory flock on the database's ".DEF" file, not
 // inherited by programs chained to. Without a ".DEF" there is nothing to
