@@ -164,10 +164,13 @@ bool SaveSession(const std::string& path, const SessionData& data) {
   // that stops half-way never leaves a torn session behind.
   // The temporary name is new and exclusive (mode 0600), so that nothing
   // placed beside the session in a shared directory is written through.
+  // It is not synced to the disk: a session serves only the run that
+  // writes it, and a run the machine's stop ended is gone with it (its file
+  // is removed when the next run starts).
   std::string temp = path + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes);
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
