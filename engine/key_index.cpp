@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "values/value_codec.h"
 #include "engine/create_index.h"
@@ -165,6 +166,31 @@ bool InsertEntry(const IndexCursor& c, WideNode& n, const Entry& e) {
   n.child[p] = e.left;
   n.child[p + 1] = e.right;
   return !IsHighValue(c, n.key[16]);
+}
+
+// Puts `e` into the node in the buffer when the node has room (its slot 15
+// is free): the slots from e's place on move up by one, leaving the bytes
+// Spread, InsertEntry and Gather leave, without spreading the node out.
+// False, with the buffer unchanged, when the node is full.
+bool InsertInPlace(IndexCursor& c, const Entry& e) {
+  if (!IsHighValue(c, NodeKey(c, 15))) return false;
+  int p = 15;  // a free slot holds the high value, which no key exceeds
+  for (int i = 0; i < 15; ++i) {
+    if (CompareKeys(NodeKey(c, i), e.key, c.keyLength) >= 0) {
+      p = i;
+      break;
+    }
+  }
+  const int16_t lastChild = NodeChild(c, 15);
+  char* slots = c.buffer.data();
+  std::memmove(slots + SlotOffset(c, p + 1), slots + SlotOffset(c, p),
+               SlotOffset(c, 15) - SlotOffset(c, p));
+  PutInt16(c.buffer, ChildOffset(c, 16), lastChild);
+  c.buffer.replace(SlotOffset(c, p), static_cast<size_t>(c.keyLength), e.key);
+  SetRecord(c, p, e.record);
+  PutInt16(c.buffer, ChildOffset(c, p), e.left);
+  PutInt16(c.buffer, ChildOffset(c, p + 1), e.right);
+  return true;
 }
 
 WideNode EmptyWide(const IndexCursor& c) {
@@ -396,6 +422,10 @@ void InsertKey(IndexCursor& c, int16_t masterRecord) {
   Entry e{PadText(c.searchKey, static_cast<size_t>(c.keyLength)), masterRecord, 0, 0};
   int target = c.cursorNode;
   for (;;) {
+    if (InsertInPlace(c, e)) {
+      WriteNode(c, target);
+      return;
+    }
     WideNode n = Spread(c);
     if (!InsertEntry(c, n, e)) {
       Gather(c, n);

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/create_index.h"
 #include "engine/records.h"
 #include "engine/repair/check_database.h"
+#include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 #include "values/value_codec.h"
@@ -362,6 +364,37 @@ TEST_F(DamagedIndexTest, BadStructuresGiveAClearErrorAndNoWrites) {
     }
   }
   ExpectDamage(shared, "nodes shared by many parents");
+}
+
+// The bytes of an index grown by 4000 insertions in a scrambled order (keys
+// differing in case only, equal keys, keys with national letters), through
+// every kind of split: the fingerprint is that of the file the insertion
+// wrote when every node was spread out and gathered again, so a change of
+// any byte shows here.
+TEST(KeyIndexBytes, AGrownIndexKeepsItsBytes) {
+  MemoryDos dos;
+  CreateIndex(dos, "B:GROWN.INX", 6);
+  IndexCursor c;
+  OpenIndex(c, dos, "B:GROWN.INX", 6);
+  uint32_t x = 12345;
+  for (int i = 1; i <= 4000; ++i) {
+    x = x * 1103515245u + 12345u;
+    const unsigned v = (x >> 8) % 1500;
+    std::string key = "k" + std::to_string(v);
+    if (v % 3 == 0) key[0] = 'K';
+    if (v % 7 == 0) key += '\x81';  // u with diaeresis, folded to U
+    c.searchKey = key;
+    c.compareLength = 6;
+    int16_t found = 0;
+    FindKey(c, found);
+    InsertKey(c, static_cast<int16_t>(i));
+  }
+  CloseIndex(c);
+  const std::string bytes = dos.FileBytes("B:GROWN.INX");
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (const char b : bytes) hash = (hash ^ static_cast<uint8_t>(b)) * 1099511628211ull;
+  EXPECT_EQ(bytes.size(), 363 * (16 * 6 + 66u));
+  EXPECT_EQ(hash, 17177755962077648048ull);
 }
 
 }  // namespace
