@@ -15,8 +15,9 @@
 #   find     the quick module finds every key | one indexed SELECT a key
 #   list     the quick list of every record to the printer file | a CSV
 #            export in key order
-#   sql      vkotool sql writes the database as an SQL script | sqlite3's
-#            .dump of the same rows
+#   sql      vkotool sql writes the export database (masters with two
+#            detail records each) as an SQL script | sqlite3's .dump of the
+#            same rows
 #   restruct the definition module adds a field to every record (each
 #            run one more) | the table rebuilt with one column more and its
 #            index made again, as the rows are rewritten on both sides
@@ -199,7 +200,7 @@ for n in $sizes; do
     exit 1
   }
 
-  for job in reindex find list sql; do
+  for job in reindex find list; do
     : >"$work/vko.t"
     : >"$work/sql.t"
     i=0
@@ -218,10 +219,6 @@ for n in $sizes; do
           timed_vko "$work/vko.t" "$work/list.keys"
           timed "$work/sql.t" sqlite3 "$work/bench.db" ".mode csv" ".output $work/list.csv" \
             'SELECT * FROM t ORDER BY key;'
-          ;;
-        sql)
-          timed "$work/vko.t" "$bin/vkotool" sql "$work/data/BENCH" --output "$work/bench.sql"
-          timed "$work/sql.t" sqlite3 "$work/bench.db" ".once $work/dump.sql" '.dump'
           ;;
       esac
       i=$((i + 1))
@@ -265,7 +262,7 @@ for n in $sizes; do
     'CREATE TABLE d(key TEXT, seq INTEGER, item TEXT, qty INTEGER); CREATE INDEX dk ON d(key, seq);' \
     ".mode csv" ".import $work/rows.csv t" ".import $work/details.csv d"
   join='SELECT t.key, t.name, t.amount, d.item, d.qty FROM t JOIN d ON d.key = t.key ORDER BY t.key, d.seq'
-  for job in export dif; do
+  for job in export dif sql; do
     : >"$work/vko.t"
     : >"$work/sql.t"
     i=0
@@ -282,6 +279,10 @@ for n in $sizes; do
             "$work/datad/BENCHD" F5 --output "$work/export.dif" --key-order
           timed "$work/sql.t" sqlite3 "$work/benchd.db" ".mode csv" ".once $work/dif_s.csv" \
             "$join LIMIT 2045;"
+          ;;
+        sql)
+          timed "$work/vko.t" "$bin/vkotool" sql "$work/datad/BENCHD" --output "$work/bench.sql"
+          timed "$work/sql.t" sqlite3 "$work/benchd.db" ".once $work/dump.sql" '.dump'
           ;;
       esac
       i=$((i + 1))
