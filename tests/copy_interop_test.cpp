@@ -13,6 +13,7 @@
 #include "tests/shell.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_test_support.h"
 #include "values/format_number.h"
 #include "values/value_codec.h"
 
@@ -26,6 +27,8 @@ std::string Shown(double value, int decimals) {
 }
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::WriteFile;
 
 constexpr const char* kDescription =
     "database GNU\ntitle Interchange\nfield KEY C 6\nfield NAME C 20\nfield AMOUNT 2 10\n"
@@ -34,10 +37,6 @@ constexpr const char* kRows =
     "K001,\"Smith, Anna\",12.5,3\nK002,Bert's shop,-7.25,0\nK003,Carl,1000,12\n";
 const std::vector<std::string> kExpected = {"K001|Smith, Anna|12.50|3", "K002|Bert's shop|-7.25|0",
                                             "K003|Carl|1000.00|12"};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 int Tool(const std::vector<std::string>& args, std::string* out = nullptr) {
   std::ostringstream o, e;

@@ -23,6 +23,7 @@ namespace vko {
 namespace {
 
 using testing::Tool;
+using testing::WriteFile;
 
 // RT: KEY (C 6), NAME (C 12), AMOUNT (2), SINCE (D); detail file 1 ORDERS in
 // the chain order `order` (ascending by ODATE, or entry order), with ODATE
@@ -34,10 +35,6 @@ std::string Description(char order) {
          std::string(1, order) + "\nfield ODATE D\nfield ITEM C 8\nfield QTY 0 5\n";
 }
 constexpr const char* kColumns[] = {"KEY", "NAME", "AMOUNT", "SINCE", "ODATE", "ITEM", "QTY"};
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string Number(double v) { return *EncodeMbf(v); }
 

@@ -24,13 +24,7 @@ namespace {
 
 using testing::TempDir;
 using testing::Tool;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -48,6 +49,18 @@ inline ToolRun Tool(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   const int status = RunTool(args, out, err);
   return {status, out.str(), err.str()};
+}
+
+// The whole file at `path` ("" when there is none), and a file written whole.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace vko::testing

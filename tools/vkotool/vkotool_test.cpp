@@ -25,18 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::Tool;
+using testing::ReadFile;
+using testing::WriteFile;
 using testing::ToolRun;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string SamplePath() {
   return (fs::path(__FILE__).parent_path() / "samples" / "customer.txt").string();
