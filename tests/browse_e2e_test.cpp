@@ -19,19 +19,10 @@ namespace fs = std::filesystem;
 
 TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   ScratchDir scratch;
-  const std::string programs = scratch.path() + "/programs";
-  const std::string data = scratch.path() + "/data";
-  fs::create_directories(programs);
-  fs::create_directories(data);
-  for (const char* file : {"vko", "vkobrwse", "VKOMESS.DAM"}) {
-    fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
-  }
-  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data + "\" >/dev/null").c_str()),
-            0);
-
-  ProcessRun run;
-  run.program = programs + "/vko";
-  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  const Installation inst = Install(scratch, {"vko", "vkobrwse", "VKOMESS.DAM"}, true);
+  const std::string& programs = inst.programs;
+  const std::string& data = inst.data;
+  ProcessRun run = inst.Menu();
   // Menu: the demo database, B. Browse: the extract BYNAME, no change log,
   // the mask CUSTOMER; search "M"; edit: the number and the name are
   // protected, so the editor starts in STREET; "XY", then Enter through the

@@ -66,6 +66,29 @@ std::string ProgramDir() {
   return EnvironmentSetting("VKO_PROGRAM_DIR").value_or("bin");
 }
 
+Installation Install(const ScratchDir& scratch, const std::vector<std::string>& files,
+                     bool withDemo) {
+  namespace fs = std::filesystem;
+  Installation inst{scratch.path() + "/programs", scratch.path() + "/data"};
+  fs::create_directories(inst.programs);
+  fs::create_directories(inst.data);
+  for (const std::string& file : files) {
+    fs::copy_file(ProgramDir() + "/" + file, inst.programs + "/" + file);
+  }
+  if (withDemo &&
+      std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()) != 0) {
+    throw std::runtime_error("vkotool demo failed");
+  }
+  return inst;
+}
+
+ProcessRun Installation::Menu() const {
+  ProcessRun run;
+  run.program = programs + "/vko";
+  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  return run;
+}
+
 ProcessResult RunInstalled(const ProcessRun& run, const ScratchDir& scratch) {
   const std::string keysPath = scratch.path() + "/keys.txt";
   const std::string screenPath = scratch.path() + "/screens.txt";

@@ -42,6 +42,18 @@ class ScratchDir {
 // The program directory of the build under test (VKO_PROGRAM_DIR).
 std::string ProgramDir();
 
+// A program directory and a data directory in `scratch`: the named files
+// of the build copied into programs/ (the menu program started from there
+// finds only these modules), data/ empty or holding the demo database.
+struct Installation {
+  std::string programs;
+  std::string data;
+  // A run of the menu program of this installation.
+  ProcessRun Menu() const;
+};
+Installation Install(const ScratchDir& scratch, const std::vector<std::string>& files,
+                     bool withDemo);
+
 // Runs `run` with VKO_KEYS, VKO_SCREEN and VKO_PRINTER pointing into `scratch`.
 ProcessResult RunInstalled(const ProcessRun& run, const ScratchDir& scratch);
 

@@ -19,19 +19,10 @@ namespace fs = std::filesystem;
 
 TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   ScratchDir scratch;
-  const std::string programs = scratch.path() + "/programs";
-  const std::string data = scratch.path() + "/data";
-  fs::create_directories(programs);
-  fs::create_directories(data);
-  for (const char* file : {"vko", "vkoquick", "VKOMESS.DAM"}) {
-    fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
-  }
-  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data + "\" >/dev/null").c_str()),
-            0);
-
-  ProcessRun run;
-  run.program = programs + "/vko";
-  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  const Installation inst = Install(scratch, {"vko", "vkoquick", "VKOMESS.DAM"}, true);
+  const std::string& programs = inst.programs;
+  const std::string& data = inst.data;
+  ProcessRun run = inst.Menu();
   // Menu: D, the data drive, the demo database; Q the quick module. Quick:
   // the record dialogue, add (A) a new customer number, its name, Esc and
   // answer 2 to store it; Esc to the main menu, Esc to the transfer step,
@@ -68,16 +59,10 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
 // A database created from the menu takes records in the quick module.
 TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   ScratchDir scratch;
-  const std::string programs = scratch.path() + "/programs";
-  const std::string data = scratch.path() + "/data";
-  fs::create_directories(programs);
-  fs::create_directories(data);
-  for (const char* file : {"vko", "vkoquick", "VKOMESS.DAM"}) {
-    fs::copy_file(ProgramDir() + "/" + file, programs + "/" + file);
-  }
-  ProcessRun run;
-  run.program = programs + "/vko";
-  run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
+  const Installation inst = Install(scratch, {"vko", "vkoquick", "VKOMESS.DAM"}, false);
+  const std::string& programs = inst.programs;
+  const std::string& data = inst.data;
+  ProcessRun run = inst.Menu();
   // Menu: N, the name, the title, the fields CODE (C 6) and PRICE (number 8,
   // 2 decimals), Esc, Yes. Q, the record dialogue, Yes to the first record:
   // A1 at 3.50; A adds B2 at 7. Esc to the module's menu, to the transfer
