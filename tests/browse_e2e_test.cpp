@@ -9,19 +9,15 @@
 #include "engine/definition.h"
 #include "engine/records.h"
 #include "engine/repair/check_database.h"
-#include "platform/posix_dos.h"
 #include "tests/process_runner.h"
 
 namespace vko::testing {
 namespace {
 
-namespace fs = std::filesystem;
 
 TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   ScratchDir scratch;
   const Installation inst = Install(scratch, {"vko", "vkobrwse", "VKOMESS.DAM"}, true);
-  const std::string& programs = inst.programs;
-  const std::string& data = inst.data;
   ProcessRun run = inst.Menu();
   // Menu: the demo database, B. Browse: the extract BYNAME, no change log,
   // the mask CUSTOMER; search "M"; edit: the number and the name are
@@ -36,10 +32,7 @@ TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
   EXPECT_NE(r.screens.find("Mask CUSTOMER: S search"), std::string::npos) << r.screens;
 
-  DriveConfig config;
-  config.drives['A'] = programs;
-  config.drives['B'] = data;
-  std::unique_ptr<Dos> dos = MakePosixDos(config);
+  std::unique_ptr<Dos> dos = inst.Drives();
   const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
   for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
 

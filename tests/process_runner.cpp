@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/hand_down.h"
+#include "platform/posix_dos.h"
 
 namespace vko::testing {
 namespace {
@@ -87,6 +88,13 @@ ProcessRun Installation::Menu() const {
   run.program = programs + "/vko";
   run.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
   return run;
+}
+
+std::unique_ptr<Dos> Installation::Drives() const {
+  DriveConfig config;
+  config.drives['A'] = programs;
+  config.drives['B'] = data;
+  return MakePosixDos(config);
 }
 
 ProcessResult RunInstalled(const ProcessRun& run, const ScratchDir& scratch) {

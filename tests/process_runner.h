@@ -5,8 +5,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/dos.h"
 
 namespace vko::testing {
 
@@ -50,6 +53,8 @@ struct Installation {
   std::string data;
   // A run of the menu program of this installation.
   ProcessRun Menu() const;
+  // The installation as the programs see it: A: the programs, B: the data.
+  std::unique_ptr<Dos> Drives() const;
 };
 Installation Install(const ScratchDir& scratch, const std::vector<std::string>& files,
                      bool withDemo);

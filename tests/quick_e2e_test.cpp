@@ -8,20 +8,16 @@
 
 #include "engine/definition.h"
 #include "engine/records.h"
-#include "platform/posix_dos.h"
 #include "tests/process_runner.h"
 #include "engine/repair/check_database.h"
 
 namespace vko::testing {
 namespace {
 
-namespace fs = std::filesystem;
 
 TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   ScratchDir scratch;
   const Installation inst = Install(scratch, {"vko", "vkoquick", "VKOMESS.DAM"}, true);
-  const std::string& programs = inst.programs;
-  const std::string& data = inst.data;
   ProcessRun run = inst.Menu();
   // Menu: D, the data drive, the demo database; Q the quick module. Quick:
   // the record dialogue, add (A) a new customer number, its name, Esc and
@@ -33,10 +29,7 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
   EXPECT_NE(r.screens.find("Quick entry and quick list"), std::string::npos) << r.screens;
 
-  DriveConfig config;
-  config.drives['A'] = programs;
-  config.drives['B'] = data;
-  std::unique_ptr<Dos> dos = MakePosixDos(config);
+  std::unique_ptr<Dos> dos = inst.Drives();
   const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
   for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
 
@@ -60,8 +53,6 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
 TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   ScratchDir scratch;
   const Installation inst = Install(scratch, {"vko", "vkoquick", "VKOMESS.DAM"}, false);
-  const std::string& programs = inst.programs;
-  const std::string& data = inst.data;
   ProcessRun run = inst.Menu();
   // Menu: N, the name, the title, the fields CODE (C 6) and PRICE (number 8,
   // 2 decimals), Esc, Yes. Q, the record dialogue, Yes to the first record:
@@ -74,10 +65,7 @@ TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   const ProcessResult r = RunInstalled(run, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
 
-  DriveConfig config;
-  config.drives['A'] = programs;
-  config.drives['B'] = data;
-  std::unique_ptr<Dos> dos = MakePosixDos(config);
+  std::unique_ptr<Dos> dos = inst.Drives();
   const CheckReport report = CheckDatabase(*dos, "B:", "SHOP");
   ASSERT_TRUE(report.problems.empty()) << report.problems.front();
   DatabaseValues common;

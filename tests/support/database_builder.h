@@ -27,22 +27,11 @@ struct FieldSpec {
   std::string name;
 };
 
-// A consistent new database `name` on B: with the given fields (master
-// fields first, then each detail file's run) and one chain order letter per
-// detail file. The write log starts empty.
-inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
-                                const std::vector<FieldSpec>& fields,
-                                const std::string& chainOrders = "") {
-  DatabaseValues common;
-  common.dataDrive = "B:";
-  common.databaseName = name;
-  common.todayDate = std::string("\x7E\x0C\x16", 3);  // 2026-12-22
-  DatabaseDefinition& def = common.definition;
-  def.defName = name;
-  def.databaseTitle = "Test database";
-  def.createdDate = std::string("\x7D\x01\x01", 3);  // 2025-01-01
-  def.changedDate = def.createdDate;
-  def.password = "        ";
+// Lays out `def`'s tables for `fields` (master fields first, then each
+// detail file's run, names as given) and one chain order letter per detail
+// file: the counts, each detail file's first field, and the record lengths.
+inline void LayOutFields(DatabaseDefinition& def, const std::vector<FieldSpec>& fields,
+                         const std::string& chainOrders) {
   def.fieldCount = static_cast<int>(fields.size());
   def.detailFileCount = static_cast<int>(chainOrders.size());
   for (int k = 1; k <= def.detailFileCount; ++k) {
@@ -68,6 +57,25 @@ inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
       d.detailRecordLength = static_cast<int16_t>(d.detailRecordLength + width);
     }
   }
+}
+
+// A consistent new database `name` on B: with the given fields (master
+// fields first, then each detail file's run) and one chain order letter per
+// detail file. The write log starts empty.
+inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
+                                const std::vector<FieldSpec>& fields,
+                                const std::string& chainOrders = "") {
+  DatabaseValues common;
+  common.dataDrive = "B:";
+  common.databaseName = name;
+  common.todayDate = std::string("\x7E\x0C\x16", 3);  // 2026-12-22
+  DatabaseDefinition& def = common.definition;
+  def.defName = name;
+  def.databaseTitle = "Test database";
+  def.createdDate = std::string("\x7D\x01\x01", 3);  // 2025-01-01
+  def.changedDate = def.createdDate;
+  def.password = "        ";
+  LayOutFields(def, fields, chainOrders);
   WriteDefinition(dos, common);
   const DatabaseRef db(common);
   dos.OpenRecords(db.File(kMasterExtension), def.masterRecordLength);

@@ -34,31 +34,8 @@ namespace vko::testing {
 inline void DefineDatabase(Dos& dos, CommonBlock& common, const std::vector<FieldSpec>& fields,
                            const std::string& orders, char namePad) {
   DatabaseDefinition& def = common.definition;
-  def.fieldCount = static_cast<int>(fields.size());
-  def.detailFileCount = static_cast<int>(orders.size());
-  def.masterRecordLength = static_cast<int16_t>(1 + 6 * def.detailFileCount);
-  for (int k = 1; k <= def.detailFileCount; ++k) {
-    def.detail[k].chainOrder = orders[static_cast<size_t>(k - 1)];
-    def.detail[k].detailRecordLength = 7;
-  }
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const int f = static_cast<int>(i) + 1;
-    FieldDef& fd = def.fields[f];
-    fd.fileNumber = fields[i].file;
-    fd.width = fields[i].width;
-    fd.type = fields[i].type;
-    fd.name = fields[i].name;
-    fd.name.resize(16, namePad);
-    if (fd.fileNumber == 0) {
-      def.masterFieldCount = f;
-      def.masterRecordLength = static_cast<int16_t>(def.masterRecordLength + StorageWidth(fd));
-    } else {
-      DetailFileDef& d = def.detail[fd.fileNumber];
-      if (d.detailFieldCount == 0) d.firstField = f;
-      ++d.detailFieldCount;
-      d.detailRecordLength = static_cast<int16_t>(d.detailRecordLength + StorageWidth(fd));
-    }
-  }
+  LayOutFields(def, fields, orders);
+  for (int f = 1; f <= def.fieldCount; ++f) def.fields[f].name.resize(16, namePad);
   WriteDefinition(dos, common);
   const std::string base = "B:" + common.databaseName;
   dos.OpenRecords(base + ".DA0", def.masterRecordLength);
