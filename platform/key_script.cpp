@@ -25,12 +25,34 @@ constexpr std::array<std::pair<std::string_view, char>, 18> kNamedKeys = {{
 
 std::string Place(size_t offset) { return " at byte " + std::to_string(offset + 1); }
 
-}  // namespace
+// The PC code of each ASCII character, -1 where there is none or where the
+// character is not a key by itself (controls, the line ends, "{").
+struct AsciiKeys {
+  std::array<int, 128> code{};
+  AsciiKeys() {
+    for (int c = 0; c < 128; ++c) {
+      const char ch = static_cast<char>(c);
+      const std::optional<unsigned char> byte = Utf8CharToPc(std::string_view(&ch, 1));
+      code[static_cast<size_t>(c)] = c != '{' && byte && *byte >= 32 ? *byte : -1;
+    }
+  }
+};
 
-std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
+const AsciiKeys& Ascii() {
+  static const AsciiKeys keys;
+  return keys;
+}
+
+// Everything but a plain character, which NextScriptKey takes itself.
+std::optional<ScriptKey> NextOtherKey(std::string_view script, size_t& at, std::string& error) {
+  const AsciiKeys& ascii = Ascii();
   bool ahead = false;
   while (at < script.size()) {
     const unsigned char c = static_cast<unsigned char>(script[at]);
+    if (c < 128 && ascii.code[c] >= 0) {
+      ++at;
+      return ScriptKey{static_cast<char>(ascii.code[c]), ahead};
+    }
     if (c == '\n' || c == '\r') {
       ++at;
     } else if (c == '{') {
@@ -74,6 +96,23 @@ std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std:
   }
   if (ahead) error = "{Poll} at the end of the script marks no key";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
+  // Most of a script is plain characters: one table lookup each.
+  if (at < script.size()) {
+    const unsigned char c = static_cast<unsigned char>(script[at]);
+    if (c < 128) {
+      const int code = Ascii().code[c];
+      if (code >= 0) {
+        ++at;
+        return ScriptKey{static_cast<char>(code), false};
+      }
+    }
+  }
+  return NextOtherKey(script, at, error);
 }
 
 std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error) {
