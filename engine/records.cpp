@@ -1,5 +1,6 @@
 #include "engine/records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,17 @@
 #include "platform/error_places.h"
 
 namespace vko {
+
+int64_t MostBytesOfAnAdd(const DatabaseDefinition& def) {
+  int64_t detail = 0;
+  for (int k = 1; k <= def.detailFileCount; ++k) {
+    detail = std::max<int64_t>(detail, def.detail[static_cast<size_t>(k)].detailRecordLength);
+  }
+  constexpr int64_t kBlock = 4096;
+  return def.masterRecordLength + detail +
+         (kIndexLevels + 1) * int64_t{IndexRecordLength(def.fields[1].width)} + 3 * kBlock;
+}
+
 namespace {
 
 // `text` left-justified in `width` bytes, padded with `pad` or cut.

@@ -36,6 +36,11 @@
 
 namespace vko {
 
+// The most bytes one add of a master or detail record can take on its drive:
+// the longest record, a new node at every index level and the header, and a
+// file system block for each file that grows.
+int64_t MostBytesOfAnAdd(const DatabaseDefinition& def);
+
 enum class EngineVariant {
   Full,     // master file, detail files and key index
   NoIndex,  // every index operation does nothing; the index file is left alone

@@ -6,6 +6,7 @@
 #include "engine/records.h"
 #include "modules/copy/value_conversion.h"
 #include "platform/run_time_error.h"
+#include "platform/space_budget.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/value_codec.h"
@@ -29,41 +30,6 @@ std::string EmptyValue(const FieldDef& field) {
   if (field.type == 'D') return EmptyDate();
   return *EncodeMbf(0);
 }
-
-// The free space check before every add, asking the observer only when the
-// adds since its last answer could have used what it allowed: an add makes
-// the files grow by at most a master record, a detail record and a new node
-// of the key index at every level (with a root), each of them possibly
-// starting a new block of the disk.
-class SpaceGuard {
- public:
-  explicit SpaceGuard(const DatabaseDefinition& def) {
-    int detail = 0;
-    for (int k = 1; k <= def.detailFileCount; ++k) {
-      detail = std::max<int>(detail, def.detail[k].detailRecordLength);
-    }
-    constexpr int64_t kBlock = 4096;
-    perAdd_ = def.masterRecordLength + detail +
-              (kIndexLevels + 1) * int64_t{IndexRecordLength(def.fields[1].width)} + 3 * kBlock;
-  }
-
-  // True when at least kCopyMinimumFreeSpace kilobytes are free.
-  bool Room(CopyObserver& observer) {
-    if (adds_ > 0) {
-      --adds_;
-      return true;
-    }
-    const int free = observer.FreeSpace();
-    if (free < kCopyMinimumFreeSpace) return false;
-    // This add, and as many after it as the rest of the space surely holds.
-    adds_ = (int64_t{free - kCopyMinimumFreeSpace} * 1024) / perAdd_;
-    return true;
-  }
-
- private:
-  int64_t perAdd_ = 1;
-  int64_t adds_ = 0;
-};
 
 class CopyRun {
  public:
@@ -208,8 +174,14 @@ class CopyRun {
     }
   }
 
+  // The free space check before every add; the observer is asked only when
+  // the adds since its last answer could have used what it allowed.
+  bool Room() {
+    return space_.Room([this] { return observer_.FreeSpace(); });
+  }
+
   bool RoomToAdd() {
-    if (space_.Room(observer_)) return true;
+    if (Room()) return true;
     Log(CopyLogLine(CopyLogKind::DiskFull));
     return false;
   }
@@ -245,7 +217,7 @@ class CopyRun {
         engine_.LastDetail();
         if (engine_.state.status == StatusOk) engine_.NextDetail();
       }
-      if (!fileFull && !space_.Room(observer_)) room = false;
+      if (!fileFull && !Room()) room = false;
     }
     if (action == kActionReport || !room) engine_.state.masterDirty = false;
     if (masterUpdated) LogUpdate();
@@ -314,7 +286,7 @@ class CopyRun {
   CopyObserver& observer_;
   const std::vector<std::string>* texts_ = nullptr;
   std::vector<ConvertedValue> converted_;
-  SpaceGuard space_{def_};
+  SpaceBudget space_{kCopyMinimumFreeSpace, MostBytesOfAnAdd(def_)};
 };
 
 std::string Prefix(const std::string& word, const std::string& key, const std::string& id) {

@@ -14,14 +14,13 @@ using namespace quick_messages;
 
 namespace {
 
-constexpr int kMinimumFreeSpace = 3;
-
 enum class Step { Menu, First, Find, Add, Last, Next, Previous, Change, Delete, Leave };
 
 class DetailDialogue {
  public:
-  DetailDialogue(ModuleFrame& frame, Engine& engine, int k)
+  DetailDialogue(ModuleFrame& frame, Engine& engine, int k, SpaceBudget& space)
       : frame_(frame),
+        space_(space),
         engine_(engine),
         kernel_(frame.kernel()),
         def_(engine.definition()),
@@ -155,7 +154,7 @@ class DetailDialogue {
   // a record number the file cannot hold.
   bool RoomForDetail() {
     int refusal = 0;
-    if (kernel_.FreeSpace(frame_.common().dataDrive) < kMinimumFreeSpace) {
+    if (!space_.Room([this] { return kernel_.FreeSpace(frame_.common().dataDrive); })) {
       refusal = msg::kDiskFull;
     } else if (def_.detail[static_cast<size_t>(k_)].detailCount >= 32767) {
       refusal = kDetailFileFull;
@@ -213,6 +212,7 @@ class DetailDialogue {
   }
 
   ModuleFrame& frame_;
+  SpaceBudget& space_;
   Engine& engine_;
   Kernel& kernel_;
   const DatabaseDefinition& def_;
@@ -224,8 +224,8 @@ class DetailDialogue {
 
 }  // namespace
 
-void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k) {
-  DetailDialogue(frame, engine, k).Run();
+void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k, SpaceBudget& space) {
+  DetailDialogue(frame, engine, k, space).Run();
 }
 
 }  // namespace vko::quick

@@ -6,9 +6,11 @@
 
 #include "engine/records.h"
 #include "frame/module_frame.h"
+#include "platform/space_budget.h"
 
 namespace vko::quick {
 
-void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k);
+// `space` is the free space budget of the module's adds (space_budget.h).
+void RunDetailDialogue(ModuleFrame& frame, Engine& engine, int k, SpaceBudget& space);
 
 }  // namespace vko::quick

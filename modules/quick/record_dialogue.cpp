@@ -28,7 +28,11 @@ enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
 class RecordDialogue {
  public:
   RecordDialogue(ModuleFrame& frame, Engine& engine)
-      : frame_(frame), engine_(engine), kernel_(frame.kernel()), def_(engine.definition()) {}
+      : frame_(frame),
+        engine_(engine),
+        kernel_(frame.kernel()),
+        def_(engine.definition()),
+        space_(kMinimumFreeSpace, MostBytesOfAnAdd(def_)) {}
 
   void Run() {
     Step step = Step::First;
@@ -46,7 +50,7 @@ class RecordDialogue {
       case Step::Change: return Change();
       case Step::Delete: return Delete();
       case Step::Detail:
-        RunDetailDialogue(frame_, engine_, detailChoice_);
+        RunDetailDialogue(frame_, engine_, detailChoice_, space_);
         return Step::Menu;
       case Step::Leave: break;
     }
@@ -157,7 +161,7 @@ class RecordDialogue {
   // holds the most records it can number.
   bool RoomForMaster() {
     int refusal = 0;
-    if (kernel_.FreeSpace(frame_.common().dataDrive) < kMinimumFreeSpace) {
+    if (!space_.Room([this] { return kernel_.FreeSpace(frame_.common().dataDrive); })) {
       refusal = msg::kDiskFull;
     } else if (engine_.MasterFileFull()) {
       refusal = kMasterFileFull;
@@ -256,6 +260,7 @@ class RecordDialogue {
   Engine& engine_;
   Kernel& kernel_;
   const DatabaseDefinition& def_;
+  SpaceBudget space_;  // of the master and detail adds alike
   bool masterCurrent_ = false;
   int detailChoice_ = 0;
 };
