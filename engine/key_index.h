@@ -35,9 +35,10 @@ int CompareKeys(std::string_view a, std::string_view b, int length);
 // Reads KL from byte 0 of the header, then the header itself. When
 // `expectedKeyLength` is above 0 a different KL is a damaged index. The
 // nodes are read through a record cache; `writes` says when node writes
-// reach the file (record_cache.h): at once for a database's own index,
-// whose writes keep their order with the data files', deferred to the
-// close for a work file that takes its place only once complete.
+// reach the file (record_cache.h). Deferred to the close both for a
+// database's own index (which counts only after its close update; recovery
+// rebuilds it otherwise) and for a work file that takes its place only once
+// complete; at once where each write must reach the file as made.
 void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength = 0,
                WriteBack writes = WriteBack::AtOnce);
 // Writes KL, lastNode and rootNode into slot 0 of the buffer as it stands,

@@ -76,6 +76,14 @@ class KeyIndexTest : public ::testing::Test {
     e.CloseDatabase();
     return dos.Bytes("IDX.INX");
   }
+
+  // The index as written so far: its writes wait for the close, so the
+  // database is closed and opened again.
+  std::string Written() {
+    std::string inx = Closed();
+    EXPECT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    return inx;
+  }
 };
 
 TEST_F(KeyIndexTest, SearchInAnEmptyRootLeaf) {
@@ -182,7 +190,7 @@ TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
   // Delete every key the root holds: they stay as separators with record 0.
   std::vector<std::string> separators;
   {
-    const std::string inx = dos.Bytes("IDX.INX");
+    const std::string inx = Written();
     separators = ReadNodeBytes(inx, e.index().rootNode).keys;
   }
   ASSERT_GE(separators.size(), 3u);
@@ -192,7 +200,7 @@ TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
     ASSERT_TRUE(e.index().found);
     e.DeleteMaster();
   }
-  const std::string inx = dos.Bytes("IDX.INX");
+  const std::string inx = Written();
   const Node root = ReadNodeBytes(inx, e.index().rootNode);
   EXPECT_EQ(root.keys, separators);
   for (int r : root.records) EXPECT_EQ(r, 0);

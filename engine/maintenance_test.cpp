@@ -75,21 +75,13 @@ TEST_F(MaintenanceTest, DeletingRecordOneOfThreeMovesRecordThreeWithChainsAndKey
   dos.writes.clear();
   e.DeleteMaster();
 
-  // Write order: the flag with the delete recorded, the index entry of ANNA,
-  // ANNA's freed detail records file by file, CARL copied into slot 1, its
-  // detail records re-owned file by file, the re-pointed index entry, the
-  // "D" of the last slot, and the delete cleared from the definition file.
+  // Write order: the flag with the delete recorded, ANNA's freed detail
+  // records file by file, CARL copied into slot 1, its detail records
+  // re-owned file by file, the "D" of the last slot, and the delete cleared
+  // from the definition file. The index's writes wait for the close.
   const Strings& w = dos.writes;
-  ASSERT_EQ(w.size(), 11u);
-  EXPECT_EQ(w[0], "SHOP.DEF@1");
-  EXPECT_EQ(w[1].substr(0, 9), "SHOP.INX@");
-  EXPECT_EQ(Strings(w.begin() + 2, w.begin() + 4), (Strings{"SHOP.DA1@1", "SHOP.DA2@1"}));
-  EXPECT_EQ(w[4], "SHOP.DA0@1");
-  EXPECT_EQ(Strings(w.begin() + 5, w.begin() + 8),
-            (Strings{"SHOP.DA1@2", "SHOP.DA1@3", "SHOP.DA2@2"}));
-  EXPECT_EQ(w[8].substr(0, 9), "SHOP.INX@");
-  EXPECT_EQ(w[9], "SHOP.DA0@3");
-  EXPECT_EQ(w[10], "SHOP.DEF@1");
+  EXPECT_EQ(w, (Strings{"SHOP.DEF@1", "SHOP.DA1@1", "SHOP.DA2@1", "SHOP.DA0@1", "SHOP.DA1@2",
+                        "SHOP.DA1@3", "SHOP.DA2@2", "SHOP.DA0@3", "SHOP.DEF@1"}));
   const std::string header = dos.memory.FileBytes("B:SHOP.DEF").substr(0, kDefinitionRecordLength);
   EXPECT_FALSE(ReadDeleteInProgress(header).any());
 
@@ -273,7 +265,7 @@ TEST_F(MaintenanceTest, FreeingAChainPutsItInFrontOfTheFreeListInChainOrder) {
 TEST_F(MaintenanceTest, WritesKeepTheirOrder) {
   dos.writes.clear();
   AddEntry(e, "ANNA");
-  EXPECT_EQ(dos.writes, (Strings{"SHOP.DEF@1", "SHOP.INX@2", "SHOP.DA0@1"}));
+  EXPECT_EQ(dos.writes, (Strings{"SHOP.DEF@1", "SHOP.DA0@1"}));
   for (const char* v : {"BBB", "FFF"}) Link(e, 1, 1, v);
   e.state.masterRecord = 1;
   e.ReadMaster();  // writes the master record the links left dirty
@@ -286,6 +278,14 @@ TEST_F(MaintenanceTest, WritesKeepTheirOrder) {
   e.FindDetail();
   e.DeleteDetail();
   EXPECT_EQ(dos.writes, (Strings{"SHOP.DA1@3", "SHOP.DA1@1", "SHOP.DA1@2"}));
+  // The close: the master record in hand, the index's nodes in ascending
+  // order with its header, then the definition file's records with the close
+  // update of its first record last.
+  dos.writes.clear();
+  e.CloseDatabase();
+  EXPECT_EQ(dos.writes, (Strings{"SHOP.DA0@1", "SHOP.INX@1", "SHOP.INX@2", "SHOP.DEF@2",
+                                 "SHOP.DEF@34", "SHOP.DEF@1"}));
+  ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
   ExpectClean();
 }
 

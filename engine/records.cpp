@@ -112,7 +112,11 @@ OpenStatus Engine::OpenDatabase() {
     state.detailFile = 0;
     state.masterDirty = false;
     state.detailRecord = state.previousRecord = state.nextRecord = -1;
-    OpenIndex(state.index, dos_, db_.File(kIndexExtension), def.fields[1].width);
+    // The index's writes wait for the close: a program that stops before
+    // its close update leaves the database marked modified, and recovery
+    // builds the index again from the data files.
+    OpenIndex(state.index, dos_, db_.File(kIndexExtension), def.fields[1].width,
+              WriteBack::Deferred);
   } catch (...) {
     ReleaseFiles();
     throw;

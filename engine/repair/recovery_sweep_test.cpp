@@ -85,9 +85,13 @@ TEST(RecoverySweep, ARecoveryStoppedAtAnyWriteAndRunAgainEndsClean) {
        [](Engine& e) { Link(e, 1, 1, "CCC"); }, "SHOP.DA1@4"},
       {"a detail delete stopped after freeing the record", testing::MakeChainedShop,
        [](Engine& e) { Unlink(e, 1, 1, "DDD"); }, "SHOP.DA1@1"},
-      {"an add stopped inside the split of the index root",
+      {"an add that split the index root, stopped inside the close's index write-back",
        [](FaultDos& dos) { testing::MakeKeyedShop(dos, 16); },
-       [](Engine& e) { AddEntry(e, "K015"); }, "SHOP.INX@"},
+       [](Engine& e) {
+         AddEntry(e, "K015");
+         e.CloseDatabase();
+       },
+       "SHOP.INX@"},
       {"a master delete stopped after moving the last record into the gap",
        testing::MakeChainedShop,
        [](Engine& e) {
