@@ -76,6 +76,7 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
 }
 
 void MessageFile::OpenDirect(Dos& dos) {
+  Close();
   direct_ = true;
   slots_.fill(0);
   CheckIndex(dos);
@@ -126,6 +127,14 @@ MessageParts MessageFile::Get(int number) {
 
 MessageParts MessageFile::TextAt(int entry) {
   if (entry <= 1) return {};
+  const auto known = texts_.find(entry);
+  if (known != texts_.end()) return known->second;
+  MessageParts parts = ReadText(entry);
+  texts_.emplace(entry, parts);
+  return parts;
+}
+
+MessageParts MessageFile::ReadText(int entry) {
   const int64_t start = entry - 1;  // first text byte, counted from 1
   const int64_t size = size_;
   std::string text;

@@ -13,7 +13,8 @@
 // as a missing one is with 53: the program could say nothing with it.
 //
 // The file is read-only while a program runs: its size is taken once, at
-// the open. The cached reader keeps 256 index entries: slots 1-64 for the shared
+// the open, and each text is read from it once (later lookups of it come
+// from memory: a few KB for the texts a module shows). The cached reader keeps 256 index entries: slots 1-64 for the shared
 // messages 1-64, 65-128 for the module's page B..B+63, 129-256 for messages
 // 1001-1128 when asked for. The direct reader (index rebuild) reads the
 // index entry from the file at every lookup.
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "frame/prompter.h"
 #include "platform/dos.h"
@@ -40,7 +42,10 @@ class MessageFile {
   void Load(Dos& dos, int pageBase, bool wantHigh = false);
   // Direct variant: no cached index (the index is checked all the same).
   void OpenDirect(Dos& dos);
-  void Close() { file_.reset(); }
+  void Close() {
+    file_.reset();
+    texts_.clear();
+  }
   bool isOpen() const { return file_ != nullptr; }
 
   MessageParts Get(int number);
@@ -51,10 +56,12 @@ class MessageFile {
 
  private:
   MessageParts TextAt(int entry);
+  MessageParts ReadText(int entry);
 
   std::unique_ptr<RecordFile> file_;
   int64_t size_ = 0;  // of the file, taken at the open: nothing writes it while it is open
   std::array<int16_t, 257> slots_{};
+  std::unordered_map<int, MessageParts> texts_;  // by index entry, as read
   int pageBase_ = 0;
   bool direct_ = false;
 };
