@@ -177,10 +177,30 @@ void VirtualKernel::EditField(std::string& text, char mode) {
   int pos = 0;
   int offset = 0;
   bool insert = false;
+  // What the screen shows of the field; a key redraws only what it changed.
+  std::string drawn;
+  int drawnOffset = -1;
   for (;;) {
     if (pos < offset) offset = pos;
     if (visible > 0 && pos >= offset + visible) offset = std::min(pos - visible + 1, width - visible);
-    DrawField(value, row, column, visible, offset);
+    if (offset != drawnOffset) {
+      DrawField(value, row, column, visible, offset);
+      drawn = value;
+      drawnOffset = offset;
+    } else if (value != drawn) {
+      const int end = std::min(width, offset + std::max(visible, 0));
+      int first = offset;
+      while (first < end && value[first] == drawn[first]) ++first;
+      int last = end;
+      while (last > first && value[last - 1] == drawn[last - 1]) --last;
+      if (first < last) {
+        screen_.SetCursor(row, column + first - offset);
+        screen_.PutText(std::string_view(value).substr(static_cast<size_t>(first),
+                                                       static_cast<size_t>(last - first)),
+                        highlight_);
+      }
+      drawn = value;
+    }
     screen_.SetCursor(row, column + pos - offset);
     unsigned char key = static_cast<unsigned char>(WaitKey());
     switch (key) {
