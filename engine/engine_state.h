@@ -57,6 +57,12 @@ struct IndexCursor {
   int16_t savedNode = 0;
   int savedDepth = 0;
   std::array<IndexPathEntry, kIndexLevels + 1> savedPath{};
+  // The last search that ran to its end, and the node writes made before it:
+  // the same search again with no node written since would end the same way.
+  uint64_t nodeWrites = 0;
+  uint64_t searchedAtWrites = 0;
+  std::string searchedKey;
+  int searchedLength = -1;  // -1: no search since the open
   int matchDepth = 0;
 
   std::string searchKey;

@@ -85,6 +85,7 @@ void ReadNode(IndexCursor& c, int node) {
 }
 
 void WriteNode(IndexCursor& c, int node) {
+  ++c.nodeWrites;
   c.file->Write(node, c.buffer);
   c.fileNodes = std::max<int64_t>(c.fileNodes, node);
 }
@@ -230,6 +231,7 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
                WriteBack writes) {
   if (!c.enabled) return;
   c.fileName = name;
+  c.searchedLength = -1;
   {
     auto first = dos.OpenExistingRecords(name, 1);
     std::string byte;
@@ -281,13 +283,33 @@ void ReleaseIndex(IndexCursor& c) {
   c.file.reset();
   c.cursorNode = 0;
   c.savedNode = 0;
+  c.searchedLength = -1;
   c.damaged = false;
   c.highValue.clear();
+}
+
+namespace {
+void Search(IndexCursor& c, int16_t& masterRecord);
 }
 
 void FindKey(IndexCursor& c, int16_t& masterRecord) {
   if (!c.enabled) return;
   RequireOpen(c);
+  c.searchedLength = -1;
+  Search(c, masterRecord);
+  c.searchedKey = c.searchKey;
+  c.searchedLength = c.compareLength;
+  c.searchedAtWrites = c.nodeWrites;
+}
+
+bool SearchStillHolds(const IndexCursor& c) {
+  return c.enabled && c.searchedLength >= 0 && c.searchedLength == c.compareLength &&
+         c.searchedAtWrites == c.nodeWrites && c.searchedKey == c.searchKey;
+}
+
+namespace {
+
+void Search(IndexCursor& c, int16_t& masterRecord) {
   enum Step { Scan, Next, Child, Descent, Leaf };
   c.walkReads = 0;
   c.depth = 0;
@@ -301,7 +323,9 @@ void FindKey(IndexCursor& c, int16_t& masterRecord) {
       case Scan: {
         c.savedNode = c.cursorNode;
         c.savedDepth = c.depth;
-        c.savedPath = c.path;
+        // Only the levels above the cursor count: deeper entries are left
+        // from earlier walks and are written before they are read again.
+        std::copy_n(c.path.begin(), c.depth + 1, c.savedPath.begin());
         const int cmp = CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
         if (cmp < 0) {
           step = Child;
@@ -351,6 +375,8 @@ void FindKey(IndexCursor& c, int16_t& masterRecord) {
     }
   }
 }
+
+}  // namespace
 
 void NextKey(IndexCursor& c, int16_t& masterRecord) {
   if (!c.enabled) return;

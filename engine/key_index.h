@@ -51,6 +51,9 @@ void ReleaseIndex(IndexCursor& c);
 // wins. Leaves found, atEnd, the cursor and (when found, or on the next key
 // after an unsuccessful search) masterRecord.
 void FindKey(IndexCursor& c, int16_t& masterRecord);
+// True when the last FindKey was for searchKey cut to compareLength as they
+// stand and no node was written since: searching again would change nothing.
+bool SearchStillHolds(const IndexCursor& c);
 // Moves to the next live key in order.
 void NextKey(IndexCursor& c, int16_t& masterRecord);
 // Inserts searchKey with masterRecord where the last search ended. Raises

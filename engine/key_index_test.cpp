@@ -405,5 +405,37 @@ TEST(KeyIndexBytes, AGrownIndexKeepsItsBytes) {
   EXPECT_EQ(hash, 17177755962077648048ull);
 }
 
+TEST_F(KeyIndexTest, ASearchHoldsUntilItsKeyChangesOrANodeIsWritten) {
+  for (int i = 1; i <= 40; ++i) AddEntry(e, Key(2 * i));
+  IndexCursor& c = e.index();
+  c.searchKey = Key(31);
+  c.compareLength = kKL;
+  int16_t record = 0;
+  FindKey(c, record);
+  EXPECT_TRUE(SearchStillHolds(c));
+  c.compareLength = 2;  // a prefix search is another search
+  EXPECT_FALSE(SearchStillHolds(c));
+  c.compareLength = kKL;
+  c.searchKey = Key(33);
+  EXPECT_FALSE(SearchStillHolds(c));
+  c.searchKey = Key(31);
+  EXPECT_TRUE(SearchStillHolds(c));
+  AddEntry(e, Key(81));  // writes a node
+  c.searchKey = Key(31);
+  EXPECT_FALSE(SearchStillHolds(c));
+  FindKey(c, record);
+  EXPECT_TRUE(SearchStillHolds(c));
+  Written();  // closed and opened again
+  EXPECT_FALSE(SearchStillHolds(c));
+  // An add right after its own failed search lands where that search ended.
+  e.index().searchKey = Key(31);
+  e.FindByKey();
+  ASSERT_FALSE(e.index().found);
+  AddEntry(e, Key(31));
+  const auto walk = Walk();
+  ASSERT_EQ(walk.size(), 42u);
+  for (size_t i = 1; i < walk.size(); ++i) EXPECT_LT(walk[i - 1].first, walk[i].first);
+}
+
 }  // namespace
 }  // namespace vko

@@ -36,13 +36,14 @@ void Engine::AddMaster() {
   }
   newRecord_ = 0;
   // The insertion follows a search for the full key, whatever the caller's
-  // last search was (a prefix search would leave the wrong leaf). A full
-  // index is refused before the first change.
+  // last search was (a prefix search would leave the wrong leaf); the
+  // dialogue's search for the key it is adding already is one. A full index
+  // is refused before the first change.
   IndexCursor& c = state.index;
   c.searchKey = std::string(FieldBytes(1));
   c.compareLength = c.keyLength;
   int16_t scratch = 0;
-  vko::FindKey(c, scratch);
+  if (!SearchStillHolds(c)) vko::FindKey(c, scratch);
   if (!IndexHasRoom(c)) Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
   RequireWritable(c.enabled);
   Change([&] {
