@@ -177,30 +177,33 @@ void VirtualKernel::EditField(std::string& text, char mode) {
   int pos = 0;
   int offset = 0;
   bool insert = false;
-  // What the screen shows of the field; a key redraws only what it changed.
-  std::string drawn;
+  // A key redraws only the characters it changed, [changedFrom, changedTo),
+  // unless the field scrolled.
   int drawnOffset = -1;
+  int changedFrom = 0;
+  int changedTo = 0;
+  const auto changed = [&](int from, int to) {
+    changedFrom = std::min(changedFrom, from);
+    changedTo = std::max(changedTo, to);
+  };
   for (;;) {
     if (pos < offset) offset = pos;
     if (visible > 0 && pos >= offset + visible) offset = std::min(pos - visible + 1, width - visible);
     if (offset != drawnOffset) {
       DrawField(value, row, column, visible, offset);
-      drawn = value;
       drawnOffset = offset;
-    } else if (value != drawn) {
-      const int end = std::min(width, offset + std::max(visible, 0));
-      int first = offset;
-      while (first < end && value[first] == drawn[first]) ++first;
-      int last = end;
-      while (last > first && value[last - 1] == drawn[last - 1]) --last;
+    } else {
+      const int first = std::max(changedFrom, offset);
+      const int last = std::min(changedTo, offset + std::max(visible, 0));
       if (first < last) {
         screen_.SetCursor(row, column + first - offset);
         screen_.PutText(std::string_view(value).substr(static_cast<size_t>(first),
                                                        static_cast<size_t>(last - first)),
                         highlight_);
       }
-      drawn = value;
     }
+    changedFrom = width;
+    changedTo = 0;
     screen_.SetCursor(row, column + pos - offset);
     unsigned char key = static_cast<unsigned char>(WaitKey());
     switch (key) {
@@ -250,6 +253,7 @@ void VirtualKernel::EditField(std::string& text, char mode) {
         if (pos < width) {
           value.erase(pos, 1);
           value += ' ';
+          changed(pos, width);
         } else {
           Bell();
         }
@@ -270,8 +274,10 @@ void VirtualKernel::EditField(std::string& text, char mode) {
           }
           value.pop_back();
           value.insert(value.begin() + pos, static_cast<char>(key));
+          changed(pos, width);
         } else {
           value[pos] = static_cast<char>(key);
+          changed(pos, pos + 1);
         }
         ++pos;
         break;

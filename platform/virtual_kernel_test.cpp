@@ -55,9 +55,8 @@ std::string Edit(std::string_view script, std::string initial, char mode, int* b
   return initial;
 }
 
-TEST(EditField, EditingKeys) {
-  struct Case { std::string_view script; std::string initial; std::string want; };
-  const Case cases[] = {
+struct EditCase { std::string_view script; std::string initial; std::string want; };
+const EditCase kEditCases[] = {
       {"ABC{Enter}", "        ", "ABC\r"},
       {"{Enter}", "        ", "\r"},
       {"{Enter}", "OLD     ", "OLD\r"},                 // the initial value stands
@@ -72,8 +71,26 @@ TEST(EditField, EditingKeys) {
       {"AB{Esc}", "    ", "\x1b"},
       {"{CtrlRight}X{CtrlRight}Y{Enter}", "ab cd  ef  ", "ab Xd  Yf\r"},
       {"{End}{CtrlLeft}X{CtrlLeft}{CtrlLeft}{CtrlLeft}Y{Enter}", "ab cd  ef  ", "Yb cd  Xf\r"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Edit(c.script, c.initial, 'C'), c.want) << c.script;
+};
+
+TEST(EditField, EditingKeys) {
+  for (const EditCase& c : kEditCases) EXPECT_EQ(Edit(c.script, c.initial, 'C'), c.want) << c.script;
+}
+
+// The editor redraws only what a key changed: what the screen shows at the
+// end must still be the whole value.
+TEST(EditField, TheScreenShowsTheValueAfterEveryKindOfEdit) {
+  for (const EditCase& c : kEditCases) {
+    if (c.want.back() != '\r') continue;
+    QueryDos dos;
+    ScriptKernel k(dos, c.script, 5, 20);
+    k.SetCursor(1, 2);
+    std::string field = c.initial;
+    k.EditField(field, 'C');
+    std::string shown = "  " + c.want.substr(0, c.want.size() - 1);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    EXPECT_EQ(k.Row(1), shown) << c.script;
+  }
 }
 
 TEST(EditField, InsertIntoFullFieldIsRefused) {
