@@ -1,13 +1,15 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vko {
 
 Screen::Screen(int rows, int columns)
     : rows_(std::max(rows, 1)),
       columns_(std::max(columns, 1)),
-      cells_(static_cast<size_t>(rows_) * columns_),
+      chars_(static_cast<size_t>(rows_) * columns_, ' '),
+      highlights_(static_cast<size_t>(rows_) * columns_, 0),
       rowInUse_(rows_, 0),
       rowGeneration_(rows_, 0) {}
 
@@ -19,7 +21,8 @@ void Screen::SetCursor(int row, int column) {
 
 void Screen::Put(unsigned char ch, bool highlight) {
   if (pendingWrap_) NewLine();
-  cells_[Index(row_, column_)] = Cell{ch, highlight};
+  chars_[Index(row_, column_)] = ch;
+  highlights_[Index(row_, column_)] = highlight ? 1 : 0;
   rowInUse_[row_] = 1;
   Touch(row_);
   if (column_ + 1 < columns_) {
@@ -34,10 +37,9 @@ void Screen::PutText(std::string_view text, bool highlight) {
   while (at < text.size()) {
     if (pendingWrap_) NewLine();
     const size_t count = std::min(static_cast<size_t>(columns_ - column_), text.size() - at);
-    Cell* cells = &cells_[Index(row_, column_)];
-    for (size_t i = 0; i < count; ++i) {
-      cells[i] = Cell{static_cast<unsigned char>(text[at + i]), highlight};
-    }
+    const size_t i = Index(row_, column_);
+    std::memcpy(&chars_[i], text.data() + at, count);
+    std::memset(&highlights_[i], highlight ? 1 : 0, count);
     rowInUse_[row_] = 1;
     Touch(row_);
     at += count;
@@ -61,8 +63,11 @@ void Screen::NewLine() {
 }
 
 void Screen::ScrollUp() {
-  std::move(cells_.begin() + columns_, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns_, cells_.end(), Cell{});
+  for (auto* plane : {&chars_, &highlights_}) {
+    std::move(plane->begin() + columns_, plane->end(), plane->begin());
+  }
+  std::fill(chars_.end() - columns_, chars_.end(), ' ');
+  std::fill(highlights_.end() - columns_, highlights_.end(), 0);
   std::move(rowInUse_.begin() + 1, rowInUse_.end(), rowInUse_.begin());
   rowInUse_.back() = 0;
   for (int r = 0; r < rows_; ++r) Touch(r);
@@ -72,7 +77,8 @@ void Screen::ScrollUp() {
 void Screen::Clear() {
   for (int r = 0; r < rows_; ++r) {
     if (rowInUse_[r]) {
-      std::fill_n(cells_.begin() + static_cast<std::ptrdiff_t>(Index(r, 0)), columns_, Cell{});
+      std::memset(&chars_[Index(r, 0)], ' ', static_cast<size_t>(columns_));
+      std::memset(&highlights_[Index(r, 0)], 0, static_cast<size_t>(columns_));
       rowInUse_[r] = 0;
     }
     Touch(r);
@@ -84,15 +90,16 @@ void Screen::Clear() {
 
 void Screen::ClearToEndOfLine() {
   // With a wrap pending the cursor still stands on the last column.
-  std::fill(cells_.begin() + Index(row_, column_), cells_.begin() + Index(row_, 0) + columns_,
-            Cell{});
+  const size_t from = Index(row_, column_);
+  const size_t count = static_cast<size_t>(columns_ - column_);
+  std::memset(&chars_[from], ' ', count);
+  std::memset(&highlights_[from], 0, count);
   Touch(row_);
 }
 
 std::string Screen::RowText(int row) const {
-  std::string text(columns_, ' ');
-  for (int c = 0; c < columns_; ++c) text[c] = static_cast<char>(cell(row, c).ch);
-  return text;
+  const auto* first = &chars_[Index(row, 0)];
+  return std::string(reinterpret_cast<const char*>(first), static_cast<size_t>(columns_));
 }
 
 std::string Screen::Text() const {

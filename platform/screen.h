@@ -45,7 +45,10 @@ class Screen {
   // Blanks the cursor's row from the cursor on; the cursor stays.
   void ClearToEndOfLine();
 
-  const Cell& cell(int row, int column) const { return cells_[Index(row, column)]; }
+  Cell cell(int row, int column) const {
+    const size_t i = Index(row, column);
+    return Cell{chars_[i], highlights_[i] != 0};
+  }
   // The characters of one row, all columns.
   std::string RowText(int row) const;
   // The whole screen, one line per row with trailing blanks removed, each
@@ -70,7 +73,10 @@ class Screen {
   int row_ = 0;
   int column_ = 0;
   bool pendingWrap_ = false;
-  std::vector<Cell> cells_;
+  // The cells, row after row, as two planes: each is written with one
+  // memcpy or memset per run of text.
+  std::vector<unsigned char> chars_;
+  std::vector<unsigned char> highlights_;
   std::vector<char> rowInUse_;  // a character was written since the row was blanked
   std::vector<uint64_t> rowGeneration_;
   uint64_t generation_ = 0;
