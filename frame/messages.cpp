@@ -98,8 +98,9 @@ int MessageFile::SlotOf(int number) const {
   return slot >= 1 && slot <= 256 ? slot : 0;
 }
 
-MessageParts MessageFile::Get(int number) {
-  if (file_ == nullptr || number < 1 || number > kMessageCount) return {};
+const MessageParts& MessageFile::Get(int number) {
+  static const MessageParts kNone;
+  if (file_ == nullptr || number < 1 || number > kMessageCount) return kNone;
   int entry;
   if (direct_) {
     // Bytes 2n-1 and 2n of the file, read from the 128-byte record holding them.
@@ -119,19 +120,18 @@ MessageParts MessageFile::Get(int number) {
     entry = EntryFromBytes(two);
   } else {
     const int slot = SlotOf(number);
-    if (slot == 0) return {};
+    if (slot == 0) return kNone;
     entry = slots_[static_cast<size_t>(slot)];
   }
   return TextAt(entry);
 }
 
-MessageParts MessageFile::TextAt(int entry) {
-  if (entry <= 1) return {};
+const MessageParts& MessageFile::TextAt(int entry) {
+  static const MessageParts kNone;
+  if (entry <= 1) return kNone;
   const auto known = texts_.find(entry);
   if (known != texts_.end()) return known->second;
-  MessageParts parts = ReadText(entry);
-  texts_.emplace(entry, parts);
-  return parts;
+  return texts_.emplace(entry, ReadText(entry)).first->second;
 }
 
 MessageParts MessageFile::ReadText(int entry) {

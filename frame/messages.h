@@ -48,14 +48,16 @@ class MessageFile {
   }
   bool isOpen() const { return file_ != nullptr; }
 
-  MessageParts Get(int number);
+  // The parts of message `number`; the reference holds until the next Load,
+  // OpenDirect or Close.
+  const MessageParts& Get(int number);
 
   // The cache slot of a message number for this page base, or 0 when the
   // number has none (outside 1..1128, or the slot falls outside 1..256).
   int SlotOf(int number) const;
 
  private:
-  MessageParts TextAt(int entry);
+  const MessageParts& TextAt(int entry);
   MessageParts ReadText(int entry);
 
   std::unique_ptr<RecordFile> file_;

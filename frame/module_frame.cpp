@@ -66,12 +66,14 @@ void ModuleFrame::LoadMessages() {
 }
 
 MessageParts ModuleFrame::GetMessage(int number) {
-  last_ = MessageParts{};
   last_ = messages_.Get(number);
   return last_;
 }
 
-void ModuleFrame::ShowMessage(int number) { kernel().ShowText(GetMessage(number).first); }
+void ModuleFrame::ShowMessage(int number) {
+  last_ = messages_.Get(number);
+  kernel().ShowText(last_.first);
+}
 
 void ModuleFrame::ShowTitle(std::string_view title) {
   Kernel& k = kernel();
