@@ -209,6 +209,7 @@ int CompareKeys(std::string_view a, std::string_view b, int length) {
   const uint8_t* form = CompareFormTable(2);
   const size_t common = std::min(la, lb);
   for (size_t i = 0; i < common; ++i) {
+    if (a[i] == b[i]) continue;  // equal bytes have equal forms
     const uint8_t x = form[static_cast<uint8_t>(a[i])];
     const uint8_t y = form[static_cast<uint8_t>(b[i])];
     if (x != y) return x < y ? -1 : 1;
