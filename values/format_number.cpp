@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vko {
 
@@ -40,7 +42,33 @@ constexpr int kTrustedDigits = 15;  // significant digits a double always holds
 
 }  // namespace
 
+namespace {
+std::string ComputeNumberText(double value, int decimals);
+}
+
 std::string NumberText(double value, int decimals) {
+  // A value shown is often shown again at once (typed, then the record it
+  // went into): the last text made is kept. Bits, not ==, so that 0 and -0
+  // stay apart.
+  struct Last {
+    uint64_t bits = 0;
+    int decimals = -1;
+    std::string text;
+  };
+  thread_local Last last;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  if (bits != last.bits || decimals != last.decimals) {
+    last.text = ComputeNumberText(value, decimals);
+    last.bits = bits;
+    last.decimals = decimals;
+  }
+  return last.text;
+}
+
+namespace {
+
+std::string ComputeNumberText(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 4);
   // The value's 15 significant digits, then placed by the decimal exponent
   // into integer and fraction digits. When those 15 digits do not reach the
@@ -88,6 +116,8 @@ std::string NumberText(double value, int decimals) {
   if (decimals > 0) text += "." + fraction;
   return text;
 }
+
+}  // namespace
 
 bool FormatNumber(double value, int decimals, std::string& out) {
   const size_t width = out.size();
