@@ -38,10 +38,10 @@ struct AsciiKeys {
   }
 };
 
-const AsciiKeys& Ascii() {
-  static const AsciiKeys keys;
-  return keys;
-}
+// Made at start-up: every key taken reads it.
+const AsciiKeys kAsciiKeys;
+
+const AsciiKeys& Ascii() { return kAsciiKeys; }
 
 // Everything but a plain character, which NextScriptKey takes itself.
 std::optional<ScriptKey> NextOtherKey(std::string_view script, size_t& at, std::string& error) {
