@@ -22,15 +22,17 @@ namespace {
 
 constexpr int kPlaceNoPrinter = place::kNoPrinter;
 
-// Script keys that hand the count used so far down to a chained program,
-// which goes on from there. The count is put into the environment only when
-// a next program starts, not at every key.
+// Script keys that hand the count used so far, and the byte where the next
+// key starts, down to a chained program, which goes on from there:
+// "COUNT,OFFSET:PATH". They are put into the environment only when a next
+// program starts, not at every key.
 class ChainedScriptKeys : public KeySource {
  public:
   ChainedScriptKeys(ScriptTextKeys keys, std::string path, size_t used)
       : keys_(std::move(keys)), path_(std::move(path)), used_(used) {
-    HandDownWhenNextStarts(HandedDown::kKeysUsed,
-                           [this] { return std::to_string(used_) + ":" + path_; });
+    HandDownWhenNextStarts(HandedDown::kKeysUsed, [this] {
+      return std::to_string(used_) + "," + std::to_string(keys_.offset()) + ":" + path_;
+    });
   }
   ~ChainedScriptKeys() override { StopHandingDownWhenNextStarts(HandedDown::kKeysUsed); }
   ChainedScriptKeys(const ChainedScriptKeys&) = delete;
@@ -100,16 +102,33 @@ bool ReadFile(const std::string& path, std::string& content) {
   return in.gcount() == size;
 }
 
-// Keys of the script a chained predecessor used already.
-size_t KeysUsedBefore(const std::string& path) {
+// Where a chained predecessor left the script: the keys it used and the
+// byte where the next key starts.
+struct ScriptPosition {
+  size_t used = 0;
+  std::optional<size_t> offset;
+};
+
+ScriptPosition PositionBefore(const std::string& path) {
   const std::optional<std::string> handed = HandedDownValue(HandedDown::kKeysUsed);
-  if (!handed) return 0;
+  if (!handed) return {};
   const std::string& value = *handed;
-  size_t colon = value.find(':');
-  if (colon == std::string::npos || value.substr(colon + 1) != path) return 0;
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos || value.substr(colon + 1) != path) return {};
+  const char* const begin = value.c_str();
   char* end = nullptr;
-  unsigned long long n = std::strtoull(value.c_str(), &end, 10);
-  return end == value.c_str() + colon ? static_cast<size_t>(n) : 0;
+  const unsigned long long n = std::strtoull(begin, &end, 10);
+  ScriptPosition at;
+  if (end == begin + colon) {
+    at.used = static_cast<size_t>(n);
+  } else if (*end == ',') {
+    const char* const offsetText = end + 1;
+    const unsigned long long offset = std::strtoull(offsetText, &end, 10);
+    if (end != begin + colon || end == offsetText) return {};
+    at.used = static_cast<size_t>(n);
+    at.offset = static_cast<size_t>(offset);
+  }
+  return at;
 }
 
 }  // namespace
@@ -129,16 +148,30 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
       error = "cannot read the key script " + *keysPath;
       return nullptr;
     }
+    const ScriptPosition before = PositionBefore(*keysPath);
     std::string parseError;
-    const std::optional<size_t> count = CountScriptKeys(script, parseError);
-    if (!count) {
-      error = "key script " + *keysPath + ": " + parseError;
-      return nullptr;
+    std::optional<ScriptTextKeys> keys;
+    size_t used = before.used;
+    // The predecessor checked the keys it used: only the rest is read, from
+    // where it stopped. A place outside the script (the file was changed) or
+    // a fault in the rest falls back to counting the keys from the start,
+    // which names a fault's place from the script's first byte.
+    if (before.offset && *before.offset <= script.size()) {
+      const std::optional<size_t> rest =
+          CountScriptKeys(std::string_view(script).substr(*before.offset), parseError);
+      if (rest) keys.emplace(std::move(script), *rest, *before.offset);
     }
-    size_t used = std::min(KeysUsedBefore(*keysPath), *count);
-    ScriptTextKeys keys(std::move(script), *count);
-    keys.Skip(used);
-    parts.script = std::make_unique<ChainedScriptKeys>(std::move(keys), *keysPath, used);
+    if (!keys) {
+      const std::optional<size_t> count = CountScriptKeys(script, parseError);
+      if (!count) {
+        error = "key script " + *keysPath + ": " + parseError;
+        return nullptr;
+      }
+      used = std::min(used, *count);
+      keys.emplace(std::move(script), *count);
+      keys->Skip(used);
+    }
+    parts.script = std::make_unique<ChainedScriptKeys>(std::move(*keys), *keysPath, used);
     parts.keys = parts.script.get();
     // A scripted run never draws on the terminal, so its kind does not matter.
     rows = options.screenRows.value_or(25);

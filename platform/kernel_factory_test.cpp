@@ -130,6 +130,58 @@ TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {
   EXPECT_EQ(other->ReadKey(), "X");
 }
 
+TEST_F(KernelFactory, AChainedProgramStartsAtTheByteThePreviousLeftAndChecksOnlyTheRest) {
+  // "{Enter}" and "Ä" are several bytes a key; the next program starts at
+  // the byte of its first key.
+  const std::string path = Write("keys.txt", "{Enter}\xC3\x84\nB{Esc}C");
+  setenv("VKO_KEYS", path.c_str(), 1);
+  std::string error;
+  {
+    auto first = MakeKernel(dos_, {}, error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(first->ReadKey(), "\r");
+    EXPECT_EQ(first->ReadKey(), "\x8E");
+    ASSERT_TRUE(HandDownBeforeNextProgram());
+  }
+  ASSERT_NE(std::getenv("VKO_KEYS_USED"), nullptr);
+  EXPECT_EQ(std::string(std::getenv("VKO_KEYS_USED")), "2,9:" + path);
+  auto second = MakeKernel(dos_, {}, error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_EQ(second->ReadKey(), "B");
+  EXPECT_EQ(second->ReadKey(), "\x1b");
+
+  struct Case {
+    std::string handed;
+    std::string next;
+  };
+  const Case cases[] = {
+      {"2:" + path, "B"},       // a count alone: the keys are counted from the start
+      {"2,99:" + path, "B"},    // a place past the end (the file changed): the same
+      {"2,9x:" + path, "\r"},  // not a position: from the start
+      {"4,16:" + path, "C"},
+  };
+  for (const Case& c : cases) {
+    setenv("VKO_KEYS_USED", c.handed.c_str(), 1);
+    auto k = MakeKernel(dos_, {}, error);
+    ASSERT_NE(k, nullptr) << c.handed << ": " << error;
+    EXPECT_EQ(k->ReadKey(), c.next) << c.handed;
+  }
+  // Only the rest is read: the part used before is not checked again.
+  const std::string early = Write("early.txt", "A{Nope}B");
+  setenv("VKO_KEYS", early.c_str(), 1);
+  setenv("VKO_KEYS_USED", ("2,7:" + early).c_str(), 1);
+  auto rest = MakeKernel(dos_, {}, error);
+  ASSERT_NE(rest, nullptr) << error;
+  EXPECT_EQ(rest->ReadKey(), "B");
+  // A fault in the rest is reported after a check from the start, so that
+  // the place it names counts from the script's first byte.
+  const std::string late = Write("late.txt", "A{Nope}B{Oops}");
+  setenv("VKO_KEYS", late.c_str(), 1);
+  setenv("VKO_KEYS_USED", ("2,7:" + late).c_str(), 1);
+  EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+  EXPECT_NE(error.find("unknown key {Nope} at byte 2"), std::string::npos) << error;
+}
+
 TEST_F(KernelFactory, ConfiguredSizeApplies) {
   setenv("VKO_KEYS", Write("keys.txt", "").c_str(), 1);
   KernelOptions options;

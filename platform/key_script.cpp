@@ -1,5 +1,6 @@
 #include "platform/key_script.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -136,11 +137,15 @@ std::optional<size_t> CountScriptKeys(std::string_view script, std::string& erro
 }
 
 ScriptTextKeys::ScriptTextKeys(std::string script, size_t count)
-    : script_(std::move(script)), remaining_(count) {
+    : ScriptTextKeys(std::move(script), count, 0) {}
+
+ScriptTextKeys::ScriptTextKeys(std::string script, size_t count, size_t at)
+    : script_(std::move(script)), at_(std::min(at, script_.size())), remaining_(count) {
   Decode();
 }
 
 void ScriptTextKeys::Decode() {
+  nextAt_ = at_;
   std::string error;
   next_ = remaining_ > 0 ? NextScriptKey(script_, at_, error) : std::nullopt;
   if (!next_) remaining_ = 0;

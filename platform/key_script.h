@@ -60,6 +60,8 @@ class ScriptKeys : public KeySource {
 class ScriptTextKeys : public KeySource {
  public:
   ScriptTextKeys(std::string script, size_t count);
+  // The `count` keys of `script` from byte `at` on (a key's first byte).
+  ScriptTextKeys(std::string script, size_t count, size_t at);
 
   char WaitKey() override;
   std::optional<char> PollKey() override;
@@ -68,6 +70,8 @@ class ScriptTextKeys : public KeySource {
   // Takes `count` keys without answering any wait (those a predecessor used).
   void Skip(size_t count);
   size_t remaining() const { return remaining_; }
+  // The byte where the next key starts (the script's size after the last).
+  size_t offset() const { return nextAt_; }
 
  private:
   void Decode();
@@ -75,6 +79,7 @@ class ScriptTextKeys : public KeySource {
 
   std::string script_;
   size_t at_ = 0;
+  size_t nextAt_ = 0;
   size_t remaining_;
   std::optional<ScriptKey> next_;  // the key the next wait or poll takes
 };
