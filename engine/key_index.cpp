@@ -319,14 +319,18 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
   ReadNode(c, c.rootNode);
   c.cursorSlot = 0;
   Step step = Scan;
+  bool entered = true;  // a node was entered: the insertion point moves to it
   for (;;) {
     switch (step) {
       case Scan: {
-        c.savedNode = c.cursorNode;
-        c.savedDepth = c.depth;
-        // Only the levels above the cursor count: deeper entries are left
-        // from earlier walks and are written before they are read again.
-        std::copy_n(c.path.begin(), c.depth + 1, c.savedPath.begin());
+        if (entered) {
+          c.savedNode = c.cursorNode;
+          c.savedDepth = c.depth;
+          // Only the levels above the cursor count: deeper entries are left
+          // from earlier walks and are written before they are read again.
+          std::copy_n(c.path.begin(), c.depth + 1, c.savedPath.begin());
+          entered = false;
+        }
         const int cmp = CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
         if (cmp < 0) {
           step = Child;
@@ -357,6 +361,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           c.matchDepth = c.depth + 1;
         }
         Descend(c);
+        entered = true;
         step = Scan;
         break;
       case Leaf:

@@ -88,8 +88,8 @@ void Screen::Clear() {
       std::memset(&highlights_[Index(r, 0)], 0, static_cast<size_t>(columns_));
       rowInUse_[r] = 0;
     }
-    Touch(r);
   }
+  clearedAt_ = ++generation_;  // every row changed
   row_ = 0;
   column_ = 0;
   pendingWrap_ = false;

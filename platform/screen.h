@@ -11,6 +11,7 @@
 // so that clearing the screen blanks only the rows in use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,7 +57,7 @@ class Screen {
   std::string Text() const;
 
   // Changes with every modification of the row.
-  uint64_t rowGeneration(int row) const { return rowGeneration_[row]; }
+  uint64_t rowGeneration(int row) const { return std::max(rowGeneration_[row], clearedAt_); }
   // How many rows the screen has scrolled up since it was made; lets a
   // display scroll its own copy instead of redrawing every row.
   uint64_t scrollCount() const { return scrollCount_; }
@@ -80,6 +81,7 @@ class Screen {
   std::vector<char> rowInUse_;  // a character was written since the row was blanked
   std::vector<uint64_t> rowGeneration_;
   uint64_t generation_ = 0;
+  uint64_t clearedAt_ = 0;  // the generation of the last Clear, which touched every row
   uint64_t scrollCount_ = 0;
 };
 
