@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "values/mbf.h"
@@ -421,8 +422,11 @@ void Engine::SetFieldBytes(int f, std::string_view value) {
   const std::string_view current = FieldBytes(f);  // checks the field and its place
   const FieldDef& fd = db_.definition.fields[static_cast<size_t>(f)];
   std::string& buffer = fd.fileNumber == 0 ? state.masterBuffer : state.detailBuffer;
-  const auto at = static_cast<size_t>(current.data() - buffer.data());
-  buffer.replace(at, current.size(), PadText(value, current.size()));
+  // The value cut or blank-padded to the field's width, in place.
+  char* const field = buffer.data() + (current.data() - buffer.data());
+  const size_t n = std::min(value.size(), current.size());
+  std::memmove(field, value.data(), n);
+  std::memset(field + n, ' ', current.size() - n);
 }
 
 double Engine::FieldNumber(int f) const { return DecodeMbf(FieldBytes(f)); }
