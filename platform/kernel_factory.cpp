@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 #include "platform/config.h"
 #include "platform/error_places.h"
@@ -90,18 +89,6 @@ class OwningKernel : private KernelParts, public VirtualKernel {
   }
 };
 
-// The whole file, read into one string of its size.
-bool ReadFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  content.assign(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  in.read(content.data(), size);
-  return in.gcount() == size;
-}
-
 // Where a chained predecessor left the script: the keys it used and the
 // byte where the next key starts.
 struct ScriptPosition {
@@ -143,8 +130,11 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
   int rows = 0, columns = 0;
 
   if (const std::optional<std::string> keysPath = HandedDownValue(HandedDown::kKeys)) {
-    std::string script;
-    if (!ReadFile(*keysPath, script)) {
+    // The script is read twice, each time forward a window at a time: once
+    // to check it and count its keys, once for the keys as they are taken.
+    std::optional<ScriptText> counted = ScriptText::Open(*keysPath);
+    std::optional<ScriptText> text = ScriptText::Open(*keysPath);
+    if (!counted || !text) {
       error = "cannot read the key script " + *keysPath;
       return nullptr;
     }
@@ -156,19 +146,18 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     // where it stopped. A place outside the script (the file was changed) or
     // a fault in the rest falls back to counting the keys from the start,
     // which names a fault's place from the script's first byte.
-    if (before.offset && *before.offset <= script.size()) {
-      const std::optional<size_t> rest =
-          CountScriptKeys(std::string_view(script).substr(*before.offset), parseError);
-      if (rest) keys.emplace(std::move(script), *rest, *before.offset);
+    if (before.offset && *before.offset <= counted->size()) {
+      const std::optional<size_t> rest = CountScriptKeys(*counted, *before.offset, parseError);
+      if (rest) keys.emplace(std::move(*text), *rest, *before.offset);
     }
     if (!keys) {
-      const std::optional<size_t> count = CountScriptKeys(script, parseError);
+      const std::optional<size_t> count = CountScriptKeys(*counted, 0, parseError);
       if (!count) {
         error = "key script " + *keysPath + ": " + parseError;
         return nullptr;
       }
       used = std::min(used, *count);
-      keys.emplace(std::move(script), *count);
+      keys.emplace(std::move(*text), *count, 0);
       keys->Skip(used);
     }
     parts.script = std::make_unique<ChainedScriptKeys>(std::move(*keys), *keysPath, used);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "platform/keys.h"
 #include "platform/pc_charset.h"
@@ -45,9 +48,17 @@ const AsciiKeys kAsciiKeys;
 const AsciiKeys& Ascii() { return kAsciiKeys; }
 
 // Everything but a plain character, which NextScriptKey takes itself.
-std::optional<ScriptKey> NextOtherKey(std::string_view script, size_t& at, std::string& error) {
+// `base` is the place of script[0] in the whole script (for the places
+// errors name). Unless `whole`, the script may go on beyond the view: a key
+// the view cuts short sets `needMore` instead of an error.
+std::optional<ScriptKey> DecodeKey(std::string_view script, size_t& at, std::string& error,
+                                   size_t base, bool whole, bool& needMore) {
   const AsciiKeys& ascii = Ascii();
   bool ahead = false;
+  const auto more = [&]() -> std::optional<ScriptKey> {
+    needMore = true;
+    return std::nullopt;
+  };
   while (at < script.size()) {
     const unsigned char c = static_cast<unsigned char>(script[at]);
     if (c < 128 && ascii.code[c] >= 0) {
@@ -57,13 +68,15 @@ std::optional<ScriptKey> NextOtherKey(std::string_view script, size_t& at, std::
     if (c == '\n' || c == '\r') {
       ++at;
     } else if (c == '{') {
+      if (at + 1 == script.size() && !whole) return more();
       if (at + 1 < script.size() && script[at + 1] == '{') {
         at += 2;
         return ScriptKey{'{', ahead};
       }
       const size_t close = script.find('}', at);
       if (close == std::string_view::npos) {
-        error = "unclosed key name" + Place(at);
+        if (!whole) return more();
+        error = "unclosed key name" + Place(base + at);
         return std::nullopt;
       }
       const std::string_view name = script.substr(at + 1, close - at - 1);
@@ -78,42 +91,149 @@ std::optional<ScriptKey> NextOtherKey(std::string_view script, size_t& at, std::
           return ScriptKey{code, ahead};
         }
       }
-      error = "unknown key {" + std::string(name) + "}" + Place(at);
+      error = "unknown key {" + std::string(name) + "}" + Place(base + at);
       return std::nullopt;
     } else {
       const int len = Utf8SequenceLength(c);
+      if (len > 0 && at + static_cast<size_t>(len) > script.size() && !whole) return more();
       std::optional<unsigned char> byte;
       if (len > 0 && at + static_cast<size_t>(len) <= script.size()) {
         byte = Utf8CharToPc(script.substr(at, static_cast<size_t>(len)));
       }
       if (!byte || *byte < 32) {
         // Control codes are the special keys; the script names them instead.
-        error = "character without a printable PC code" + Place(at);
+        error = "character without a printable PC code" + Place(base + at);
         return std::nullopt;
       }
       at += static_cast<size_t>(len);
       return ScriptKey{static_cast<char>(*byte), ahead};
     }
   }
+  if (!whole) return more();
   if (ahead) error = "{Poll} at the end of the script marks no key";
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
-  // Most of a script is plain characters: one table lookup each.
+// A plain character: one table lookup.
+std::optional<ScriptKey> PlainKey(std::string_view script, size_t& at) {
   if (at < script.size()) {
     const unsigned char c = static_cast<unsigned char>(script[at]);
     if (c < 128) {
-      const int code = Ascii().code[c];
+      const int code = kAsciiKeys.code[c];
       if (code >= 0) {
         ++at;
         return ScriptKey{static_cast<char>(code), false};
       }
     }
   }
-  return NextOtherKey(script, at, error);
+  return std::nullopt;
+}
+
+// Bytes read from a script file at a time.
+constexpr size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
+  // Most of a script is plain characters.
+  if (const std::optional<ScriptKey> key = PlainKey(script, at)) return key;
+  bool needMore = false;
+  return DecodeKey(script, at, error, 0, true, needMore);
+}
+
+ScriptText::ScriptText(std::string text) : buffer_(std::move(text)), size_(buffer_.size()) {}
+
+std::optional<ScriptText> ScriptText::Open(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(file);
+    return std::nullopt;
+  }
+  ScriptText text{std::string()};
+  text.file_ = file;
+  text.size_ = static_cast<size_t>(st.st_size);
+  text.ended_ = false;
+  return text;
+}
+
+ScriptText::ScriptText(ScriptText&& other) noexcept
+    : buffer_(std::move(other.buffer_)),
+      start_(other.start_),
+      size_(other.size_),
+      file_(std::exchange(other.file_, nullptr)),
+      ended_(other.ended_) {}
+
+ScriptText& ScriptText::operator=(ScriptText&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    buffer_ = std::move(other.buffer_);
+    start_ = other.start_;
+    size_ = other.size_;
+    file_ = std::exchange(other.file_, nullptr);
+    ended_ = other.ended_;
+  }
+  return *this;
+}
+
+ScriptText::~ScriptText() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+ScriptText::Window ScriptText::From(size_t at, size_t want) {
+  if (file_ == nullptr) {
+    const size_t from = std::min(at, buffer_.size());
+    return {std::string_view(buffer_).substr(from), true};
+  }
+  if (at < start_ || at > start_ + buffer_.size()) {
+    // Outside what is held: start again there.
+    buffer_.clear();
+    start_ = at;
+    ended_ = at > size_ || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0;
+  } else if (at - start_ >= kChunk) {
+    buffer_.erase(0, at - start_);  // what was taken is let go
+    start_ = at;
+  }
+  while (!ended_ && start_ + buffer_.size() < at + want) {
+    const size_t held = buffer_.size();
+    const size_t ask = std::max(kChunk, at + want - start_ - held);
+    buffer_.resize(held + ask);
+    const size_t got = std::fread(buffer_.data() + held, 1, ask, file_);
+    buffer_.resize(held + got);
+    if (got < ask) ended_ = true;  // the end, or a read that failed: the script ends there
+  }
+  return {std::string_view(buffer_).substr(at - start_), ended_};
+}
+
+std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error) {
+  // Enough for any key; a key the window cuts short asks for a wider one.
+  size_t want = 64;
+  for (;;) {
+    const ScriptText::Window window = text.From(at, want);
+    size_t within = 0;
+    if (const std::optional<ScriptKey> key = PlainKey(window.text, within)) {
+      at += within;
+      return key;
+    }
+    bool needMore = false;
+    const std::optional<ScriptKey> key =
+        DecodeKey(window.text, within, error, at, window.toEnd, needMore);
+    if (!needMore) {
+      at += within;
+      return key;
+    }
+    want *= 2;
+  }
+}
+
+std::optional<size_t> CountScriptKeys(ScriptText& text, size_t from, std::string& error) {
+  size_t count = 0;
+  size_t at = from;
+  error.clear();
+  while (NextScriptKey(text, at, error)) ++count;
+  if (!error.empty()) return std::nullopt;
+  return count;
 }
 
 std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error) {
@@ -137,17 +257,17 @@ std::optional<size_t> CountScriptKeys(std::string_view script, std::string& erro
 }
 
 ScriptTextKeys::ScriptTextKeys(std::string script, size_t count)
-    : ScriptTextKeys(std::move(script), count, 0) {}
+    : ScriptTextKeys(ScriptText(std::move(script)), count, 0) {}
 
-ScriptTextKeys::ScriptTextKeys(std::string script, size_t count, size_t at)
-    : script_(std::move(script)), at_(std::min(at, script_.size())), remaining_(count) {
+ScriptTextKeys::ScriptTextKeys(ScriptText text, size_t count, size_t at)
+    : text_(std::move(text)), at_(std::min(at, text_.size())), remaining_(count) {
   Decode();
 }
 
 void ScriptTextKeys::Decode() {
   nextAt_ = at_;
   std::string error;
-  next_ = remaining_ > 0 ? NextScriptKey(script_, at_, error) : std::nullopt;
+  next_ = remaining_ > 0 ? NextScriptKey(text_, at_, error) : std::nullopt;
   if (!next_) remaining_ = 0;
 }
 

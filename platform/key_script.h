@@ -10,6 +10,7 @@
 // order, marked or not.
 #pragma once
 
+#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
@@ -29,6 +30,45 @@ struct ScriptKey {
 // and on a syntax error, which sets `error` to a sentence naming the problem
 // and its place.
 std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error);
+
+// The text of a key script, read forward a window at a time: a script read
+// from a file costs a window of memory, not its size, however long it is.
+class ScriptText {
+ public:
+  // The whole text, held in memory.
+  explicit ScriptText(std::string text);
+  // The file `path`, read as it is needed; nullopt when it cannot be opened.
+  static std::optional<ScriptText> Open(const std::string& path);
+  ScriptText(ScriptText&& other) noexcept;
+  ScriptText& operator=(ScriptText&& other) noexcept;
+  ScriptText(const ScriptText&) = delete;
+  ScriptText& operator=(const ScriptText&) = delete;
+  ~ScriptText();
+
+  struct Window {
+    std::string_view text;  // from the byte asked for on
+    bool toEnd = false;     // it runs to the end of the script
+  };
+  // The text from byte `at` on, at least `want` bytes of it unless the
+  // script ends sooner. The view holds until the next call; bytes before
+  // `at` may be let go.
+  Window From(size_t at, size_t want);
+  // The script's length in bytes (a file's, as it was opened).
+  size_t size() const { return size_; }
+
+ private:
+  std::string buffer_;  // bytes start_ .. start_ + buffer_.size() of the script
+  size_t start_ = 0;
+  size_t size_ = 0;
+  std::FILE* file_ = nullptr;  // null: buffer_ is the whole text
+  bool ended_ = true;          // the buffer reaches the end of the script
+};
+
+// The key of `text` at byte `at`, as for a text held whole.
+std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error);
+// The number of keys of `text` from byte `from` on, or nullopt with `error`
+// set (its place counted from the script's first byte).
+std::optional<size_t> CountScriptKeys(ScriptText& text, size_t from, std::string& error);
 
 // Parses a script; on a syntax error returns nullopt and sets `error` as
 // NextScriptKey does.
@@ -54,14 +94,14 @@ class ScriptKeys : public KeySource {
   std::deque<ScriptKey> keys_;
 };
 
-// The keys of a script that was checked whole (CountScriptKeys), decoded
-// from its text one at a time as they are taken: a long script costs its
-// text and no more.
+// The keys of a script that was checked (CountScriptKeys), decoded from its
+// text one at a time as they are taken: a long script read from a file costs
+// a window of its text and no more.
 class ScriptTextKeys : public KeySource {
  public:
   ScriptTextKeys(std::string script, size_t count);
-  // The `count` keys of `script` from byte `at` on (a key's first byte).
-  ScriptTextKeys(std::string script, size_t count, size_t at);
+  // The `count` keys of `text` from byte `at` on (a key's first byte).
+  ScriptTextKeys(ScriptText text, size_t count, size_t at);
 
   char WaitKey() override;
   std::optional<char> PollKey() override;
@@ -77,7 +117,7 @@ class ScriptTextKeys : public KeySource {
   void Decode();
   char Take();
 
-  std::string script_;
+  ScriptText text_;
   size_t at_ = 0;
   size_t nextAt_ = 0;
   size_t remaining_;

@@ -1,8 +1,13 @@
 #include "platform/key_script.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -103,6 +108,52 @@ TEST(KeyScript, KeysDecodedOnTheWayAreTheParsedOnes) {
   std::string error;
   EXPECT_FALSE(CountScriptKeys("A{Enterr}", error).has_value());
   EXPECT_NE(error.find("unknown key {Enterr} at byte 2"), std::string::npos) << error;
+}
+
+// A script read from a file a window at a time: keys of several bytes that
+// straddle the windows' edges, at every offset, decode as in the whole text,
+// and a fault far into the file is placed from the script's first byte.
+TEST(KeyScript, AFileIsReadAWindowAtATimeWithKeysAcrossItsEdges) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vko_key_script_" + std::to_string(::getpid()));
+  std::string script;
+  // 25 bytes a round, which 64 KB windows cut 11 bytes further on each
+  // time: over 26 windows their edges fall on every byte of the round.
+  while (script.size() < 26 * 64 * 1024) script += "A{Enter}\xC3\x84{Poll}{Esc}\n{{\r";
+  auto write = [&](const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  write(script);
+  std::string error;
+  const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
+  std::optional<ScriptText> counted = ScriptText::Open(path.string());
+  ASSERT_TRUE(counted.has_value());
+  EXPECT_EQ(counted->size(), script.size());
+  EXPECT_EQ(CountScriptKeys(*counted, 0, error), std::optional<size_t>(parsed.size())) << error;
+  std::optional<ScriptText> text = ScriptText::Open(path.string());
+  ScriptTextKeys keys(std::move(*text), parsed.size(), 0);
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    const std::optional<char> polled = keys.PollKey();
+    const char code = polled ? *polled : keys.WaitKey();
+    ASSERT_EQ(polled.has_value(), parsed[i].typedAhead) << i;
+    ASSERT_EQ(code, parsed[i].code) << i;
+  }
+  EXPECT_THROW(keys.WaitKey(), KeysExhausted);
+
+  write(script + "{Oops}");
+  std::optional<ScriptText> bad = ScriptText::Open(path.string());
+  EXPECT_FALSE(CountScriptKeys(*bad, 0, error).has_value());
+  EXPECT_NE(error.find("unknown key {Oops} at byte " + std::to_string(script.size() + 1)),
+            std::string::npos)
+      << error;
+  write(script + "{Enter");
+  bad = ScriptText::Open(path.string());
+  EXPECT_FALSE(CountScriptKeys(*bad, 0, error).has_value());
+  EXPECT_NE(error.find("unclosed key name at byte " + std::to_string(script.size() + 1)),
+            std::string::npos)
+      << error;
+  std::filesystem::remove(path);
+  EXPECT_FALSE(ScriptText::Open(path.string()).has_value());
 }
 
 }  // namespace
