@@ -206,8 +206,12 @@ ScriptText::Window ScriptText::From(size_t at, size_t want) {
   return {std::string_view(buffer_).substr(at - start_), ended_};
 }
 
-std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error) {
-  // Enough for any key; a key the window cuts short asks for a wider one.
+namespace {
+
+// A key through a window of the text: enough for any key, widened when a
+// key is cut short by its edge.
+[[gnu::noinline]] std::optional<ScriptKey> KeyThroughWindow(ScriptText& text, size_t& at,
+                                                            std::string& error) {
   size_t want = 64;
   for (;;) {
     const ScriptText::Window window = text.From(at, want);
@@ -225,6 +229,20 @@ std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string
     }
     want *= 2;
   }
+}
+
+}  // namespace
+
+std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error) {
+  // Most of a script is plain characters, most of them held already.
+  if (const char* held = text.Held(at)) {
+    const unsigned char c = static_cast<unsigned char>(*held);
+    if (c < 128 && kAsciiKeys.code[c] >= 0) {
+      ++at;
+      return ScriptKey{static_cast<char>(kAsciiKeys.code[c]), false};
+    }
+  }
+  return KeyThroughWindow(text, at, error);
 }
 
 std::optional<size_t> CountScriptKeys(ScriptText& text, size_t from, std::string& error) {

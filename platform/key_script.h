@@ -55,6 +55,10 @@ class ScriptText {
   Window From(size_t at, size_t want);
   // The script's length in bytes (a file's, as it was opened).
   size_t size() const { return size_; }
+  // The byte at `at` when it is held, else null: the quick look at a key.
+  const char* Held(size_t at) const {
+    return at >= start_ && at - start_ < buffer_.size() ? buffer_.data() + (at - start_) : nullptr;
+  }
 
  private:
   std::string buffer_;  // bytes start_ .. start_ + buffer_.size() of the script
