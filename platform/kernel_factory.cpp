@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/config.h"
 #include "platform/error_places.h"
@@ -22,15 +23,17 @@ namespace {
 constexpr int kPlaceNoPrinter = place::kNoPrinter;
 
 // Script keys that hand the count used so far, and the byte where the next
-// key starts, down to a chained program, which goes on from there:
-// "COUNT,OFFSET:PATH". They are put into the environment only when a next
-// program starts, not at every key.
+// key starts, the keys left and the script's size, down to a chained
+// program, which goes on from there: "COUNT,OFFSET,LEFT,SIZE:PATH". They
+// are put into the environment only when a next program starts, not at
+// every key.
 class ChainedScriptKeys : public KeySource {
  public:
   ChainedScriptKeys(ScriptTextKeys keys, std::string path, size_t used)
       : keys_(std::move(keys)), path_(std::move(path)), used_(used) {
     HandDownWhenNextStarts(HandedDown::kKeysUsed, [this] {
-      return std::to_string(used_) + "," + std::to_string(keys_.offset()) + ":" + path_;
+      return std::to_string(used_) + "," + std::to_string(keys_.offset()) + "," +
+             std::to_string(keys_.remaining()) + "," + std::to_string(keys_.size()) + ":" + path_;
     });
   }
   ~ChainedScriptKeys() override { StopHandingDownWhenNextStarts(HandedDown::kKeysUsed); }
@@ -89,11 +92,14 @@ class OwningKernel : private KernelParts, public VirtualKernel {
   }
 };
 
-// Where a chained predecessor left the script: the keys it used and the
-// byte where the next key starts.
+// Where a chained predecessor left the script: the keys it used and, from
+// a predecessor of this version, the byte where the next key starts, the
+// keys left from there and the script's size when it checked it.
 struct ScriptPosition {
   size_t used = 0;
   std::optional<size_t> offset;
+  size_t left = 0;
+  size_t size = 0;
 };
 
 ScriptPosition PositionBefore(const std::string& path) {
@@ -102,20 +108,26 @@ ScriptPosition PositionBefore(const std::string& path) {
   const std::string& value = *handed;
   const size_t colon = value.find(':');
   if (colon == std::string::npos || value.substr(colon + 1) != path) return {};
-  const char* const begin = value.c_str();
-  char* end = nullptr;
-  const unsigned long long n = std::strtoull(begin, &end, 10);
-  ScriptPosition at;
-  if (end == begin + colon) {
-    at.used = static_cast<size_t>(n);
-  } else if (*end == ',') {
-    const char* const offsetText = end + 1;
-    const unsigned long long offset = std::strtoull(offsetText, &end, 10);
-    if (end != begin + colon || end == offsetText) return {};
-    at.used = static_cast<size_t>(n);
-    at.offset = static_cast<size_t>(offset);
+  // "USED" or "USED,OFFSET,LEFT,SIZE" before the colon.
+  std::vector<size_t> numbers;
+  const char* at = value.c_str();
+  const char* const stop = value.c_str() + colon;
+  while (at < stop) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(at, &end, 10);
+    if (end == at || (end != stop && *end != ',')) return {};
+    numbers.push_back(static_cast<size_t>(n));
+    at = end == stop ? stop : end + 1;
   }
-  return at;
+  ScriptPosition position;
+  if (numbers.empty()) return position;
+  position.used = numbers[0];
+  if (numbers.size() == 4) {
+    position.offset = numbers[1];
+    position.left = numbers[2];
+    position.size = numbers[3];
+  }
+  return position;
 }
 
 }  // namespace
@@ -130,27 +142,30 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
   int rows = 0, columns = 0;
 
   if (const std::optional<std::string> keysPath = HandedDownValue(HandedDown::kKeys)) {
-    // The script is read twice, each time forward a window at a time: once
-    // to check it and count its keys, once for the keys as they are taken.
-    std::optional<ScriptText> counted = ScriptText::Open(*keysPath);
+    // The script is read forward a window at a time: by the first program
+    // of a chain once to check it and count its keys, then for the keys as
+    // they are taken.
     std::optional<ScriptText> text = ScriptText::Open(*keysPath);
-    if (!counted || !text) {
+    if (!text) {
       error = "cannot read the key script " + *keysPath;
       return nullptr;
     }
     const ScriptPosition before = PositionBefore(*keysPath);
-    std::string parseError;
     std::optional<ScriptTextKeys> keys;
     size_t used = before.used;
-    // The predecessor checked the keys it used: only the rest is read, from
-    // where it stopped. A place outside the script (the file was changed) or
-    // a fault in the rest falls back to counting the keys from the start,
-    // which names a fault's place from the script's first byte.
-    if (before.offset && *before.offset <= counted->size()) {
-      const std::optional<size_t> rest = CountScriptKeys(*counted, *before.offset, parseError);
-      if (rest) keys.emplace(std::move(*text), *rest, *before.offset);
+    // A predecessor checked the whole script: this program goes on from
+    // where it stopped. A script of another size (the file was changed) is
+    // checked and counted again from the start.
+    if (before.offset && before.size == text->size() && *before.offset <= text->size()) {
+      keys.emplace(std::move(*text), before.left, *before.offset);
     }
     if (!keys) {
+      std::optional<ScriptText> counted = ScriptText::Open(*keysPath);
+      if (!counted) {
+        error = "cannot read the key script " + *keysPath;
+        return nullptr;
+      }
+      std::string parseError;
       const std::optional<size_t> count = CountScriptKeys(*counted, 0, parseError);
       if (!count) {
         error = "key script " + *keysPath + ": " + parseError;

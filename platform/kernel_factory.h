@@ -1,10 +1,12 @@
 // Choosing the kernel a program runs with.
 //
 //   VKO_KEYS=FILE   a scripted run: keys from the key script FILE (25 x 80
-//                   unless a size is configured). The keys used so far and
-//                   the byte where the next one starts are handed to chained
-//                   programs in VKO_KEYS_USED ("COUNT,OFFSET:FILE"), so that
-//                   a chain of programs reads one script from start to end.
+//                   unless a size is configured). The first program of a
+//                   chain checks the whole script; the keys used so far, the
+//                   byte where the next one starts, the keys left and the
+//                   script's size are handed to chained programs in
+//                   VKO_KEYS_USED ("USED,OFFSET,LEFT,SIZE:FILE"), so that a
+//                   chain of programs reads one script from start to end.
 //   otherwise       the terminal, if standard input and output are one; the
 //                   screen is the configured size, else the terminal's size
 //                   at start (24 to 52 rows, 80 to 255 columns).

@@ -130,7 +130,7 @@ TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {
   EXPECT_EQ(other->ReadKey(), "X");
 }
 
-TEST_F(KernelFactory, AChainedProgramStartsAtTheByteThePreviousLeftAndChecksOnlyTheRest) {
+TEST_F(KernelFactory, AChainedProgramGoesOnFromTheByteThePreviousLeftWithoutCheckingAgain) {
   // "{Enter}" and "Ä" are several bytes a key; the next program starts at
   // the byte of its first key.
   const std::string path = Write("keys.txt", "{Enter}\xC3\x84\nB{Esc}C");
@@ -143,8 +143,9 @@ TEST_F(KernelFactory, AChainedProgramStartsAtTheByteThePreviousLeftAndChecksOnly
     EXPECT_EQ(first->ReadKey(), "\x8E");
     ASSERT_TRUE(HandDownBeforeNextProgram());
   }
+  // 2 keys used, the next at byte 9, 3 left of a script of 17 bytes.
   ASSERT_NE(std::getenv("VKO_KEYS_USED"), nullptr);
-  EXPECT_EQ(std::string(std::getenv("VKO_KEYS_USED")), "2,9:" + path);
+  EXPECT_EQ(std::string(std::getenv("VKO_KEYS_USED")), "2,9,3,17:" + path);
   auto second = MakeKernel(dos_, {}, error);
   ASSERT_NE(second, nullptr) << error;
   EXPECT_EQ(second->ReadKey(), "B");
@@ -155,10 +156,11 @@ TEST_F(KernelFactory, AChainedProgramStartsAtTheByteThePreviousLeftAndChecksOnly
     std::string next;
   };
   const Case cases[] = {
-      {"2:" + path, "B"},       // a count alone: the keys are counted from the start
-      {"2,99:" + path, "B"},    // a place past the end (the file changed): the same
-      {"2,9x:" + path, "\r"},  // not a position: from the start
-      {"4,16:" + path, "C"},
+      {"2:" + path, "B"},          // a count alone: the keys are counted from the start
+      {"2,9,3,99:" + path, "B"},   // another size (the file changed): the same
+      {"2,99,3,17:" + path, "B"},  // a place past the end: the same
+      {"2,9x:" + path, "\r"},      // not a position: from the start
+      {"4,16,1,17:" + path, "C"},
   };
   for (const Case& c : cases) {
     setenv("VKO_KEYS_USED", c.handed.c_str(), 1);
@@ -166,18 +168,15 @@ TEST_F(KernelFactory, AChainedProgramStartsAtTheByteThePreviousLeftAndChecksOnly
     ASSERT_NE(k, nullptr) << c.handed << ": " << error;
     EXPECT_EQ(k->ReadKey(), c.next) << c.handed;
   }
-  // Only the rest is read: the part used before is not checked again.
-  const std::string early = Write("early.txt", "A{Nope}B");
-  setenv("VKO_KEYS", early.c_str(), 1);
-  setenv("VKO_KEYS_USED", ("2,7:" + early).c_str(), 1);
+  // A script of the size the predecessor checked is not checked again; one
+  // of another size is, and its fault is reported.
+  const std::string bad = Write("bad.txt", "A{Nope}B");
+  setenv("VKO_KEYS", bad.c_str(), 1);
+  setenv("VKO_KEYS_USED", ("2,7,1,8:" + bad).c_str(), 1);
   auto rest = MakeKernel(dos_, {}, error);
   ASSERT_NE(rest, nullptr) << error;
   EXPECT_EQ(rest->ReadKey(), "B");
-  // A fault in the rest is reported after a check from the start, so that
-  // the place it names counts from the script's first byte.
-  const std::string late = Write("late.txt", "A{Nope}B{Oops}");
-  setenv("VKO_KEYS", late.c_str(), 1);
-  setenv("VKO_KEYS_USED", ("2,7:" + late).c_str(), 1);
+  setenv("VKO_KEYS_USED", ("2,7,1,9:" + bad).c_str(), 1);
   EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
   EXPECT_NE(error.find("unknown key {Nope} at byte 2"), std::string::npos) << error;
 }

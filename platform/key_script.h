@@ -116,6 +116,7 @@ class ScriptTextKeys : public KeySource {
   size_t remaining() const { return remaining_; }
   // The byte where the next key starts (the script's size after the last).
   size_t offset() const { return nextAt_; }
+  size_t size() const { return text_.size(); }
 
  private:
   void Decode();
