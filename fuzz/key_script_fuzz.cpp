@@ -1,6 +1,10 @@
 // Fuzz target: key scripts. The input is the script's text; a script that
 // parses is played to its end as a program takes its keys, parsed whole and
-// decoded key by key.
+// decoded key by key; read from a file through windows of a few bytes, it
+// counts and decodes alike, and a script that does not parse fails alike.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -17,6 +21,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const auto keys = ParseKeyScript(input, error);
   if (keys.has_value() == !error.empty()) std::abort();  // an error, and only then a message
+
+  // The same text from a file, through windows of 1 to 4 bytes.
+  static const std::string path = "/tmp/vko_key_script_fuzz_" + std::to_string(::getpid());
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    const bool written = std::fwrite(input.data(), 1, input.size(), f) == input.size();
+    std::fclose(f);
+    const size_t chunk = 1 + (input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 4);
+    std::optional<ScriptText> text = ScriptText::Open(path, chunk);
+    if (written && text) {
+      std::string fileError;
+      const std::optional<size_t> counted = CountScriptKeys(*text, 0, fileError);
+      if (counted.has_value() != keys.has_value() || fileError != error) std::abort();
+      if (keys && *counted != keys->size()) std::abort();
+      std::optional<ScriptText> again = ScriptText::Open(path, chunk);
+      if (keys && again) {
+        ScriptTextKeys windowed(std::move(*again), keys->size(), 0);
+        for (const ScriptKey& key : *keys) {
+          const std::optional<char> polled = windowed.PollKey();
+          if (polled.has_value() != key.typedAhead) std::abort();
+          if ((polled ? *polled : windowed.WaitKey()) != key.code) std::abort();
+        }
+      }
+    }
+  }
   if (!keys) return 0;
   // A script never yields more keys than it has bytes.
   if (keys->size() > input.size()) std::abort();

@@ -129,9 +129,6 @@ std::optional<ScriptKey> PlainKey(std::string_view script, size_t& at) {
   return std::nullopt;
 }
 
-// Bytes read from a script file at a time.
-constexpr size_t kChunk = 64 * 1024;
-
 }  // namespace
 
 std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
@@ -143,7 +140,7 @@ std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std:
 
 ScriptText::ScriptText(std::string text) : buffer_(std::move(text)), size_(buffer_.size()) {}
 
-std::optional<ScriptText> ScriptText::Open(const std::string& path) {
+std::optional<ScriptText> ScriptText::Open(const std::string& path, size_t chunk) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return std::nullopt;
   struct stat st {};
@@ -154,6 +151,7 @@ std::optional<ScriptText> ScriptText::Open(const std::string& path) {
   ScriptText text{std::string()};
   text.file_ = file;
   text.size_ = static_cast<size_t>(st.st_size);
+  text.chunk_ = std::max<size_t>(chunk, 1);
   text.ended_ = false;
   return text;
 }
@@ -162,6 +160,7 @@ ScriptText::ScriptText(ScriptText&& other) noexcept
     : buffer_(std::move(other.buffer_)),
       start_(other.start_),
       size_(other.size_),
+      chunk_(other.chunk_),
       file_(std::exchange(other.file_, nullptr)),
       ended_(other.ended_) {}
 
@@ -171,6 +170,7 @@ ScriptText& ScriptText::operator=(ScriptText&& other) noexcept {
     buffer_ = std::move(other.buffer_);
     start_ = other.start_;
     size_ = other.size_;
+    chunk_ = other.chunk_;
     file_ = std::exchange(other.file_, nullptr);
     ended_ = other.ended_;
   }
@@ -191,13 +191,13 @@ ScriptText::Window ScriptText::From(size_t at, size_t want) {
     buffer_.clear();
     start_ = at;
     ended_ = at > size_ || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0;
-  } else if (at - start_ >= kChunk) {
+  } else if (at - start_ >= chunk_) {
     buffer_.erase(0, at - start_);  // what was taken is let go
     start_ = at;
   }
   while (!ended_ && start_ + buffer_.size() < at + want) {
     const size_t held = buffer_.size();
-    const size_t ask = std::max(kChunk, at + want - start_ - held);
+    const size_t ask = std::max(chunk_, at + want - start_ - held);
     buffer_.resize(held + ask);
     const size_t got = std::fread(buffer_.data() + held, 1, ask, file_);
     buffer_.resize(held + got);
@@ -212,7 +212,7 @@ namespace {
 // key is cut short by its edge.
 [[gnu::noinline]] std::optional<ScriptKey> KeyThroughWindow(ScriptText& text, size_t& at,
                                                             std::string& error) {
-  size_t want = 64;
+  size_t want = std::clamp<size_t>(text.chunk(), 1, 64);
   for (;;) {
     const ScriptText::Window window = text.From(at, want);
     size_t within = 0;

@@ -37,8 +37,9 @@ class ScriptText {
  public:
   // The whole text, held in memory.
   explicit ScriptText(std::string text);
-  // The file `path`, read as it is needed; nullopt when it cannot be opened.
-  static std::optional<ScriptText> Open(const std::string& path);
+  // The file `path`, read as it is needed, `chunk` bytes at a time; nullopt
+  // when it cannot be opened.
+  static std::optional<ScriptText> Open(const std::string& path, size_t chunk = 64 * 1024);
   ScriptText(ScriptText&& other) noexcept;
   ScriptText& operator=(ScriptText&& other) noexcept;
   ScriptText(const ScriptText&) = delete;
@@ -55,6 +56,8 @@ class ScriptText {
   Window From(size_t at, size_t want);
   // The script's length in bytes (a file's, as it was opened).
   size_t size() const { return size_; }
+  // The bytes a read from the file asks for at least.
+  size_t chunk() const { return chunk_; }
   // The byte at `at` when it is held, else null: the quick look at a key.
   const char* Held(size_t at) const {
     return at >= start_ && at - start_ < buffer_.size() ? buffer_.data() + (at - start_) : nullptr;
@@ -64,6 +67,7 @@ class ScriptText {
   std::string buffer_;  // bytes start_ .. start_ + buffer_.size() of the script
   size_t start_ = 0;
   size_t size_ = 0;
+  size_t chunk_ = 0;
   std::FILE* file_ = nullptr;  // null: buffer_ is the whole text
   bool ended_ = true;          // the buffer reaches the end of the script
 };

@@ -110,48 +110,55 @@ TEST(KeyScript, KeysDecodedOnTheWayAreTheParsedOnes) {
   EXPECT_NE(error.find("unknown key {Enterr} at byte 2"), std::string::npos) << error;
 }
 
-// A script read from a file a window at a time: keys of several bytes that
-// straddle the windows' edges, at every offset, decode as in the whole text,
-// and a fault far into the file is placed from the script's first byte.
+// A script read from a file a window at a time: keys of several bytes cut
+// by a window's edge at every byte (windows of 1 to 7 bytes) decode as in
+// the whole text, and a fault is placed from the script's first byte.
 TEST(KeyScript, AFileIsReadAWindowAtATimeWithKeysAcrossItsEdges) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("vko_key_script_" + std::to_string(::getpid()));
-  std::string script;
-  // 25 bytes a round, which 64 KB windows cut 11 bytes further on each
-  // time: over 26 windows their edges fall on every byte of the round.
-  while (script.size() < 26 * 64 * 1024) script += "A{Enter}\xC3\x84{Poll}{Esc}\n{{\r";
+  const std::string script = "A{Enter}\xC3\x84{Poll}{Esc}\n\n{{\r{CtrlRight}\xE2\x96\x91z";
   auto write = [&](const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   };
   write(script);
   std::string error;
   const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
-  std::optional<ScriptText> counted = ScriptText::Open(path.string());
-  ASSERT_TRUE(counted.has_value());
-  EXPECT_EQ(counted->size(), script.size());
-  EXPECT_EQ(CountScriptKeys(*counted, 0, error), std::optional<size_t>(parsed.size())) << error;
-  std::optional<ScriptText> text = ScriptText::Open(path.string());
-  ScriptTextKeys keys(std::move(*text), parsed.size(), 0);
-  for (size_t i = 0; i < parsed.size(); ++i) {
-    const std::optional<char> polled = keys.PollKey();
-    const char code = polled ? *polled : keys.WaitKey();
-    ASSERT_EQ(polled.has_value(), parsed[i].typedAhead) << i;
-    ASSERT_EQ(code, parsed[i].code) << i;
+  for (size_t chunk = 1; chunk <= 7; ++chunk) {
+    SCOPED_TRACE("windows of " + std::to_string(chunk));
+    std::optional<ScriptText> counted = ScriptText::Open(path.string(), chunk);
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_EQ(counted->size(), script.size());
+    EXPECT_EQ(CountScriptKeys(*counted, 0, error), std::optional<size_t>(parsed.size())) << error;
+    std::optional<ScriptText> text = ScriptText::Open(path.string(), chunk);
+    ScriptTextKeys keys(std::move(*text), parsed.size(), 0);
+    for (size_t i = 0; i < parsed.size(); ++i) {
+      const std::optional<char> polled = keys.PollKey();
+      const char code = polled ? *polled : keys.WaitKey();
+      ASSERT_EQ(polled.has_value(), parsed[i].typedAhead) << i;
+      ASSERT_EQ(code, parsed[i].code) << i;
+    }
+    EXPECT_THROW(keys.WaitKey(), KeysExhausted);
   }
-  EXPECT_THROW(keys.WaitKey(), KeysExhausted);
-
-  write(script + "{Oops}");
-  std::optional<ScriptText> bad = ScriptText::Open(path.string());
-  EXPECT_FALSE(CountScriptKeys(*bad, 0, error).has_value());
-  EXPECT_NE(error.find("unknown key {Oops} at byte " + std::to_string(script.size() + 1)),
-            std::string::npos)
-      << error;
-  write(script + "{Enter");
-  bad = ScriptText::Open(path.string());
-  EXPECT_FALSE(CountScriptKeys(*bad, 0, error).has_value());
-  EXPECT_NE(error.find("unclosed key name at byte " + std::to_string(script.size() + 1)),
-            std::string::npos)
-      << error;
+  struct Bad {
+    std::string tail;
+    std::string error;
+  };
+  const Bad bad[] = {
+      {"{Oops}", "unknown key {Oops} at byte "},
+      {"{Enter", "unclosed key name at byte "},
+      {"\xC3", "character without a printable PC code at byte "},
+      {"{Poll}\n", "{Poll} at the end of the script marks no key"},
+  };
+  for (const Bad& b : bad) {
+    write(script + b.tail);
+    std::string want = b.error;
+    if (want.back() == ' ') want += std::to_string(script.size() + 1);
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{64 * 1024}}) {
+      std::optional<ScriptText> text = ScriptText::Open(path.string(), chunk);
+      EXPECT_FALSE(CountScriptKeys(*text, 0, error).has_value()) << b.tail;
+      EXPECT_NE(error.find(want), std::string::npos) << b.tail << ": " << error;
+    }
+  }
   std::filesystem::remove(path);
   EXPECT_FALSE(ScriptText::Open(path.string()).has_value());
 }
