@@ -2,11 +2,11 @@
 // parses is played to its end as a program takes its keys, parsed whole and
 // decoded key by key; read from a file through windows of a few bytes, it
 // counts and decodes alike, and a script that does not parse fails alike.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <stdexcept>
 
@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (keys.has_value() == !error.empty()) std::abort();  // an error, and only then a message
 
   // The same text from a file, through windows of 1 to 4 bytes.
-  static const std::string path = "/tmp/vko_key_script_fuzz_" + std::to_string(::getpid());
+  static const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("vko_key_script_fuzz_" + std::to_string(std::random_device{}())))
+          .string();
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     const bool written = std::fwrite(input.data(), 1, input.size(), f) == input.size();
     std::fclose(f);
