@@ -23,10 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (keys.has_value() == !error.empty()) std::abort();  // an error, and only then a message
 
   // The same text from a file, through windows of 1 to 4 bytes.
-  static const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("vko_key_script_fuzz_" + std::to_string(std::random_device{}())))
-          .string();
+  // One file a fuzzing process, removed when it ends.
+  struct ScratchFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("vko_key_script_fuzz_" + std::to_string(std::random_device{}())))
+                           .string();
+    ~ScratchFile() { std::remove(path.c_str()); }
+  };
+  static const ScratchFile scratch;
+  const std::string& path = scratch.path;
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     const bool written = std::fwrite(input.data(), 1, input.size(), f) == input.size();
     std::fclose(f);
