@@ -23,26 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (keys.has_value() == !error.empty()) std::abort();  // an error, and only then a message
 
   // The same text from a file, through windows of 1 to 4 bytes.
-  // One file a fuzzing process, removed when it ends.
-  struct ScratchFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("vko_key_script_fuzz_" + std::to_string(std::random_device{}())))
-                           .string();
-    ~ScratchFile() { std::remove(path.c_str()); }
-  };
-  static const ScratchFile scratch;
-  const std::string& path = scratch.path;
+  // The file is removed once both readers have it open.
+  static const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("vko_key_script_fuzz_" + std::to_string(std::random_device{}())))
+          .string();
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     const bool written = std::fwrite(input.data(), 1, input.size(), f) == input.size();
     std::fclose(f);
     const size_t chunk = 1 + (input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 4);
     std::optional<ScriptText> text = ScriptText::Open(path, chunk);
+    std::optional<ScriptText> again = ScriptText::Open(path, chunk);
+    std::remove(path.c_str());
     if (written && text) {
       std::string fileError;
       const std::optional<size_t> counted = CountScriptKeys(*text, 0, fileError);
       if (counted.has_value() != keys.has_value() || fileError != error) std::abort();
       if (keys && *counted != keys->size()) std::abort();
-      std::optional<ScriptText> again = ScriptText::Open(path, chunk);
       if (keys && again) {
         ScriptTextKeys windowed(std::move(*again), keys->size(), 0);
         for (const ScriptKey& key : *keys) {
