@@ -9,6 +9,7 @@
 #include "engine/read_only.h"
 #include "engine/repair/check_database.h"
 #include "platform/export_charset.h"
+#include "tools/vkotool/sql_cached_dos.h"
 #include "tools/vkotool/sql_names.h"
 #include "values/dates.h"
 #include "values/format_number.h"
@@ -19,6 +20,7 @@ namespace vko {
 namespace {
 
 constexpr int kNumericDigits = 15;
+constexpr size_t kCheckCacheBytes = 16 * 1024;
 
 struct Column {
   int field = 0;
@@ -199,7 +201,10 @@ Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& cho
 
   ReadOnlyEngine engine(dos, db);
   if (engine.Open() != OpenStatus::Opened) return Problem{"it is in use by another program"};
-  const CheckReport report = CheckDatabase(dos, db.dataDrive, db.databaseName);
+  // The check reads its files in runs of neighbouring records: through the
+  // record cache it costs a file access a page instead of one a record.
+  const std::unique_ptr<Dos> checkDos = CachedReads(dos, kCheckCacheBytes);
+  const CheckReport report = CheckDatabase(*checkDos, db.dataDrive, db.databaseName);
   if (!report.clean()) {
     std::string text = "the check found " + std::to_string(report.problemCount()) +
                        (report.problemCount() == 1 ? " problem" : " problems") +
