@@ -451,6 +451,28 @@ TEST_F(SqlLoad, DemoAndFixtureLoadIntoPostgres) {
   ComparePostgres(data, "ODDS");
 }
 
+// A script to standard output waits for its last row before it is written;
+// one to a file is written as it goes and gets its table definitions again
+// at the end, widened by the largest numbers. Both are the same bytes.
+TEST_F(SqlLoad, StandardOutputGetsTheFilesScript) {
+  const std::string data = scratch_.path() + "/data";
+  ASSERT_EQ(std::system((Tool() + " demo " + Q(data) + " >/dev/null").c_str()), 0);
+  MakeFixture(data);
+  for (const std::string dialect : {"sqlite", "postgresql"}) {
+    const std::string file = Write(data, "ODDS", dialect);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_NE(written.str().find("amount NUMERIC(41, 2)"), std::string::npos) << written.str();
+    int status = 1;
+    const std::string piped = Shell(Tool() + " sql " + Q(data + "/ODDS") + " --dialect " +
+                                        dialect + " 2>/dev/null",
+                                    &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(piped, written.str()) << dialect;
+  }
+}
+
 // The orders of every customer as the quick list prints them (the key, then
 // the item and the amount of each order, in chain order) against the same
 // join in SQL.

@@ -123,7 +123,8 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   };
   Result<SqlCounts> written = Problem{};
   try {
-    written = WriteSqlScript(*dos, ref, choices, script);
+    written = WriteSqlScript(*dos, ref, choices, script,
+                             output.empty() ? SqlTarget::kStream : SqlTarget::kOwnFile);
   } catch (...) {
     discard();
     throw;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <functional>
+#include <optional>
+#include <sstream>
 #include <vector>
 
 #include "engine/read_only.h"
@@ -54,16 +55,6 @@ std::string PostgresEncoding(std::string_view charset) {
   return {};
 }
 
-std::string Quoted(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 // The text of a number as the system shows it, without the sign position's blank.
 std::string NumberLiteral(std::string_view bytes, int decimals) {
   std::string text = NumberText(DecodeMbf(bytes), decimals);
@@ -94,41 +85,105 @@ std::string DateLiteral(std::string_view stored, bool& notADate) {
   return text;
 }
 
+// The rows of the script, held in an unnamed temporary file while the
+// database is walked: the table definitions before them need the widest
+// number of each column, known only once every row has been written.
+class RowFile {
+ public:
+  RowFile() : buffer_(kBufferBytes, '\0'), file_(std::tmpfile()) {
+    if (file_) std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  }
+  ~RowFile() {
+    if (file_) std::fclose(file_);
+  }
+  RowFile(const RowFile&) = delete;
+  RowFile& operator=(const RowFile&) = delete;
+
+  bool ok() const { return file_ && !std::ferror(file_); }
+  void Add(const std::string& line) {
+    if (file_) std::fwrite(line.data(), 1, line.size(), file_);
+  }
+  // Copies every row to `out`; false when the file could not be read back.
+  bool CopyTo(std::ostream& out) {
+    if (!file_ || std::fflush(file_) != 0) return false;
+    std::rewind(file_);
+    std::string chunk(kBufferBytes, '\0');
+    size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file_)) > 0) {
+      out.write(chunk.data(), static_cast<std::streamsize>(got));
+    }
+    return !std::ferror(file_);
+  }
+
+ private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  std::string buffer_;  // the file's buffer
+  std::FILE* file_;
+};
+
 class ScriptWriter {
  public:
   ScriptWriter(ReadOnlyEngine& engine, const DatabaseDefinition& def, const ExportCharset& cs)
-      : engine_(engine), def_(def), charset_(cs) {}
+      : engine_(engine), def_(def), charset_(cs) {
+    // Printable ASCII passes unchanged through most sets; where it does, a
+    // text of nothing else is taken as it is instead of through iconv.
+    std::string ascii;
+    for (char c = ' '; c <= '~'; ++c) ascii += c;
+    std::string converted;
+    plainAscii_ = cs.Convert(ascii, converted) == 0 && converted == ascii;
+  }
 
   // Walks the masters in key order and each one's chains; `row` gets the
   // table (0 master, k detail file k), the record number and the position
-  // in the chain.
-  void Walk(const std::function<void(int table, int record, int seq)>& row) {
+  // in the chain, and returns false to end the walk.
+  template <typename Row>
+  void Walk(Row&& row) {
     for (int k = 1; k <= def_.detailFileCount; ++k) engine_.OpenDetail(k);
     for (engine_.FirstKey(); !engine_.index.atEnd; engine_.NextKey()) {
       engine_.ReadMaster();
-      row(0, engine_.masterRecord, 0);
+      if (!row(0, engine_.masterRecord, 0)) return;
       for (int k = 1; k <= def_.detailFileCount; ++k) {
         int seq = 0;
         for (engine_.FirstDetail(k); engine_.channel(k).status == StatusOk; engine_.NextDetail(k)) {
-          row(k, engine_.channel(k).detailRecord, ++seq);
+          if (!row(k, engine_.channel(k).detailRecord, ++seq)) return;
         }
       }
     }
   }
 
-  // The text of a character field in the chosen set; nullopt when the set
-  // cannot hold it.
-  std::optional<std::string> Text(int field) const {
-    std::string pc(TrimRight(engine_.FieldBytes(field)));
-    std::replace(pc.begin(), pc.end(), '\0', ' ');
-    std::string text;
-    if (charset_.Convert(pc, text) > 0) return std::nullopt;
-    return text;
+  // Appends a character field, quoted, in the chosen set; false when the
+  // set cannot hold it.
+  bool AppendText(int field, std::string& line) {
+    const std::string_view stored = TrimRight(engine_.FieldBytes(field));
+    bool plain = plainAscii_;
+    for (size_t i = 0; plain && i < stored.size(); ++i) {
+      plain = stored[i] == '\0' || (stored[i] >= ' ' && stored[i] <= '~');
+    }
+    std::string_view text = stored;
+    if (!plain) {
+      pc_.assign(stored);
+      std::replace(pc_.begin(), pc_.end(), '\0', ' ');
+      converted_.clear();
+      if (charset_.Convert(pc_, converted_) > 0) return false;
+      text = converted_;
+    }
+    line += '\'';
+    for (char c : text) {
+      if (plain && c == '\0') c = ' ';  // SQL texts hold no zero byte
+      if (c == '\'') line += '\'';
+      line += c;
+    }
+    line += '\'';
+    return true;
   }
 
+ private:
   ReadOnlyEngine& engine_;
   const DatabaseDefinition& def_;
   const ExportCharset& charset_;
+  bool plainAscii_ = false;
+  std::string pc_;
+  std::string converted_;
 };
 
 std::vector<Table> MakeTables(const DatabaseRef& db) {
@@ -160,7 +215,14 @@ std::string ColumnType(const Column& c) {
   return "NUMERIC(" + std::to_string(c.digits) + ", " + std::to_string(c.type - '0') + ")";
 }
 
-void WriteSchema(const std::vector<Table>& tables, std::ostream& out) {
+// What comes before the rows: the PostgreSQL settings, BEGIN and the tables.
+std::string ScriptHead(const std::vector<Table>& tables, const std::string& pgEncoding) {
+  std::ostringstream out;
+  if (!pgEncoding.empty()) {
+    out << "SET client_encoding = '" << pgEncoding << "';\n"
+        << "SET standard_conforming_strings = on;\n";
+  }
+  out << "BEGIN;\n";
   for (size_t k = 0; k < tables.size(); ++k) {
     const Table& t = tables[k];
     out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  rec INTEGER PRIMARY KEY";
@@ -171,6 +233,7 @@ void WriteSchema(const std::vector<Table>& tables, std::ostream& out) {
     for (const Column& c : t.columns) out << ",\n  " << SqlIdentifier(c.name) << " " << ColumnType(c);
     out << "\n);\n";
   }
+  return out.str();
 }
 
 void WriteIndexes(const std::vector<Table>& tables, std::ostream& out) {
@@ -186,7 +249,7 @@ void WriteIndexes(const std::vector<Table>& tables, std::ostream& out) {
 }  // namespace
 
 Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& choices,
-                                 std::ostream& out) {
+                                 std::ostream& out, SqlTarget target) {
   const DatabaseDefinition& def = db.definition;
   std::string pgEncoding;
   if (choices.dialect == SqlDialect::kPostgresql) {
@@ -217,43 +280,22 @@ Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& cho
   ScriptWriter writer(engine, def, charset.value());
   SqlCounts counts;
   std::string problem;
-
-  // First pass: the widths the numbers need, the dates that are none, and
-  // every text in the chosen set, so that nothing is written before a value
-  // is known to fit.
-  writer.Walk([&](int table, int record, int) {
-    if (!problem.empty()) return;
-    for (Column& c : tables[static_cast<size_t>(table)].columns) {
-      if (c.type == 'C') {
-        if (!writer.Text(c.field)) {
-          const std::string where =
-              table == 0 ? "master record " + std::to_string(record)
-                         : "record " + std::to_string(record) + " of detail file " +
-                               std::to_string(table);
-          const std::string& field = def.fields[c.field].name;
-          problem = where + ": field " + field.substr(0, field.find_last_not_of(". ") + 1) +
-                    " holds a character that " + choices.charset + " cannot hold";
-          return;
-        }
-      } else if (c.type == 'D') {
-        bool notADate = false;
-        DateLiteral(engine.FieldBytes(c.field), notADate);
-        if (notADate) ++counts.datesNotWritten;
-      } else {
-        const std::string literal = NumberLiteral(engine.FieldBytes(c.field), c.type - '0');
-        c.digits = std::max(c.digits, IntegerDigits(literal) + (c.type - '0'));
-      }
-    }
-  });
-  if (!problem.empty()) return Problem{problem};
-
-  if (choices.dialect == SqlDialect::kPostgresql) {
-    out << "SET client_encoding = '" << pgEncoding << "';\n"
-        << "SET standard_conforming_strings = on;\n";
+  std::optional<RowFile> rows;
+  std::streampos start = 0;
+  size_t firstHeadBytes = 0;
+  if (target == SqlTarget::kOwnFile) {
+    // The head with the narrowest numbers, written again below.
+    start = out.tellp();
+    const std::string head = ScriptHead(tables, pgEncoding);
+    firstHeadBytes = head.size();
+    out << head;
+  } else {
+    rows.emplace();
+    if (!rows->ok()) return Problem{"no temporary file could be made for the rows"};
   }
-  out << "BEGIN;\n";
-  WriteSchema(tables, out);
 
+  // One walk writes every row, keeping the widest number of each column and
+  // stopping at the first text the chosen set cannot hold.
   std::vector<std::string> inserts;
   for (const Table& t : tables) inserts.push_back("INSERT INTO " + SqlIdentifier(t.name) + " VALUES (");
   std::string line;
@@ -271,23 +313,63 @@ Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& cho
       line += std::to_string(seq);
       ++counts.detailRows[static_cast<size_t>(table)];
     }
-    for (const Column& c : tables[static_cast<size_t>(table)].columns) {
+    for (Column& c : tables[static_cast<size_t>(table)].columns) {
       line += ',';
       if (c.type == 'C') {
-        line += Quoted(*writer.Text(c.field));
+        if (!writer.AppendText(c.field, line)) {
+          const std::string where =
+              table == 0 ? "master record " + std::to_string(record)
+                         : "record " + std::to_string(record) + " of detail file " +
+                               std::to_string(table);
+          const std::string& field = def.fields[c.field].name;
+          problem = where + ": field " + field.substr(0, field.find_last_not_of(". ") + 1) +
+                    " holds a character that " + choices.charset + " cannot hold";
+          return false;
+        }
       } else if (c.type == 'D') {
         bool notADate = false;
         const std::string date = DateLiteral(engine.FieldBytes(c.field), notADate);
-        line += date.empty() ? "NULL" : "'" + date + "'";
+        if (notADate) ++counts.datesNotWritten;
+        if (date.empty()) {
+          line += "NULL";
+        } else {
+          line += '\'';
+          line += date;
+          line += '\'';
+        }
       } else {
-        line += NumberLiteral(engine.FieldBytes(c.field), c.type - '0');
+        const std::string literal = NumberLiteral(engine.FieldBytes(c.field), c.type - '0');
+        c.digits = std::max(c.digits, IntegerDigits(literal) + (c.type - '0'));
+        line += literal;
       }
     }
     line += ");\n";
-    out << line;
+    if (rows) {
+      rows->Add(line);
+    } else {
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+    return true;
   });
-  WriteIndexes(tables, out);
-  out << "COMMIT;\n";
+  if (!problem.empty()) return Problem{problem};
+
+  const std::string head = ScriptHead(tables, pgEncoding);
+  if (rows) {
+    if (!rows->ok()) return Problem{"the temporary file of the rows could not be written"};
+    out << head;
+    if (!rows->CopyTo(out)) return Problem{"the temporary file of the rows could not be read"};
+    WriteIndexes(tables, out);
+    out << "COMMIT;\n";
+  } else {
+    WriteIndexes(tables, out);
+    out << "COMMIT;\n";
+    // Every precision has two digits (15 to 43, the widest a stored number
+    // needs), so the head keeps the length it was first written with.
+    if (head.size() != firstHeadBytes) return Problem{"the table definitions changed their length"};
+    out.seekp(start);
+    out << head;
+    out.seekp(0, std::ios::end);
+  }
   engine.Close();
   return counts;
 }

@@ -44,11 +44,22 @@ struct SqlCounts {
   int datesNotWritten = 0;           // stored dates that were no dates, written as NULL
 };
 
+// Where a script goes. The table definitions come before the rows but
+// depend on them (the widest number of each column), so the rows either go
+// straight into a file of the script's own, whose definitions are written
+// again at the end (their length does not depend on the widths), or wait in
+// an unnamed temporary file until every row is known, for any other stream.
+enum class SqlTarget {
+  kStream,   // receives the script only once it is complete
+  kOwnFile,  // a new file opened for writing and seeking; the caller removes
+             // it when the result is a problem
+};
+
 // Writes the script of database `db` (its definition loaded) to `out`. The
 // database is opened read-only and checked first: one marked in use, open in
 // another program or damaged is refused before anything is written, with the
 // check's findings in the problem's text, one a line.
 Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& choices,
-                                 std::ostream& out);
+                                 std::ostream& out, SqlTarget target = SqlTarget::kStream);
 
 }  // namespace vko

@@ -49,6 +49,47 @@ TEST(SqlNames, FieldNamesBecomeIdentifiers) {
             (std::vector<std::string>{"rec_2", "name", "name_2", "master_2", "name_2_2"}));
 }
 
+// Master record 5 of the demo with `stored` (PC bytes) in its NAME field.
+void SetName(const TempDir& dir, const std::string& stored) {
+  std::unique_ptr<Dos> dos = OpenDirectory(dir.path(), false);
+  DatabaseValues db;
+  db.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*dos, db), DefinitionStatus::Ok);
+  Engine e(*dos, db);
+  ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+  e.state.masterRecord = 5;
+  e.ReadMaster();
+  e.SetFieldBytes(2, PadText(stored, 28));
+  e.WriteMaster();
+  e.CloseDatabase();
+}
+
+TEST(VkotoolSql, TextsAreQuotedAndConverted) {
+  using namespace std::string_literals;
+  TempDir dir;
+  ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
+  struct Case {
+    std::string stored, charset, written;
+  };
+  for (const Case& c : {
+           Case{"O'Neil", "UTF-8", "'O''Neil'"},
+           Case{"A\0B"s, "UTF-8", "'A B'"},
+           // A zero byte before the trailing blanks is kept, as a blank.
+           Case{"\x81" "ber\0"s, "UTF-8", "'\xC3\xBC" "ber '"},
+           Case{"\x81\0"s, "PC", "'\x81 '"},
+           // A set in which plain ASCII is not itself: every text goes through it.
+           Case{"AB", "UTF-16LE", "'A\0B\0'"s},
+       }) {
+    SetName(dir, c.stored);
+    const ToolRun r = Tool({"sql", dir / "CUSTOMER", "--charset", c.charset});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const size_t row = r.out.find("INSERT INTO customer VALUES (5,");
+    ASSERT_NE(row, std::string::npos) << c.charset;
+    const std::string line = r.out.substr(row, r.out.find(");\n", row) - row);
+    EXPECT_NE(line.find("," + c.written + ","), std::string::npos) << c.charset << ": " << line;
+  }
+}
+
 // Runs `vkotool sql` into dir/out.sql and expects a refusal naming `why`,
 // with neither the file nor a piece of it left behind.
 void ExpectRefused(const TempDir& dir, std::vector<std::string> options, const std::string& why,
