@@ -23,9 +23,17 @@ constexpr int kMaxProblems = 200;   // listed; the rest are counted
 constexpr int kMaxDepth = 20;       // ancestors the index cursor has room for
 constexpr int kSlots = 16;
 
-int16_t I16(const std::string& b, size_t at) {
+int16_t I16(std::string_view b, size_t at) {
   if (at + 2 > b.size()) return 0;
   return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+}
+
+// Bytes from..from+n of `b` into `flat` at `at`, zero bytes where `b` ends
+// first: a kept field keeps its width whatever the record holds.
+void PutFlat(std::string& flat, size_t at, std::string_view b, size_t from, size_t n) {
+  const std::string_view part = from < b.size() ? b.substr(from, n) : std::string_view();
+  flat.replace(at, part.size(), part);
+  std::fill_n(flat.begin() + static_cast<std::ptrdiff_t>(at + part.size()), n - part.size(), '\0');
 }
 
 uint8_t U8(const std::string& b, size_t at) {
@@ -124,15 +132,10 @@ struct Detail {
   bool usable = false;  // definition consistent enough to read the file
 };
 
-struct MasterInfo {
-  std::string prefix;  // status byte and the chain slots
-  std::string key;
-};
-
-struct DetailRecord {
+// The links of a detail record; its first field is kept apart, flat.
+struct DetailLinks {
   char status = 0;
-  int prev = 0, next = 0, owner = 0;
-  std::string value;  // first field, storage form
+  int16_t prev = 0, next = 0, owner = 0;
 };
 
 class Checker {
@@ -376,23 +379,22 @@ class Checker {
     }
     const int prefixLength = MasterFieldsAt(detailFileCount_);
     const int keyWidth = fields_[1].width;
-    masters_.assign(masterCount_ + 1, MasterInfo{});
+    prefixLength_ = prefixLength;
+    keyWidth_ = keyWidth;
+    masterPrefixes_.assign(static_cast<size_t>(masterCount_ + 1) * prefixLength, '\0');
+    masterKeys_.assign(static_cast<size_t>(masterCount_ + 1) * keyWidth, '\0');
     report_.masterRecords = masterCount_;
     int notLive = 0;
     std::string firstNotLive;
     for (int r = 1; r <= std::min(masterCount_, master->count); ++r) {
       const std::string b = master->Read(r);
-      masters_[r].prefix = b.substr(0, prefixLength);
-      masters_[r].key = b.substr(fields_[1].offset, keyWidth);
+      PutFlat(masterPrefixes_, static_cast<size_t>(r) * prefixLength, b, 0, prefixLength);
+      PutFlat(masterKeys_, static_cast<size_t>(r) * keyWidth, b, fields_[1].offset, keyWidth);
       if (b[kStatusAt] != kLiveRecord) {
         if (notLive++ == 0) {
           firstNotLive = std::to_string(r) + " (status " + Quote(b[kStatusAt]) + ")";
         }
       }
-    }
-    for (int r = master->count + 1; r <= masterCount_; ++r) {
-      masters_[r].prefix.assign(prefixLength, '\0');
-      masters_[r].key.assign(keyWidth, '\0');
     }
     if (notLive > 0) {
       Problem(Count(notLive, "of the master records 1 to " + std::to_string(masterCount_) +
@@ -600,9 +602,9 @@ class Checker {
       return;
     }
     ++keyRefs_[s.record];
-    if (masters_[s.record].key != s.key) {
+    if (MasterKey(s.record) != s.key) {
       Problem(NodeLabel(node, slot) + ": the key " + Show(s.key) + " points at master record " +
-              std::to_string(s.record) + ", whose key is " + Show(masters_[s.record].key));
+              std::to_string(s.record) + ", whose key is " + Show(MasterKey(s.record)));
     }
   }
 
@@ -615,10 +617,14 @@ class Checker {
     const std::string label = "detail file " + std::to_string(k) + " (" + FileName(ext) + ")";
     bool anyChain = d.highestRecord > 0;
     for (int m = 1; m <= masterCount_ && !anyChain; ++m) {
-      anyChain = I16(masters_[m].prefix, ChainSlotAt(k) + kChainHead) >= 1;
+      anyChain = I16(MasterPrefix(m), ChainSlotAt(k) + kChainHead) >= 1;
     }
     auto file = Open(ext, d.recordLength, anyChain);
-    std::vector<DetailRecord> recs(d.highestRecord + 1);
+    std::vector<DetailLinks> recs(d.highestRecord + 1);
+    const Field& first = fields_[d.firstField];
+    const size_t width = static_cast<size_t>(StorageWidthOf(first.type, first.width));
+    std::string values(static_cast<size_t>(d.highestRecord + 1) * width, '\0');
+    const auto value = [&](int r) { return std::string_view(values).substr(r * width, width); };
     if (file) {
       if (file->partial) Problem(label + " does not hold a whole number of records");
       if (file->count < d.highestRecord) {
@@ -628,15 +634,13 @@ class Checker {
         Problem(label + " holds " + Count(file->count, "record", "records") +
                 ", more than highestRecord " + std::to_string(d.highestRecord));
       }
-      const Field& first = fields_[d.firstField];
-      const int width = StorageWidthOf(first.type, first.width);
       for (int r = 1; r <= std::min(d.highestRecord, file->count); ++r) {
         const std::string b = file->Read(r);
         recs[r].status = b[kStatusAt];
         recs[r].prev = I16(b, kPreviousAt);
         recs[r].next = I16(b, kNextAt);
         recs[r].owner = I16(b, kOwnerAt);
-        recs[r].value = b.substr(kDetailFieldsAt, width);
+        PutFlat(values, r * width, b, kDetailFieldsAt, width);
       }
     } else if (anyChain) {
       return;
@@ -668,67 +672,70 @@ class Checker {
 
     int live = 0;
     for (int m = 1; m <= masterCount_; ++m) {
-      const std::string& p = masters_[m].prefix;
+      const std::string_view p = MasterPrefix(m);
       const int head = I16(p, ChainSlotAt(k) + kChainHead);
       const int tail = I16(p, ChainSlotAt(k) + kChainTail);
       const int count = I16(p, ChainSlotAt(k) + kChainCount);
-      const std::string chain = "the chain of master record " + std::to_string(m) + " in " + label;
+      // Named only in a problem: most chains have none.
+      const auto chain = [&] {
+        return "the chain of master record " + std::to_string(m) + " in " + label;
+      };
       if (head < 1) {
-        if (tail >= 1) Problem(chain + " has no head but the tail " + std::to_string(tail));
-        if (count != 0) Problem(chain + " is empty but counts " + std::to_string(count));
+        if (tail >= 1) Problem(chain() + " has no head but the tail " + std::to_string(tail));
+        if (count != 0) Problem(chain() + " is empty but counts " + std::to_string(count));
         continue;
       }
       int cur = head, prev = -1, steps = 0;
-      const std::string* prevValue = nullptr;
+      std::optional<std::string_view> prevValue;
       while (cur >= 1) {
-        const std::string at = chain + ", record " + std::to_string(cur);
+        const auto at = [&] { return chain() + ", record " + std::to_string(cur); };
         if (cur > d.highestRecord) {
-          Problem(chain + " links to record " + std::to_string(cur) +
+          Problem(chain() + " links to record " + std::to_string(cur) +
                   ", beyond highestRecord " + std::to_string(d.highestRecord));
           break;
         }
         if (reachedBy[cur] != 0) {
           if (reachedBy[cur] == m) {
-            Problem(chain + " runs in a circle at record " + std::to_string(cur));
+            Problem(chain() + " runs in a circle at record " + std::to_string(cur));
           } else if (reachedBy[cur] < 0) {
-            Problem(chain + " reaches record " + std::to_string(cur) + ", which is on the free list");
+            Problem(chain() + " reaches record " + std::to_string(cur) + ", which is on the free list");
           } else {
-            Problem(chain + " reaches record " + std::to_string(cur) +
+            Problem(chain() + " reaches record " + std::to_string(cur) +
                     ", which is in the chain of master record " + std::to_string(reachedBy[cur]));
           }
           break;
         }
         reachedBy[cur] = m;
-        const DetailRecord& rec = recs[cur];
+        const DetailLinks& rec = recs[cur];
         ++steps;
         ++live;
         if (rec.status != kLiveRecord) {
-          Problem(at + " is not marked live (status " + Quote(rec.status) + ")");
+          Problem(at() + " is not marked live (status " + Quote(rec.status) + ")");
         }
         if (rec.owner != m) {
-          Problem(at + " names master record " + std::to_string(rec.owner) + " as its owner");
+          Problem(at() + " names master record " + std::to_string(rec.owner) + " as its owner");
         }
         if ((rec.prev < 1 ? -1 : rec.prev) != prev) {
-          Problem(at + " links back to " + std::to_string(rec.prev) + " instead of " +
+          Problem(at() + " links back to " + std::to_string(rec.prev) + " instead of " +
                   std::to_string(prev));
         }
-        if (prevValue != nullptr && d.chainOrder != 'E') {
-          const int c = CompareValues(firstType, *prevValue, rec.value);
+        if (prevValue && d.chainOrder != 'E') {
+          const int c = CompareValues(firstType, *prevValue, value(cur));
           if ((d.chainOrder == 'A' && c > 0) || (d.chainOrder == 'D' && c < 0)) {
-            Problem(at + " is out of " +
+            Problem(at() + " is out of " +
                     std::string(d.chainOrder == 'A' ? "ascending" : "descending") + " order");
           }
         }
-        prevValue = &rec.value;
+        prevValue = value(cur);
         prev = cur;
         cur = rec.next;
       }
       if (cur < 1 && prev != tail) {
-        Problem(chain + " ends at record " + std::to_string(prev) + " but its tail is " +
+        Problem(chain() + " ends at record " + std::to_string(prev) + " but its tail is " +
                 std::to_string(tail));
       }
       if (cur < 1 && steps != count) {
-        Problem(chain + " holds " + Count(steps, "record", "records") + " but counts " +
+        Problem(chain() + " holds " + Count(steps, "record", "records") + " but counts " +
                 std::to_string(count));
       }
     }
@@ -760,7 +767,16 @@ class Checker {
   int masterCount_ = 0, detailFileCount_ = 0, masterFieldCount_ = 0, masterRecordLength_ = 0;
   std::vector<Field> fields_;
   std::vector<Detail> details_;
-  std::vector<MasterInfo> masters_;
+  // The status byte and chain slots, and the key, of each master record,
+  // record r at r x the length in two flat strings: a few bytes a record.
+  std::string masterPrefixes_, masterKeys_;
+  size_t prefixLength_ = 0, keyWidth_ = 0;
+  std::string_view MasterPrefix(int r) const {
+    return std::string_view(masterPrefixes_).substr(r * prefixLength_, prefixLength_);
+  }
+  std::string_view MasterKey(int r) const {
+    return std::string_view(masterKeys_).substr(r * keyWidth_, keyWidth_);
+  }
 
   Records* index_ = nullptr;
   int keyLength_ = 0, lastNode_ = 0, rootNode_ = 0, leafDepth_ = -1;
