@@ -28,6 +28,7 @@ void PagedPrinter::Start() {
   lineCounter_ = kBeforeFirstPage;
   pageNumber_ = 0;
   state_ = State::kGoOn;
+  statusShown_ = false;
 }
 
 void PagedPrinter::BeginMeasure() {
@@ -70,12 +71,18 @@ void PagedPrinter::PrintLine(std::string_view line) {
 
 void PagedPrinter::Poll() {
   if (measuring_) return;
-  kernel_.ClearScreen();
-  kernel_.NewLine();
-  kernel_.HighlightOn();
-  kernel_.ShowText(statusText_);
-  kernel_.HighlightOff();
-  kernel_.NewLine();
+  // Printing leaves the screen alone, so the status screen drawn by an
+  // earlier poll of this pass still stands; drawing it again for every line
+  // would cost more than the line.
+  if (!statusShown_) {
+    kernel_.ClearScreen();
+    kernel_.NewLine();
+    kernel_.HighlightOn();
+    kernel_.ShowText(statusText_);
+    kernel_.HighlightOff();
+    kernel_.NewLine();
+    statusShown_ = true;
+  }
   std::string key = frame_.common().noKeyMarker;
   kernel_.ToggleInputMode();
   kernel_.PollKey(key);
@@ -86,6 +93,7 @@ void PagedPrinter::Poll() {
     kernel_.ShowText(frame_.GetMessage(msg::kInterrupted).second);
     const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(msg::kReadyToPrint).second);
     kernel_.ToggleInputMode();
+    statusShown_ = false;  // the question is on the screen now
     state_ = answer == 1 ? State::kGoOn : answer == 3 ? State::kStartAgain : State::kStop;
   } else {
     kernel_.ToggleInputMode();

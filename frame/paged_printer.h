@@ -13,8 +13,10 @@
 //
 // Each printed line goes to the printer trimmed of its trailing blanks
 // (the kernel's TrimmedLength), then the keyboard is polled. A poll shows
-// the status text (message kWorking) highlighted on a cleared screen and
-// looks for the interruption key (kWorking's second part, either case)
+// the status text (message kWorking) highlighted on a cleared screen (the
+// first poll of a pass and the first after the question below draw it; the
+// screen is the printer's own during a pass, so it stays drawn) and looks
+// for the interruption key (kWorking's second part, either case)
 // typed ahead. That key asks kInterrupted's second part, answered with the
 // letters of kReadyToPrint's second part: the first goes on, the second
 // stops, the third starts the listing again (the job so far is ended as it
@@ -86,6 +88,7 @@ class PagedPrinter {
   int pageNumber_ = 0;
   int measured_ = 0;
   bool measuring_ = false;
+  bool statusShown_ = false;  // the status screen stands since the last poll
   State state_ = State::kGoOn;
 };
 

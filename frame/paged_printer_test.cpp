@@ -83,6 +83,23 @@ TEST(PagedPrinter, TheInterruptionKeyAsksWhetherToGoOnStopOrStartAgain) {
   }
 }
 
+// The status screen is drawn by the first poll of a pass and again after
+// the question; polls in between leave it standing.
+TEST(PagedPrinter, TheStatusScreenIsDrawnAtTheStartOfAPassAndAgainAfterTheQuestion) {
+  Listing l("{Poll}s1");
+  const std::string question = l.f.frame.GetMessage(msg::kInterrupted).second;
+  l.f.kernel->ShowText("left over");
+  l.printer.Start();
+  l.printer.PrintLine("a");
+  EXPECT_FALSE(l.f.Shows("left over"));
+  EXPECT_TRUE(l.f.Shows(question));
+  l.printer.PrintLine("b");
+  l.printer.PrintLine("c");
+  EXPECT_TRUE(l.printer.goingOn());
+  EXPECT_FALSE(l.f.Shows(question));
+  EXPECT_TRUE(l.f.Shows(l.f.frame.GetMessage(msg::kWorking).first));
+}
+
 TEST(PagedPrinter, StartingAgainEndsTheJobAsItStandsAndANewPassBeginsAtPage1) {
   Listing l("{Poll}s3");
   l.printer.Start();
