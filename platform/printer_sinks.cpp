@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +19,35 @@ namespace {
 
 constexpr int kPlaceFilePrinter = place::kFilePrinter;
 constexpr int kPlacePipePrinter = place::kPipePrinter;
+
+// Which PC bytes are their own UTF-8 form, as the character tables say:
+// ASCII, controls included, with every table iconv gives.
+struct AsIsBytes {
+  std::array<bool, 256> byte{};
+  bool allAscii = true;
+  AsIsBytes() {
+    for (int b = 0; b < 256; ++b) {
+      const std::string& utf8 = PcByteToUtf8(static_cast<unsigned char>(b));
+      byte[static_cast<size_t>(b)] = utf8.size() == 1 && utf8[0] == static_cast<char>(b);
+      if (b < 0x80 && !byte[static_cast<size_t>(b)]) allAscii = false;
+    }
+  }
+};
+
+// Whether `pc` can be written as it is, without a conversion.
+bool KeptAsIs(std::string_view pc) {
+  static const AsIsBytes asIs;
+  if (asIs.allAscii) {
+    // The common case, ASCII only, tested without a table look-up per byte.
+    unsigned char high = 0;
+    for (const char c : pc) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) return true;
+  }
+  for (const char c : pc) {
+    if (!asIs.byte[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
 
 std::string Reason(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -45,7 +75,8 @@ void FilePrinter::Write(std::string_view pcBytes) {
     if (fd_ < 0) Failed();
     held_.Attach(fd_, "printer file " + path_, kPlaceFilePrinter);
   }
-  if (!held_.Append(PcToUtf8(pcBytes))) Failed();
+  const bool held = KeptAsIs(pcBytes) ? held_.Append(pcBytes) : held_.Append(PcToUtf8(pcBytes));
+  if (!held) Failed();
 }
 
 void FilePrinter::EndJob() {

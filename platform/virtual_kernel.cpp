@@ -92,6 +92,12 @@ void VirtualKernel::UnfreezeScreen() {
 
 void VirtualKernel::ShowText(std::string_view text) {
   if (printerOn_) {
+    // A bell byte rings instead of being printed; text without one (nearly
+    // all of it) goes to the printer as it is.
+    if (text.find(static_cast<char>(kBellByte)) == std::string_view::npos) {
+      if (!text.empty()) printer_.Write(text);
+      return;
+    }
     std::string out;
     out.reserve(text.size());
     for (char c : text) {

@@ -208,6 +208,20 @@ TEST(Printer, ShowTextAndNewLineGoToThePrinterWhileOn) {
   EXPECT_EQ(k.printer().jobs()[0], "paper\r\n\x0C");
 }
 
+TEST(Printer, ABellBytePrintedRingsInsteadOfReachingThePaper) {
+  QueryDos dos;
+  RecordingDisplay display;
+  ScriptKeys keys({});
+  RecordingPrinter printer;
+  VirtualKernel k(dos, 25, 80, keys, {&display}, printer);
+  k.PrinterOn();
+  k.ShowText("pa\x07per");
+  k.ShowText("\x07");
+  k.ShowText(" line");
+  EXPECT_EQ(printer.current(), "paper line");
+  EXPECT_EQ(display.bells, 2);
+}
+
 TEST(Printer, PrintScreenCopiesEveryRow) {
   QueryDos dos;
   ScriptKernel k(dos, "", 3, 10);
