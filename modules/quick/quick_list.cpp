@@ -71,6 +71,9 @@ class QuickList {
     if (listFile_ > 0) ChooseColumns(listFile_);
     detailColumns_ = static_cast<int>(columns_.size()) - masterColumns_;
     if (columns_.empty()) return false;
+    for (const int f : columns_) {
+      labels_.push_back(ShownName(def_.fields[static_cast<size_t>(f)]) + ":");
+    }
     return ReadyToPrint();
   }
 
@@ -332,14 +335,15 @@ class QuickList {
     masterPrinted_ = true;
     printer_.KeepTogether(masterBlockLines_);
     if (masterColumns_ > 0) PrintLine("");
-    std::string line;
+    std::string& line = line_;
+    line.clear();
     for (int i = 0; i < masterColumns_; ++i) {
       const int f = columns_[static_cast<size_t>(i)];
       const FieldDef& field = def_.fields[static_cast<size_t>(f)];
       if (Length(line) + field.width + 17 > common_.printWidth) Flush(line);
-      line += ShownName(field) + ":";
+      line += labels_[static_cast<size_t>(i)];
       if (common_.printWidth - 17 < field.width) Flush(line);
-      line += ValueText(field, engine_.FieldBytes(f), common_);
+      AppendValueText(line, field, engine_.FieldBytes(f), common_);
       if (Length(line) < common_.printWidth - 2) line += "  ";
     }
     Flush(line);
@@ -375,26 +379,32 @@ class QuickList {
         const FieldDef& field = def_.fields[static_cast<size_t>(columns_[i])];
         std::string name = ShownName(field);
         name.resize(static_cast<size_t>(std::max(0, field.width)), ' ');
-        AppendColumn(header, name, field.width);
+        BeginColumn(header, field.width);
+        header += name;
+        EndColumn(header);
       }
       Flush(header);
       PrintLine(rule);
       headerPending_ = false;
     }
-    std::string line;
+    std::string& line = line_;
+    line.clear();
     for (size_t i = first; i < columns_.size(); ++i) {
       const int f = columns_[i];
       const FieldDef& field = def_.fields[static_cast<size_t>(f)];
-      AppendColumn(line, ValueText(field, engine_.FieldBytes(f), common_), field.width);
+      BeginColumn(line, field.width);
+      AppendValueText(line, field, engine_.FieldBytes(f), common_);
+      EndColumn(line);
     }
     Flush(line);
   }
 
-  // A column of the detail table: the line is printed first when the column
-  // would not fit; two blanks separate columns.
-  void AppendColumn(std::string& line, const std::string& text, int width) {
+  // A column of the detail table goes between these two: the line is
+  // printed first when the column would not fit; two blanks separate columns.
+  void BeginColumn(std::string& line, int width) {
     if (Length(line) + width > common_.printWidth) Flush(line);
-    line += text;
+  }
+  void EndColumn(std::string& line) {
     if (Length(line) + 2 < common_.printWidth) line += "  ";
   }
 
@@ -407,12 +417,16 @@ class QuickList {
   }
 
   // The header of each page: the date and the page number, then the title.
-  std::vector<std::string> Heading(int page) const {
-    const MessageParts heading = frame_.GetMessage(kPageHeading);
-    return {heading.first + FormatDate(common_.todayDate, common_) +
-                std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
-                heading.second + " " + std::to_string(page),
-            std::string(static_cast<size_t>(titleColumn_), ' ') + title_};
+  // All but the page number is the same on every page: made at the first.
+  std::vector<std::string> Heading(int page) {
+    if (headingLead_.empty()) {
+      const MessageParts heading = frame_.GetMessage(kPageHeading);
+      headingLead_ = heading.first + FormatDate(common_.todayDate, common_) +
+                     std::string(static_cast<size_t>(std::max(0, common_.printWidth - 30)), ' ') +
+                     heading.second + " ";
+      titleLine_ = std::string(static_cast<size_t>(titleColumn_), ' ') + title_;
+    }
+    return {headingLead_ + std::to_string(page), titleLine_};
   }
 
   // 0 in range, -1 outside, -2 above the upper bound (texts and dates).
@@ -452,6 +466,10 @@ class QuickList {
   std::string fromValueTyped_;       // the from value of a text field as typed
   double fromNumber_ = 0, toNumber_ = 0;
   std::vector<int> columns_;  // master columns first
+  std::vector<std::string> labels_;  // of each column: its shown name and ":"
+  std::string line_;                 // the line being laid out
+  std::string headingLead_;          // a page's first line up to its number
+  std::string titleLine_;
   int masterColumns_ = 0;
   int detailColumns_ = 0;
   int masterBlockLines_ = 0;

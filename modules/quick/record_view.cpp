@@ -46,6 +46,15 @@ std::string ValueText(const FieldDef& field, std::string_view stored, const Comm
   return std::string(static_cast<size_t>(field.width > 0 ? field.width : 1), '*');
 }
 
+void AppendValueText(std::string& out, const FieldDef& field, std::string_view stored,
+                     const CommonBlock& common) {
+  if (field.type == 'C') {
+    out += stored;  // no copy of its own for the commonest field
+  } else {
+    out += ValueText(field, stored, common);
+  }
+}
+
 std::string EmptyValue(const FieldDef& field) {
   if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
   if (field.type == 'D') return EmptyDate();

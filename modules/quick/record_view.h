@@ -17,6 +17,9 @@
 namespace vko::quick {
 
 std::string ValueText(const FieldDef& field, std::string_view stored, const CommonBlock& common);
+// The same appended to `out`.
+void AppendValueText(std::string& out, const FieldDef& field, std::string_view stored,
+                     const CommonBlock& common);
 // The empty value of a field in its storage form: blanks, the empty date, 0.
 std::string EmptyValue(const FieldDef& field);
 // Sets fields first..last of the buffers to their empty values.
