@@ -40,6 +40,20 @@ Digits DecimalDigits(double magnitude, int precision) {
 
 constexpr int kTrustedDigits = 15;  // significant digits a double always holds
 
+// The value's digits rounded to 15 significant ones. Every decimal of at
+// most 15 significant digits comes back unchanged from the nearest double in
+// the normal range, so when the shortest digits that read back as the value
+// are no more than 15 they are those digits (less trailing zeros, which
+// change nothing below); finding them is much quicker than rounding the
+// exact binary value.
+Digits TrustedDigits(double magnitude) {
+  if (magnitude == 0 || std::isnormal(magnitude)) {
+    Digits shortest = DecimalDigits(magnitude, -1);
+    if (shortest.significand.size() <= static_cast<size_t>(kTrustedDigits)) return shortest;
+  }
+  return DecimalDigits(magnitude, kTrustedDigits - 1);
+}
+
 }  // namespace
 
 namespace {
@@ -76,44 +90,37 @@ std::string ComputeNumberText(double value, int decimals) {
   // less the decimals), they would change digits that are shown: the
   // shortest digits that give back the same double are taken instead, which
   // are the digits typed for it.
-  Digits digits = DecimalDigits(std::fabs(value), kTrustedDigits - 1);
+  Digits digits = TrustedDigits(std::fabs(value));
   if (digits.exponent + 1 + decimals + 1 > kTrustedDigits) digits = DecimalDigits(std::fabs(value), -1);
   const std::string& significand = digits.significand;
-  const int exponent = digits.exponent;
-  // significand d1 d2 d3 ... stands for d1.d2d3... x 10^exponent.
-  std::string whole;
-  std::string fraction;
-  const long integerDigits = static_cast<long>(exponent) + 1;
-  if (integerDigits <= 0) {
-    whole = "0";
-    fraction = std::string(static_cast<size_t>(-integerDigits), '0') + significand;
-  } else if (static_cast<size_t>(integerDigits) >= significand.size()) {
-    whole = significand + std::string(static_cast<size_t>(integerDigits) - significand.size(), '0');
-  } else {
-    whole = significand.substr(0, static_cast<size_t>(integerDigits));
-    fraction = significand.substr(static_cast<size_t>(integerDigits));
-  }
-  const bool roundUp = fraction.size() > static_cast<size_t>(decimals) &&
-                       fraction[static_cast<size_t>(decimals)] >= '5';
-  fraction.resize(static_cast<size_t>(decimals), '0');
-  if (roundUp) {
+  // significand d0 d1 d2 ... stands for d0.d1d2... x 10^exponent: digit j
+  // is the one of 10^(exponent - j), and 0 outside the significand. The
+  // integer digits are j < integerDigits, decimal f is j = integerDigits + f.
+  const long integerDigits = static_cast<long>(digits.exponent) + 1;
+  const auto digitAt = [&](long j) {
+    return j >= 0 && static_cast<size_t>(j) < significand.size() ? significand[static_cast<size_t>(j)]
+                                                                 : '0';
+  };
+  // Built in place: the sign position, the integer digits ("0" for a number
+  // below 1), the decimals; the point goes in last.
+  std::string text(1, ' ');
+  text.reserve(static_cast<size_t>(std::max(integerDigits, 1L) + decimals + 2));
+  if (integerDigits <= 0) text += '0';
+  for (long j = 0; j < integerDigits; ++j) text += digitAt(j);
+  for (int f = 0; f < decimals; ++f) text += digitAt(integerDigits + f);
+  if (digitAt(integerDigits + decimals) >= '5') {
     // Add one unit in the last kept place, carrying into the integer digits.
-    std::string all = whole + fraction;
-    size_t i = all.size();
-    while (i > 0 && all[i - 1] == '9') all[--i] = '0';
-    if (i == 0) {
-      all.insert(all.begin(), '1');
+    size_t i = text.size();
+    while (i > 1 && text[i - 1] == '9') text[--i] = '0';
+    if (i == 1) {
+      text.insert(text.begin() + 1, '1');
     } else {
-      ++all[i - 1];
+      ++text[i - 1];
     }
-    whole = all.substr(0, all.size() - fraction.size());
-    fraction = all.substr(all.size() - fraction.size());
   }
-  const bool zero = whole.find_first_not_of('0') == std::string::npos &&
-                    fraction.find_first_not_of('0') == std::string::npos;
-  std::string text(1, value < 0 && !zero ? '-' : ' ');
-  text += whole;
-  if (decimals > 0) text += "." + fraction;
+  const bool zero = text.find_first_not_of('0', 1) == std::string::npos;
+  if (value < 0 && !zero) text[0] = '-';
+  if (decimals > 0) text.insert(text.end() - decimals, '.');
   return text;
 }
 
