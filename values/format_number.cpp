@@ -70,6 +70,8 @@ std::string NumberText(double value, int decimals) {
     std::string text;
   };
   thread_local Last last;
+  // Clamped first, so that no call matches the empty text kept at the start.
+  decimals = std::clamp(decimals, 0, 4);
   uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   if (bits != last.bits || decimals != last.decimals) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace vko {
 namespace {
@@ -103,6 +104,10 @@ TEST(FormatNumber, NotANumberFillsTheWidthAndOverflows) {
 TEST(FormatNumber, DecimalsOutsideTheFieldTypesAreClamped) {
   EXPECT_EQ(NumberText(1.23456789, 9), " 1.2346");
   EXPECT_EQ(NumberText(1.5, -1), " 2");
+  // As the first number of a thread, which has made no text yet.
+  std::string first;
+  std::thread([&] { first = NumberText(0.0, -1); }).join();
+  EXPECT_EQ(first, " 0");
 }
 
 }  // namespace
