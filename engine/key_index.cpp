@@ -330,6 +330,23 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           // from earlier walks and are written before they are read again.
           std::copy_n(c.path.begin(), c.depth + 1, c.savedPath.begin());
           entered = false;
+          // The slots before the first key not below the search key would
+          // each step on to the next: the keys of a node are in order, so
+          // that slot is found by halving.
+          int low = 0, high = 16;
+          while (low < high) {
+            const int mid = (low + high) / 2;
+            if (CompareKeys(c.searchKey, NodeKey(c, mid), c.compareLength) > 0) {
+              low = mid + 1;
+            } else {
+              high = mid;
+            }
+          }
+          c.cursorSlot = low;
+          if (low == 16) {
+            step = Child;
+            break;
+          }
         }
         const int cmp = CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
         if (cmp < 0) {
