@@ -24,7 +24,7 @@ class CachedRecords final : public RecordFile {
         length_(static_cast<size_t>(file_->recordLength())),
         perPage_(std::max<size_t>(1, kPageBytes / std::max<size_t>(length_, 1))),
         pageBytes_(perPage_ * length_),
-        capacity_(std::max(capacityBytes, pageBytes_)),
+        slots_(std::max<size_t>(1, std::max(capacityBytes, pageBytes_) / pageBytes_)),
         size_(file_->Size()),
         fileSize_(size_) {}
 
@@ -40,7 +40,7 @@ class CachedRecords final : public RecordFile {
       file_->Write(n, buffer);  // raises for a bad number or a read-only file
       if (n < 1) return;
       fileSize_ = std::max(fileSize_, End(n));
-      if (auto it = pages_.find(PageOf(n)); it != pages_.end()) Put(it->second, n, buffer);
+      if (const int slot = SlotOf(PageOf(n)); slot >= 0) Put(held_[static_cast<size_t>(slot)], n, buffer);
     } else {
       Page& page = Fetch(n);
       Put(page, n, buffer);
@@ -65,25 +65,52 @@ class CachedRecords final : public RecordFile {
 
  private:
   struct Page {
+    int64_t number = -1;
     std::string bytes;
     std::vector<bool> dirty;  // records written since the last write-back
     size_t dirtyCount = 0;
     uint64_t used = 0;
   };
 
+  // Pages below this number are found through a table indexed by page
+  // number, grown as far as the file is used: the files of a database are
+  // dense and small, so the table stays short. Pages beyond it (a record
+  // number far past anything a database holds) go through a map.
+  static constexpr int64_t kTablePages = int64_t{1} << 16;
+
   int64_t PageOf(int32_t n) const { return (n - 1) / static_cast<int64_t>(perPage_); }
   size_t Within(int32_t n) const { return static_cast<size_t>(n - 1) % perPage_; }
   int64_t End(int32_t n) const { return static_cast<int64_t>(n) * static_cast<int64_t>(length_); }
 
+  // The slot in held_ that holds page p, or -1.
+  int SlotOf(int64_t p) const {
+    if (p < kTablePages) {
+      return p < static_cast<int64_t>(table_.size()) ? table_[static_cast<size_t>(p)] : -1;
+    }
+    const auto it = far_.find(p);
+    return it == far_.end() ? -1 : it->second;
+  }
+
+  void SetSlot(int64_t p, int slot) {
+    if (p < kTablePages) {
+      if (p >= static_cast<int64_t>(table_.size())) table_.resize(static_cast<size_t>(p) + 1, -1);
+      table_[static_cast<size_t>(p)] = slot;
+    } else if (slot < 0) {
+      far_.erase(p);
+    } else {
+      far_[p] = slot;
+    }
+  }
+
   // The page of record n, read from the file when it is not held.
   Page& Fetch(int32_t n) {
     const int64_t p = PageOf(n);
-    if (auto it = pages_.find(p); it != pages_.end()) {
-      it->second.used = ++clock_;
-      return it->second;
+    if (const int slot = SlotOf(p); slot >= 0) {
+      Page& page = held_[static_cast<size_t>(slot)];
+      page.used = ++clock_;
+      return page;
     }
-    MakeRoom();
-    Page page;
+    Page& page = held_[static_cast<size_t>(FreeSlot())];
     const auto first = static_cast<int32_t>(p * static_cast<int64_t>(perPage_) + 1);
     if (static_cast<int64_t>(first - 1) * static_cast<int64_t>(length_) < fileSize_) {
       file_->ReadRun(first, static_cast<int>(perPage_), page.bytes);
@@ -92,8 +119,11 @@ class CachedRecords final : public RecordFile {
       page.bytes.assign(pageBytes_, '\0');  // wholly beyond the end of the file
     }
     page.dirty.assign(perPage_, false);
+    page.dirtyCount = 0;
+    page.number = p;
     page.used = ++clock_;
-    return pages_.emplace(p, std::move(page)).first->second;
+    SetSlot(p, static_cast<int>(&page - held_.data()));
+    return page;
   }
 
   // Record n into its page, cut or blank-padded as the file stores it.
@@ -104,31 +134,37 @@ class CachedRecords final : public RecordFile {
     std::memset(at + count, ' ', length_ - count);
   }
 
-  // Drops the page used longest ago while one more would not fit; held
-  // records are written back first.
-  void MakeRoom() {
-    while (!pages_.empty() && (pages_.size() + 1) * pageBytes_ > capacity_) {
-      auto oldest = pages_.begin();
-      for (auto it = pages_.begin(); it != pages_.end(); ++it) {
-        if (it->second.used < oldest->second.used) oldest = it;
-      }
-      if (oldest->second.dirtyCount > 0) WriteHeld();
-      pages_.erase(oldest);
+  // A slot for one more page: a new one while the capacity allows, else the
+  // one of the page used longest ago, whose held records (with every other
+  // held record) are written back first.
+  int FreeSlot() {
+    if (held_.size() < slots_) {
+      held_.emplace_back();
+      return static_cast<int>(held_.size() - 1);
     }
+    size_t oldest = 0;
+    for (size_t s = 1; s < held_.size(); ++s) {
+      if (held_[s].used < held_[oldest].used) oldest = s;
+    }
+    if (held_[oldest].dirtyCount > 0) WriteHeld();
+    SetSlot(held_[oldest].number, -1);
+    held_[oldest].number = -1;
+    return static_cast<int>(oldest);
   }
 
   // Every held record to the file, ascending, adjacent records in one access.
   void WriteHeld() {
     if (dirtyPages_ == 0) return;
-    std::vector<int64_t> order;
-    for (const auto& [p, page] : pages_) {
-      if (page.dirtyCount > 0) order.push_back(p);
+    std::vector<Page*> order;
+    for (Page& page : held_) {
+      if (page.dirtyCount > 0) order.push_back(&page);
     }
-    std::sort(order.begin(), order.end());
+    std::sort(order.begin(), order.end(),
+              [](const Page* a, const Page* b) { return a->number < b->number; });
     try {
-      for (const int64_t p : order) {
-        Page& page = pages_.at(p);
-        const auto base = static_cast<int32_t>(p * static_cast<int64_t>(perPage_) + 1);
+      for (Page* held : order) {
+        Page& page = *held;
+        const auto base = static_cast<int32_t>(page.number * static_cast<int64_t>(perPage_) + 1);
         size_t i = 0;
         while (i < perPage_) {
           if (!page.dirty[i]) {
@@ -157,10 +193,12 @@ class CachedRecords final : public RecordFile {
   size_t length_;
   size_t perPage_;    // records a page
   size_t pageBytes_;  // perPage_ x length_
-  size_t capacity_;
+  size_t slots_;      // pages the capacity holds
   int64_t size_;      // the size the file has with every write made
   int64_t fileSize_;  // the size the file itself has
-  std::unordered_map<int64_t, Page> pages_;
+  std::vector<Page> held_;                   // the pages held, at most slots_
+  std::vector<int> table_;                   // page number -> slot, -1 when not held
+  std::unordered_map<int64_t, int> far_;     // the same for pages from kTablePages on
   size_t dirtyPages_ = 0;
   uint64_t clock_ = 0;
   std::optional<RunTimeError> failure_;

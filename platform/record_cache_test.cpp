@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +125,69 @@ TEST(RecordCache, AnswersAndLeavesWhatTheFileWouldWithoutIt) {
       cached->Flush();
       EXPECT_EQ(f.dos.FileBytes("B:CACHED.DAT"), f.dos.FileBytes("B:PLAIN.DAT"));
     }
+  }
+}
+
+// A record file that holds only the records written, so that record
+// numbers far beyond any real file cost no memory.
+class SparseFile final : public RecordFile {
+ public:
+  explicit SparseFile(int length) : length_(length) {}
+
+  void Read(int32_t n, std::string& buffer) override {
+    const auto it = records_.find(n);
+    buffer = it == records_.end() ? std::string(static_cast<size_t>(length_), '\0') : it->second;
+  }
+  void Write(int32_t n, std::string_view buffer) override {
+    std::string record(buffer.substr(0, static_cast<size_t>(length_)));
+    record.resize(static_cast<size_t>(length_), ' ');
+    records_[n] = std::move(record);
+  }
+  int recordLength() const override { return length_; }
+  int64_t Size() override {
+    return records_.empty() ? 0 : int64_t{records_.rbegin()->first} * length_;
+  }
+  void Flush() override {}
+  bool writable() const override { return true; }
+
+  const std::map<int32_t, std::string>& records() const { return records_; }
+
+ private:
+  int length_;
+  std::map<int32_t, std::string> records_;
+};
+
+// Pages are found by their number in a table for the pages of any real
+// database file and in a map beyond; pages on both sides of that limit, and
+// pages moving in and out of a cache of three, still answer as the file
+// without the cache does.
+TEST(RecordCache, PagesFarBeyondAnyDatabaseFileAnswerAsTheFileWould) {
+  constexpr int kLength = 9000;  // one record a page: record n is page n - 1
+  const std::vector<int32_t> numbers = {1,     2,     3,     65534, 65535, 65536,
+                                        65537, 65538, 65539, 200000, 2147483647};
+  for (const WriteBack mode : {WriteBack::AtOnce, WriteBack::Deferred}) {
+    SCOPED_TRACE(mode == WriteBack::AtOnce ? "at once" : "deferred");
+    auto owned = std::make_unique<SparseFile>(kLength);
+    SparseFile* below = owned.get();
+    auto cached = CacheRecords(std::move(owned), mode, 3 * kLength);
+    SparseFile plain(kLength);
+    std::mt19937 random(11);
+    std::string got, want;
+    for (int step = 0; step < 2000; ++step) {
+      const int32_t n = numbers[random() % numbers.size()];
+      if (random() % 2 == 0) {
+        cached->Read(n, got);
+        plain.Read(n, want);
+        ASSERT_EQ(got, want) << "record " << n << " at step " << step;
+      } else {
+        const std::string record(1 + random() % 20, static_cast<char>('A' + step % 26));
+        cached->Write(n, record);
+        plain.Write(n, record);
+      }
+      ASSERT_EQ(cached->Size(), plain.Size()) << "at step " << step;
+    }
+    cached->Flush();
+    EXPECT_EQ(below->records(), plain.records());
   }
 }
 
