@@ -1,6 +1,8 @@
 #include "engine/repair/index_rebuild.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "values/value_codec.h"
 #include "engine/chains.h"
@@ -8,6 +10,7 @@
 #include "engine/definition.h"
 #include "engine/engine_state.h"
 #include "engine/key_index.h"
+#include "engine/repair/index_rebuild_work_file.h"
 #include "engine/repair/node_cache.h"
 #include "platform/record_cache.h"
 #include "platform/run_time_error.h"
@@ -24,6 +27,9 @@ void Notify(RebuildObserver* observer, RebuildStage stage) {
 constexpr int kMaxMasterRecords = 32767;
 
 constexpr int kPlaceMissingFile = place::kRebuildMissingFile;
+
+// The master file is read in runs of about this many bytes.
+constexpr size_t kMasterRunBytes = 64 * 1024;
 
 }  // namespace
 
@@ -52,25 +58,34 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   Notify(observer, RebuildStage::PreparingWorkFile);
   if (dos.Exists(workName)) dos.Delete(workName);
 
+  // The work file is written without syncs of its own: the Replace below
+  // brings it to the disk before it takes the index's place.
+  WorkFileDos work(dos, workName);
   const int keyLength = def.fields[1].width;
   Notify(observer, RebuildStage::CreatingIndex);
-  CreateIndex(dos, workName, keyLength);
+  CreateIndex(work, workName, keyLength);
 
   Notify(observer, RebuildStage::OpeningMaster);
-  auto master = CacheRecords(dos.OpenRecords(masterName, def.masterRecordLength), WriteBack::AtOnce);
+  // Read in runs of records, in record order, without a cache: each record
+  // is wanted once.
+  auto master = dos.OpenRecords(masterName, def.masterRecordLength);
+  const auto length = static_cast<size_t>(def.masterRecordLength);
+  const int perRun = static_cast<int>(std::max<size_t>(1, kMasterRunBytes / length));
 
   IndexCursor index;
-  OpenIndex(index, dos, workName, 0, WriteBack::Deferred);
+  OpenIndex(index, work, workName, 0, WriteBack::Deferred);
   result.capacity = NodeCacheCapacity(freeMemory, index.keyLength);
   index.file = std::make_unique<NodeCache>(std::move(index.file), index.keyLength,
                                            result.capacity);
 
   // The key follows the status byte and the chain area.
   const size_t keyAt = static_cast<size_t>(MasterFieldsAt(def.detailFileCount));
-  std::string record;
+  std::string run;
   int n = 1;
   for (; n <= kMaxMasterRecords; ++n) {
-    master->Read(n, record);
+    const int at = (n - 1) % perRun;
+    if (at == 0) master->ReadRun(n, std::min(perRun, kMaxMasterRecords - n + 1), run);
+    const std::string_view record(run.data() + static_cast<size_t>(at) * length, length);
     if (record[kStatusAt] == kFreeRecord || record[keyAt] == '\0') break;
     index.searchKey.assign(record, keyAt, static_cast<size_t>(keyLength));
     index.compareLength = keyLength;

@@ -6,13 +6,14 @@
 // and writes going through a NodeCache. The run stops at the first record
 // marked "D" or whose key begins with a zero byte (a vacated slot, or a
 // record beyond the end of the file). The old index stays untouched until
-// the new one is complete; then the work file takes its place (Dos::Replace)
-// and the number of records inserted becomes masterCount in the definition
-// file. From just before the replace until that count is written (the same
-// write) the database is marked in use, so that a stop at any moment leaves
-// either the old index and count or a database recovery mends; nothing else
-// of the definition changes. A database marked before the rebuild keeps its
-// mark.
+// the new one is complete; then the work file takes its place (Dos::Replace,
+// which brings it to the disk first: the work file is written without syncs
+// of its own) and the number of records inserted becomes masterCount in the
+// definition file. From just before the replace until that count is written
+// (the same write) the database is marked in use, so that a stop at any
+// moment leaves either the old index and count or a database recovery
+// mends; nothing else of the definition changes. A database marked before
+// the rebuild keeps its mark.
 //
 // The caller holds the database lock. Before anything is written the
 // definition is checked (a definition that contradicts itself changes
