@@ -1,6 +1,7 @@
 // Record files and the item reader on the disk Dos: appending (each record
-// claims its room first), rewriting and reading records in place, and
-// reading a delimited file item by item.
+// claims its room first), rewriting and reading records in place, reading
+// and writing through the record cache, and reading a delimited file item
+// by item.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "platform/posix_dos.h"
+#include "platform/record_cache.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -68,6 +70,35 @@ void BM_ReadRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// Reads and deferred writes of index-node-sized records that the record
+// cache holds: what a file access costs an index rebuild once its pages
+// are in memory.
+constexpr int kNodeLength = 194;
+
+void BM_CachedReadRecords(benchmark::State& state) {
+  Drive d;
+  auto f = vko::CacheRecords(d.dos->OpenRecords("B:NODES.INX", kNodeLength),
+                             vko::WriteBack::Deferred);
+  for (int n = 1; n <= 2800; ++n) f->Write(n, std::string(kNodeLength, 'n'));
+  std::string buffer;
+  for (auto _ : state)
+    for (int n = 1; n <= kRecords; ++n) {
+      f->Read((n * 7919) % 2800 + 1, buffer);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_CachedDeferredWrites(benchmark::State& state) {
+  Drive d;
+  auto f = vko::CacheRecords(d.dos->OpenRecords("B:NODES.INX", kNodeLength),
+                             vko::WriteBack::Deferred);
+  const std::string record(kNodeLength, 'w');
+  for (auto _ : state)
+    for (int n = 1; n <= kRecords; ++n) f->Write((n * 7919) % 2800 + 1, record);
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
 void BM_ReadItems(benchmark::State& state) {
   Drive d;
   {
@@ -89,5 +120,7 @@ void BM_ReadItems(benchmark::State& state) {
 BENCHMARK(BM_AppendRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedReadRecords);
+BENCHMARK(BM_CachedDeferredWrites);
 BENCHMARK(BM_ReadItems)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

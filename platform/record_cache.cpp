@@ -30,8 +30,9 @@ class CachedRecords final : public RecordFile {
 
   void Read(int32_t n, std::string& buffer) override {
     if (n < 1) return file_->Read(n, buffer);  // raises as the file does
-    const Page& page = Fetch(n);
-    buffer.assign(page.bytes, Within(n) * length_, length_);
+    const Spot spot = SpotOf(n);
+    const Page& page = Fetch(spot.page);
+    buffer.assign(page.bytes.data() + spot.within * length_, length_);
   }
 
   void Write(int32_t n, std::string_view buffer) override {
@@ -40,12 +41,16 @@ class CachedRecords final : public RecordFile {
       file_->Write(n, buffer);  // raises for a bad number or a read-only file
       if (n < 1) return;
       fileSize_ = std::max(fileSize_, End(n));
-      if (const int slot = SlotOf(PageOf(n)); slot >= 0) Put(held_[static_cast<size_t>(slot)], n, buffer);
+      const Spot spot = SpotOf(n);
+      if (const int slot = SlotOf(spot.page); slot >= 0) {
+        Put(held_[static_cast<size_t>(slot)], spot.within, buffer);
+      }
     } else {
-      Page& page = Fetch(n);
-      Put(page, n, buffer);
-      if (!page.dirty[Within(n)]) {
-        page.dirty[Within(n)] = true;
+      const Spot spot = SpotOf(n);
+      Page& page = Fetch(spot.page);
+      Put(page, spot.within, buffer);
+      if (!page.dirty[spot.within]) {
+        page.dirty[spot.within] = true;
         ++page.dirtyCount;
         ++dirtyPages_;
       }
@@ -78,8 +83,18 @@ class CachedRecords final : public RecordFile {
   // number far past anything a database holds) go through a map.
   static constexpr int64_t kTablePages = int64_t{1} << 16;
 
-  int64_t PageOf(int32_t n) const { return (n - 1) / static_cast<int64_t>(perPage_); }
-  size_t Within(int32_t n) const { return static_cast<size_t>(n - 1) % perPage_; }
+  // Where record n (n >= 1) lies: its page and its place in the page, by
+  // one division of 32-bit numbers, which costs less than two of 64 bits.
+  struct Spot {
+    int64_t page;
+    size_t within;
+  };
+  Spot SpotOf(int32_t n) const {
+    const auto i = static_cast<uint32_t>(n - 1);
+    const auto per = static_cast<uint32_t>(perPage_);
+    const uint32_t p = i / per;
+    return {p, i - p * per};
+  }
   int64_t End(int32_t n) const { return static_cast<int64_t>(n) * static_cast<int64_t>(length_); }
 
   // The slot in held_ that holds page p, or -1.
@@ -102,9 +117,8 @@ class CachedRecords final : public RecordFile {
     }
   }
 
-  // The page of record n, read from the file when it is not held.
-  Page& Fetch(int32_t n) {
-    const int64_t p = PageOf(n);
+  // Page p, read from the file when it is not held.
+  Page& Fetch(int64_t p) {
     if (const int slot = SlotOf(p); slot >= 0) {
       Page& page = held_[static_cast<size_t>(slot)];
       page.used = ++clock_;
@@ -126,9 +140,10 @@ class CachedRecords final : public RecordFile {
     return page;
   }
 
-  // Record n into its page, cut or blank-padded as the file stores it.
-  void Put(Page& page, int32_t n, std::string_view buffer) {
-    char* at = page.bytes.data() + Within(n) * length_;
+  // A record into its place in its page, cut or blank-padded as the file
+  // stores it.
+  void Put(Page& page, size_t within, std::string_view buffer) {
+    char* at = page.bytes.data() + within * length_;
     const size_t count = std::min(buffer.size(), length_);
     std::memcpy(at, buffer.data(), count);
     std::memset(at + count, ' ', length_ - count);
