@@ -12,6 +12,7 @@
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "tests/support/byte_database.h"
+#include "tests/support/fault_dos.h"
 
 namespace vko {
 namespace {
@@ -226,6 +227,81 @@ TEST(RebuildIndex, CacheLargerThanTheTreeWritesEveryCachedNode) {
   for (size_t i = 0; i < t.keys.size(); ++i) {
     EXPECT_EQ(Lookup(dos, t.keys[i]), std::vector<int>{static_cast<int>(i + 1)});
   }
+}
+
+TEST(RebuildIndex, MasterRecordsAreReadInRunsAndStopWhereTheyStopped) {
+  // 27-byte records: a run of 64 KB holds 2427 of them. A "D" in the third
+  // run ends the rebuild there; every record before it is found.
+  constexpr int kRun = 64 * 1024 / testing::kMasterLength;
+  const int stop = 2 * kRun + 100;
+  MemoryDos dos;
+  BuildMasters(dos, ManyKeys(stop + 50));
+  std::string master = Bytes(dos, "TEST.DA0");
+  master[static_cast<size_t>(stop - 1) * testing::kMasterLength + kStatusAt] = kFreeRecord;
+  dos.SetFile("B:TEST.DA0", master);
+  const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
+  ASSERT_TRUE(rebuilt.ok()) << rebuilt.problem();
+  EXPECT_EQ(rebuilt.value().masterCount, stop - 1);
+  const std::vector<std::string> keys = ManyKeys(stop + 50);
+  for (const int n : {1, kRun, kRun + 1, 2 * kRun, 2 * kRun + 1, stop - 1}) {
+    EXPECT_EQ(Lookup(dos, keys[static_cast<size_t>(n - 1)]), std::vector<int>{n}) << "record " << n;
+  }
+  EXPECT_TRUE(Lookup(dos, keys[static_cast<size_t>(stop)]).empty());
+}
+
+// A Dos that logs, in order, each flush of a record file and each replace.
+class SyncLog final : public testing::FaultDos {
+ public:
+  std::vector<std::string> log;
+
+  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int length) override {
+    return Logged(name, FaultDos::OpenRecords(name, length));
+  }
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
+    return Logged(name, FaultDos::OpenExistingRecords(name, length));
+  }
+  void Replace(std::string_view from, std::string_view to) override {
+    log.push_back("replace " + std::string(from) + " " + std::string(to));
+    FaultDos::Replace(from, to);
+  }
+
+ private:
+  class File final : public RecordFile {
+   public:
+    File(std::string name, std::unique_ptr<RecordFile> file, std::vector<std::string>& log)
+        : name_(std::move(name)), file_(std::move(file)), log_(log) {}
+    void Read(int32_t n, std::string& buffer) override { file_->Read(n, buffer); }
+    void Write(int32_t n, std::string_view buffer) override { file_->Write(n, buffer); }
+    int recordLength() const override { return file_->recordLength(); }
+    int64_t Size() override { return file_->Size(); }
+    void Flush() override {
+      log_.push_back("flush " + name_);
+      file_->Flush();
+    }
+    bool writable() const override { return file_->writable(); }
+
+   private:
+    std::string name_;
+    std::unique_ptr<RecordFile> file_;
+    std::vector<std::string>& log_;
+  };
+
+  std::unique_ptr<RecordFile> Logged(std::string_view name, std::unique_ptr<RecordFile> file) {
+    return std::make_unique<File>(std::string(name), std::move(file), log);
+  }
+};
+
+TEST(RebuildIndex, TheWorkFileIsSyncedByItsReplaceAndTheMarkBeforeIt) {
+  // The work file reaches the disk through the replace alone; the
+  // definition's mark is on the disk before the replace and its count after.
+  SyncLog dos;
+  TestDatabase t;
+  t.keys = ManyKeys(40);
+  t.Build(dos.memory);
+  ASSERT_TRUE(RebuildIndex(dos, "B:TEST", DefinitionOf(dos.memory), kLargeMemory).ok());
+  EXPECT_EQ(dos.log, (std::vector<std::string>{"flush B:TEST.DEF", "replace B:TEST.IN$ B:TEST.INX",
+                                               "flush B:TEST.DEF"}));
+  EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
 }
 
 TEST(RebuildIndex, MissingMasterFileChangesNothing) {
