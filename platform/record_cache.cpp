@@ -127,7 +127,10 @@ class CachedRecords final : public RecordFile {
     Page& page = held_[static_cast<size_t>(FreeSlot())];
     const auto first = static_cast<int32_t>(p * static_cast<int64_t>(perPage_) + 1);
     if (static_cast<int64_t>(first - 1) * static_cast<int64_t>(length_) < fileSize_) {
-      file_->ReadRun(first, static_cast<int>(perPage_), page.bytes);
+      // The last page may reach past the highest record number there is.
+      const int64_t count = std::min<int64_t>(static_cast<int64_t>(perPage_),
+                                              int64_t{INT32_MAX} - first + 1);
+      file_->ReadRun(first, static_cast<int>(count), page.bytes);
       page.bytes.resize(pageBytes_, '\0');
     } else {
       page.bytes.assign(pageBytes_, '\0');  // wholly beyond the end of the file
@@ -190,7 +193,7 @@ class CachedRecords final : public RecordFile {
           while (j < perPage_ && page.dirty[j]) ++j;
           file_->WriteRun(base + static_cast<int32_t>(i),
                           std::string_view(page.bytes).substr(i * length_, (j - i) * length_));
-          fileSize_ = std::max(fileSize_, End(base + static_cast<int32_t>(j) - 1));
+          fileSize_ = std::max(fileSize_, End(base + static_cast<int32_t>(j - 1)));
           for (size_t r = i; r < j; ++r) page.dirty[r] = false;
           page.dirtyCount -= j - i;
           i = j;

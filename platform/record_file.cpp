@@ -19,8 +19,10 @@ void RecordFile::ReadRun(int32_t first, int count, std::string& buffer) {
 
 void RecordFile::WriteRun(int32_t first, std::string_view records) {
   const size_t length = static_cast<size_t>(recordLength());
-  for (size_t at = 0; at < records.size(); at += length, ++first) {
-    Write(first, records.substr(at, length));
+  // The number of each record is counted from `first`, never past the last
+  // one: a run may end at the highest record number there is.
+  for (size_t at = 0; at < records.size(); at += length) {
+    Write(first + static_cast<int32_t>(at / length), records.substr(at, length));
   }
 }
 
