@@ -15,6 +15,27 @@
 namespace vko {
 namespace {
 
+const uint8_t* const kForm2 = CompareFormTable(2);
+
+// CompareKeys, inlined into the searches of this file.
+[[gnu::always_inline]] inline int Compare(std::string_view a, std::string_view b, int length) {
+  const size_t n = static_cast<size_t>(std::max(length, 0));
+  const size_t la = std::min(n, a.size());
+  const size_t lb = std::min(n, b.size());
+  const size_t common = std::min(la, lb);
+  const auto* x = reinterpret_cast<const uint8_t*>(a.data());
+  const auto* y = reinterpret_cast<const uint8_t*>(b.data());
+  for (size_t i = 0; i < common; ++i) {
+    if (x[i] == y[i]) continue;  // equal bytes have equal forms
+    const uint8_t fx = kForm2[x[i]];
+    const uint8_t fy = kForm2[y[i]];
+    if (fx != fy) return fx < fy ? -1 : 1;
+  }
+  if (la == lb) return 0;
+  return la < lb ? -1 : 1;
+}
+
+
 
 // Places of the index's run-time errors.
 constexpr int kPlaceNodeRange = place::kIndexNodeRange;
@@ -149,7 +170,7 @@ struct Entry {
 bool InsertEntry(const IndexCursor& c, WideNode& n, const Entry& e) {
   int p = 16;
   for (int i = 0; i < 16; ++i) {
-    if (CompareKeys(n.key[i], e.key, c.keyLength) >= 0) {
+    if (Compare(n.key[i], e.key, c.keyLength) >= 0) {
       p = i;
       break;
     }
@@ -175,11 +196,16 @@ bool InsertEntry(const IndexCursor& c, WideNode& n, const Entry& e) {
 // False, with the buffer unchanged, when the node is full.
 bool InsertInPlace(IndexCursor& c, const Entry& e) {
   if (!IsHighValue(c, NodeKey(c, 15))) return false;
-  int p = 15;  // a free slot holds the high value, which no key exceeds
-  for (int i = 0; i < 15; ++i) {
-    if (CompareKeys(NodeKey(c, i), e.key, c.keyLength) >= 0) {
-      p = i;
-      break;
+  // The first slot whose key is not below e's, found by halving: the keys
+  // of a node are in order, and a free slot holds the high value, which no
+  // key exceeds, so slot 15 ends the search at the latest.
+  int p = 0, high = 15;
+  while (p < high) {
+    const int mid = (p + high) / 2;
+    if (Compare(NodeKey(c, mid), e.key, c.keyLength) >= 0) {
+      high = mid;
+    } else {
+      p = mid + 1;
     }
   }
   const int16_t lastChild = NodeChild(c, 15);
@@ -202,21 +228,7 @@ WideNode EmptyWide(const IndexCursor& c) {
 
 }  // namespace
 
-int CompareKeys(std::string_view a, std::string_view b, int length) {
-  const size_t n = static_cast<size_t>(std::max(length, 0));
-  const size_t la = std::min(n, a.size());
-  const size_t lb = std::min(n, b.size());
-  const uint8_t* form = CompareFormTable(2);
-  const size_t common = std::min(la, lb);
-  for (size_t i = 0; i < common; ++i) {
-    if (a[i] == b[i]) continue;  // equal bytes have equal forms
-    const uint8_t x = form[static_cast<uint8_t>(a[i])];
-    const uint8_t y = form[static_cast<uint8_t>(b[i])];
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (la == lb) return 0;
-  return la < lb ? -1 : 1;
-}
+int CompareKeys(std::string_view a, std::string_view b, int length) { return Compare(a, b, length); }
 
 std::string_view NodeKey(const IndexCursor& c, int slot) {
   return std::string_view(c.buffer).substr(SlotOffset(c, slot), static_cast<size_t>(c.keyLength));
@@ -336,7 +348,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           int low = 0, high = 16;
           while (low < high) {
             const int mid = (low + high) / 2;
-            if (CompareKeys(c.searchKey, NodeKey(c, mid), c.compareLength) > 0) {
+            if (Compare(c.searchKey, NodeKey(c, mid), c.compareLength) > 0) {
               low = mid + 1;
             } else {
               high = mid;
@@ -348,7 +360,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
             break;
           }
         }
-        const int cmp = CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
+        const int cmp = Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
         if (cmp < 0) {
           step = Child;
         } else if (cmp > 0) {
@@ -373,7 +385,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         break;
       case Descent:
         if (c.cursorSlot != 16 &&
-            CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0 &&
+            Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0 &&
             NodeRecord(c, c.cursorSlot) != 0) {
           c.matchDepth = c.depth + 1;
         }
@@ -393,7 +405,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         NextKey(c, masterRecord);
         c.boundCheck = false;
         c.found = !c.atEnd &&
-                  CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0;
+                  Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0;
         return;
     }
   }
@@ -430,7 +442,7 @@ void NextKey(IndexCursor& c, int16_t& masterRecord) {
           break;
         }
         if (c.boundCheck &&
-            CompareKeys(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) < 0) {
+            Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) < 0) {
           c.atEnd = true;
           return;
         }
