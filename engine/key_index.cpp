@@ -479,7 +479,9 @@ void InsertKey(IndexCursor& c, int16_t masterRecord) {
   }
   c.depth = c.savedDepth;
   c.path = c.savedPath;
-  ReadNode(c, c.savedNode);
+  // The search usually ends on the node it inserts into, which the buffer
+  // then holds as the file does.
+  if (c.cursorNode != c.savedNode) ReadNode(c, c.savedNode);
   Entry e{PadText(c.searchKey, static_cast<size_t>(c.keyLength)), masterRecord, 0, 0};
   int target = c.cursorNode;
   for (;;) {

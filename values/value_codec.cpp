@@ -30,18 +30,6 @@ bool PutByteCount(std::string& record, size_t offset, int value) {
   return true;
 }
 
-int16_t GetInt16(std::string_view record, size_t offset) {
-  const auto bits = static_cast<uint16_t>(ByteAt(record, offset) | (ByteAt(record, offset + 1) << 8));
-  return static_cast<int16_t>(bits);
-}
-
-void PutInt16(std::string& record, size_t offset, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  Reserve(record, offset + 2);
-  record[offset] = static_cast<char>(bits & 0xFF);
-  record[offset + 1] = static_cast<char>(bits >> 8);
-}
-
 std::string GetText(std::string_view record, size_t offset, size_t width) {
   std::string text(width, '\0');
   for (size_t i = 0; i < width; ++i) text[i] = static_cast<char>(ByteAt(record, offset + i));

@@ -26,8 +26,20 @@ int GetByteCount(std::string_view record, size_t offset);
 // `value` must lie in 0..255; anything else is refused (returns false, record unchanged).
 bool PutByteCount(std::string& record, size_t offset, int value);
 
-int16_t GetInt16(std::string_view record, size_t offset);
-void PutInt16(std::string& record, size_t offset, int16_t value);
+// A 16-bit integer, low byte first; bytes beyond the record read as 0, and
+// a record too short for it is lengthened with zero bytes. Inline: the key
+// index reads and writes them by the million.
+inline int16_t GetInt16(std::string_view record, size_t offset) {
+  const auto low = offset < record.size() ? static_cast<uint8_t>(record[offset]) : 0u;
+  const auto high = offset + 1 < record.size() ? static_cast<uint8_t>(record[offset + 1]) : 0u;
+  return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+}
+inline void PutInt16(std::string& record, size_t offset, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  if (record.size() < offset + 2) record.resize(offset + 2, '\0');
+  record[offset] = static_cast<char>(bits & 0xFF);
+  record[offset + 1] = static_cast<char>(bits >> 8);
+}
 
 // The `width` bytes at `offset`, as stored (padding included).
 std::string GetText(std::string_view record, size_t offset, size_t width);
