@@ -18,8 +18,8 @@ constexpr size_t kTextCacheBytes = 64 * 1024;
 int16_t EntryFromBytes(const std::string& two) { return GetInt16(two, 0); }
 
 // Refuses a file that is shorter than its index or whose index points a text
-// past the end of the file.
-void CheckIndex(Dos& dos) {
+// past the end of the file; returns the index (2 bytes a message).
+std::string CheckIndex(Dos& dos) {
   constexpr int kIndexBytes = 2 * kMessageCount;
   auto file = dos.OpenExistingRecords(kMessageFileName, kIndexBytes);
   const int64_t size = file->Size();
@@ -36,6 +36,7 @@ void CheckIndex(Dos& dos) {
             "message file damaged: message " + std::to_string(n) + " lies past its end");
     }
   }
+  return index;
 }
 
 // The texts, read through a record cache: the file does not change while a
@@ -52,16 +53,13 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
   direct_ = false;
   pageBase_ = pageBase;
   slots_.fill(0);
-  CheckIndex(dos);
+  const std::string index = CheckIndex(dos);
   {
-    auto index = dos.OpenExistingRecords(kMessageFileName, 2);
-    std::string record;
-    // Slots first..first+63 from the index records from `number` on.
+    // Slots first..first+63 from the index entries from `number` on.
     auto fill = [&](int first, int number) {
       for (int slot = first; slot < first + 64; ++slot, ++number) {
         if (number < 1 || number > kMessageCount) continue;
-        index->Read(number, record);
-        slots_[static_cast<size_t>(slot)] = EntryFromBytes(record);
+        slots_[static_cast<size_t>(slot)] = GetInt16(index, static_cast<size_t>(2 * (number - 1)));
       }
     };
     fill(1, 1);
