@@ -7,6 +7,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/forwarding_dos.h"
 #include "platform/hand_down.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
@@ -147,14 +148,18 @@ TEST_F(MessagesTest, BuiltFileHasTheSharedTexts) {
 
 // The message file is read-only while a program runs: its size is taken
 // once at the open, not at every lookup.
-class SizeCountingDos : public Dos {
- public:
+// The memory Dos, counting the Size calls of the files it opens as existing.
+struct CountingMemory {
   MemoryDos memory{"AB", 'A'};
+};
+
+class SizeCountingDos : private CountingMemory, public ForwardingDos {
+ public:
+  using CountingMemory::memory;
   int sizeCalls = 0;
 
-  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int length) override {
-    return memory.OpenRecords(name, length);
-  }
+  SizeCountingDos() : ForwardingDos(memory) {}
+
   std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int length) override {
     struct Counting : RecordFile {
       std::unique_ptr<RecordFile> file;
@@ -174,22 +179,6 @@ class SizeCountingDos : public Dos {
     counting->calls = &sizeCalls;
     return counting;
   }
-  std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
-    return memory.OpenInput(name);
-  }
-  std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
-    return memory.OpenOutput(name, append);
-  }
-  bool Exists(std::string_view name) override { return memory.Exists(name); }
-  void Delete(std::string_view name) override { memory.Delete(name); }
-  void Rename(std::string_view from, std::string_view to) override { memory.Rename(from, to); }
-  void Replace(std::string_view from, std::string_view to) override { memory.Replace(from, to); }
-  std::vector<std::string> List(std::string_view pattern) override { return memory.List(pattern); }
-  int FreeSpace(std::string_view drive) override { return memory.FreeSpace(drive); }
-  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {
-    return memory.LockDatabase(base);
-  }
-  std::string defaultDrive() const override { return memory.defaultDrive(); }
 };
 
 TEST(MessageFileSize, IsTakenAtTheOpenNotAtEveryLookup) {

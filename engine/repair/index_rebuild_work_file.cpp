@@ -31,12 +31,12 @@ class UnsyncedRecords final : public RecordFile {
 }  // namespace
 
 std::unique_ptr<RecordFile> WorkFileDos::OpenRecords(std::string_view name, int recordLength) {
-  return Unsynced(name, dos_.OpenRecords(name, recordLength));
+  return Unsynced(name, below().OpenRecords(name, recordLength));
 }
 
 std::unique_ptr<RecordFile> WorkFileDos::OpenExistingRecords(std::string_view name,
                                                              int recordLength) {
-  return Unsynced(name, dos_.OpenExistingRecords(name, recordLength));
+  return Unsynced(name, below().OpenExistingRecords(name, recordLength));
 }
 
 std::unique_ptr<RecordFile> WorkFileDos::Unsynced(std::string_view name,

@@ -11,44 +11,23 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/dos.h"
+#include "platform/forwarding_dos.h"
 
 namespace vko {
 
-class WorkFileDos final : public Dos {
+class WorkFileDos final : public ForwardingDos {
  public:
   // `workFile` is the DOS name of the work file ("B:CUSTOMER.IN$").
-  WorkFileDos(Dos& dos, std::string workFile) : dos_(dos), workFile_(std::move(workFile)) {}
+  WorkFileDos(Dos& dos, std::string workFile) : ForwardingDos(dos), workFile_(std::move(workFile)) {}
 
   std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override;
   std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
                                                   int recordLength) override;
-  std::unique_ptr<TextReader> OpenInput(std::string_view name) override {
-    return dos_.OpenInput(name);
-  }
-  std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override {
-    return dos_.OpenOutput(name, append);
-  }
-  bool Exists(std::string_view name) override { return dos_.Exists(name); }
-  void Delete(std::string_view name) override { dos_.Delete(name); }
-  void Rename(std::string_view from, std::string_view to) override { dos_.Rename(from, to); }
-  void Replace(std::string_view from, std::string_view to) override { dos_.Replace(from, to); }
-  std::vector<std::string> List(std::string_view pattern) override { return dos_.List(pattern); }
-  int FreeSpace(std::string_view drive) override { return dos_.FreeSpace(drive); }
-  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override {
-    return dos_.LockDatabase(base);
-  }
-  std::string defaultDrive() const override { return dos_.defaultDrive(); }
-  std::string DirectoryOf(std::string_view drive) const override {
-    return dos_.DirectoryOf(drive);
-  }
 
  private:
   std::unique_ptr<RecordFile> Unsynced(std::string_view name, std::unique_ptr<RecordFile> file);
 
-  Dos& dos_;
   std::string workFile_;
 };
 
