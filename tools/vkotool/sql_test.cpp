@@ -125,19 +125,7 @@ TEST(VkotoolSql, RefusesBeforeWritingAnything) {
   ExpectRefused(dir, {"--dialect", "postgresql", "--charset", "CP437"},
                 "PostgreSQL reads no character set named CP437");
   // The demo's texts hold letters Latin-1 has, but not the sigma of the PC set.
-  {
-    std::unique_ptr<Dos> dos = OpenDirectory(dir.path(), false);
-    DatabaseValues db;
-    db.databaseName = "CUSTOMER";
-    ASSERT_EQ(ReadDefinition(*dos, db), DefinitionStatus::Ok);
-    Engine e(*dos, db);
-    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
-    e.state.masterRecord = 5;
-    e.ReadMaster();
-    e.SetFieldBytes(2, PadText("Sum \xE4", 28));
-    e.WriteMaster();
-    e.CloseDatabase();
-  }
+  SetName(dir, "Sum \xE4");
   ExpectRefused(dir, {"--charset", "ISO-8859-1"},
                 "master record 5: field NAME holds a character that ISO-8859-1 cannot hold");
   EXPECT_EQ(Tool({"sql", dir / "CUSTOMER", "--output", dir / "ok.sql"}).status, kExitOk);
