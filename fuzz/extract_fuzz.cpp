@@ -19,10 +19,6 @@ using namespace vko;
 
 namespace {
 
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
-
 void ReadEntries(MemoryDos& dos, DatabaseValues& db, const Extract& x) {
   const DatabaseDefinition& def = db.definition;
   const int k = x.header.detailFile;
@@ -33,15 +29,15 @@ void ReadEntries(MemoryDos& dos, DatabaseValues& db, const Extract& x) {
     const auto key = [&] {
       const std::string form =
           SortKeyForm(sort.type, KeyCharacters(e.FieldBytes(x.header.sortField), x.header), x.header);
-      Require(static_cast<int>(form.size()) == x.header.keyLength);
+      fuzz::Require(static_cast<int>(form.size()) == x.header.keyLength);
     };
     for (const ExtractEntry& entry : x.entries) {
-      Require(entry.master >= 1 && entry.master <= def.masterCount);
+      fuzz::Require(entry.master >= 1 && entry.master <= def.masterCount);
       e.masterRecord = entry.master;
       e.ReadMaster();
       if (k == 0) key();
       if (entry.detail == -1) continue;
-      Require(k >= 1 && entry.detail >= 1 &&
+      fuzz::Require(k >= 1 && entry.detail >= 1 &&
               entry.detail <= def.detail[static_cast<size_t>(k)].highestRecord);
       e.ReadDetailRecord(k, entry.detail);
       key();
@@ -64,20 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Result<ExtractHeader> header = ReadExtractHeader(dos, "B:SEL.EXT");
     const Result<Extract> x = ReadExtract(dos, "B:SEL.EXT", db);
     if (!x) return 0;
-    Require(header && header.value().BelongsTo(db.databaseName));
-    Require(x.value().size() == x.value().header.entryCount());
+    fuzz::Require(header && header.value().BelongsTo(db.databaseName));
+    fuzz::Require(x.value().size() == x.value().header.entryCount());
     ReadEntries(dos, db, x.value());
 
     dos.SetFile("B:AGAIN.EXT", EncodeExtract(x.value()));
     const Result<Extract> again = ReadExtract(dos, "B:AGAIN.EXT", db);
-    Require(again && again.value().entries == x.value().entries &&
+    fuzz::Require(again && again.value().entries == x.value().entries &&
             again.value().header.options == x.value().header.options);
 
     const Result<BrowseIndex> index = ReadBrowseIndex(dos, "B:SEL.BRW", x.value().header);
     if (!index) return 0;
-    Require(index.value().size() == BrowseIndexRecords(x.value().size()));
+    fuzz::Require(index.value().size() == BrowseIndexRecords(x.value().size()));
     for (const std::string& key : index.value().keys) {
-      Require(static_cast<int>(key.size()) == x.value().header.keyLength);
+      fuzz::Require(static_cast<int>(key.size()) == x.value().header.keyLength);
     }
   } catch (const RunTimeError&) {
   }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ std::string JoinFiles(const std::vector<std::string>& files);
 
 // Puts `bytes` into `dos` as `name`, or leaves the file out when nullopt.
 void PlaceFile(MemoryDos& dos, const std::string& name, std::optional<std::string_view> bytes);
+
+// Ends the run as a crash when an invariant a target checks does not hold.
+inline void Require(bool holds) {
+  if (!holds) std::abort();
+}
 
 // The fuzzer's input as a view.
 inline std::string_view InputView(const uint8_t* data, size_t size) {

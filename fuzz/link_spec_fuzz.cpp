@@ -18,14 +18,6 @@
 
 using namespace vko;
 
-namespace {
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;
   DatabaseValues db = fuzz::EmptySampleDatabase();
@@ -37,20 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         link::ParseLinkSpecText(fuzz::InputView(data, size), "B:T.LNK", def);
     if (!read) return 0;
     const link::LinkSpec& spec = read.value();
-    Require(spec.format >= 1 && spec.format <= link::kFormatCount);
-    Require(spec.detailFile >= 0 && spec.detailFile <= def.detailFileCount);
-    Require(!spec.columns.empty() && spec.columns.size() <= link::kMaxLinkColumns + 1);
+    fuzz::Require(spec.format >= 1 && spec.format <= link::kFormatCount);
+    fuzz::Require(spec.detailFile >= 0 && spec.detailFile <= def.detailFileCount);
+    fuzz::Require(!spec.columns.empty() && spec.columns.size() <= link::kMaxLinkColumns + 1);
     for (const link::LinkColumn& c : spec.columns) {
-      Require(c.code <= def.fieldCount);
+      fuzz::Require(c.code <= def.fieldCount);
       if (c.code > 0) {
         const int file = def.fields[static_cast<size_t>(c.code)].fileNumber;
-        Require(file == 0 || file == spec.detailFile);
+        fuzz::Require(file == 0 || file == spec.detailFile);
       }
-      if (c.code == link::kLookupColumn) Require(c.lookupField >= 1 && !c.lookupTable.empty());
+      if (c.code == link::kLookupColumn) fuzz::Require(c.lookupField >= 1 && !c.lookupTable.empty());
     }
     const Result<link::LinkSpec> again =
         link::ParseLinkSpecText(link::EncodeLinkSpec(spec), "B:T.LNK", def);
-    Require(again && link::EncodeLinkSpec(again.value()) == link::EncodeLinkSpec(spec));
+    fuzz::Require(again && link::EncodeLinkSpec(again.value()) == link::EncodeLinkSpec(spec));
 
     for (const link::RecordSource source :
          {link::RecordSource::kKeyOrder, link::RecordSource::kFileOrder}) {
@@ -61,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       choices.dates.format = 5;
       choices.dates.today = db.todayDate;
       const Result<link::ExportCounts> counts = link::RunExport(dos, db, choices);
-      if (counts) Require(counts.value().rows <= link::FormatOf(spec.format).rowLimit);
+      if (counts) fuzz::Require(counts.value().rows <= link::FormatOf(spec.format).rowLimit);
     }
   } catch (const RunTimeError&) {
   }

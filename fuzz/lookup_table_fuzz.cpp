@@ -14,14 +14,6 @@
 
 using namespace vko;
 
-namespace {
-
-void Require(bool holds) {
-  if (!holds) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;
   dos.SetFile("B:T.TBL", std::string(fuzz::InputView(data, size)));
@@ -29,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Result<link::TableShape> shape = link::ReadTableShape(dos, "B:T.TBL");
     if (!shape) return 0;
     const link::TableShape& s = shape.value();
-    Require(s.recordLength > 0 && s.rows >= 0);
-    Require(int64_t{s.rows + 1} * s.recordLength <= static_cast<int64_t>(size));
+    fuzz::Require(s.recordLength > 0 && s.rows >= 0);
+    fuzz::Require(int64_t{s.rows + 1} * s.recordLength <= static_cast<int64_t>(size));
     int total = 0;
     for (int w : s.widths) total += w;
-    Require(!s.newLayout || total <= s.recordLength);
+    fuzz::Require(!s.newLayout || total <= s.recordLength);
 
     DateStyle dates;
     dates.format = 5;
@@ -46,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& l : lookups) {
       if (!tables.Lookup(l.stored, l.type, "B:T.TBL")) continue;
       for (int c = 1; c <= s.valueColumns(); ++c) {
-        Require(tables.ValueColumn(c).size() <= static_cast<size_t>(s.widths[static_cast<size_t>(c + 1)]));
+        fuzz::Require(tables.ValueColumn(c).size() <= static_cast<size_t>(s.widths[static_cast<size_t>(c + 1)]));
       }
     }
   } catch (const RunTimeError&) {
