@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/create_database.h"
 #include "platform/config.h"
 #include "platform/dos_name.h"
 #include "platform/error_places.h"
@@ -71,6 +72,25 @@ std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
   config.dataDrive = 'B';
   config.printerFile = "/dev/null";
   return MakePosixDos(config);
+}
+
+DatabaseValues ToolDatabase(const DatabaseArg& arg) {
+  DatabaseValues db;
+  db.dataDrive = std::string(kToolDrive);
+  db.databaseName = arg.base;
+  db.todayDate = TodayStoredDate();
+  return db;
+}
+
+bool HasDefinitionFile(Dos& dos, const DatabaseArg& arg, std::string_view command,
+                       std::string_view shown, std::ostream& err) {
+  DatabaseValues db = ToolDatabase(arg);
+  if (dos.Exists(DatabaseRef(db).File(kDefinitionExtension))) return true;
+  err << "vkotool " << command << ": " << shown
+      << (ExistingDatabaseFile(dos, kToolDrive, arg.base).empty()
+              ? ": there is no such database\n"
+              : ": the definition file is missing\n");
+  return false;
 }
 
 }  // namespace vko

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "platform/dos.h"
+#include "values/database_ref.h"
 
 namespace vko {
 
@@ -29,5 +31,15 @@ inline constexpr std::string_view kToolDrive = "B:";
 // A Dos whose drive B: is `directory` (created first when `create` is set).
 // Raises a run-time error when the directory cannot be used.
 std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create);
+
+// The values of the database `arg` on the tool's drive, dated today (its
+// definition is not read).
+DatabaseValues ToolDatabase(const DatabaseArg& arg);
+
+// True when the database has its definition file; else says on `err`
+// "vkotool COMMAND: SHOWN: " and that there is no such database, or that
+// only its definition file is missing.
+bool HasDefinitionFile(Dos& dos, const DatabaseArg& arg, std::string_view command,
+                       std::string_view shown, std::ostream& err);
 
 }  // namespace vko

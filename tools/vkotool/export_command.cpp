@@ -15,7 +15,6 @@
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -187,10 +186,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   drives.printerFile = "/dev/null";
   std::unique_ptr<Dos> dos = MakePosixDos(drives);
 
-  DatabaseValues db;
-  db.dataDrive = std::string(kToolDrive);
-  db.databaseName = arg.base;
-  db.todayDate = TodayStoredDate();
+  DatabaseValues db = ToolDatabase(arg);
   const DatabaseRef ref(db);
   if (!dos->Exists(ref.File(kDefinitionExtension))) {
     err << "vkotool export: " << words[0] << ": there is no such database\n";

@@ -113,18 +113,9 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
 
   std::unique_ptr<Dos> dos = OpenDirectory(dbArg.directory, false);
-  DatabaseValues db;
-  db.dataDrive = std::string(kToolDrive);
-  db.databaseName = dbArg.base;
-  db.todayDate = TodayStoredDate();
+  DatabaseValues db = ToolDatabase(dbArg);
   const std::string& shown = positional[0];
-  if (!dos->Exists(DatabaseRef(db).File(kDefinitionExtension))) {
-    err << "vkotool extract: " << shown
-        << (ExistingDatabaseFile(*dos, kToolDrive, dbArg.base).empty()
-                ? ": there is no such database\n"
-                : ": the definition file is missing\n");
-    return kExitFailure;
-  }
+  if (!HasDefinitionFile(*dos, dbArg, "extract", shown, err)) return kExitFailure;
   switch (ReadDefinition(*dos, db)) {
     case DefinitionStatus::Ok: break;
     case DefinitionStatus::InUse:

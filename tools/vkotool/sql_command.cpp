@@ -5,7 +5,6 @@
 
 #include "engine/definition.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/sql_script.h"
 
@@ -88,18 +87,9 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!ParseDatabaseArg(name, arg, error)) return UsageError(kSqlCommand, error, err);
 
   std::unique_ptr<Dos> dos = OpenDirectory(arg.directory, false);
-  DatabaseValues db;
-  db.dataDrive = std::string(kToolDrive);
-  db.databaseName = arg.base;
-  db.todayDate = TodayStoredDate();
+  DatabaseValues db = ToolDatabase(arg);
   const DatabaseRef ref(db);
-  if (!dos->Exists(ref.File(kDefinitionExtension))) {
-    err << "vkotool sql: " << name
-        << (ExistingDatabaseFile(*dos, kToolDrive, arg.base).empty()
-                ? ": there is no such database\n"
-                : ": the definition file is missing\n");
-    return kExitFailure;
-  }
+  if (!HasDefinitionFile(*dos, arg, "sql", name, err)) return kExitFailure;
   db.definition = LoadDefinition(*dos, ref.File(kDefinitionExtension));
 
   // The script goes to a file of its own beside FILE and takes FILE's name
