@@ -29,8 +29,7 @@ namespace vko::browse::testing {
 namespace {
 
 using vko::testing::MasterSpec;
-using vko::testing::ScreenLog;
-using vko::testing::ScriptWithPoll;
+using vko::testing::ModuleRunParts;
 
 std::string Num(double v) { return *EncodeMbf(v); }
 std::string Pad(std::string s, size_t n) {
@@ -38,15 +37,8 @@ std::string Pad(std::string s, size_t n) {
   return s;
 }
 
-class BrowseRun {
+class BrowseRun : public ModuleRunParts {
  public:
-  MemoryDos dos{"AB", 'A'};
-  CommonBlock common;
-  RecordingPrinter printer;
-  ScreenLog log;
-  RecordingChainer chainer;
-  std::unique_ptr<ScriptWithPoll> keys;
-  std::unique_ptr<VirtualKernel> kernel;
 
   explicit BrowseRun(const std::string& password = "", const std::string& dbPassword = "KOVRA   ") {
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
@@ -98,10 +90,7 @@ class BrowseRun {
   // Runs the module; the script should end where the transfer step asks
   // for the next program, which is answered with Esc.
   int Run(const std::string& script) {
-    keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", 0, 0);
-    log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
-                                             std::vector<Display*>{&log}, printer);
+    NewKernel(script + "{Esc}", 0, 0, common.screenRows, common.screenColumns);
     ModuleContext context{*kernel, dos, common, chainer};
     ModuleFrame frame(context, BrowseSpec());
     const int status = RunBrowse(frame);

@@ -23,15 +23,14 @@ std::string Shown(double value, int decimals) {
   return text[0] == ' ' ? text.substr(1) : text;
 }
 
-using testing::ScreenLog;
-using testing::ScriptWithPoll;
 
 // SHOP: KEY (C 6), NAME (C 10), AMOUNT (2, width 8) in the master; detail
 // file 1, ascending on ITEM (C 4), with QTY (0, width 5). NEW.CPY imports
 // format 1 with all five columns; IN.MRG holds three records.
-class CopyModule : public ::testing::Test {
+class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
  protected:
-  CopyModule() : common(TestCommonBlock()) {
+  CopyModule() {
+    common = TestCommonBlock();
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
     common.databaseName = "SHOP";
     testing::DefineDatabase(dos, common,
@@ -48,10 +47,8 @@ class CopyModule : public ::testing::Test {
   // Runs the module with `script` (the n-th look at the keyboard finds
   // `pollKey`); false when the keys ran out before it left.
   bool Run(const std::string& script, int pollAt = 0, char pollKey = 0, uint8_t runMode = 0) {
-    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
-    log.screens.clear();
     printer = RecordingPrinter();
-    kernel = std::make_unique<VirtualKernel>(dos, 25, 80, *keys, std::vector<Display*>{&log}, printer);
+    NewKernel(script, pollAt, pollKey, 25, 80);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     chainer = RecordingChainer();
     ModuleContext context{*kernel, dos, common, chainer};
@@ -89,13 +86,6 @@ class CopyModule : public ::testing::Test {
     return files;
   }
 
-  MemoryDos dos{"AB", 'A'};
-  CommonBlock common;
-  std::unique_ptr<ScriptWithPoll> keys;
-  RecordingPrinter printer;
-  ScreenLog log;
-  std::unique_ptr<VirtualKernel> kernel;
-  RecordingChainer chainer;
 };
 
 const std::vector<std::string> kToMenu = {"VKO.EXE"};

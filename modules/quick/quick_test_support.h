@@ -41,8 +41,7 @@ namespace vko::quick::testing {
 using Field = vko::testing::FieldSpec;
 using vko::testing::AddRecords;
 using vko::testing::MasterSpec;
-using vko::testing::ScreenLog;
-using vko::testing::ScriptWithPoll;
+using vko::testing::ModuleRunParts;
 
 inline const std::vector<Field>& FixtureFields() {
   static const std::vector<Field> fields = {
@@ -75,15 +74,8 @@ inline CommonBlock MakeFixture(Dos& dos, const std::vector<Field>& fields = Fixt
 inline std::string Number(double v) { return *EncodeMbf(v); }
 
 // One run of the module on the fixture.
-class QuickRun {
+class QuickRun : public ModuleRunParts {
  public:
-  MemoryDos dos{"AB", 'A'};
-  CommonBlock common;
-  std::unique_ptr<ScriptWithPoll> keys;
-  RecordingPrinter printer;
-  ScreenLog log;
-  std::unique_ptr<VirtualKernel> kernel;
-  RecordingChainer chainer;
   uint8_t runMode = 0;  // the run mode flags of the shared area
 
   QuickRun() {
@@ -137,11 +129,8 @@ class QuickRun {
  private:
   int Start(const std::string& script, int pollAt, char pollKey,
             std::function<void()> atEnd = nullptr) {
-    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
+    NewKernel(script, pollAt, pollKey, common.screenRows, common.screenColumns);
     keys->atEnd = std::move(atEnd);
-    log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
-                                             std::vector<Display*>{&log}, printer);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     ModuleContext context{*kernel, dos, common, chainer};
     ModuleFrame frame(context, QuickSpec());

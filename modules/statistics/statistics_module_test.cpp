@@ -33,8 +33,7 @@ namespace {
 using Field = testing::FieldSpec;
 using testing::AddRecords;
 using testing::MasterSpec;
-using testing::ScreenLog;
-using testing::ScriptWithPoll;
+using testing::ModuleRunParts;
 
 // ST ("Statistics test"): master 1 KEY C 6, 2 NAME C 20, 3 BORN D, 4 PRICE 2 8;
 // detail 1 (ascending) 5 ITEM C 10, 6 QTY 0 4; detail 2 (entry order) 7 NOTE C 30.
@@ -67,15 +66,8 @@ CommonBlock MakeDatabase(Dos& dos, const std::vector<Field>& fields, const std::
   return common;
 }
 
-class StatisticsRun {
+class StatisticsRun : public ModuleRunParts {
  public:
-  MemoryDos dos{"AB", 'A'};
-  CommonBlock common;
-  std::unique_ptr<ScriptWithPoll> keys;
-  RecordingPrinter printer;
-  ScreenLog log;
-  std::unique_ptr<VirtualKernel> kernel;
-  RecordingChainer chainer;
 
   // With detail files and records in both, without detail files, or with
   // detail files and one master record that has no detail records.
@@ -103,10 +95,7 @@ class StatisticsRun {
   // menu program. Checks that no file changed.
   int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
     const std::map<std::string, std::string> before = Files();
-    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
-    log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
-                                             std::vector<Display*>{&log}, printer);
+    NewKernel(script, pollAt, pollKey, common.screenRows, common.screenColumns);
     ModuleContext context{*kernel, dos, common, chainer};
     ModuleFrame frame(context, StatisticsSpec());
     const int status = RunStatistics(frame);

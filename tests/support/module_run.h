@@ -1,11 +1,13 @@
 // Test support for the dialogue tests of the module programs: a small
 // database written for a module's common block, its records added through
-// the engine, the screens a run showed at its key waits, and a key script
-// that can find a key typed ahead at a chosen look at the keyboard.
+// the engine, the screens a run showed at its key waits, a key script that
+// can find a key typed ahead at a chosen look at the keyboard, and the parts
+// of a run put together.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +18,16 @@
 #include "engine/definition.h"
 #include "engine/records.h"
 #include "frame/common_block.h"
+#include "frame/recording_chainer.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/key_script.h"
 #include "platform/key_source.h"
+#include "platform/memory_dos.h"
+#include "platform/printer.h"
 #include "platform/run_time_error.h"
 #include "platform/screen.h"
+#include "platform/virtual_kernel.h"
 #include "tests/support/database_builder.h"
 
 namespace vko::testing {
@@ -141,6 +147,28 @@ class ScriptWithPoll : public KeySource {
   int pollAt_;
   char pollKey_;
   int polls_ = 0;
+};
+
+// The parts of a dialogue test's run of a module: its drives, common block,
+// keys, printer, screens, chainer and the kernel over them.
+struct ModuleRunParts {
+  MemoryDos dos{"AB", 'A'};
+  CommonBlock common;
+  std::unique_ptr<ScriptWithPoll> keys;
+  RecordingPrinter printer;
+  ScreenLog log;
+  std::unique_ptr<VirtualKernel> kernel;
+  RecordingChainer chainer;
+
+  // New keys of `script` (the `pollAt`-th look at the keyboard finds
+  // `pollKey`), the screens of earlier runs let go, and a new kernel of
+  // rows x columns over them; the printer and the chainer stay.
+  void NewKernel(const std::string& script, int pollAt, char pollKey, int rows, int columns) {
+    keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
+    log.screens.clear();
+    kernel = std::make_unique<VirtualKernel>(dos, rows, columns, *keys,
+                                             std::vector<Display*>{&log}, printer);
+  }
 };
 
 }  // namespace vko::testing
