@@ -8,8 +8,8 @@
 
 #include "engine/definition.h"
 #include "engine/records.h"
-#include "engine/repair/check_database.h"
 #include "tests/process_runner.h"
+#include "tests/support/checked_database.h"
 
 namespace vko::testing {
 namespace {
@@ -33,13 +33,7 @@ TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   EXPECT_NE(r.screens.find("Mask CUSTOMER: S search"), std::string::npos) << r.screens;
 
   std::unique_ptr<Dos> dos = inst.Drives();
-  const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
-  for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
-
-  DatabaseValues common;
-  common.dataDrive = "B:";
-  common.databaseName = "CUSTOMER";
-  ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);
+  DatabaseValues common = CheckedDatabase(*dos, "CUSTOMER");
   Engine engine(*dos, common);
   ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
   engine.index().searchKey = "102798";

@@ -9,7 +9,7 @@
 #include "engine/definition.h"
 #include "engine/records.h"
 #include "tests/process_runner.h"
-#include "engine/repair/check_database.h"
+#include "tests/support/checked_database.h"
 
 namespace vko::testing {
 namespace {
@@ -30,13 +30,7 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   EXPECT_NE(r.screens.find("Quick entry and quick list"), std::string::npos) << r.screens;
 
   std::unique_ptr<Dos> dos = inst.Drives();
-  const CheckReport report = CheckDatabase(*dos, "B:", "CUSTOMER");
-  for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
-
-  DatabaseValues common;
-  common.dataDrive = "B:";
-  common.databaseName = "CUSTOMER";
-  ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);
+  DatabaseValues common = CheckedDatabase(*dos, "CUSTOMER");
   EXPECT_EQ(common.definition.masterCount, 321);
   Engine engine(*dos, common);
   ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
@@ -66,12 +60,7 @@ TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
 
   std::unique_ptr<Dos> dos = inst.Drives();
-  const CheckReport report = CheckDatabase(*dos, "B:", "SHOP");
-  ASSERT_TRUE(report.problems.empty()) << report.problems.front();
-  DatabaseValues common;
-  common.dataDrive = "B:";
-  common.databaseName = "SHOP";
-  ASSERT_EQ(ReadDefinition(*dos, common), DefinitionStatus::Ok);
+  DatabaseValues common = CheckedDatabase(*dos, "SHOP");
   EXPECT_EQ(common.definition.masterCount, 2);
   EXPECT_EQ(common.definition.databaseTitle.substr(0, 11), "Corner shop");
   Engine engine(*dos, common);
