@@ -68,7 +68,6 @@ std::optional<ScriptKey> DecodeKey(std::string_view script, size_t& at, std::str
     if (c == '\n' || c == '\r') {
       ++at;
     } else if (c == '{') {
-      if (at + 1 == script.size() && !whole) return more();
       if (at + 1 < script.size() && script[at + 1] == '{') {
         at += 2;
         return ScriptKey{'{', ahead};
@@ -216,10 +215,6 @@ namespace {
   for (;;) {
     const ScriptText::Window window = text.From(at, want);
     size_t within = 0;
-    if (const std::optional<ScriptKey> key = PlainKey(window.text, within)) {
-      at += within;
-      return key;
-    }
     bool needMore = false;
     const std::optional<ScriptKey> key =
         DecodeKey(window.text, within, error, at, window.toEnd, needMore);
@@ -236,10 +231,10 @@ namespace {
 std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error) {
   // Most of a script is plain characters, most of them held already.
   if (const char* held = text.Held(at)) {
-    const unsigned char c = static_cast<unsigned char>(*held);
-    if (c < 128 && kAsciiKeys.code[c] >= 0) {
+    size_t within = 0;
+    if (const std::optional<ScriptKey> key = PlainKey(std::string_view(held, 1), within)) {
       ++at;
-      return ScriptKey{static_cast<char>(kAsciiKeys.code[c]), false};
+      return key;
     }
   }
   return KeyThroughWindow(text, at, error);
