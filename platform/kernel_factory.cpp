@@ -50,6 +50,11 @@ class ChainedScriptKeys : public KeySource {
     return key;
   }
   void DiscardPending() override { keys_.DiscardPending(); }
+  size_t TakeCharacters(char* out, size_t max) override {
+    const size_t n = keys_.TakeCharacters(out, max);
+    used_ += n;
+    return n;
+  }
 
  private:
   ScriptTextKeys keys_;

@@ -305,6 +305,26 @@ std::optional<char> ScriptTextKeys::PollKey() {
   return Take();
 }
 
+size_t ScriptTextKeys::TakeCharacters(char* out, size_t max) {
+  size_t n = 0;
+  while (n < max && next_ && static_cast<unsigned char>(next_->code) >= 32) {
+    // next_ is decoded already; the keys after it start at at_.
+    out[n++] = next_->code;
+    --remaining_;
+    while (n < max && remaining_ > 0) {
+      const char* held = text_.Held(at_);
+      if (held == nullptr) break;
+      const unsigned char c = static_cast<unsigned char>(*held);
+      if (c >= 128 || kAsciiKeys.code[c] < 0) break;  // anything else is decoded
+      out[n++] = static_cast<char>(kAsciiKeys.code[c]);
+      ++at_;
+      --remaining_;
+    }
+    Decode();
+  }
+  return n;
+}
+
 ScriptKeys ScriptKeys::FromText(std::string_view script) {
   std::string error;
   auto keys = ParseKeyScript(script, error);
@@ -317,6 +337,15 @@ char ScriptKeys::WaitKey() {
   char code = keys_.front().code;
   keys_.pop_front();
   return code;
+}
+
+size_t ScriptKeys::TakeCharacters(char* out, size_t max) {
+  size_t n = 0;
+  while (n < max && !keys_.empty() && static_cast<unsigned char>(keys_.front().code) >= 32) {
+    out[n++] = keys_.front().code;
+    keys_.pop_front();
+  }
+  return n;
 }
 
 std::optional<char> ScriptKeys::PollKey() {

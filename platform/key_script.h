@@ -95,6 +95,7 @@ class ScriptKeys : public KeySource {
   // Script keys are never typed ahead of a prompt by accident, so nothing
   // is dropped: a script says exactly what the user types.
   void DiscardPending() override {}
+  size_t TakeCharacters(char* out, size_t max) override;
 
   size_t remaining() const { return keys_.size(); }
 
@@ -114,6 +115,9 @@ class ScriptTextKeys : public KeySource {
   char WaitKey() override;
   std::optional<char> PollKey() override;
   void DiscardPending() override {}  // as ScriptKeys: nothing is dropped
+  // Plain ASCII characters come straight from the held text, without a
+  // decoding each.
+  size_t TakeCharacters(char* out, size_t max) override;
 
   // Takes `count` keys without answering any wait (those a predecessor used).
   void Skip(size_t count);

@@ -110,6 +110,52 @@ TEST(KeyScript, KeysDecodedOnTheWayAreTheParsedOnes) {
   EXPECT_NE(error.find("unknown key {Enterr} at byte 2"), std::string::npos) << error;
 }
 
+// Characters taken at once are the keys the waits would have returned, and
+// leave the script where those waits would: whole text or windows of 1 to
+// 7 bytes, runs ended by a named key, a line end, a mark or a character of
+// several bytes, and takes of 1, 2 or many at a time.
+TEST(KeyScript, CharactersTakenAtOnceAreTheKeysTheWaitsWouldTake) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vko_key_take_" + std::to_string(::getpid()));
+  const std::string script = "AB c{Enter}de\nf{Poll}gh{{ij\xC3\x84kl{Esc}mn\r\nop";
+  std::ofstream(path, std::ios::binary) << script;
+  std::string error;
+  const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
+  for (size_t chunk = 0; chunk <= 7; ++chunk) {
+    for (size_t most : {size_t{1}, size_t{2}, size_t{64}}) {
+      SCOPED_TRACE("windows of " + std::to_string(chunk) + ", " + std::to_string(most) + " at most");
+      std::optional<ScriptText> text = chunk == 0 ? std::optional<ScriptText>(ScriptText(script))
+                                                  : ScriptText::Open(path.string(), chunk);
+      ScriptTextKeys taking(std::move(*text), parsed.size(), 0);
+      ScriptTextKeys waiting{script, parsed.size()};
+      size_t i = 0;
+      while (i < parsed.size()) {
+        char out[64];
+        const size_t n = taking.TakeCharacters(out, most);
+        ASSERT_LE(n, most);
+        for (size_t k = 0; k < n; ++k, ++i) {
+          ASSERT_GE(static_cast<unsigned char>(parsed[i].code), 32u) << i;
+          ASSERT_EQ(out[k], parsed[i].code) << i;
+          waiting.WaitKey();
+        }
+        ASSERT_EQ(taking.offset(), waiting.offset()) << i;
+        ASSERT_EQ(taking.remaining(), waiting.remaining()) << i;
+        if (n < most) {  // only a special key, or the end, stops a take short
+          if (i == parsed.size()) break;
+          ASSERT_LT(static_cast<unsigned char>(parsed[i].code), 32u) << i;
+          ASSERT_EQ(taking.WaitKey(), parsed[i].code) << i;
+          waiting.WaitKey();
+          ++i;
+        }
+      }
+      char out[4];
+      EXPECT_EQ(taking.TakeCharacters(out, sizeof out), 0u);
+      EXPECT_THROW(taking.WaitKey(), KeysExhausted);
+    }
+  }
+  std::filesystem::remove(path);
+}
+
 // A script read from a file a window at a time: keys of several bytes cut
 // by a window's edge at every byte (windows of 1 to 7 bytes) decode as in
 // the whole text, and a fault is placed from the script's first byte.

@@ -4,6 +4,7 @@
 // character byte, special keys as the control codes defined there.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace vko {
@@ -18,6 +19,11 @@ class KeySource {
   virtual std::optional<char> PollKey() = 0;
   // Drops keys typed ahead.
   virtual void DiscardPending() = 0;
+  // Takes at once up to `max` of the keys the next waits would return, as
+  // long as they are characters (codes from 32 on), and stores them in
+  // `out`; the count taken. Only a source that already holds its keys (a
+  // script) has any to give: the others take none.
+  virtual size_t TakeCharacters(char* /*out*/, size_t /*max*/) { return 0; }
 };
 
 }  // namespace vko

@@ -1,6 +1,7 @@
 #include "platform/virtual_kernel.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/compare_form.h"
 #include "platform/keys.h"
@@ -192,26 +193,41 @@ void VirtualKernel::EditField(std::string& text, char mode) {
     changedFrom = std::min(changedFrom, from);
     changedTo = std::max(changedTo, to);
   };
+  // With no display to show the field between keys, the characters a
+  // script holds after the one just typed are taken at once and the field
+  // is drawn after the last of them: the screen ends as key by key.
+  std::array<char, 64> taken;
+  size_t takenAt = 0;
+  size_t takenCount = 0;
   for (;;) {
     if (pos < offset) offset = pos;
     if (visible > 0 && pos >= offset + visible) offset = std::min(pos - visible + 1, width - visible);
-    if (offset != drawnOffset) {
-      DrawField(value, row, column, visible, offset);
-      drawnOffset = offset;
+    unsigned char key = 0;
+    if (takenAt < takenCount) {
+      key = static_cast<unsigned char>(taken[takenAt++]);
     } else {
-      const int first = std::max(changedFrom, offset);
-      const int last = std::min(changedTo, offset + std::max(visible, 0));
-      if (first < last) {
-        screen_.SetCursor(row, column + first - offset);
-        screen_.PutText(std::string_view(value).substr(static_cast<size_t>(first),
-                                                       static_cast<size_t>(last - first)),
-                        highlight_);
+      if (offset != drawnOffset) {
+        DrawField(value, row, column, visible, offset);
+        drawnOffset = offset;
+      } else {
+        const int first = std::max(changedFrom, offset);
+        const int last = std::min(changedTo, offset + std::max(visible, 0));
+        if (first < last) {
+          screen_.SetCursor(row, column + first - offset);
+          screen_.PutText(std::string_view(value).substr(static_cast<size_t>(first),
+                                                         static_cast<size_t>(last - first)),
+                          highlight_);
+        }
+      }
+      changedFrom = width;
+      changedTo = 0;
+      screen_.SetCursor(row, column + pos - offset);
+      key = static_cast<unsigned char>(WaitKey());
+      if (key >= 32 && displays_.empty()) {
+        takenAt = 0;
+        takenCount = keys_.TakeCharacters(taken.data(), taken.size());
       }
     }
-    changedFrom = width;
-    changedTo = 0;
-    screen_.SetCursor(row, column + pos - offset);
-    unsigned char key = static_cast<unsigned char>(WaitKey());
     switch (key) {
       case keys::kEnter: {
         value.erase(value.find_last_not_of(' ') + 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "platform/keys.h"
 #include "platform/run_time_error.h"
@@ -90,6 +91,42 @@ TEST(EditField, TheScreenShowsTheValueAfterEveryKindOfEdit) {
     std::string shown = "  " + c.want.substr(0, c.want.size() - 1);
     shown.erase(shown.find_last_not_of(' ') + 1);
     EXPECT_EQ(k.Row(1), shown) << c.script;
+  }
+}
+
+// Without a display the characters a script holds are taken at once and
+// the field drawn after the last of them; with one, key by key. Both end
+// with the same value, screen and bells, scrolling fields and refused keys
+// included.
+TEST(EditField, CharactersTakenAtOnceEndAsKeyByKey) {
+  struct Case { std::string_view script; std::string initial; char mode; int column; };
+  std::vector<Case> cases;
+  for (const EditCase& c : kEditCases) cases.push_back({c.script, c.initial, 'C', 2});
+  cases.push_back({"ABCDEFGHIJKLMNOP{Home}xy{End}Z{Enter}", std::string(30, ' '), 'C', 12});
+  cases.push_back({"12a3.4e5x6{Left}{Left}7{Enter}", std::string(12, ' '), 'N', 14});
+  cases.push_back({"abcdefghijklmnop{Ins}{Home}QR{CtrlRight}S{Enter}", "xx yy zz    ", 'L', 15});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.script));
+    std::string values[2];
+    std::string screens[2];
+    int bells[2] = {0, 0};
+    for (int shown = 0; shown < 2; ++shown) {
+      QueryDos dos;
+      ScriptKeys keys = ScriptKeys::FromText(c.script);
+      RecordingDisplay display;
+      RecordingPrinter printer;
+      std::vector<Display*> displays;
+      if (shown) displays.push_back(&display);
+      VirtualKernel k(dos, 5, 20, keys, displays, printer);
+      k.SetCursor(1, c.column);
+      values[shown] = c.initial;
+      k.EditField(values[shown], c.mode);
+      screens[shown] = k.screen().Text() + std::to_string(k.screen().cursorColumn());
+      bells[shown] = k.bellCount();
+    }
+    EXPECT_EQ(values[0], values[1]);
+    EXPECT_EQ(screens[0], screens[1]);
+    EXPECT_EQ(bells[0], bells[1]);
   }
 }
 
