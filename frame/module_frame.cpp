@@ -65,9 +65,10 @@ void ModuleFrame::LoadMessages() {
   message4_ = messages_.Get(msg::kChooseOne).second;
 }
 
-MessageParts ModuleFrame::GetMessage(int number) {
-  last_ = messages_.Get(number);
-  return last_;
+const MessageParts& ModuleFrame::GetMessage(int number) {
+  const MessageParts& parts = messages_.Get(number);
+  last_ = parts;
+  return parts;
 }
 
 void ModuleFrame::ShowMessage(int number) {

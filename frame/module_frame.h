@@ -90,7 +90,7 @@ class ModuleFrame : public Prompter {
   MessageFile& messages() { return messages_; }
 
   // Messages. The last fetched parts stay in lastFirst()/lastSecond().
-  MessageParts GetMessage(int number) override;
+  const MessageParts& GetMessage(int number) override;
   void ShowMessage(int number) override;
   const std::string& lastFirst() const { return last_.first; }
   const std::string& lastSecond() const { return last_.second; }

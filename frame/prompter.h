@@ -27,7 +27,8 @@ class Prompter {
   virtual Kernel& kernel() = 0;
   virtual const CommonBlock& common() = 0;
 
-  virtual MessageParts GetMessage(int number) = 0;
+  // The reference holds until the messages are loaded again.
+  virtual const MessageParts& GetMessage(int number) = 0;
   // Shows the message's first part at the cursor.
   virtual void ShowMessage(int number) = 0;
   virtual void ClearPromptArea() = 0;

@@ -50,9 +50,10 @@ class TestPrompter : public Prompter {
 
   Kernel& kernel() override { return kernel_; }
   const CommonBlock& common() override { return common_; }
-  MessageParts GetMessage(int number) override {
+  const MessageParts& GetMessage(int number) override {
+    static const MessageParts kNone;
     const auto it = messages_.find(number);
-    return it == messages_.end() ? MessageParts{} : it->second;
+    return it == messages_.end() ? kNone : it->second;
   }
   void ShowMessage(int number) override { kernel_.ShowText(GetMessage(number).first); }
   void ClearPromptArea() override {
