@@ -59,21 +59,24 @@ class RecordDialogue {
 
   Step Menu() {
     frame_.ClearPromptArea();
-    const MessageParts prompt =
+    const MessageParts& prompt =
         frame_.GetMessage(masterCurrent_ ? kMasterMenuWithRecord : kMasterMenu);
-    std::string keys = prompt.second;
-    std::string text = prompt.first;
+    std::string_view keys = prompt.second;
+    std::string_view text = prompt.first;
+    std::string withDetails, detailKeys;
     if (masterCurrent_) {
       // The detail files' digits follow the letters; the prompt names them
       // only when the database has detail files.
       const int n = def_.detailFileCount;
-      keys += std::string("12345678").substr(0, static_cast<size_t>(n));
-      text = std::string(TrimRight(text));
+      detailKeys = std::string(keys) + std::string("12345678").substr(0, static_cast<size_t>(n));
+      withDetails = std::string(TrimRight(text));
       if (n > 0) {
-        text += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " +
-                frame_.GetMessage(kDetailFileWord).first;
+        withDetails += " 1" + (n > 1 ? "-" + std::to_string(n) : "") + " " +
+                       frame_.GetMessage(kDetailFileWord).first;
       }
-      text = std::string(TrimRight(text)) + ": ";
+      withDetails = std::string(TrimRight(withDetails)) + ": ";
+      keys = detailKeys;
+      text = withDetails;
     }
     kernel_.ShowText(text);
     kernel_.ShowText(frame_.GetMessage(msg::kSpaceBar).second);

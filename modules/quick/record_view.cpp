@@ -68,10 +68,14 @@ void ClearFields(Engine& engine, int first, int last) {
   }
 }
 
-std::string ShownName(const FieldDef& field) {
-  std::string name = field.name.substr(0, kNameWidth);
-  name.resize(kNameWidth, '.');
-  return name;
+std::string ShownName(const FieldDef& field) { return std::string(ShownNameCells(field).name()); }
+
+ShownNameCells::ShownNameCells(const FieldDef& field) {
+  static_assert(kNameWidth + 1 == std::tuple_size_v<decltype(cells_)>);
+  const size_t n = std::min(field.name.size(), static_cast<size_t>(kNameWidth));
+  std::copy_n(field.name.data(), n, cells_.data());
+  std::fill(cells_.begin() + static_cast<long>(n), cells_.begin() + kNameWidth, '.');
+  cells_[kNameWidth] = ':';
 }
 
 // "Quick entry: Master records: 12": the blank that ends a message text is
@@ -114,7 +118,7 @@ void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, in
       }
       newLine();
     }
-    k.ShowText(ShownName(field) + ":");
+    k.ShowText(ShownNameCells(field).label());
     column += 17;
     if (width - 18 < field.width + 1) newLine();
     const std::string value = ValueText(field, engine.FieldBytes(f), frame.common());
@@ -162,7 +166,7 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
       k.HighlightOff();
     }
     frame.ShowMessage(kEnterField);
-    k.ShowText(ShownName(field));
+    k.ShowText(ShownNameCells(field).name());
     if (field.type == 'D') k.ShowText(DateFormHint(frame));
     k.SetCursor(rows - 2, 0);
     FieldInput in;

@@ -8,6 +8,7 @@
 // when its digits do not fit, so that a cut number is never shown.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,16 @@ std::string EmptyValue(const FieldDef& field);
 void ClearFields(Engine& engine, int first, int last);
 // A field name as shown: padded with "." to 16 characters.
 std::string ShownName(const FieldDef& field);
+// The same without a string of its own, and its label: the name and ":".
+class ShownNameCells {
+ public:
+  explicit ShownNameCells(const FieldDef& field);
+  std::string_view name() const { return {cells_.data(), cells_.size() - 1}; }
+  std::string_view label() const { return {cells_.data(), cells_.size()}; }
+
+ private:
+  std::array<char, 17> cells_;
+};
 
 // Title lines of a shown master and detail record.
 std::string MasterTitle(ModuleFrame& frame, Engine& engine);
