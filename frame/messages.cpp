@@ -119,7 +119,9 @@ const MessageParts& MessageFile::Get(int number) {
   } else {
     const int slot = SlotOf(number);
     if (slot == 0) return kNone;
-    entry = slots_[static_cast<size_t>(slot)];
+    const MessageParts*& known = bySlot_[static_cast<size_t>(slot)];
+    if (known == nullptr) known = &TextAt(slots_[static_cast<size_t>(slot)]);
+    return *known;
   }
   return TextAt(entry);
 }

@@ -45,6 +45,7 @@ class MessageFile {
   void Close() {
     file_.reset();
     texts_.clear();
+    bySlot_.fill(nullptr);
   }
   bool isOpen() const { return file_ != nullptr; }
 
@@ -64,6 +65,7 @@ class MessageFile {
   int64_t size_ = 0;  // of the file, taken at the open: nothing writes it while it is open
   std::array<int16_t, 257> slots_{};
   std::unordered_map<int, MessageParts> texts_;  // by index entry, as read
+  std::array<const MessageParts*, 257> bySlot_{};  // the texts of slots asked for
   int pageBase_ = 0;
   bool direct_ = false;
 };
