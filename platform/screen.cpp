@@ -11,7 +11,9 @@ Screen::Screen(int rows, int columns)
       chars_(static_cast<size_t>(rows_) * columns_, ' '),
       highlights_(static_cast<size_t>(rows_) * columns_, 0),
       rowInUse_(rows_, 0),
-      rowGeneration_(rows_, 0) {}
+      rowGeneration_(rows_, 0) {
+  rowsInUse_.reserve(static_cast<size_t>(rows_));
+}
 
 void Screen::SetCursor(int row, int column) {
   row_ = std::clamp(row, 0, rows_ - 1);
@@ -23,7 +25,7 @@ void Screen::Put(unsigned char ch, bool highlight) {
   if (pendingWrap_) NewLine();
   chars_[Index(row_, column_)] = ch;
   highlights_[Index(row_, column_)] = highlight ? 1 : 0;
-  rowInUse_[row_] = 1;
+  MarkInUse(row_);
   Touch(row_);
   if (column_ + 1 < columns_) {
     ++column_;
@@ -33,6 +35,18 @@ void Screen::Put(unsigned char ch, bool highlight) {
 }
 
 void Screen::PutText(std::string_view text, bool highlight) {
+  const size_t n = text.size();
+  if (n == 0) return;
+  if (!pendingWrap_ && n < static_cast<size_t>(columns_ - column_)) {
+    // Within the row, short of its last column: no wrap to come.
+    const size_t i = Index(row_, column_);
+    std::memcpy(&chars_[i], text.data(), n);
+    std::memset(&highlights_[i], highlight ? 1 : 0, n);
+    MarkInUse(row_);
+    Touch(row_);
+    column_ += static_cast<int>(n);
+    return;
+  }
   size_t at = 0;
   while (at < text.size()) {
     if (pendingWrap_) NewLine();
@@ -47,7 +61,7 @@ void Screen::PutText(std::string_view text, bool highlight) {
       std::memcpy(&chars_[i], text.data() + at, count);
       std::memset(&highlights_[i], highlight ? 1 : 0, count);
     }
-    rowInUse_[row_] = 1;
+    MarkInUse(row_);
     Touch(row_);
     at += count;
     if (column_ + static_cast<int>(count) < columns_) {
@@ -77,18 +91,21 @@ void Screen::ScrollUp() {
   std::fill(highlights_.end() - columns_, highlights_.end(), 0);
   std::move(rowInUse_.begin() + 1, rowInUse_.end(), rowInUse_.begin());
   rowInUse_.back() = 0;
+  rowsInUse_.clear();
+  for (int r = 0; r < rows_; ++r) {
+    if (rowInUse_[r]) rowsInUse_.push_back(r);
+  }
   for (int r = 0; r < rows_; ++r) Touch(r);
   ++scrollCount_;
 }
 
 void Screen::Clear() {
-  for (int r = 0; r < rows_; ++r) {
-    if (rowInUse_[r]) {
-      std::memset(&chars_[Index(r, 0)], ' ', static_cast<size_t>(columns_));
-      std::memset(&highlights_[Index(r, 0)], 0, static_cast<size_t>(columns_));
-      rowInUse_[r] = 0;
-    }
+  for (const int r : rowsInUse_) {
+    std::memset(&chars_[Index(r, 0)], ' ', static_cast<size_t>(columns_));
+    std::memset(&highlights_[Index(r, 0)], 0, static_cast<size_t>(columns_));
+    rowInUse_[r] = 0;
   }
+  rowsInUse_.clear();
   clearedAt_ = ++generation_;  // every row changed
   row_ = 0;
   column_ = 0;

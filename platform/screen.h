@@ -67,6 +67,11 @@ class Screen {
     return static_cast<size_t>(row) * columns_ + column;
   }
   void Touch(int row) { rowGeneration_[row] = ++generation_; }
+  void MarkInUse(int row) {
+    if (rowInUse_[row]) return;
+    rowInUse_[row] = 1;
+    rowsInUse_.push_back(row);
+  }
   void ScrollUp();
 
   int rows_;
@@ -79,6 +84,7 @@ class Screen {
   std::vector<unsigned char> chars_;
   std::vector<unsigned char> highlights_;
   std::vector<char> rowInUse_;  // a character was written since the row was blanked
+  std::vector<int> rowsInUse_;  // the rows marked in rowInUse_, in no order
   std::vector<uint64_t> rowGeneration_;
   uint64_t generation_ = 0;
   uint64_t clearedAt_ = 0;  // the generation of the last Clear, which touched every row
