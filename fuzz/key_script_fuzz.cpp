@@ -1,7 +1,8 @@
 // Fuzz target: key scripts. The input is the script's text; a script that
 // parses is played to its end as a program takes its keys, parsed whole and
 // decoded key by key; read from a file through windows of a few bytes, it
-// counts and decodes alike, and a script that does not parse fails alike.
+// counts and decodes alike, gives its characters alike when they are taken
+// several at once, and a script that does not parse fails alike.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t chunk = 1 + (input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 4);
     std::optional<ScriptText> text = ScriptText::Open(path, chunk);
     std::optional<ScriptText> again = ScriptText::Open(path, chunk);
+    std::optional<ScriptText> taken = ScriptText::Open(path, chunk);
     std::remove(path.c_str());
     if (written && text) {
       std::string fileError;
@@ -47,6 +49,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (polled.has_value() != key.typedAhead) std::abort();
           if ((polled ? *polled : windowed.WaitKey()) != key.code) std::abort();
         }
+      }
+      // Characters taken at once are the keys the waits would take; only a
+      // special key or the end stops a take short.
+      if (keys && taken) {
+        ScriptTextKeys taking(std::move(*taken), keys->size(), 0);
+        const size_t most = 1 + (input.size() > 1 ? static_cast<unsigned char>(input[1]) % 8 : 0);
+        size_t i = 0;
+        while (i < keys->size()) {
+          char out[8];
+          const size_t n = taking.TakeCharacters(out, most);
+          for (size_t k = 0; k < n; ++k, ++i) {
+            if (i >= keys->size() || out[k] != (*keys)[i].code) std::abort();
+            if (static_cast<unsigned char>(out[k]) < 32) std::abort();
+          }
+          if (n < most && i < keys->size()) {
+            if (static_cast<unsigned char>((*keys)[i].code) >= 32) std::abort();
+            if (taking.WaitKey() != (*keys)[i].code) std::abort();
+            ++i;
+          }
+        }
+        if (taking.remaining() != 0) std::abort();
       }
     }
   }

@@ -229,11 +229,18 @@ namespace {
 }  // namespace
 
 std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error) {
-  // Most of a script is plain characters, most of them held already.
-  if (const char* held = text.Held(at)) {
+  // Most of a script is plain characters, and most keys are held whole
+  // already: only a key the held bytes cut short needs the window.
+  if (const std::string_view held = text.HeldFrom(at); !held.empty()) {
     size_t within = 0;
-    if (const std::optional<ScriptKey> key = PlainKey(std::string_view(held, 1), within)) {
+    if (const std::optional<ScriptKey> key = PlainKey(held, within)) {
       ++at;
+      return key;
+    }
+    bool needMore = false;
+    const std::optional<ScriptKey> key = DecodeKey(held, within, error, at, false, needMore);
+    if (!needMore) {
+      at += within;
       return key;
     }
   }
@@ -311,15 +318,18 @@ size_t ScriptTextKeys::TakeCharacters(char* out, size_t max) {
     // next_ is decoded already; the keys after it start at at_.
     out[n++] = next_->code;
     --remaining_;
-    while (n < max && remaining_ > 0) {
-      const char* held = text_.Held(at_);
-      if (held == nullptr) break;
-      const unsigned char c = static_cast<unsigned char>(*held);
+    const std::string_view held = text_.HeldFrom(at_);
+    const size_t most = std::min({max - n, remaining_, held.size()});
+    size_t plain = 0;
+    while (plain < most) {
+      const unsigned char c = static_cast<unsigned char>(held[plain]);
       if (c >= 128 || kAsciiKeys.code[c] < 0) break;  // anything else is decoded
-      out[n++] = static_cast<char>(kAsciiKeys.code[c]);
-      ++at_;
-      --remaining_;
+      out[n + plain] = static_cast<char>(kAsciiKeys.code[c]);
+      ++plain;
     }
+    n += plain;
+    at_ += plain;
+    remaining_ -= plain;
     Decode();
   }
   return n;

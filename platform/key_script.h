@@ -58,9 +58,11 @@ class ScriptText {
   size_t size() const { return size_; }
   // The bytes a read from the file asks for at least.
   size_t chunk() const { return chunk_; }
-  // The byte at `at` when it is held, else null: the quick look at a key.
-  const char* Held(size_t at) const {
-    return at >= start_ && at - start_ < buffer_.size() ? buffer_.data() + (at - start_) : nullptr;
+  // The bytes held from `at` on (empty when `at` is not held): the quick
+  // look at the keys, without reading or letting go of anything.
+  std::string_view HeldFrom(size_t at) const {
+    if (at < start_ || at - start_ >= buffer_.size()) return {};
+    return std::string_view(buffer_).substr(at - start_);
   }
 
  private:
