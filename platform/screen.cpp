@@ -113,11 +113,14 @@ void Screen::Clear() {
 }
 
 void Screen::ClearToEndOfLine() {
-  // With a wrap pending the cursor still stands on the last column.
-  const size_t from = Index(row_, column_);
-  const size_t count = static_cast<size_t>(columns_ - column_);
-  std::memset(&chars_[from], ' ', count);
-  std::memset(&highlights_[from], 0, count);
+  // With a wrap pending the cursor still stands on the last column. A row
+  // not in use is blank already.
+  if (rowInUse_[row_]) {
+    const size_t from = Index(row_, column_);
+    const size_t count = static_cast<size_t>(columns_ - column_);
+    std::memset(&chars_[from], ' ', count);
+    std::memset(&highlights_[from], 0, count);
+  }
   Touch(row_);
 }
 
