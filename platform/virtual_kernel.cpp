@@ -31,9 +31,9 @@ bool IsNumberMode(char mode) { return mode == 'N' || (mode >= '0' && mode <= '9'
 
 }  // namespace
 
-bool EditModeAccepts(char mode, unsigned char ch) {
-  // A numeric field's type digit (its decimals) serves as its mode.
-  if (IsNumberMode(mode)) mode = 'N';
+namespace {
+
+bool ModeAccepts(char mode, unsigned char ch) {
   switch (mode) {
     case 'F':
       // The characters of a DOS name, without the wildcards, the separators
@@ -54,6 +54,29 @@ bool EditModeAccepts(char mode, unsigned char ch) {
     default:
       return IsPrintable(ch);
   }
+}
+
+// What each kind of mode accepts, byte by byte: the field editor asks for
+// every key typed.
+struct ModeTables {
+  std::array<std::array<bool, 256>, 4> accepts{};
+  ModeTables() {
+    const char modes[4] = {'F', 'N', 'D', 'C'};
+    for (size_t m = 0; m < 4; ++m) {
+      for (int ch = 0; ch < 256; ++ch) {
+        accepts[m][static_cast<size_t>(ch)] = ModeAccepts(modes[m], static_cast<unsigned char>(ch));
+      }
+    }
+  }
+};
+const ModeTables kModeTables;
+
+}  // namespace
+
+bool EditModeAccepts(char mode, unsigned char ch) {
+  // A numeric field's type digit (its decimals) serves as its mode.
+  const size_t m = mode == 'F' ? 0 : IsNumberMode(mode) ? 1 : mode == 'D' ? 2 : 3;
+  return kModeTables.accepts[m][ch];
 }
 
 VirtualKernel::VirtualKernel(Dos& dos, int rows, int columns, KeySource& keys,
