@@ -18,11 +18,13 @@ bool IsBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
-std::string Trimmed(std::string_view text) {
+std::string_view TrimmedView(std::string_view text) {
   text = TrimRight(text);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return std::string(text);
+  return text;
 }
+
+std::string Trimmed(std::string_view text) { return std::string(TrimmedView(text)); }
 
 // The empty value of a field: blanks, 0, or no date.
 std::string EmptyValue(const FieldDef& field) {
@@ -289,9 +291,24 @@ class CopyRun {
   SpaceBudget space_{kCopyMinimumFreeSpace, MostBytesOfAnAdd(def_)};
 };
 
-std::string Prefix(const std::string& word, const std::string& key, const std::string& id) {
-  std::string out = word + " " + Trimmed(key);
-  if (!Trimmed(id).empty()) out += " " + Trimmed(id);
+// "WORD KEY ID TAIL...": the key and the identifying text trimmed, the id
+// and its blank left out when it is empty.
+std::string Prefixed(const std::string& word, std::string_view key, std::string_view id,
+                     std::string_view tail, std::string_view end = {}) {
+  key = TrimmedView(key);
+  id = TrimmedView(id);
+  std::string out;
+  out.reserve(word.size() + key.size() + id.size() + tail.size() + end.size() + 3);
+  out += word;
+  out += ' ';
+  out += key;
+  if (!id.empty()) {
+    out += ' ';
+    out += id;
+  }
+  out += ' ';
+  out += tail;
+  out += end;
   return out;
 }
 
@@ -299,22 +316,24 @@ std::string Prefix(const std::string& word, const std::string& key, const std::s
 
 std::string RenderLogLine(const CopyLogLine& line, const CopyWords& w,
                           const std::string& dataDrive) {
-  const std::string master = Prefix(w.master, line.key, line.id);
-  const std::string detail = Prefix(w.detail, line.key, {});
+  const auto master = [&](std::string_view tail, std::string_view end = {}) {
+    return Prefixed(w.master, line.key, line.id, tail, end);
+  };
+  const auto detail = [&](std::string_view tail, std::string_view end = {}) {
+    return Prefixed(w.detail, line.key, {}, tail, end);
+  };
   switch (line.kind) {
-    case CopyLogKind::MasterAdded: return master + " " + w.added;
-    case CopyLogKind::MasterUpdated: return master + " " + w.updated;
-    case CopyLogKind::MasterUnchanged: return master + " " + w.unchanged;
-    case CopyLogKind::MasterNotFound: return master + " " + w.notFound;
-    case CopyLogKind::MasterReport:
-      return master + " " + (line.found ? w.exists : w.notFound) + " ****";
-    case CopyLogKind::MasterFileFull: return master + " " + w.masterFileFull;
-    case CopyLogKind::DetailAdded: return detail + " " + w.added;
-    case CopyLogKind::DetailUpdated: return detail + " " + w.updated;
-    case CopyLogKind::DetailNotFound: return detail + " " + w.notFound;
-    case CopyLogKind::DetailReport:
-      return detail + " " + (line.found ? w.exists : w.notFound) + " ****";
-    case CopyLogKind::DetailFileFull: return detail + " " + w.detailFileFull;
+    case CopyLogKind::MasterAdded: return master(w.added);
+    case CopyLogKind::MasterUpdated: return master(w.updated);
+    case CopyLogKind::MasterUnchanged: return master(w.unchanged);
+    case CopyLogKind::MasterNotFound: return master(w.notFound);
+    case CopyLogKind::MasterReport: return master(line.found ? w.exists : w.notFound, " ****");
+    case CopyLogKind::MasterFileFull: return master(w.masterFileFull);
+    case CopyLogKind::DetailAdded: return detail(w.added);
+    case CopyLogKind::DetailUpdated: return detail(w.updated);
+    case CopyLogKind::DetailNotFound: return detail(w.notFound);
+    case CopyLogKind::DetailReport: return detail(line.found ? w.exists : w.notFound, " ****");
+    case CopyLogKind::DetailFileFull: return detail(w.detailFileFull);
     case CopyLogKind::NoKey: return w.noKey;
     case CopyLogKind::BadDate: return w.badDate + " " + line.text;
     case CopyLogKind::NumberTooLarge: return w.tooLarge + " " + Trimmed(line.text);
