@@ -48,14 +48,14 @@ class ItemReader final : public TextReader {
       }
     }
     std::string item;
+    const auto endsItem = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
     if (Peek(0) == '"') {
       ++pos_;
-      for (int c; (c = Peek(0)) != -1 && c != '"'; ++pos_) item += static_cast<char>(c);
+      Take(&item, [](char c) { return c == '"'; });
       if (Peek(0) == '"') ++pos_;
-      for (int c; (c = Peek(0)) != -1 && c != ',' && c != '\r' && c != '\n';) ++pos_;
+      Take(nullptr, endsItem);
     } else {
-      for (int c; (c = Peek(0)) != -1 && c != ',' && c != '\r' && c != '\n'; ++pos_)
-        item += static_cast<char>(c);
+      Take(&item, endsItem);
       while (!item.empty() && item.back() == ' ') item.pop_back();
     }
     int c = Peek(0);
@@ -71,7 +71,7 @@ class ItemReader final : public TextReader {
   std::string ReadLine() override {
     if (Peek(0) == -1) Raise(kInputPastEnd, kPlace, "input past end");
     std::string line;
-    for (int c; (c = Peek(0)) != -1 && c != '\r' && c != '\n'; ++pos_) line += static_cast<char>(c);
+    Take(&line, [](char c) { return c == '\r' || c == '\n'; });
     if (Peek(0) != -1) SkipLineEnd();
     afterComma_ = false;
     Compact();
@@ -95,6 +95,20 @@ class ItemReader final : public TextReader {
       }
     }
     return static_cast<unsigned char>(buffer_[pos_ + ahead]);
+  }
+
+  // Moves the read position to the first byte for which `stop` holds, or to
+  // the end, appending the bytes passed over to `out` unless it is null:
+  // whole runs of the buffer at a time, reading on where a run reaches its end.
+  template <typename Stop>
+  void Take(std::string* out, Stop stop) {
+    for (;;) {
+      const size_t from = pos_;
+      const size_t end = buffer_.size();
+      while (pos_ < end && !stop(buffer_[pos_])) ++pos_;
+      if (out != nullptr) out->append(buffer_, from, pos_ - from);
+      if (pos_ < end || Peek(0) == -1) return;
+    }
   }
 
   // Consumes one line end: CR LF, CR or LF.
