@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "values/value_codec.h"
@@ -17,16 +18,37 @@ namespace {
 
 const uint8_t* const kForm2 = CompareFormTable(2);
 
-// CompareKeys, inlined into the searches of this file.
-[[gnu::always_inline]] inline int Compare(std::string_view a, std::string_view b, int length) {
-  const size_t n = static_cast<size_t>(std::max(length, 0));
-  const size_t la = std::min(n, a.size());
-  const size_t lb = std::min(n, b.size());
+// The first place in [from, end) where x and y differ, or `end`. Eight
+// bytes are compared at a time; the lowest differing byte of a word is the
+// first in memory on a little-endian machine, the highest on a big-endian one.
+[[gnu::always_inline]] inline size_t FirstDifference(const uint8_t* x, const uint8_t* y,
+                                                     size_t from, size_t end) {
+  size_t i = from;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    if (const uint64_t d = u ^ v; d != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(d)
+                                                                   : std::countl_zero(d);
+      return i + static_cast<size_t>(bit / 8);
+    }
+  }
+  for (; i < end; ++i) {
+    if (x[i] != y[i]) return i;
+  }
+  return end;
+}
+
+// The comparison of the first `la` bytes of x with the first `lb` of y.
+// Only bytes that differ need their comparison form: equal bytes have equal
+// forms, and a pair of bytes whose forms are equal (a letter and its other
+// case) lets the search for a difference go on behind it.
+[[gnu::always_inline]] inline int CompareBytes(const uint8_t* x, size_t la, const uint8_t* y,
+                                               size_t lb) {
   const size_t common = std::min(la, lb);
-  const auto* x = reinterpret_cast<const uint8_t*>(a.data());
-  const auto* y = reinterpret_cast<const uint8_t*>(b.data());
-  for (size_t i = 0; i < common; ++i) {
-    if (x[i] == y[i]) continue;  // equal bytes have equal forms
+  for (size_t i = FirstDifference(x, y, 0, common); i < common;
+       i = FirstDifference(x, y, i + 1, common)) {
     const uint8_t fx = kForm2[x[i]];
     const uint8_t fy = kForm2[y[i]];
     if (fx != fy) return fx < fy ? -1 : 1;
@@ -35,7 +57,12 @@ const uint8_t* const kForm2 = CompareFormTable(2);
   return la < lb ? -1 : 1;
 }
 
-
+// CompareKeys, inlined into the searches of this file.
+[[gnu::always_inline]] inline int Compare(std::string_view a, std::string_view b, int length) {
+  const size_t n = static_cast<size_t>(std::max(length, 0));
+  return CompareBytes(reinterpret_cast<const uint8_t*>(a.data()), std::min(n, a.size()),
+                      reinterpret_cast<const uint8_t*>(b.data()), std::min(n, b.size()));
+}
 
 // Places of the index's run-time errors.
 constexpr int kPlaceNodeRange = place::kIndexNodeRange;
@@ -84,23 +111,31 @@ bool IsHighValue(const IndexCursor& c, std::string_view key) { return key == c.h
 
 int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); }
 
-void ReadNode(IndexCursor& c, int node) {
+// The checks of ReadNode that fail only on a damaged index, out of the way
+// of the reads of a sound one.
+[[gnu::cold, gnu::noinline]] void CheckNodeNumber(IndexCursor& c, int node) {
   if (node < 2 || node > c.lastNode) {
     Damaged(c, kPlaceNodeRange, "node " + std::to_string(node) + " outside 2.." +
               std::to_string(c.lastNode));
   }
+  c.fileNodes = c.file->Size() / RecordLength(c);
   if (node > c.fileNodes) {
-    c.fileNodes = c.file->Size() / RecordLength(c);
-    if (node > c.fileNodes) {
-      Damaged(c, kPlaceNodeBeyondEnd, "node " + std::to_string(node) + " lies beyond the end of the file");
-    }
+    Damaged(c, kPlaceNodeBeyondEnd, "node " + std::to_string(node) + " lies beyond the end of the file");
+  }
+}
+
+[[gnu::cold, gnu::noinline, noreturn]] void LongWalk(IndexCursor& c) {
+  Damaged(c, kPlaceLongWalk, "a walk reads nodes over and over (nodes with several parents)");
+}
+
+void ReadNode(IndexCursor& c, int node) {
+  if (node < 2 || node > c.lastNode || node > c.fileNodes) [[unlikely]] {
+    CheckNodeNumber(c, node);
   }
   // Nodes shared by several parents (no cycle, so the depth limit does not
   // stop it) would make a walk re-read them over and over: far more reads
   // than a sound tree of lastNode nodes can cause are a damaged index.
-  if (++c.walkReads > 18 * int64_t{c.lastNode} + 64) {
-    Damaged(c, kPlaceLongWalk, "a walk reads nodes over and over (nodes with several parents)");
-  }
+  if (++c.walkReads > 18 * int64_t{c.lastNode} + 64) [[unlikely]] LongWalk(c);
   c.cursorNode = static_cast<int16_t>(node);
   c.file->Read(node, c.buffer);
 }
@@ -129,70 +164,125 @@ void Ascend(IndexCursor& c) {
   ReadNode(c, up.node);
 }
 
-// A node spread out with the 17th slot and the 18th child of an insertion.
-struct WideNode {
-  std::array<std::string, 17> key;
-  std::array<int16_t, 17> record{};
-  std::array<int16_t, 18> child{};
-};
-
-WideNode Spread(const IndexCursor& c) {
-  WideNode n;
-  for (int i = 0; i < 16; ++i) {
-    n.key[i] = std::string(NodeKey(c, i));
-    n.record[i] = NodeRecord(c, i);
-    n.child[i] = NodeChild(c, i);
-  }
-  n.key[16] = std::string(static_cast<size_t>(c.keyLength), ' ');
-  n.child[16] = NodeChild(c, 16);
-  return n;
+void Store16(char* at, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  at[0] = static_cast<char>(bits & 0xFF);
+  at[1] = static_cast<char>(bits >> 8);
+}
+int16_t Load16(const char* at) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | (static_cast<uint8_t>(at[1]) << 8)));
 }
 
-// Writes slots 0..15 and child 16 of `n` into the index buffer.
-void Gather(IndexCursor& c, const WideNode& n) {
-  for (int i = 0; i < 16; ++i) {
-    c.buffer.replace(SlotOffset(c, i), static_cast<size_t>(c.keyLength), n.key[i]);
-    PutInt16(c.buffer, RecordOffset(c, i), n.record[i]);
-    PutInt16(c.buffer, ChildOffset(c, i), n.child[i]);
-  }
-  PutInt16(c.buffer, ChildOffset(c, 16), n.child[16]);
-}
+constexpr size_t kMaxKeyLength = 255;
 
+// A key, its master record and the children on either side of it, on its way
+// into a node.
 struct Entry {
-  std::string key;
+  std::array<char, kMaxKeyLength> bytes;  // keyLength of them used
+  size_t length = 0;
   int16_t record = 0;
   int16_t left = 0;
   int16_t right = 0;
+
+  std::string_view key() const { return {bytes.data(), length}; }
+  // `text` cut or blank-padded to `keyLength` bytes, as the node stores it.
+  void SetKey(std::string_view text, size_t keyLength) {
+    const size_t count = std::min(text.size(), keyLength);
+    std::memcpy(bytes.data(), text.data(), count);
+    if (count < keyLength) std::memset(bytes.data() + count, ' ', keyLength - count);
+    length = keyLength;
+  }
 };
 
-// Puts `e` into its place in `n`; true when a real key was pushed into the
-// 17th place (the node overflowed).
-bool InsertEntry(const IndexCursor& c, WideNode& n, const Entry& e) {
-  int p = 16;
-  for (int i = 0; i < 16; ++i) {
-    if (Compare(n.key[i], e.key, c.keyLength) >= 0) {
-      p = i;
-      break;
-    }
+// A node spread out to the 17 slots and 18 children of an insertion, in
+// the node's own layout: slot i (0..16) at (KL + 4) x i holds key i, its
+// record and child i (the child before key i); child 17 follows slot 16. A
+// node's record is slots 0..15 and then child 16, so slots 0..15 move
+// between the two in one copy.
+class WideNode {
+ public:
+  explicit WideNode(const IndexCursor& c)
+      : keyLength_(static_cast<size_t>(c.keyLength)), slot_(keyLength_ + 4) {}
+
+  char* Key(int i) { return bytes_.data() + slot_ * static_cast<size_t>(i); }
+  const char* Key(int i) const { return bytes_.data() + slot_ * static_cast<size_t>(i); }
+  std::string_view KeyView(int i) const { return {Key(i), keyLength_}; }
+  char* Record(int i) { return Key(i) + keyLength_; }
+  char* Child(int i) { return i == 17 ? Key(17) : Key(i) + keyLength_ + 2; }
+
+  // The node in `node`, with a blank 17th key and children 16 and 17 of 0.
+  void Spread(const std::string& node) {
+    std::memcpy(bytes_.data(), node.data(), 16 * slot_);
+    std::memset(Key(16), ' ', keyLength_);
+    Store16(Record(16), 0);
+    std::memcpy(Child(16), node.data() + 16 * slot_, 2);
+    Store16(Child(17), 0);
   }
-  if (p < 16) {
-    n.child[17] = n.child[16];
-    for (int i = 15; i >= p; --i) {
-      n.key[i + 1] = n.key[i];
-      n.record[i + 1] = n.record[i];
-      n.child[i + 1] = n.child[i];
+  // Every key the high value, every record and child 0.
+  void Empty() {
+    for (int i = 0; i < 17; ++i) {
+      std::memset(Key(i), '\xFF', keyLength_);
+      Store16(Record(i), 0);
+      Store16(Child(i), 0);
     }
+    Store16(Child(17), 0);
   }
-  n.key[p] = e.key;
-  n.record[p] = e.record;
-  n.child[p] = e.left;
-  n.child[p + 1] = e.right;
-  return !IsHighValue(c, n.key[16]);
-}
+  // Slots 0..15 and child 16 into `node`.
+  void Gather(std::string& node) {
+    std::memcpy(node.data(), bytes_.data(), 16 * slot_);
+    std::memcpy(node.data() + 16 * slot_, Child(16), 2);
+  }
+
+  // Puts `e` before the first key not below it (the 17th place when every
+  // key is below it); true when a real key now fills the 17th place (the
+  // node overflowed).
+  bool Insert(const Entry& e) {
+    const int length = static_cast<int>(keyLength_);
+    int p = 16;
+    for (int i = 0; i < 16; ++i) {
+      if (Compare(KeyView(i), e.key(), length) >= 0) {
+        p = i;
+        break;
+      }
+    }
+    if (p < 16) {
+      std::memcpy(Child(17), Child(16), 2);
+      std::memmove(Key(p + 1), Key(p), slot_ * static_cast<size_t>(16 - p));
+    }
+    std::memcpy(Key(p), e.bytes.data(), keyLength_);
+    Store16(Record(p), e.record);
+    Store16(Child(p), e.left);
+    Store16(Child(p + 1), e.right);
+    return !IsHighValue(KeyView(16));
+  }
+
+  // One half of a split into `node`: slots first..first + 7 become slots
+  // 0..7 and `child` child 8; the slots after them are free.
+  void Half(std::string& node, int first, int child) {
+    std::memcpy(node.data(), Key(first), 8 * slot_);
+    std::memset(node.data() + 8 * slot_, '\xFF', 8 * slot_);
+    for (int i = 8; i < 16; ++i) {
+      char* at = node.data() + slot_ * static_cast<size_t>(i) + keyLength_;
+      std::memset(at, 0, 4);  // record and child
+    }
+    std::memcpy(node.data() + slot_ * 8 + keyLength_ + 2, Child(child), 2);
+    Store16(node.data() + 16 * slot_, 0);
+  }
+
+ private:
+  bool IsHighValue(std::string_view key) const {
+    return key.find_first_not_of('\xFF') == std::string_view::npos;
+  }
+
+  size_t keyLength_;
+  size_t slot_;
+  std::array<char, 17 * (kMaxKeyLength + 4) + 2> bytes_;
+};
 
 // Puts `e` into the node in the buffer when the node has room (its slot 15
 // is free): the slots from e's place on move up by one, leaving the bytes
-// Spread, InsertEntry and Gather leave, without spreading the node out.
+// WideNode::Insert and Gather leave, without spreading the node out.
 // False, with the buffer unchanged, when the node is full.
 bool InsertInPlace(IndexCursor& c, const Entry& e) {
   if (!IsHighValue(c, NodeKey(c, 15))) return false;
@@ -202,7 +292,7 @@ bool InsertInPlace(IndexCursor& c, const Entry& e) {
   int p = 0, high = 15;
   while (p < high) {
     const int mid = (p + high) / 2;
-    if (Compare(NodeKey(c, mid), e.key, c.keyLength) >= 0) {
+    if (Compare(NodeKey(c, mid), e.key(), c.keyLength) >= 0) {
       high = mid;
     } else {
       p = mid + 1;
@@ -212,18 +302,12 @@ bool InsertInPlace(IndexCursor& c, const Entry& e) {
   char* slots = c.buffer.data();
   std::memmove(slots + SlotOffset(c, p + 1), slots + SlotOffset(c, p),
                SlotOffset(c, 15) - SlotOffset(c, p));
-  PutInt16(c.buffer, ChildOffset(c, 16), lastChild);
-  c.buffer.replace(SlotOffset(c, p), static_cast<size_t>(c.keyLength), e.key);
-  SetRecord(c, p, e.record);
-  PutInt16(c.buffer, ChildOffset(c, p), e.left);
-  PutInt16(c.buffer, ChildOffset(c, p + 1), e.right);
+  Store16(slots + ChildOffset(c, 16), lastChild);
+  std::memcpy(slots + SlotOffset(c, p), e.bytes.data(), e.length);
+  Store16(slots + RecordOffset(c, p), e.record);
+  Store16(slots + ChildOffset(c, p), e.left);
+  Store16(slots + ChildOffset(c, p + 1), e.right);
   return true;
-}
-
-WideNode EmptyWide(const IndexCursor& c) {
-  WideNode n;
-  for (int i = 0; i < 17; ++i) n.key[i] = c.highValue;
-  return n;
 }
 
 }  // namespace
@@ -322,8 +406,35 @@ bool SearchStillHolds(const IndexCursor& c) {
 
 namespace {
 
+// The search key's side of the comparisons of one search: the lengths
+// Compare would work out at each call, worked out once, as neither the key
+// nor the compared length changes during a search. A node in the buffer
+// always has its full length.
+class SearchKey {
+ public:
+  explicit SearchKey(const IndexCursor& c)
+      : bytes_(reinterpret_cast<const uint8_t*>(c.searchKey.data())),
+        length_(std::min(Length(c), c.searchKey.size())),
+        nodeLength_(std::min(Length(c), static_cast<size_t>(c.keyLength))),
+        slotBytes_(static_cast<size_t>(c.keyLength) + 4) {}
+
+  int Against(const IndexCursor& c, int slot) const {
+    const auto* node = reinterpret_cast<const uint8_t*>(c.buffer.data());
+    return CompareBytes(bytes_, length_, node + slotBytes_ * static_cast<size_t>(slot), nodeLength_);
+  }
+
+ private:
+  static size_t Length(const IndexCursor& c) { return static_cast<size_t>(std::max(c.compareLength, 0)); }
+
+  const uint8_t* bytes_;
+  size_t length_;
+  size_t nodeLength_;
+  size_t slotBytes_;
+};
+
 void Search(IndexCursor& c, int16_t& masterRecord) {
   enum Step { Scan, Next, Child, Descent, Leaf };
+  const SearchKey key(c);
   c.walkReads = 0;
   c.depth = 0;
   c.atEnd = false;
@@ -332,6 +443,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
   c.cursorSlot = 0;
   Step step = Scan;
   bool entered = true;  // a node was entered: the insertion point moves to it
+  int cmp = 0;          // the search key against the key at the cursor
   for (;;) {
     switch (step) {
       case Scan: {
@@ -344,14 +456,17 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           entered = false;
           // The slots before the first key not below the search key would
           // each step on to the next: the keys of a node are in order, so
-          // that slot is found by halving.
-          int low = 0, high = 16;
+          // that slot is found by halving. Its comparison is the one made
+          // when the upper end last moved to it.
+          int low = 0, high = 16, atHigh = 0;
           while (low < high) {
             const int mid = (low + high) / 2;
-            if (Compare(c.searchKey, NodeKey(c, mid), c.compareLength) > 0) {
+            const int r = key.Against(c, mid);
+            if (r > 0) {
               low = mid + 1;
             } else {
               high = mid;
+              atHigh = r;
             }
           }
           c.cursorSlot = low;
@@ -359,8 +474,10 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
             step = Child;
             break;
           }
+          cmp = atHigh;
+        } else {
+          cmp = key.Against(c, c.cursorSlot);
         }
-        const int cmp = Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength);
         if (cmp < 0) {
           step = Child;
         } else if (cmp > 0) {
@@ -384,9 +501,9 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         step = NodeChild(c, c.cursorSlot) == 0 ? Leaf : Descent;
         break;
       case Descent:
-        if (c.cursorSlot != 16 &&
-            Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0 &&
-            NodeRecord(c, c.cursorSlot) != 0) {
+        // Below slot 16, cmp is the comparison with the key at the cursor:
+        // a descent follows the scan of that very slot.
+        if (c.cursorSlot != 16 && cmp == 0 && NodeRecord(c, c.cursorSlot) != 0) {
           c.matchDepth = c.depth + 1;
         }
         Descend(c);
@@ -405,7 +522,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         NextKey(c, masterRecord);
         c.boundCheck = false;
         c.found = !c.atEnd &&
-                  Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) == 0;
+                  key.Against(c, c.cursorSlot) == 0;
         return;
     }
   }
@@ -478,56 +595,50 @@ void InsertKey(IndexCursor& c, int16_t masterRecord) {
     Raise(kDiskFull, kPlaceIndexFull, "key index full: rebuild the index");
   }
   c.depth = c.savedDepth;
-  c.path = c.savedPath;
+  // The levels below the saved depth are written by a descent before any
+  // walk reads them.
+  std::copy_n(c.savedPath.begin(), c.savedDepth + 1, c.path.begin());
   // The search usually ends on the node it inserts into, which the buffer
   // then holds as the file does.
   if (c.cursorNode != c.savedNode) ReadNode(c, c.savedNode);
-  Entry e{PadText(c.searchKey, static_cast<size_t>(c.keyLength)), masterRecord, 0, 0};
+  const auto keyLength = static_cast<size_t>(c.keyLength);
+  Entry e;
+  e.SetKey(c.searchKey, keyLength);
+  e.record = masterRecord;
+  Entry middle;
+  WideNode n(c);
   int target = c.cursorNode;
   for (;;) {
     if (InsertInPlace(c, e)) {
       WriteNode(c, target);
       return;
     }
-    WideNode n = Spread(c);
-    if (!InsertEntry(c, n, e)) {
-      Gather(c, n);
+    n.Spread(c.buffer);
+    if (!n.Insert(e)) {
+      n.Gather(c.buffer);
       WriteNode(c, target);
       return;
     }
     // Split 8 / 1 / 8: slot 8 moves up between the target and a new node.
-    Entry middle{n.key[8], n.record[8], static_cast<int16_t>(target),
-                 static_cast<int16_t>(c.lastNode + 1)};
-    WideNode left = n;
-    left.key[8] = c.highValue;
-    left.record[8] = 0;
-    for (int i = 9; i < 16; ++i) {
-      left.key[i] = c.highValue;
-      left.record[i] = 0;
-      left.child[i] = 0;
-    }
-    left.child[16] = 0;
-    Gather(c, left);
+    std::memcpy(middle.bytes.data(), n.Key(8), keyLength);
+    middle.length = keyLength;
+    middle.record = Load16(n.Record(8));
+    middle.left = static_cast<int16_t>(target);
+    middle.right = static_cast<int16_t>(c.lastNode + 1);
+    n.Half(c.buffer, 0, 8);
     WriteNode(c, target);
 
-    WideNode right = EmptyWide(c);
-    for (int i = 0; i < 8; ++i) {
-      right.key[i] = n.key[9 + i];
-      right.record[i] = n.record[9 + i];
-      right.child[i] = n.child[9 + i];
-    }
-    right.child[8] = n.child[17];
+    n.Half(c.buffer, 9, 17);
     c.lastNode += 1;
-    Gather(c, right);
     WriteNode(c, c.lastNode);
 
     if (c.depth == 0) {
       c.lastNode += 1;
       target = c.lastNode;
       c.rootNode = c.lastNode;
-      WideNode root = EmptyWide(c);
-      InsertEntry(c, root, middle);
-      Gather(c, root);
+      n.Empty();
+      n.Insert(middle);
+      n.Gather(c.buffer);
       c.cursorNode = c.lastNode;
       WriteNode(c, target);
       return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/create_index.h"
 #include "engine/records.h"
 #include "engine/repair/check_database.h"
+#include "platform/compare_form.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
@@ -287,6 +289,74 @@ TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
     e.CloseDatabase();
     const CheckReport report = CheckDatabase(dos, "B:", "LEN");
     for (const std::string& p : report.problems) ADD_FAILURE() << length << ": " << p;
+  }
+}
+
+// Keys compare a word at a time until the first differing byte, then by
+// that byte's comparison form; a difference in case only goes on to the
+// next byte. Each case puts its first difference in another place: the
+// first word, past it, in the short tail, or only in the form.
+TEST(CompareKeysTest, FirstDifferenceAnywhereDecidesByItsForm) {
+  struct Case {
+    std::string a, b;
+    int length;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"ABCDEFGH", "ABCDEFGH", 8, 0},
+      {"ABCDEFGH", "ABCDEFGI", 8, -1},            // the last byte of the first word
+      {"ABCDEFGHIJ", "ABCDEFGHIK", 10, -1},       // past the first word
+      {"ABCDEFGHIJKL", "ABCDEFGHIJKK", 12, 1},    // in the tail after a word
+      {"abcdefghijkl", "ABCDEFGHIJKL", 12, 0},    // case only, in every byte
+      {"abcDEFGHIJKa", "ABCdefghijkB", 12, -1},   // case, then a real difference
+      {"ABCDEFGHIJ\x81", "ABCDEFGHIJZ", 11, -1},  // u with diaeresis folds to U < Z
+      {"ABCDEFGHIJ\x81", "ABCDEFGHIJu", 11, 0},
+      {"ABCDEFGH\xFF", "ABCDEFGH\x81", 9, 1},     // the high value stays above all
+      {"ABCDEFGHIJ", "ABCDEFGHIK", 9, 0},         // the difference lies beyond the length
+      {"ABC", "ABCD", 4, -1},                     // a shorter key sorts first
+      {"ABCDEFGHI", "ABCDEFGH", 9, 1},
+      {"ABC", "ABCD", 3, 0},
+      {"A", "B", 0, 0},
+      {"A", "B", -1, 0},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(CompareKeys(k.a, k.b, k.length), k.expected) << k.a << " / " << k.b;
+    EXPECT_EQ(CompareKeys(k.b, k.a, k.length), -k.expected) << k.b << " / " << k.a;
+  }
+}
+
+// Against a byte-by-byte comparison of the forms, on keys of every length
+// up to 20 from letters in both cases, national letters, blanks and the
+// high value, so that equal forms of unequal bytes turn up at every place.
+TEST(CompareKeysTest, AgreesWithAComparisonByteByByte) {
+  const std::string alphabet = "aAbBuU \x81\x9A\xFF";
+  const uint8_t* form = CompareFormTable(2);
+  auto reference = [&](std::string_view a, std::string_view b, int length) {
+    const size_t n = static_cast<size_t>(std::max(length, 0));
+    const size_t la = std::min(n, a.size()), lb = std::min(n, b.size());
+    for (size_t i = 0; i < std::min(la, lb); ++i) {
+      const uint8_t fa = form[static_cast<uint8_t>(a[i])], fb = form[static_cast<uint8_t>(b[i])];
+      if (fa != fb) return fa < fb ? -1 : 1;
+    }
+    return la == lb ? 0 : la < lb ? -1 : 1;
+  };
+  uint32_t x = 7;
+  auto next = [&](uint32_t bound) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % bound;
+  };
+  auto letter = [&] { return alphabet[next(static_cast<uint32_t>(alphabet.size()))]; };
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string a(next(21), ' ');
+    for (char& ch : a) ch = letter();
+    // b: a prefix of a, a tail and perhaps one byte changed, so that long
+    // runs of equal bytes come before the first difference
+    std::string b = a.substr(0, next(static_cast<uint32_t>(a.size()) + 1));
+    while (b.size() < 21 && next(3) != 0) b += letter();
+    if (!b.empty() && next(2) == 0) b[next(static_cast<uint32_t>(b.size()))] = letter();
+    const int length = static_cast<int>(next(23));
+    ASSERT_EQ(CompareKeys(a, b, length), reference(a, b, length))
+        << a << " / " << b << " " << length;
   }
 }
 
