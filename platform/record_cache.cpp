@@ -32,7 +32,7 @@ class CachedRecords final : public RecordFile {
     if (n < 1) return file_->Read(n, buffer);  // raises as the file does
     const Spot spot = SpotOf(n);
     const Page& page = Fetch(spot.page);
-    buffer.assign(page.bytes.data() + spot.within * length_, length_);
+    AssignRecord(buffer, page.bytes.data() + spot.within * length_, length_);
   }
 
   void Write(int32_t n, std::string_view buffer) override {
@@ -149,7 +149,7 @@ class CachedRecords final : public RecordFile {
     char* at = page.bytes.data() + within * length_;
     const size_t count = std::min(buffer.size(), length_);
     std::memcpy(at, buffer.data(), count);
-    std::memset(at + count, ' ', length_ - count);
+    if (count < length_) std::memset(at + count, ' ', length_ - count);
   }
 
   // A slot for one more page: a new one while the capacity allows, else the

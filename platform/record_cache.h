@@ -32,7 +32,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/dos.h"
 
@@ -41,6 +43,17 @@ namespace vko {
 enum class WriteBack { AtOnce, Deferred };
 
 inline constexpr size_t kRecordCacheBytes = size_t{1} << 20;
+
+// Sets `buffer` to the `length` bytes at `from`. A buffer that already has
+// that length (a record read into the buffer of the last one) takes them in
+// one copy, without the general path of a string assignment.
+inline void AssignRecord(std::string& buffer, const char* from, size_t length) {
+  if (buffer.size() == length) {
+    std::memcpy(buffer.data(), from, length);
+  } else {
+    buffer.assign(from, length);
+  }
+}
 
 std::unique_ptr<RecordFile> CacheRecords(std::unique_ptr<RecordFile> file, WriteBack mode,
                                          size_t capacityBytes = kRecordCacheBytes);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/create_index.h"
+#include "platform/record_cache.h"
 
 namespace vko {
 
@@ -23,7 +24,8 @@ NodeCache::NodeCache(std::unique_ptr<RecordFile> file, int keyLength, int capaci
 void NodeCache::Read(int32_t n, std::string& buffer) {
   if (cached(n)) {
     touched_ = true;
-    buffer = nodes_[static_cast<size_t>(n - 2)];
+    const std::string& node = nodes_[static_cast<size_t>(n - 2)];
+    AssignRecord(buffer, node.data(), node.size());
     return;
   }
   if (n >= 2) ++fileNodeReads_;
