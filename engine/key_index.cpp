@@ -107,7 +107,37 @@ void SetRecord(IndexCursor& c, int slot, int16_t record) {
   PutInt16(c.buffer, RecordOffset(c, slot), record);
 }
 
-bool IsHighValue(const IndexCursor& c, std::string_view key) { return key == c.highValue; }
+void Store16(char* at, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  at[0] = static_cast<char>(bits & 0xFF);
+  at[1] = static_cast<char>(bits >> 8);
+}
+int16_t Load16(const char* at) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | (static_cast<uint8_t>(at[1]) << 8)));
+}
+
+// key == c.highValue (KL bytes of 255), a word at a time.
+bool IsHighValue(const IndexCursor& c, std::string_view key) {
+  const size_t n = key.size();
+  if (n != c.highValue.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, key.data() + i, 8);
+    if (word != ~uint64_t{0}) return false;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<uint8_t>(key[i]) != 0xFF) return false;
+  }
+  return true;
+}
+
+// The child and record fields of the node in the buffer, read without the
+// bounds checks of NodeChild and NodeRecord: a node read always fills the
+// buffer to the record length, which holds child 0..16 and record 0..15.
+int16_t ChildAt(const IndexCursor& c, int slot) { return Load16(c.buffer.data() + ChildOffset(c, slot)); }
+int16_t RecordAt(const IndexCursor& c, int slot) { return Load16(c.buffer.data() + RecordOffset(c, slot)); }
 
 int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); }
 
@@ -152,7 +182,7 @@ void Descend(IndexCursor& c) {
   }
   c.depth += 1;
   c.path[c.depth] = {c.cursorNode, c.cursorSlot};
-  const int child = NodeChild(c, c.cursorSlot);
+  const int child = ChildAt(c, c.cursorSlot);
   c.cursorSlot = 0;
   ReadNode(c, child);
 }
@@ -162,16 +192,6 @@ void Ascend(IndexCursor& c) {
   c.depth -= 1;
   c.cursorSlot = up.slot;
   ReadNode(c, up.node);
-}
-
-void Store16(char* at, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  at[0] = static_cast<char>(bits & 0xFF);
-  at[1] = static_cast<char>(bits >> 8);
-}
-int16_t Load16(const char* at) {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | (static_cast<uint8_t>(at[1]) << 8)));
 }
 
 constexpr size_t kMaxKeyLength = 255;
@@ -289,10 +309,13 @@ bool InsertInPlace(IndexCursor& c, const Entry& e) {
   // The first slot whose key is not below e's, found by halving: the keys
   // of a node are in order, and a free slot holds the high value, which no
   // key exceeds, so slot 15 ends the search at the latest.
+  const auto* node = reinterpret_cast<const uint8_t*>(c.buffer.data());
+  const auto* key = reinterpret_cast<const uint8_t*>(e.bytes.data());
+  const auto length = static_cast<size_t>(c.keyLength);
   int p = 0, high = 15;
   while (p < high) {
     const int mid = (p + high) / 2;
-    if (Compare(NodeKey(c, mid), e.key(), c.keyLength) >= 0) {
+    if (CompareBytes(node + SlotOffset(c, mid), length, key, length) >= 0) {
       high = mid;
     } else {
       p = mid + 1;
@@ -452,7 +475,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           c.savedDepth = c.depth;
           // Only the levels above the cursor count: deeper entries are left
           // from earlier walks and are written before they are read again.
-          std::copy_n(c.path.begin(), c.depth + 1, c.savedPath.begin());
+          for (int level = 0; level <= c.depth; ++level) c.savedPath[level] = c.path[level];
           entered = false;
           // The slots before the first key not below the search key would
           // each step on to the next: the keys of a node are in order, so
@@ -482,11 +505,11 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           step = Child;
         } else if (cmp > 0) {
           step = Next;
-        } else if (NodeChild(c, c.cursorSlot) != 0) {
+        } else if (ChildAt(c, c.cursorSlot) != 0) {
           step = Descent;
-        } else if (NodeRecord(c, c.cursorSlot) != 0) {
+        } else if (RecordAt(c, c.cursorSlot) != 0) {
           c.found = true;
-          masterRecord = NodeRecord(c, c.cursorSlot);
+          masterRecord = RecordAt(c, c.cursorSlot);
           return;
         } else {
           step = Next;
@@ -498,12 +521,12 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         step = c.cursorSlot <= 15 ? Scan : Child;
         break;
       case Child:
-        step = NodeChild(c, c.cursorSlot) == 0 ? Leaf : Descent;
+        step = ChildAt(c, c.cursorSlot) == 0 ? Leaf : Descent;
         break;
       case Descent:
         // Below slot 16, cmp is the comparison with the key at the cursor:
         // a descent follows the scan of that very slot.
-        if (c.cursorSlot != 16 && cmp == 0 && NodeRecord(c, c.cursorSlot) != 0) {
+        if (c.cursorSlot != 16 && cmp == 0 && RecordAt(c, c.cursorSlot) != 0) {
           c.matchDepth = c.depth + 1;
         }
         Descend(c);
@@ -515,7 +538,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           c.found = true;
           c.depth = c.matchDepth;
           Ascend(c);
-          masterRecord = NodeRecord(c, c.cursorSlot);
+          masterRecord = RecordAt(c, c.cursorSlot);
           return;
         }
         c.boundCheck = true;
@@ -550,7 +573,7 @@ void NextKey(IndexCursor& c, int16_t& masterRecord) {
           break;
         }
         c.cursorSlot += 1;
-        while (NodeChild(c, c.cursorSlot) != 0) Descend(c);
+        while (ChildAt(c, c.cursorSlot) != 0) Descend(c);
         step = Check;
         break;
       case Check:
@@ -563,12 +586,12 @@ void NextKey(IndexCursor& c, int16_t& masterRecord) {
           c.atEnd = true;
           return;
         }
-        if (NodeRecord(c, c.cursorSlot) == 0) {
+        if (RecordAt(c, c.cursorSlot) == 0) {
           step = Advance;
           break;
         }
         c.atEnd = false;
-        masterRecord = NodeRecord(c, c.cursorSlot);
+        masterRecord = RecordAt(c, c.cursorSlot);
         return;
       case EndOfNode:
         if (c.depth == 0) {
@@ -597,7 +620,7 @@ void InsertKey(IndexCursor& c, int16_t masterRecord) {
   c.depth = c.savedDepth;
   // The levels below the saved depth are written by a descent before any
   // walk reads them.
-  std::copy_n(c.savedPath.begin(), c.savedDepth + 1, c.path.begin());
+  for (int level = 0; level <= c.savedDepth; ++level) c.path[level] = c.savedPath[level];
   // The search usually ends on the node it inserts into, which the buffer
   // then holds as the file does.
   if (c.cursorNode != c.savedNode) ReadNode(c, c.savedNode);

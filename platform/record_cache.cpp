@@ -28,11 +28,22 @@ class CachedRecords final : public RecordFile {
         size_(file_->Size()),
         fileSize_(size_) {}
 
+  // The usual read, of a held page of the table into a buffer of the
+  // record length, is a lookup and one copy; everything else goes the
+  // general way, kept apart so that this one needs no stack frame.
   void Read(int32_t n, std::string& buffer) override {
-    if (n < 1) return file_->Read(n, buffer);  // raises as the file does
-    const Spot spot = SpotOf(n);
-    const Page& page = Fetch(spot.page);
-    AssignRecord(buffer, page.bytes.data() + spot.within * length_, length_);
+    if (n >= 1 && buffer.size() == length_) {
+      const Spot spot = SpotOf(n);
+      if (spot.page < static_cast<int64_t>(table_.size())) {
+        if (const int slot = table_[static_cast<size_t>(spot.page)]; slot >= 0) {
+          Page& page = held_[static_cast<size_t>(slot)];
+          page.used = ++clock_;
+          std::memcpy(buffer.data(), page.bytes.data() + spot.within * length_, length_);
+          return;
+        }
+      }
+    }
+    ReadFetching(n, buffer);
   }
 
   void Write(int32_t n, std::string_view buffer) override {
@@ -115,6 +126,13 @@ class CachedRecords final : public RecordFile {
     } else {
       far_[p] = slot;
     }
+  }
+
+  [[gnu::noinline]] void ReadFetching(int32_t n, std::string& buffer) {
+    if (n < 1) return file_->Read(n, buffer);  // raises as the file does
+    const Spot spot = SpotOf(n);
+    const Page& page = Fetch(spot.page);
+    AssignRecord(buffer, page.bytes.data() + spot.within * length_, length_);
   }
 
   // Page p, read from the file when it is not held.

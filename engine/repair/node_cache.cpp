@@ -22,14 +22,15 @@ NodeCache::NodeCache(std::unique_ptr<RecordFile> file, int keyLength, int capaci
 }
 
 void NodeCache::Read(int32_t n, std::string& buffer) {
-  if (cached(n)) {
-    touched_ = true;
-    const std::string& node = nodes_[static_cast<size_t>(n - 2)];
-    AssignRecord(buffer, node.data(), node.size());
-    return;
-  }
+  if (cached(n)) return ReadCached(n, buffer);
   if (n >= 2) ++fileNodeReads_;
   file_->Read(n, buffer);
+}
+
+void NodeCache::ReadCached(int32_t n, std::string& buffer) {
+  touched_ = true;
+  const std::string& node = nodes_[static_cast<size_t>(n - 2)];
+  AssignRecord(buffer, node.data(), node.size());
 }
 
 void NodeCache::Write(int32_t n, std::string_view buffer) {

@@ -45,6 +45,8 @@ class NodeCache : public RecordFile {
   int64_t fileNodeWrites() const { return fileNodeWrites_; }
 
  private:
+  // Out of line, so that a read that goes to the file passes straight on.
+  [[gnu::noinline]] void ReadCached(int32_t n, std::string& buffer);
   void WriteCachedNodes();
 
   std::unique_ptr<RecordFile> file_;
