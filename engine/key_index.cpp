@@ -475,7 +475,10 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
           c.savedDepth = c.depth;
           // Only the levels above the cursor count: deeper entries are left
           // from earlier walks and are written before they are read again.
-          for (int level = 0; level <= c.depth; ++level) c.savedPath[level] = c.path[level];
+          // A search enters the root and then one level deeper at a time,
+          // and the levels above stay as the last entry saved them, so only
+          // this level is new.
+          c.savedPath[c.depth] = c.path[c.depth];
           entered = false;
           // The slots before the first key not below the search key would
           // each step on to the next: the keys of a node are in order, so

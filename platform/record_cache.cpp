@@ -46,27 +46,24 @@ class CachedRecords final : public RecordFile {
     ReadFetching(n, buffer);
   }
 
+  // The usual deferred write, of a whole record into a held page of the
+  // table, goes straight into the page; everything else the general way.
   void Write(int32_t n, std::string_view buffer) override {
-    if (failure_) throw *failure_;
-    if (n < 1 || mode_ == WriteBack::AtOnce || !file_->writable()) {
-      file_->Write(n, buffer);  // raises for a bad number or a read-only file
-      if (n < 1) return;
-      fileSize_ = std::max(fileSize_, End(n));
+    if (n >= 1 && mode_ == WriteBack::Deferred && buffer.size() >= length_ && !failure_ &&
+        file_->writable()) {
       const Spot spot = SpotOf(n);
-      if (const int slot = SlotOf(spot.page); slot >= 0) {
-        Put(held_[static_cast<size_t>(slot)], spot.within, buffer);
-      }
-    } else {
-      const Spot spot = SpotOf(n);
-      Page& page = Fetch(spot.page);
-      Put(page, spot.within, buffer);
-      if (!page.dirty[spot.within]) {
-        page.dirty[spot.within] = true;
-        ++page.dirtyCount;
-        ++dirtyPages_;
+      if (spot.page < static_cast<int64_t>(table_.size())) {
+        if (const int slot = table_[static_cast<size_t>(spot.page)]; slot >= 0) {
+          Page& page = held_[static_cast<size_t>(slot)];
+          page.used = ++clock_;
+          std::memcpy(page.bytes.data() + spot.within * length_, buffer.data(), length_);
+          MarkDirty(page, spot.within);
+          size_ = std::max(size_, End(n));
+          return;
+        }
       }
     }
-    size_ = std::max(size_, End(n));
+    WriteGeneral(n, buffer);
   }
 
   int recordLength() const override { return static_cast<int>(length_); }
@@ -80,6 +77,27 @@ class CachedRecords final : public RecordFile {
   }
 
  private:
+  // Every write Write does not take straight into a page: AtOnce, short
+  // buffers, pages not held, numbers the file refuses, a failed write-back.
+  [[gnu::noinline]] void WriteGeneral(int32_t n, std::string_view buffer) {
+    if (failure_) throw *failure_;
+    if (n < 1 || mode_ == WriteBack::AtOnce || !file_->writable()) {
+      file_->Write(n, buffer);  // raises for a bad number or a read-only file
+      if (n < 1) return;
+      fileSize_ = std::max(fileSize_, End(n));
+      const Spot spot = SpotOf(n);
+      if (const int slot = SlotOf(spot.page); slot >= 0) {
+        Put(held_[static_cast<size_t>(slot)], spot.within, buffer);
+      }
+    } else {
+      const Spot spot = SpotOf(n);
+      Page& page = Fetch(spot.page);
+      Put(page, spot.within, buffer);
+      MarkDirty(page, spot.within);
+    }
+    size_ = std::max(size_, End(n));
+  }
+
   struct Page {
     int64_t number = -1;
     std::string bytes;
@@ -186,6 +204,14 @@ class CachedRecords final : public RecordFile {
     SetSlot(held_[oldest].number, -1);
     held_[oldest].number = -1;
     return static_cast<int>(oldest);
+  }
+
+  // A held record written since the last write-back; dirtyPages_ counts
+  // the pages holding any.
+  void MarkDirty(Page& page, size_t within) {
+    if (page.dirty[within]) return;
+    page.dirty[within] = true;
+    if (page.dirtyCount++ == 0) ++dirtyPages_;
   }
 
   // Every held record to the file, ascending, adjacent records in one access.
