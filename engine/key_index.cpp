@@ -136,8 +136,12 @@ bool IsHighValue(const IndexCursor& c, std::string_view key) {
 // The child and record fields of the node in the buffer, read without the
 // bounds checks of NodeChild and NodeRecord: a node read always fills the
 // buffer to the record length, which holds child 0..16 and record 0..15.
-int16_t ChildAt(const IndexCursor& c, int slot) { return Load16(c.buffer.data() + ChildOffset(c, slot)); }
-int16_t RecordAt(const IndexCursor& c, int slot) { return Load16(c.buffer.data() + RecordOffset(c, slot)); }
+int16_t ChildAt(const IndexCursor& c, int slot) {
+  return Load16(c.buffer.data() + ChildOffset(c, slot));
+}
+int16_t RecordAt(const IndexCursor& c, int slot) {
+  return Load16(c.buffer.data() + RecordOffset(c, slot));
+}
 
 int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); }
 
@@ -443,11 +447,14 @@ class SearchKey {
 
   int Against(const IndexCursor& c, int slot) const {
     const auto* node = reinterpret_cast<const uint8_t*>(c.buffer.data());
-    return CompareBytes(bytes_, length_, node + slotBytes_ * static_cast<size_t>(slot), nodeLength_);
+    return CompareBytes(bytes_, length_, node + slotBytes_ * static_cast<size_t>(slot),
+                        nodeLength_);
   }
 
  private:
-  static size_t Length(const IndexCursor& c) { return static_cast<size_t>(std::max(c.compareLength, 0)); }
+  static size_t Length(const IndexCursor& c) {
+    return static_cast<size_t>(std::max(c.compareLength, 0));
+  }
 
   const uint8_t* bytes_;
   size_t length_;
