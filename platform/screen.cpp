@@ -84,18 +84,21 @@ void Screen::NewLine() {
 }
 
 void Screen::ScrollUp() {
-  for (auto* plane : {&chars_, &highlights_}) {
-    std::move(plane->begin() + columns_, plane->end(), plane->begin());
-  }
-  std::fill(chars_.end() - columns_, chars_.end(), ' ');
-  std::fill(highlights_.end() - columns_, highlights_.end(), 0);
-  std::move(rowInUse_.begin() + 1, rowInUse_.end(), rowInUse_.begin());
+  const size_t row = static_cast<size_t>(columns_);
+  const size_t rest = chars_.size() - row;
+  std::memmove(chars_.data(), chars_.data() + row, rest);
+  std::memmove(highlights_.data(), highlights_.data() + row, rest);
+  std::memset(chars_.data() + rest, ' ', row);
+  std::memset(highlights_.data() + rest, 0, row);
+  // Row r + 1 is now row r; row 0 went off the top, the new last row is blank.
+  std::memmove(rowInUse_.data(), rowInUse_.data() + 1, rowInUse_.size() - 1);
   rowInUse_.back() = 0;
-  rowsInUse_.clear();
-  for (int r = 0; r < rows_; ++r) {
-    if (rowInUse_[r]) rowsInUse_.push_back(r);
+  size_t kept = 0;
+  for (const int r : rowsInUse_) {
+    if (r > 0) rowsInUse_[kept++] = r - 1;
   }
-  for (int r = 0; r < rows_; ++r) Touch(r);
+  rowsInUse_.resize(kept);
+  allTouchedAt_ = ++generation_;  // every row changed
   ++scrollCount_;
 }
 
@@ -106,7 +109,7 @@ void Screen::Clear() {
     rowInUse_[r] = 0;
   }
   rowsInUse_.clear();
-  clearedAt_ = ++generation_;  // every row changed
+  allTouchedAt_ = ++generation_;  // every row changed
   row_ = 0;
   column_ = 0;
   pendingWrap_ = false;

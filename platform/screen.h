@@ -57,7 +57,7 @@ class Screen {
   std::string Text() const;
 
   // Changes with every modification of the row.
-  uint64_t rowGeneration(int row) const { return std::max(rowGeneration_[row], clearedAt_); }
+  uint64_t rowGeneration(int row) const { return std::max(rowGeneration_[row], allTouchedAt_); }
   // How many rows the screen has scrolled up since it was made; lets a
   // display scroll its own copy instead of redrawing every row.
   uint64_t scrollCount() const { return scrollCount_; }
@@ -87,7 +87,7 @@ class Screen {
   std::vector<int> rowsInUse_;  // the rows marked in rowInUse_, in no order
   std::vector<uint64_t> rowGeneration_;
   uint64_t generation_ = 0;
-  uint64_t clearedAt_ = 0;  // the generation of the last Clear, which touched every row
+  uint64_t allTouchedAt_ = 0;  // the generation of the last Clear or scroll, which touch every row
   uint64_t scrollCount_ = 0;
 };
 
