@@ -1,6 +1,8 @@
 #include "modules/definition/restructure.h"
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/chains.h"
@@ -160,9 +162,20 @@ class RecordConverter {
   const Layout& after() const { return after_; }
 
   std::string Convert(std::string_view from) const {
-    std::string old(from.substr(0, static_cast<size_t>(before_.length)));
-    old.resize(static_cast<size_t>(before_.length), '\0');
-    std::string record = old.substr(0, static_cast<size_t>(before_.prefix));
+    // The old record is `from` cut to its length, or filled up to it with
+    // zero bytes; its bytes are copied straight from `from`.
+    const size_t oldLength = static_cast<size_t>(before_.length);
+    const std::string_view held = from.substr(0, std::min(from.size(), oldLength));
+    const auto copyOld = [&](char* to, size_t at, size_t n) {
+      const size_t have = at < held.size() ? std::min(n, held.size() - at) : 0;
+      std::memcpy(to, held.data() + at, have);
+      std::memset(to + have, 0, n - have);
+    };
+    std::string record;
+    record.reserve(static_cast<size_t>(std::max(after_.length, after_.prefix)));
+    const size_t prefix = std::min(static_cast<size_t>(before_.prefix), oldLength);
+    record.resize(prefix);
+    copyOld(record.data(), 0, prefix);
     if (chainSlot_ > 0) {
       record.resize(static_cast<size_t>(after_.prefix), '\0');
       PutChainEnds(record, chainSlot_, ChainEnds{});
@@ -171,8 +184,14 @@ class RecordConverter {
       const size_t at = record.size();
       record += move.empty;
       if (move.from >= 0) {
-        record.replace(at, static_cast<size_t>(move.length), old, static_cast<size_t>(move.from),
-                       static_cast<size_t>(move.length));
+        // The value over the empty one: as many bytes as the old record
+        // has from the field on, at most its length.
+        const size_t source = static_cast<size_t>(move.from);
+        const size_t length = static_cast<size_t>(move.length);
+        if (source > oldLength) throw std::out_of_range("field beyond the old record");
+        const size_t n = std::min(length, oldLength - source);
+        if (n < length) record.erase(at + n, length - n);
+        copyOld(record.data() + at, source, n);
       }
     }
     return record;
