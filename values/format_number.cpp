@@ -1,15 +1,172 @@
 // Fixed-decimal number text.
+//
+// Two ways to the same text. The quick one works in integers on the
+// double's significand and exponent and covers every finite value below
+// 10^14 whose shown digits stay within its 15 trusted ones; everything else
+// (larger magnitudes, more shown digits than 15, infinities, NaN) goes
+// through the library's decimal conversion, which the quick way is checked
+// against.
 #include "values/format_number.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <string_view>
 
 namespace vko {
 
 namespace {
+
+constexpr int kTrustedDigits = 15;  // significant digits a double always holds
+
+// ---- The quick way ----------------------------------------------------------
+
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int kMaxPower = 21;
+
+constexpr Wide PowerOfTen(int n) {
+  Wide p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+struct Powers {
+  Wide of[kMaxPower + 1] = {};
+  constexpr Powers() {
+    for (int n = 0; n <= kMaxPower; ++n) of[n] = PowerOfTen(n);
+  }
+};
+constexpr Powers kPowers;
+
+constexpr uint64_t kLowest15 = 100'000'000'000'000;     // 10^14, the smallest 15-digit number
+constexpr uint64_t kPast15 = 1'000'000'000'000'000;     // 10^15
+
+// The text of a value computed this way is at most a sign, 14 integer
+// digits, a point and 4 decimals.
+constexpr size_t kQuickTextSize = 24;
+
+// The shown digits of `magnitude` (finite, below 10^14) as one integer,
+// the value x 10^decimals rounded as the text rounds it, or false when the
+// value lies outside what this way covers.
+//
+// The text rounds twice: first to 15 significant digits, then half up at
+// the last decimal shown. With 10^e <= magnitude < 10^(e+1), the first
+// gives n = magnitude x 10^(14-e) rounded, 10^14 <= n < 10^15, exactly
+// from the significand m and binary exponent: magnitude = m / 2^shift, so
+// n = m x 10^(14-e) / 2^shift, below 2^123 before the shift. An exact tie
+// there is rounded up; the rule for ties cannot change the text: a tie is a
+// value whose 16th and last digit is a 5 after a fraction of two or more
+// digits, k / 2^f, and those end in 25 or 75, so the 15th digit goes from a
+// 2 or 7 to a 3 or 8, never across the half of the last shown decimal and
+// never with a carry.
+bool ShownDigits(double magnitude, int decimals, uint64_t& shown) {
+  if (magnitude < 1e-6) {
+    // Below half a unit of the 5th decimal even after rounding to 15
+    // digits: zero at every number of decimals.
+    shown = 0;
+    return true;
+  }
+  uint64_t bits = 0;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+  const int shift = 1075 - biased;  // 6 .. 72 from 10^14 down to 10^-6
+  // floor(log10(2^(biased - 1023))): the decimal exponent, or one less.
+  int e = ((biased - 1023) * 78913) >> 18;
+  Wide scaled = 0;
+  uint64_t n = 0;
+  for (;;) {
+    scaled = Wide{m} * kPowers.of[14 - e];
+    n = static_cast<uint64_t>(scaled >> shift);
+    if (n < kPast15) break;
+    ++e;
+  }
+  const Wide rest = scaled & ((Wide{1} << shift) - 1);
+  const Wide half = Wide{1} << (shift - 1);
+  if (rest >= half) ++n;
+  if (n == kPast15) {
+    n = kLowest15;
+    ++e;
+  }
+  // The digit after the last one shown must be among the 15.
+  if (e + decimals + 2 > kTrustedDigits) return false;
+  const int dropped = 14 - e - decimals;  // digits of n below the last shown, >= 1
+  if (dropped > 15) {
+    shown = 0;  // n < 10^15 is below half a unit of the last shown digit
+    return true;
+  }
+  const auto unit = static_cast<uint64_t>(kPowers.of[dropped]);
+  shown = (n + unit / 2) / unit;
+  return true;
+}
+
+// Two digits at a time, "00" to "99".
+struct DigitPairs {
+  char of[200] = {};
+  constexpr DigitPairs() {
+    for (int i = 0; i < 100; ++i) {
+      of[2 * i] = static_cast<char>('0' + i / 10);
+      of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
+// Writes the `count` digits of `n` (below 10^count, leading zeros
+// included) to end just before `end`; returns where they start.
+char* WriteDigits(uint64_t n, int count, char* end) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kPairs.of + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (count > 0) *--end = static_cast<char>('0' + n);
+  return end;
+}
+
+// The same with as many digits as `n` has, at least one.
+char* WriteDigits(uint64_t n, char* end) {
+  while (n >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs.of + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n < 10) {
+    *--end = static_cast<char>('0' + n);
+  } else {
+    end -= 2;
+    std::memcpy(end, kPairs.of + 2 * n, 2);
+  }
+  return end;
+}
+
+// Writes the text of `value` so that it ends at the end of `buffer` and
+// returns it, or an empty view when the value needs the general way.
+std::string_view QuickNumberText(double value, int decimals, char (&buffer)[kQuickTextSize]) {
+  const double magnitude = std::fabs(value);
+  uint64_t shown = 0;
+  if (!(magnitude < 1e14) || !ShownDigits(magnitude, decimals, shown)) return {};
+  // From the right: the decimals and the point, the integer digits (at
+  // least one, "0" below 1), the sign position.
+  char* const end = buffer + kQuickTextSize;
+  char* start = end;
+  const bool negative = value < 0 && shown != 0;
+  if (decimals > 0) {
+    const auto unit = static_cast<uint64_t>(kPowers.of[decimals]);
+    start = WriteDigits(shown % unit, decimals, start);
+    *--start = '.';
+    shown /= unit;
+  }
+  start = WriteDigits(shown, start);
+  *--start = negative ? '-' : ' ';
+  return {start, static_cast<size_t>(end - start)};
+}
+
+// ---- The general way --------------------------------------------------------
 
 // Decimal digits d1 d2 d3 ... of a magnitude standing for d1.d2d3... x 10^exponent.
 struct Digits {
@@ -38,8 +195,6 @@ Digits DecimalDigits(double magnitude, int precision) {
   return d;
 }
 
-constexpr int kTrustedDigits = 15;  // significant digits a double always holds
-
 // The value's digits rounded to 15 significant ones. Every decimal of at
 // most 15 significant digits comes back unchanged from the nearest double in
 // the normal range, so when the shortest digits that read back as the value
@@ -54,37 +209,29 @@ Digits TrustedDigits(double magnitude) {
   return DecimalDigits(magnitude, kTrustedDigits - 1);
 }
 
-}  // namespace
-
-namespace {
-std::string ComputeNumberText(double value, int decimals);
-}
-
-std::string NumberText(double value, int decimals) {
-  // A value shown is often shown again at once (typed, then the record it
-  // went into): the last text made is kept. Bits, not ==, so that 0 and -0
-  // stay apart.
+// The general way, kept for the values the quick way leaves out. A value
+// shown is often shown again at once (typed, then the record it went into):
+// the last text made is kept. Bits, not ==, so that 0 and -0 stay apart.
+std::string GeneralNumberText(double value, int decimals) {
   struct Last {
     uint64_t bits = 0;
     int decimals = -1;
     std::string text;
   };
   thread_local Last last;
-  // Clamped first, so that no call matches the empty text kept at the start.
-  decimals = std::clamp(decimals, 0, 4);
   uint64_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   if (bits != last.bits || decimals != last.decimals) {
-    last.text = ComputeNumberText(value, decimals);
+    last.text = NumberTextByConversion(value, decimals);
     last.bits = bits;
     last.decimals = decimals;
   }
   return last.text;
 }
 
-namespace {
+}  // namespace
 
-std::string ComputeNumberText(double value, int decimals) {
+std::string NumberTextByConversion(double value, int decimals) {
   decimals = std::clamp(decimals, 0, 4);
   // The value's 15 significant digits, then placed by the decimal exponent
   // into integer and fraction digits. When those 15 digits do not reach the
@@ -126,7 +273,13 @@ std::string ComputeNumberText(double value, int decimals) {
   return text;
 }
 
-}  // namespace
+std::string NumberText(double value, int decimals) {
+  decimals = std::clamp(decimals, 0, 4);
+  char buffer[kQuickTextSize];
+  const std::string_view quick = QuickNumberText(value, decimals, buffer);
+  if (!quick.empty()) return std::string(quick);
+  return GeneralNumberText(value, decimals);
+}
 
 bool FormatNumber(double value, int decimals, std::string& out) {
   const size_t width = out.size();
@@ -134,13 +287,21 @@ bool FormatNumber(double value, int decimals, std::string& out) {
     out.assign(width, '*');
     return true;
   }
-  const std::string text = NumberText(value, decimals);
+  decimals = std::clamp(decimals, 0, 4);
+  char buffer[kQuickTextSize];
+  std::string general;
+  std::string_view text = QuickNumberText(value, decimals, buffer);
+  if (text.empty()) {
+    general = GeneralNumberText(value, decimals);
+    text = general;
+  }
   if (text.size() > width) {
-    out = text.substr(text.size() - width);
+    out.assign(text.substr(text.size() - width));
     return true;
   }
-  out.assign(width - text.size(), ' ');
-  out += text;
+  // In place: `out` keeps its length, the text right-aligned in it.
+  std::fill(out.begin(), out.end() - static_cast<std::ptrdiff_t>(text.size()), ' ');
+  std::copy(text.begin(), text.end(), out.end() - static_cast<std::ptrdiff_t>(text.size()));
   return false;
 }
 

@@ -34,4 +34,9 @@ bool FormatNumber(double value, int decimals, std::string& out);
 // point and fraction digits.
 std::string NumberText(double value, int decimals);
 
+// The same text made from the library's decimal conversion of the value:
+// the way every value outside the common range takes, and the reference the
+// quicker integer way is tested against.
+std::string NumberTextByConversion(double value, int decimals);
+
 }  // namespace vko

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vko {
 namespace {
@@ -108,6 +115,120 @@ TEST(FormatNumber, DecimalsOutsideTheFieldTypesAreClamped) {
   std::string first;
   std::thread([&] { first = NumberText(0.0, -1); }).join();
   EXPECT_EQ(first, " 0");
+}
+
+// Every value is shown with 0..4 decimals, both signs, and each text must
+// be the one the decimal conversion gives.
+void ExpectSameAsConversion(const std::vector<double>& values) {
+  for (double v : values) {
+    for (double signed_value : {v, -v}) {
+      for (int decimals = 0; decimals <= 4; ++decimals) {
+        const std::string expected = NumberTextByConversion(signed_value, decimals);
+        const std::string text = NumberText(signed_value, decimals);
+        if (text != expected) {
+          ADD_FAILURE() << std::hexfloat << signed_value << std::defaultfloat << " ("
+                        << signed_value << ") decimals " << decimals << ": " << text
+                        << " instead of " << expected;
+          return;  // one value is enough to show the fault
+        }
+        std::string out(12, '?');
+        std::string expectedOut = expected.size() > out.size()
+                                      ? expected.substr(expected.size() - out.size())
+                                      : std::string(out.size() - expected.size(), ' ') + expected;
+        EXPECT_EQ(FormatNumber(signed_value, decimals, out), expected.size() > 12);
+        EXPECT_EQ(out, expectedOut);
+      }
+    }
+  }
+}
+
+double Parsed(const std::string& text) {
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+// The value itself and the doubles next to it on either side.
+void AddWithNeighbours(std::vector<double>& values, double v) {
+  values.push_back(v);
+  values.push_back(std::nextafter(v, 0.0));
+  values.push_back(std::nextafter(v, HUGE_VAL));
+}
+
+TEST(FormatNumber, EdgeCasesGiveTheTextOfTheDecimalConversion) {
+  std::vector<double> values = {0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(),
+                                2.675,
+                                1.005,
+                                99.995,
+                                1234.5675,
+                                0.1 + 0.2,
+                                123456789012.345,
+                                12345678901234.56,
+                                1e15 + 0.5,
+                                1.7e38};
+  // Around the smallest magnitude that can show a digit, the ends of the
+  // integer way's range, and every power of ten between.
+  for (const char* text : {"1e-6", "5e-5", "4.9999999999999e-5", "5e-4", "0.00049999999999999",
+                           "0.005", "0.05", "0.5", "1e14", "99999999999999.5", "9999999999999.95",
+                           "999999999999.995", "99999999999.9995", "99999999999999.4"}) {
+    AddWithNeighbours(values, Parsed(text));
+  }
+  for (int k = -8; k <= 16; ++k) {
+    const double p = Parsed("1e" + std::to_string(k));
+    AddWithNeighbours(values, p);
+    AddWithNeighbours(values, p - 0.5);
+    AddWithNeighbours(values, p + 0.5);
+    AddWithNeighbours(values, p - 1);
+  }
+  ExpectSameAsConversion(values);
+}
+
+TEST(FormatNumber, SweepOfBoundaryValuesGivesTheTextOfTheDecimalConversion) {
+  std::mt19937_64 random(20261225);
+  const auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
+  std::vector<double> values;
+  for (int i = 0; i < 4000; ++i) {
+    // A tie at the last shown decimal or at the 15th digit: up to 15 digits
+    // ending in 5, and 15 digits followed by 5, 49999, 50001; half of them
+    // run of nines, which carry into a new digit.
+    const char filler = i % 2 ? '9' : 0;
+    const auto digit = [&] { return filler ? filler : static_cast<char>('0' + below(10)); };
+    const std::string exponent = "e" + std::to_string(static_cast<int>(below(24)) - 18);
+    std::string number(1, filler ? filler : static_cast<char>('1' + below(9)));
+    const size_t digits = 1 + below(15);
+    while (number.size() < digits - 1) number += digit();
+    AddWithNeighbours(values, Parsed(number + "5" + exponent));
+    while (number.size() < 15) number += digit();
+    for (const char* tail : {"5", "49999", "50001"}) {
+      AddWithNeighbours(values, Parsed(number.substr(0, 1) + "." + number.substr(1) + tail + exponent));
+    }
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // Stored numbers: 8-byte forms of magnitudes 2^-30 to 2^50, decoded.
+    std::string bytes(8, '\0');
+    const uint64_t mantissa = random();
+    for (int b = 0; b < 7; ++b) bytes[static_cast<size_t>(b)] = static_cast<char>(mantissa >> (8 * b));
+    bytes[7] = static_cast<char>(128 - 30 + static_cast<int>(below(81)));
+    values.push_back(DecodeMbf(bytes));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    // Any double: every exponent, and the exponents of the integer way more often.
+    const uint64_t exponent = i % 2 ? below(2047) : 1023 - 30 + below(80);
+    const uint64_t bits = (exponent << 52) | (random() >> 12);
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (int i = 0; i < 4000; ++i) {
+    // Integers and cents near powers of ten.
+    const double p = std::pow(10.0, static_cast<double>(below(16)));
+    values.push_back(p + static_cast<double>(below(200)) - 100);
+    values.push_back(p + (static_cast<double>(below(20000)) - 10000) / 100);
+  }
+  ExpectSameAsConversion(values);
 }
 
 }  // namespace
