@@ -1,8 +1,10 @@
 // Conversion between double and the 8-byte Microsoft Binary Format.
 #include "values/mbf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vko {
 namespace {
@@ -44,11 +46,17 @@ std::optional<std::string> EncodeMbf(double value) {
 
 double DecodeMbf(std::string_view bytes) {
   uint8_t b[kMbfSize] = {};
-  for (size_t i = 0; i < kMbfSize && i < bytes.size(); ++i) b[i] = static_cast<uint8_t>(bytes[i]);
-  const int e = b[7];
+  if (bytes.size() >= kMbfSize) {
+    std::memcpy(b, bytes.data(), kMbfSize);
+  } else if (!bytes.empty()) {
+    std::memcpy(b, bytes.data(), bytes.size());
+  }
+  // Byte 0 lowest: the exponent in bits 63..56, the sign in bit 55.
+  uint64_t word = 0;
+  for (int i = kMbfSize - 1; i >= 0; --i) word = (word << 8) | b[i];
+  const int e = static_cast<int>(word >> 56);
   if (e == 0) return 0.0;
-  uint64_t fraction = b[6] & 0x7Fu;
-  for (int i = 5; i >= 0; --i) fraction = (fraction << 8) | b[i];
+  const uint64_t fraction = word & kFractionMask;
   const uint64_t mantissa = fraction | (uint64_t{1} << 55);  // 56 significant bits
   // Keep 53 bits: round the 3 dropped bits to nearest, ties to even.
   uint64_t kept = mantissa >> 3;
@@ -57,8 +65,14 @@ double DecodeMbf(std::string_view bytes) {
   // Rounding up from the largest mantissa at the top exponent would give
   // 2^127, which cannot be stored again; keep the value below it instead.
   if (kept == (uint64_t{1} << 53) && e == 255) kept = (uint64_t{1} << 53) - 1;
-  const double magnitude = std::ldexp(static_cast<double>(kept), e - 128 - 53);
-  return (b[6] & 0x80) ? -magnitude : magnitude;
+  // The double's bits: kept x 2^(e - 181), a normal double for every e.
+  // kept's top bit (2^52, or 2^53 after rounding up into the next power of
+  // two) adds to the biased exponent field below it, (e - 129 + 1023) - 1.
+  uint64_t bits = (static_cast<uint64_t>(e + 893) << 52) + kept;
+  bits |= (word << 8) & (uint64_t{1} << 63);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 bool FitsMbf(double value) {
