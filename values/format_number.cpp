@@ -191,6 +191,8 @@ Digits DecimalDigits(double magnitude, int precision) {
   for (char c : text.substr(0, e)) {
     if (c != '.') d.significand += c;
   }
+  // "inf" and "nan" have no exponent: their letters stand as digits of 10^0.
+  if (e == std::string_view::npos) return d;
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), d.exponent);
   return d;
 }
