@@ -21,6 +21,11 @@ namespace vko {
 
 double TextToNumber(std::string_view text);
 
+// The same value through the library's decimal conversion: the way every
+// number with more digits or a larger exponent takes, and the reference the
+// quicker way is tested against.
+double TextToNumberByConversion(std::string_view text);
+
 // How many leading characters of `text` TextToNumber reads as the number,
 // leading blanks included (0 when it holds no number).
 size_t NumberTextLength(std::string_view text);

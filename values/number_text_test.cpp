@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace vko {
 namespace {
@@ -82,6 +87,69 @@ TEST(NumberText, OutOfRangeGivesInfinityOrZero) {
   EXPECT_EQ(TextToNumber("1e-999"), 0.0);
   EXPECT_EQ(TextToNumber("0e999"), 0.0);
   EXPECT_EQ(TextToNumber("000000"), 0.0);
+}
+
+uint64_t Bits(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
+// Each text must read as the very double (sign of zero included) that the
+// decimal conversion gives, alone and as a typed entry.
+void ExpectSameAsConversion(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    const double expected = TextToNumberByConversion(text);
+    if (Bits(TextToNumber(text)) != Bits(expected)) {
+      ADD_FAILURE() << '"' << text << "\" reads as " << TextToNumber(text) << " instead of "
+                    << expected;
+      return;  // one text is enough to show the fault
+    }
+    const std::optional<double> entry = NumberOfEntry(text);
+    if (entry) {
+      EXPECT_EQ(Bits(*entry), Bits(expected)) << text;
+    }
+  }
+}
+
+TEST(NumberText, EdgeCasesReadAsTheDecimalConversionReadsThem) {
+  ExpectSameAsConversion({
+      "0", "-0", "-0.000", "-.0", "0e5", "-0E-3", "+0",
+      "9007199254740992", "9007199254740993", "-9007199254740993", "9007199254740991.5",
+      "9999999999999999999", "18446744073709551615", "1234567890123456789", "12345678901234567890",
+      "0.000000000000000000001234567890123456789", "1000000000000000000000", "1.5000000000000000000000",
+      "1e22", "1e23", "1e-22", "1e-23", "9.999e22", "123.456e20", "123.456E-19", "4.5d22",
+      "2.675", "1.005", "99.995", "0.1", "0.3", "-12345678.91", "  -42.5xyz", "7.E3",
+      "1.7976931348623157e308", "4.9e-324", "2.2250738585072014e-308", "1e999", "-1e-999",
+  });
+}
+
+TEST(NumberText, SweepOfTextsReadsAsTheDecimalConversionReadsThem) {
+  std::mt19937_64 random(20261225);
+  const auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60000; ++i) {
+    // Up to 21 digits (leading and trailing zeros among them at times), a
+    // point anywhere or none, an exponent of either letter around the exact
+    // powers of ten, a sign, blanks before and other characters after.
+    std::string text(below(3), ' ');
+    if (below(3) == 0) text += below(2) ? '-' : '+';
+    const size_t digits = 1 + below(21);
+    const size_t point = below(digits + 2);
+    for (size_t d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      const uint64_t kind = below(8);
+      text += kind == 0 ? '0' : kind == 1 ? '9' : static_cast<char>('0' + below(10));
+    }
+    if (below(2)) {
+      text += "EeDd"[below(4)];
+      if (below(2)) text += below(2) ? '-' : '+';
+      text += std::to_string(below(50));
+    }
+    if (below(4) == 0) text += below(2) ? "x" : " 1";
+    texts.push_back(text);
+  }
+  ExpectSameAsConversion(texts);
 }
 
 }  // namespace
