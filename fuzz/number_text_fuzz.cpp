@@ -1,9 +1,10 @@
 // Fuzz target: numbers as stored and as text. The first 8 bytes are a
 // stored number (the 8-byte form) and also the bits of a double, the 9th
 // the number of decimals (-1 to 5, so that the clamping is crossed too);
-// the rest is a text read as a number. Each value must give the same text
-// through the integer way as through the decimal conversion, and the fitted
-// form must be that text, right-aligned or cut on the left.
+// the rest is a text read as a number, which must be the very double the
+// decimal conversion reads. Each value must give the same text through the
+// integer way as through the decimal conversion, and the fitted form must
+// be that text, right-aligned or cut on the left.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -49,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&raw, &bits, sizeof raw);
   CheckText(raw, decimals, width);
   const double read = TextToNumber(text);
+  const double converted = TextToNumberByConversion(text);
+  fuzz::Require(std::memcmp(&read, &converted, sizeof read) == 0);
   CheckText(read, decimals, width);
   fuzz::Require(NumberTextLength(text) <= text.size());
   return 0;
