@@ -77,17 +77,14 @@ bool ShownDigits(double magnitude, int decimals, uint64_t& shown) {
   const int shift = 1075 - biased;  // 6 .. 72 from 10^14 down to 10^-6
   // floor(log10(2^(biased - 1023))): the decimal exponent, or one less.
   int e = ((biased - 1023) * 78913) >> 18;
-  Wide scaled = 0;
-  uint64_t n = 0;
+  // n with one more bit below it, so that adding one there rounds.
+  uint64_t twice = 0;
   for (;;) {
-    scaled = Wide{m} * kPowers.of[14 - e];
-    n = static_cast<uint64_t>(scaled >> shift);
-    if (n < kPast15) break;
+    twice = static_cast<uint64_t>((Wide{m} * kPowers.of[14 - e]) >> (shift - 1));
+    if (twice < 2 * kPast15) break;
     ++e;
   }
-  const Wide rest = scaled & ((Wide{1} << shift) - 1);
-  const Wide half = Wide{1} << (shift - 1);
-  if (rest >= half) ++n;
+  uint64_t n = (twice + 1) >> 1;
   if (n == kPast15) {
     n = kLowest15;
     ++e;
@@ -302,8 +299,9 @@ bool FormatNumber(double value, int decimals, std::string& out) {
     return true;
   }
   // In place: `out` keeps its length, the text right-aligned in it.
-  std::fill(out.begin(), out.end() - static_cast<std::ptrdiff_t>(text.size()), ' ');
-  std::copy(text.begin(), text.end(), out.end() - static_cast<std::ptrdiff_t>(text.size()));
+  const size_t blanks = width - text.size();
+  std::memset(out.data(), ' ', blanks);
+  std::memcpy(out.data() + blanks, text.data(), text.size());
   return false;
 }
 
