@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -86,20 +85,15 @@ HeldOutput::~HeldOutput() {
   delete[] buffer_;
 }
 
-bool HeldOutput::Append(std::string_view bytes) {
+// No descriptor, or bytes that do not fit in what is left of the buffer.
+bool HeldOutput::AppendSlowly(std::string_view bytes) {
   if (fd_ < 0) {
     errno = EBADF;
     return false;
   }
-  if (used_ + bytes.size() > kCapacity) {
-    if (!Flush()) return false;
-    if (bytes.size() > kCapacity) return WriteOut(bytes.data(), bytes.size());
-  }
-  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
-  // The bytes are in place before the count that lets a handler see them.
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  used_ = used_ + bytes.size();
-  return true;
+  if (!Flush()) return false;
+  if (bytes.size() > kCapacity) return WriteOut(bytes.data(), bytes.size());
+  return Append(bytes);
 }
 
 bool HeldOutput::Flush() {

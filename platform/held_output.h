@@ -15,7 +15,9 @@
 // bytes a flush has already written.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,12 +45,23 @@ class HeldOutput {
 
   // Adds bytes, writing the buffer first when they do not fit. False when a
   // write failed (errno says why); the bytes not written are dropped.
-  bool Append(std::string_view bytes);
+  // Inline for the common case, a short piece that fits: printing a line
+  // costs a copy, not a call.
+  bool Append(std::string_view bytes) {
+    const size_t used = used_;
+    if (fd_ < 0 || bytes.size() > kCapacity - used) return AppendSlowly(bytes);
+    std::memcpy(buffer_ + used, bytes.data(), bytes.size());
+    // The bytes are in place before the count that lets a handler see them.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    used_ = used + bytes.size();
+    return true;
+  }
   // Writes what is held. False when a write failed; what is held is dropped.
   bool Flush();
   size_t held() const { return used_; }
 
  private:
+  bool AppendSlowly(std::string_view bytes);
   bool WriteOut(const char* data, size_t size);
 
   int fd_ = -1;

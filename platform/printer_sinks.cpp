@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/pc_charset.h"
@@ -34,15 +35,35 @@ struct AsIsBytes {
   }
 };
 
+template <typename Word>
+Word Load(const char* p) {
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether every byte of `text` is below 0x80, read a word at a time: the
+// last word overlaps the one before it rather than ending in a byte loop.
+bool AllAscii(std::string_view text) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  uint64_t high = 0;
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 <= n; at += 8) high |= Load<uint64_t>(p + at);
+    high |= Load<uint64_t>(p + n - 8);
+  } else if (n >= 4) {
+    high = Load<uint32_t>(p) | Load<uint32_t>(p + n - 4);
+  } else {
+    for (size_t at = 0; at < n; ++at) high |= static_cast<unsigned char>(p[at]);
+  }
+  return (high & 0x8080808080808080u) == 0;
+}
+
 // Whether `pc` can be written as it is, without a conversion.
 bool KeptAsIs(std::string_view pc) {
   static const AsIsBytes asIs;
-  if (asIs.allAscii) {
-    // The common case, ASCII only, tested without a table look-up per byte.
-    unsigned char high = 0;
-    for (const char c : pc) high |= static_cast<unsigned char>(c);
-    if (high < 0x80) return true;
-  }
+  // The common case, ASCII only, tested without a table look-up per byte.
+  if (asIs.allAscii && AllAscii(pc)) return true;
   for (const char c : pc) {
     if (!asIs.byte[static_cast<unsigned char>(c)]) return false;
   }
@@ -68,15 +89,24 @@ void FilePrinter::Failed() {
   RaiseFailed(kPlaceFilePrinter, path_, Reason("printer file " + path_));
 }
 
+void FilePrinter::Open() {
+  // Not inherited by the next program, which opens the file itself.
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd_ < 0) Failed();
+  held_.Attach(fd_, "printer file " + path_, kPlaceFilePrinter);
+}
+
+void FilePrinter::AppendConverted(std::string_view pcBytes) {
+  if (!held_.Append(PcToUtf8(pcBytes))) Failed();
+}
+
 void FilePrinter::Write(std::string_view pcBytes) {
-  if (fd_ < 0) {
-    // Not inherited by the next program, which opens the file itself.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd_ < 0) Failed();
-    held_.Attach(fd_, "printer file " + path_, kPlaceFilePrinter);
+  if (fd_ < 0) Open();
+  if (!KeptAsIs(pcBytes)) {
+    AppendConverted(pcBytes);
+  } else if (!held_.Append(pcBytes)) {
+    Failed();
   }
-  const bool held = KeptAsIs(pcBytes) ? held_.Append(pcBytes) : held_.Append(PcToUtf8(pcBytes));
-  if (!held) Failed();
 }
 
 void FilePrinter::EndJob() {

@@ -32,6 +32,10 @@ class FilePrinter : public PrinterSink {
 
  private:
   [[noreturn]] void Failed();
+  // The first byte of a job, and bytes that are not their own UTF-8: kept
+  // out of the way of the ASCII bytes nearly every piece is.
+  [[gnu::cold]] void Open();
+  [[gnu::cold]] void AppendConverted(std::string_view pcBytes);
   std::string path_;
   int fd_ = -1;
   HeldOutput held_;

@@ -55,6 +55,26 @@ TEST_F(PrinterSinks, FileGetsJobsAppendedInUtf8) {
   EXPECT_EQ(Read(path), "earlier\nÄö ½\r\n\x0Ctwo");
 }
 
+// ASCII pieces are tested a word at a time, the last word overlapping: a PC
+// byte above 0x7F is converted wherever it stands, in pieces of any length.
+TEST_F(PrinterSinks, AByteAbove0x7FIsConvertedAtEveryPlaceOfAPiece) {
+  const std::string path = Path("print.txt");
+  std::string expected;
+  {
+    FilePrinter printer(path);
+    for (size_t length = 1; length <= 20; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string piece(length, 'a');
+        piece[at] = '\x81';  // u with diaeresis
+        printer.Write(piece);
+        expected += std::string(at, 'a') + "ü" + std::string(length - at - 1, 'a');
+      }
+    }
+    printer.EndJob();
+  }
+  EXPECT_EQ(Read(path), expected);
+}
+
 // Printed bytes are held in memory, not written piece by piece; the job's
 // end, a chain (FlushAllHeldOutput) and a buffer that fills write them.
 TEST_F(PrinterSinks, FileIsWrittenAtTheJobsEndBeforeAChainAndWhenTheBufferFills) {
