@@ -25,6 +25,13 @@ void PagedPrinter::Start() {
   const MessageParts working = frame_.GetMessage(msg::kWorking);
   statusText_ = working.first;
   interruptKey_ = working.second;
+  // The bytes that are the interruption key, in either case, looked up by
+  // each poll instead of upper-casing what it found.
+  for (int b = 0; b < 256; ++b) {
+    std::string key(1, static_cast<char>(b));
+    UpperCaseInPlace(key);
+    interruptByte_[static_cast<size_t>(b)] = key == interruptKey_;
+  }
   lineCounter_ = kBeforeFirstPage;
   pageNumber_ = 0;
   state_ = State::kGoOn;
@@ -60,12 +67,26 @@ void PagedPrinter::PrintLine(std::string_view line) {
     ++measured_;
     return;
   }
+  out_.assign(line);
+  PrintAndClear(out_);
+}
+
+void PagedPrinter::PrintAndClear(std::string& line) {
+  if (measuring_) {
+    ++measured_;
+    line.clear();
+    return;
+  }
   ++lineCounter_;
-  kernel_.PrinterOn();
   const int length = std::clamp(kernel_.TrimmedLength(line), 0, static_cast<int>(line.size()));
-  kernel_.ShowText(line.substr(0, static_cast<size_t>(length)));
-  kernel_.NewLine();
+  // The line and its CR LF go to the printer as one piece: the bytes of
+  // ShowText and NewLine, in one call down to the printer file.
+  line.resize(static_cast<size_t>(length));
+  line += "\r\n";
+  kernel_.PrinterOn();
+  kernel_.ShowText(line);
   kernel_.PrinterOff();
+  line.clear();
   Poll();
 }
 
@@ -74,30 +95,44 @@ void PagedPrinter::Poll() {
   // Printing leaves the screen alone, so the status screen drawn by an
   // earlier poll of this pass still stands; drawing it again for every line
   // would cost more than the line.
-  if (!statusShown_) {
-    kernel_.ClearScreen();
-    kernel_.NewLine();
-    kernel_.HighlightOn();
-    kernel_.ShowText(statusText_);
-    kernel_.HighlightOff();
-    kernel_.NewLine();
-    statusShown_ = true;
-  }
-  std::string key = frame_.common().noKeyMarker;
+  if (!statusShown_) ShowStatus();
+  // Kept between polls rather than made anew by each.
+  std::string& key = key_;
+  key = frame_.common().noKeyMarker;
   kernel_.ToggleInputMode();
   kernel_.PollKey(key);
-  UpperCaseInPlace(key);
-  if (!interruptKey_.empty() && key == interruptKey_) {
-    kernel_.NewLine();
-    kernel_.NewLine();
-    kernel_.ShowText(frame_.GetMessage(msg::kInterrupted).second);
-    const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(msg::kReadyToPrint).second);
-    kernel_.ToggleInputMode();
-    statusShown_ = false;  // the question is on the screen now
-    state_ = answer == 1 ? State::kGoOn : answer == 3 ? State::kStartAgain : State::kStop;
+  bool interrupted = false;
+  if (key.size() == 1 && interruptKey_.size() == 1) {
+    interrupted = interruptByte_[static_cast<unsigned char>(key[0])];
+  } else if (!interruptKey_.empty()) {
+    UpperCaseInPlace(key);
+    interrupted = key == interruptKey_;
+  }
+  if (interrupted) {
+    AskWhetherToGoOn();
   } else {
     kernel_.ToggleInputMode();
   }
+}
+
+void PagedPrinter::ShowStatus() {
+  kernel_.ClearScreen();
+  kernel_.NewLine();
+  kernel_.HighlightOn();
+  kernel_.ShowText(statusText_);
+  kernel_.HighlightOff();
+  kernel_.NewLine();
+  statusShown_ = true;
+}
+
+void PagedPrinter::AskWhetherToGoOn() {
+  kernel_.NewLine();
+  kernel_.NewLine();
+  kernel_.ShowText(frame_.GetMessage(msg::kInterrupted).second);
+  const int answer = frame_.WaitEscOrLetters(frame_.GetMessage(msg::kReadyToPrint).second);
+  kernel_.ToggleInputMode();
+  statusShown_ = false;  // the question is on the screen now
+  state_ = answer == 1 ? State::kGoOn : answer == 3 ? State::kStartAgain : State::kStop;
 }
 
 void PagedPrinter::FillPage() {

@@ -11,22 +11,23 @@
 // and including its last line, so that every page keeps the page length,
 // and ends the print job; nothing printed gives an empty job.
 //
-// Each printed line goes to the printer trimmed of its trailing blanks
-// (the kernel's TrimmedLength), then the keyboard is polled. A poll shows
-// the status text (message kWorking) highlighted on a cleared screen (the
-// first poll of a pass and the first after the question below draw it; the
-// screen is the printer's own during a pass, so it stays drawn) and looks
-// for the interruption key (kWorking's second part, either case)
-// typed ahead. That key asks kInterrupted's second part, answered with the
-// letters of kReadyToPrint's second part: the first goes on, the second
+// Each printed line goes to the printer trimmed of its trailing blanks (the
+// kernel's TrimmedLength) and ended by CR LF, in one piece, then the keyboard
+// is polled. A poll shows the status text (message kWorking) highlighted on a
+// cleared screen (the first poll of a pass and the first after the question
+// below draw it; the screen is the printer's own during a pass, so it stays
+// drawn) and looks for the interruption key (kWorking's second part, either
+// case) typed ahead. That key asks kInterrupted's second part, answered with
+// the letters of kReadyToPrint's second part: the first goes on, the second
 // stops, the third starts the listing again (the job so far is ended as it
-// stands, without filling); Esc stops as well. Every poll that finds the
-// key sets the state anew.
+// stands, without filling); Esc stops as well. Every poll that finds the key
+// sets the state anew.
 //
 // While measuring, printed lines are only counted: nothing is printed,
 // polled or kept together.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class PagedPrinter {
   // Fills the page, then begins the next one with its heading.
   void NewPage();
   void PrintLine(std::string_view line);
+  // The same for a line the caller lays out in `line`, which is left empty
+  // (its storage is used for the CR LF and kept for the next line).
+  void PrintAndClear(std::string& line);
   // Looks at the keyboard for the interruption key (see above).
   void Poll();
 
@@ -77,6 +81,10 @@ class PagedPrinter {
 
  private:
   void FillPage();
+  // Out of the way of the poll made after every line: they run once a pass
+  // and when the interruption key is found.
+  [[gnu::cold]] void ShowStatus();
+  [[gnu::cold]] void AskWhetherToGoOn();
 
   ModuleFrame& frame_;
   Kernel& kernel_;
@@ -84,6 +92,9 @@ class PagedPrinter {
   std::function<std::vector<std::string>(int)> heading_;
   std::string statusText_;
   std::string interruptKey_;
+  std::string out_;  // the line being printed, with its CR LF
+  std::string key_;  // what the last poll found
+  std::array<bool, 256> interruptByte_{};  // a one-byte key that interrupts
   int lineCounter_ = 0;
   int pageNumber_ = 0;
   int measured_ = 0;
