@@ -412,8 +412,7 @@ class QuickList {
 
   // Prints a non-empty line and empties it.
   void Flush(std::string& line) {
-    if (!line.empty()) PrintLine(line);
-    line.clear();
+    if (!line.empty()) printer_.PrintAndClear(line);
   }
 
   // The header of each page: the date and the page number, then the title.
