@@ -48,13 +48,22 @@ class HeldOutput {
   // Inline for the common case, a short piece that fits: printing a line
   // costs a copy, not a call.
   bool Append(std::string_view bytes) {
-    const size_t used = used_;
-    if (fd_ < 0 || bytes.size() > kCapacity - used) return AppendSlowly(bytes);
-    std::memcpy(buffer_ + used, bytes.data(), bytes.size());
+    char* const room = Room(bytes.size());
+    if (room == nullptr) return AppendSlowly(bytes);
+    std::memcpy(room, bytes.data(), bytes.size());
+    Commit(bytes.size());
+    return true;
+  }
+  // The free part of the buffer when `size` bytes fit in it, else null (and
+  // null with no descriptor). What is put there is held once Commit counts
+  // it: for a writer that makes its bytes in place.
+  char* Room(size_t size) {
+    return fd_ >= 0 && size <= kCapacity - used_ ? buffer_ + used_ : nullptr;
+  }
+  void Commit(size_t size) {
     // The bytes are in place before the count that lets a handler see them.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    used_ = used + bytes.size();
-    return true;
+    used_ = used_ + size;
   }
   // Writes what is held. False when a write failed; what is held is dropped.
   bool Flush();

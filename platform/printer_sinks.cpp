@@ -35,37 +35,51 @@ struct AsIsBytes {
   }
 };
 
+const AsIsBytes& AsIs() {
+  static const AsIsBytes asIs;
+  return asIs;
+}
+
 template <typename Word>
-Word Load(const char* p) {
+Word Load(const char* from) {
   Word word;
-  std::memcpy(&word, p, sizeof word);
+  std::memcpy(&word, from, sizeof word);
   return word;
 }
 
-// Whether every byte of `text` is below 0x80, read a word at a time: the
-// last word overlaps the one before it rather than ending in a byte loop.
-bool AllAscii(std::string_view text) {
-  const char* const p = text.data();
+template <typename Word>
+uint64_t Move(const char* from, char* to) {
+  const Word word = Load<Word>(from);
+  std::memcpy(to, &word, sizeof word);
+  return word;
+}
+
+// Copies `text` to `to` a word at a time (the last word overlapping the one
+// before it rather than ending in a byte loop) and tells whether every byte
+// was below 0x80. The common piece, ASCII only, is copied and tested in one
+// pass.
+bool CopiedAscii(std::string_view text, char* to) {
+  const char* const from = text.data();
   const size_t n = text.size();
   uint64_t high = 0;
   if (n >= 8) {
-    for (size_t at = 0; at + 8 <= n; at += 8) high |= Load<uint64_t>(p + at);
-    high |= Load<uint64_t>(p + n - 8);
+    for (size_t at = 0; at + 8 <= n; at += 8) high |= Move<uint64_t>(from + at, to + at);
+    high |= Move<uint64_t>(from + n - 8, to + n - 8);
   } else if (n >= 4) {
-    high = Load<uint32_t>(p) | Load<uint32_t>(p + n - 4);
+    high = Move<uint32_t>(from, to) | Move<uint32_t>(from + n - 4, to + n - 4);
   } else {
-    for (size_t at = 0; at < n; ++at) high |= static_cast<unsigned char>(p[at]);
+    for (size_t at = 0; at < n; ++at) {
+      to[at] = from[at];
+      high |= static_cast<unsigned char>(from[at]);
+    }
   }
   return (high & 0x8080808080808080u) == 0;
 }
 
 // Whether `pc` can be written as it is, without a conversion.
 bool KeptAsIs(std::string_view pc) {
-  static const AsIsBytes asIs;
-  // The common case, ASCII only, tested without a table look-up per byte.
-  if (asIs.allAscii && AllAscii(pc)) return true;
   for (const char c : pc) {
-    if (!asIs.byte[static_cast<unsigned char>(c)]) return false;
+    if (!AsIs().byte[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -94,6 +108,7 @@ void FilePrinter::Open() {
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd_ < 0) Failed();
   held_.Attach(fd_, "printer file " + path_, kPlaceFilePrinter);
+  asciiAsIs_ = AsIs().allAscii;
 }
 
 void FilePrinter::AppendConverted(std::string_view pcBytes) {
@@ -102,6 +117,17 @@ void FilePrinter::AppendConverted(std::string_view pcBytes) {
 
 void FilePrinter::Write(std::string_view pcBytes) {
   if (fd_ < 0) Open();
+  // ASCII that fits goes straight into the held buffer, tested on the way;
+  // what it copied counts only when every byte was ASCII.
+  char* const room = held_.Room(pcBytes.size());
+  if (room != nullptr && asciiAsIs_ && CopiedAscii(pcBytes, room)) {
+    held_.Commit(pcBytes.size());
+    return;
+  }
+  WriteSlowly(pcBytes);
+}
+
+void FilePrinter::WriteSlowly(std::string_view pcBytes) {
   if (!KeptAsIs(pcBytes)) {
     AppendConverted(pcBytes);
   } else if (!held_.Append(pcBytes)) {

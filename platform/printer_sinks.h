@@ -32,12 +32,15 @@ class FilePrinter : public PrinterSink {
 
  private:
   [[noreturn]] void Failed();
-  // The first byte of a job, and bytes that are not their own UTF-8: kept
-  // out of the way of the ASCII bytes nearly every piece is.
+  // The first byte of a job, bytes that are not their own UTF-8 and pieces
+  // that do not fit in the held buffer: kept out of the way of the short
+  // ASCII pieces nearly every write is.
   [[gnu::cold]] void Open();
+  [[gnu::cold]] void WriteSlowly(std::string_view pcBytes);
   [[gnu::cold]] void AppendConverted(std::string_view pcBytes);
   std::string path_;
   int fd_ = -1;
+  bool asciiAsIs_ = false;  // ASCII bytes are their own UTF-8 (known once open)
   HeldOutput held_;
 };
 
