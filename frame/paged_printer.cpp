@@ -78,10 +78,13 @@ void PagedPrinter::PrintAndClear(std::string& line) {
     return;
   }
   ++lineCounter_;
-  const int length = std::clamp(kernel_.TrimmedLength(line), 0, static_cast<int>(line.size()));
+  // Only a line that ends in a blank has anything to trim.
+  if (!line.empty() && line.back() == ' ') {
+    const int length = std::clamp(kernel_.TrimmedLength(line), 0, static_cast<int>(line.size()));
+    line.resize(static_cast<size_t>(length));
+  }
   // The line and its CR LF go to the printer as one piece: the bytes of
   // ShowText and NewLine, in one call down to the printer file.
-  line.resize(static_cast<size_t>(length));
   line += "\r\n";
   kernel_.PrinterOn();
   kernel_.ShowText(line);
@@ -96,9 +99,11 @@ void PagedPrinter::Poll() {
   // earlier poll of this pass still stands; drawing it again for every line
   // would cost more than the line.
   if (!statusShown_) ShowStatus();
-  // Kept between polls rather than made anew by each.
+  // Kept between polls rather than made anew by each; after a poll that
+  // found nothing it still holds the marker.
   std::string& key = key_;
-  key = frame_.common().noKeyMarker;
+  const std::string& marker = frame_.common().noKeyMarker;
+  if (key.size() != 1 || marker.size() != 1 || key[0] != marker[0]) key = marker;
   kernel_.ToggleInputMode();
   kernel_.PollKey(key);
   bool interrupted = false;

@@ -12,16 +12,17 @@
 // and ends the print job; nothing printed gives an empty job.
 //
 // Each printed line goes to the printer trimmed of its trailing blanks (the
-// kernel's TrimmedLength) and ended by CR LF, in one piece, then the keyboard
-// is polled. A poll shows the status text (message kWorking) highlighted on a
-// cleared screen (the first poll of a pass and the first after the question
-// below draw it; the screen is the printer's own during a pass, so it stays
-// drawn) and looks for the interruption key (kWorking's second part, either
-// case) typed ahead. That key asks kInterrupted's second part, answered with
-// the letters of kReadyToPrint's second part: the first goes on, the second
-// stops, the third starts the listing again (the job so far is ended as it
-// stands, without filling); Esc stops as well. Every poll that finds the key
-// sets the state anew.
+// kernel's TrimmedLength, asked of a line that ends in one) and ended by CR
+// LF, in one piece, then the keyboard is polled. A poll shows the status text
+// (message kWorking) highlighted on a cleared screen (the first poll of a
+// pass and the first after the question below draw it; the screen is the
+// printer's own during a pass, so it stays drawn) and looks for the
+// interruption key (kWorking's second part, either case) typed ahead. That
+// key asks kInterrupted's second part, answered with the letters of
+// kReadyToPrint's second part: the first goes on, the second stops, the third
+// starts the listing again (the job so far is ended as it stands, without
+// filling); Esc stops as well. Every poll that finds the key sets the state
+// anew.
 //
 // While measuring, printed lines are only counted: nothing is printed,
 // polled or kept together.
