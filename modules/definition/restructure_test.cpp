@@ -127,6 +127,28 @@ TEST(Restructure, EachKindMovesTheValuesAsTheFieldMapSays) {
   }
 }
 
+// A record is read as its length: one cut short as if filled up with zero
+// bytes, a longer one as cut to it, for every length of the cut.
+TEST(Restructure, ARecordIsConvertedAsCutOrFilledToItsLength) {
+  FaultDos dos;
+  BuildShop(dos);
+  const Restructure plan = PlanFor(dos, 0, [](WorkingDefinition& w) {
+    ASSERT_TRUE(InsertField(w, Padded("BONUS"), '1', 6));
+  });
+  const size_t length = static_cast<size_t>(plan.oldDef.masterRecordLength);
+  std::string record;
+  for (size_t i = 0; i < length; ++i) record += static_cast<char>('A' + i % 26);
+  const std::string whole = ConvertRecord(plan, record);
+  EXPECT_EQ(whole.size(), static_cast<size_t>(plan.newDef.masterRecordLength));
+  EXPECT_EQ(ConvertRecord(plan, record + "extra"), whole);
+  for (size_t cut = 0; cut < length; ++cut) {
+    SCOPED_TRACE(cut);
+    std::string filled = record.substr(0, cut);
+    filled.resize(length, '\0');
+    EXPECT_EQ(ConvertRecord(plan, record.substr(0, cut)), ConvertRecord(plan, filled));
+  }
+}
+
 TEST(Restructure, ANewDetailFileGivesEveryMasterAnEmptyChainAndAnEmptyFile) {
   FaultDos dos;
   BuildShop(dos);
