@@ -107,20 +107,9 @@ void SetRecord(IndexCursor& c, int slot, int16_t record) {
   PutInt16(c.buffer, RecordOffset(c, slot), record);
 }
 
-void Store16(char* at, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
-  at[0] = static_cast<char>(bits & 0xFF);
-  at[1] = static_cast<char>(bits >> 8);
-}
-int16_t Load16(const char* at) {
-  return static_cast<int16_t>(
-      static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | (static_cast<uint8_t>(at[1]) << 8)));
-}
-
-// key == c.highValue (KL bytes of 255), a word at a time.
-bool IsHighValue(const IndexCursor& c, std::string_view key) {
+// Every byte of `key` is 255, tested a word at a time.
+bool AllHigh(std::string_view key) {
   const size_t n = key.size();
-  if (n != c.highValue.size()) return false;
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t word;
@@ -133,14 +122,19 @@ bool IsHighValue(const IndexCursor& c, std::string_view key) {
   return true;
 }
 
+// key == c.highValue (KL bytes of 255).
+bool IsHighValue(const IndexCursor& c, std::string_view key) {
+  return key.size() == c.highValue.size() && AllHigh(key);
+}
+
 // The child and record fields of the node in the buffer, read without the
 // bounds checks of NodeChild and NodeRecord: a node read always fills the
 // buffer to the record length, which holds child 0..16 and record 0..15.
 int16_t ChildAt(const IndexCursor& c, int slot) {
-  return Load16(c.buffer.data() + ChildOffset(c, slot));
+  return LoadInt16(c.buffer.data() + ChildOffset(c, slot));
 }
 int16_t RecordAt(const IndexCursor& c, int slot) {
-  return Load16(c.buffer.data() + RecordOffset(c, slot));
+  return LoadInt16(c.buffer.data() + RecordOffset(c, slot));
 }
 
 int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); }
@@ -239,18 +233,18 @@ class WideNode {
   void Spread(const std::string& node) {
     std::memcpy(bytes_.data(), node.data(), 16 * slot_);
     std::memset(Key(16), ' ', keyLength_);
-    Store16(Record(16), 0);
+    StoreInt16(Record(16), 0);
     std::memcpy(Child(16), node.data() + 16 * slot_, 2);
-    Store16(Child(17), 0);
+    StoreInt16(Child(17), 0);
   }
   // Every key the high value, every record and child 0.
   void Empty() {
     for (int i = 0; i < 17; ++i) {
       std::memset(Key(i), '\xFF', keyLength_);
-      Store16(Record(i), 0);
-      Store16(Child(i), 0);
+      StoreInt16(Record(i), 0);
+      StoreInt16(Child(i), 0);
     }
-    Store16(Child(17), 0);
+    StoreInt16(Child(17), 0);
   }
   // Slots 0..15 and child 16 into `node`.
   void Gather(std::string& node) {
@@ -275,10 +269,10 @@ class WideNode {
       std::memmove(Key(p + 1), Key(p), slot_ * static_cast<size_t>(16 - p));
     }
     std::memcpy(Key(p), e.bytes.data(), keyLength_);
-    Store16(Record(p), e.record);
-    Store16(Child(p), e.left);
-    Store16(Child(p + 1), e.right);
-    return !IsHighValue(KeyView(16));
+    StoreInt16(Record(p), e.record);
+    StoreInt16(Child(p), e.left);
+    StoreInt16(Child(p + 1), e.right);
+    return !AllHigh(KeyView(16));
   }
 
   // One half of a split into `node`: slots first..first + 7 become slots
@@ -291,14 +285,10 @@ class WideNode {
       std::memset(at, 0, 4);  // record and child
     }
     std::memcpy(node.data() + slot_ * 8 + keyLength_ + 2, Child(child), 2);
-    Store16(node.data() + 16 * slot_, 0);
+    StoreInt16(node.data() + 16 * slot_, 0);
   }
 
  private:
-  bool IsHighValue(std::string_view key) const {
-    return key.find_first_not_of('\xFF') == std::string_view::npos;
-  }
-
   size_t keyLength_;
   size_t slot_;
   std::array<char, 17 * (kMaxKeyLength + 4) + 2> bytes_;
@@ -329,11 +319,11 @@ bool InsertInPlace(IndexCursor& c, const Entry& e) {
   char* slots = c.buffer.data();
   std::memmove(slots + SlotOffset(c, p + 1), slots + SlotOffset(c, p),
                SlotOffset(c, 15) - SlotOffset(c, p));
-  Store16(slots + ChildOffset(c, 16), lastChild);
+  StoreInt16(slots + ChildOffset(c, 16), lastChild);
   std::memcpy(slots + SlotOffset(c, p), e.bytes.data(), e.length);
-  Store16(slots + RecordOffset(c, p), e.record);
-  Store16(slots + ChildOffset(c, p), e.left);
-  Store16(slots + ChildOffset(c, p + 1), e.right);
+  StoreInt16(slots + RecordOffset(c, p), e.record);
+  StoreInt16(slots + ChildOffset(c, p), e.left);
+  StoreInt16(slots + ChildOffset(c, p + 1), e.right);
   return true;
 }
 
@@ -655,7 +645,7 @@ void InsertKey(IndexCursor& c, int16_t masterRecord) {
     // Split 8 / 1 / 8: slot 8 moves up between the target and a new node.
     std::memcpy(middle.bytes.data(), n.Key(8), keyLength);
     middle.length = keyLength;
-    middle.record = Load16(n.Record(8));
+    middle.record = LoadInt16(n.Record(8));
     middle.left = static_cast<int16_t>(target);
     middle.right = static_cast<int16_t>(c.lastNode + 1);
     n.Half(c.buffer, 0, 8);

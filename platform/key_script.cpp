@@ -45,15 +45,12 @@ struct AsciiKeys {
 // Made at start-up: every key taken reads it.
 const AsciiKeys kAsciiKeys;
 
-const AsciiKeys& Ascii() { return kAsciiKeys; }
-
 // Everything but a plain character, which NextScriptKey takes itself.
 // `base` is the place of script[0] in the whole script (for the places
 // errors name). Unless `whole`, the script may go on beyond the view: a key
 // the view cuts short sets `needMore` instead of an error.
 std::optional<ScriptKey> DecodeKey(std::string_view script, size_t& at, std::string& error,
                                    size_t base, bool whole, bool& needMore) {
-  const AsciiKeys& ascii = Ascii();
   bool ahead = false;
   const auto more = [&]() -> std::optional<ScriptKey> {
     needMore = true;
@@ -61,9 +58,9 @@ std::optional<ScriptKey> DecodeKey(std::string_view script, size_t& at, std::str
   };
   while (at < script.size()) {
     const unsigned char c = static_cast<unsigned char>(script[at]);
-    if (c < 128 && ascii.code[c] >= 0) {
+    if (c < 128 && kAsciiKeys.code[c] >= 0) {
       ++at;
-      return ScriptKey{static_cast<char>(ascii.code[c]), ahead};
+      return ScriptKey{static_cast<char>(kAsciiKeys.code[c]), ahead};
     }
     if (c == '\n' || c == '\r') {
       ++at;

@@ -52,15 +52,8 @@ void Screen::PutText(std::string_view text, bool highlight) {
     if (pendingWrap_) NewLine();
     const size_t count = std::min(static_cast<size_t>(columns_ - column_), text.size() - at);
     const size_t i = Index(row_, column_);
-    if (count <= 8) {  // a few cells (a key typed into a field): no calls
-      for (size_t k = 0; k < count; ++k) {
-        chars_[i + k] = static_cast<unsigned char>(text[at + k]);
-        highlights_[i + k] = highlight ? 1 : 0;
-      }
-    } else {
-      std::memcpy(&chars_[i], text.data() + at, count);
-      std::memset(&highlights_[i], highlight ? 1 : 0, count);
-    }
+    std::memcpy(&chars_[i], text.data() + at, count);
+    std::memset(&highlights_[i], highlight ? 1 : 0, count);
     MarkInUse(row_);
     Touch(row_);
     at += count;

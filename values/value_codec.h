@@ -26,19 +26,29 @@ int GetByteCount(std::string_view record, size_t offset);
 // `value` must lie in 0..255; anything else is refused (returns false, record unchanged).
 bool PutByteCount(std::string& record, size_t offset, int value);
 
-// A 16-bit integer, low byte first; bytes beyond the record read as 0, and
-// a record too short for it is lengthened with zero bytes. Inline: the key
-// index reads and writes them by the million.
+// A 16-bit integer, low byte first, at `at`, which must have two bytes.
+inline int16_t LoadInt16(const char* at) {
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint8_t>(at[0]) | (static_cast<uint8_t>(at[1]) << 8)));
+}
+inline void StoreInt16(char* at, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  at[0] = static_cast<char>(bits & 0xFF);
+  at[1] = static_cast<char>(bits >> 8);
+}
+
+// The same in a record: bytes beyond the record read as 0, and a record too
+// short for it is lengthened with zero bytes. Inline: the key index reads
+// and writes them by the million.
 inline int16_t GetInt16(std::string_view record, size_t offset) {
-  const auto low = offset < record.size() ? static_cast<uint8_t>(record[offset]) : 0u;
-  const auto high = offset + 1 < record.size() ? static_cast<uint8_t>(record[offset + 1]) : 0u;
-  return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  if (offset + 2 <= record.size()) return LoadInt16(record.data() + offset);
+  const char low = offset < record.size() ? record[offset] : '\0';
+  const char bytes[2] = {low, '\0'};
+  return LoadInt16(bytes);
 }
 inline void PutInt16(std::string& record, size_t offset, int16_t value) {
-  const auto bits = static_cast<uint16_t>(value);
   if (record.size() < offset + 2) record.resize(offset + 2, '\0');
-  record[offset] = static_cast<char>(bits & 0xFF);
-  record[offset + 1] = static_cast<char>(bits >> 8);
+  StoreInt16(record.data() + offset, value);
 }
 
 // The `width` bytes at `offset`, as stored (padding included).

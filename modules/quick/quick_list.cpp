@@ -72,7 +72,7 @@ class QuickList {
     detailColumns_ = static_cast<int>(columns_.size()) - masterColumns_;
     if (columns_.empty()) return false;
     for (const int f : columns_) {
-      labels_.push_back(ShownName(def_.fields[static_cast<size_t>(f)]) + ":");
+      labels_.emplace_back(ShownNameCells(def_.fields[static_cast<size_t>(f)]).label());
     }
     return ReadyToPrint();
   }
