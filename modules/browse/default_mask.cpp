@@ -22,8 +22,7 @@ void PutText(std::string& line, int column, const std::string& text) {
 
 }  // namespace
 
-Result<DefaultMask> MakeDefaultMask(const DatabaseDefinition& def, const std::string& databaseName,
-                                    int columns, int rows, const std::string& password) {
+Status CheckMaskPassword(const std::string& password) {
   if (password.size() > static_cast<size_t>(kPasswordLength)) {
     return Problem{"a password has at most 8 characters"};
   }
@@ -33,6 +32,12 @@ Result<DefaultMask> MakeDefaultMask(const DatabaseDefinition& def, const std::st
                      "but not \"" + std::string(1, c) + "\""};
     }
   }
+  return Status::Done();
+}
+
+Result<DefaultMask> MakeDefaultMask(const DatabaseDefinition& def, const std::string& databaseName,
+                                    int columns, int rows, const std::string& password) {
+  if (const Status s = CheckMaskPassword(password); !s) return Problem{s.problem()};
   DefaultMask out;
   Mask& m = out.mask;
   m.columns = columns;

@@ -27,6 +27,10 @@ struct DefaultMask {
   std::vector<int> leftOut;
 };
 
+// Whether `password` (typed form) can be a mask's password: up to 8
+// characters that the password question takes.
+Status CheckMaskPassword(const std::string& password);
+
 // The mask of `databaseName` for a screen of `columns` x `rows`, with
 // `password` (typed form, up to 8 characters; empty for none). Fails when a
 // password character cannot be typed at the password question or when the

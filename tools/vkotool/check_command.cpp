@@ -7,7 +7,9 @@
 namespace vko {
 namespace {
 
-int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kCheckOptions[] = {{"modified-ok"}};
+
+int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -15,7 +17,7 @@ extern const Command kCheckCommand;
 const Command kCheckCommand = {
     "check",
     "check a database's files for damage",
-    "Usage: vkotool check [--modified-ok] DATABASE\n"
+    "Usage: vkotool check [--modified-ok] [--quiet] DATABASE\n"
     "\n"
     "Reads every file of DATABASE (for example demo/CUSTOMER) directly and checks\n"
     "that they agree: the counters of the definition against the records, the\n"
@@ -26,29 +28,23 @@ const Command kCheckCommand = {
     "\n"
     "Each problem found is printed on a line of its own. A database whose modified\n"
     "flag says it was changed and not closed counts as a problem, unless\n"
-    "--modified-ok is given.\n"
+    "--modified-ok is given. --quiet leaves out the line that says the database\n"
+    "is sound.\n"
     "\n"
     "Exit status: 0 no problem found, 1 problems found or the files cannot be read.\n",
+    kCheckOptions,
     RunCheck,
 };
 
 namespace {
 
-int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
   CheckOptions options;
-  std::string name;
-  for (const std::string& a : args) {
-    if (a == "--modified-ok") {
-      options.modifiedExpected = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kCheckCommand, "unknown option " + a, err);
-    } else if (!name.empty()) {
-      return UsageError(kCheckCommand, "name one database", err);
-    } else {
-      name = a;
-    }
-  }
-  if (name.empty()) return UsageError(kCheckCommand, "name the database to check", err);
+  options.modifiedExpected = line.Has("modified-ok");
+  const std::vector<std::string>& args = line.operands();
+  if (args.empty()) return UsageError(kCheckCommand, "name the database to check", err);
+  if (args.size() > 1) return UsageError(kCheckCommand, "name one database", err);
+  const std::string& name = args[0];
   DatabaseArg db;
   std::string error;
   if (!ParseDatabaseArg(name, db, error)) return UsageError(kCheckCommand, error, err);
@@ -70,11 +66,12 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
         << (report.problemCount() == 1 ? " problem" : " problems") << " found\n";
     return kExitFailure;
   }
-  out << name << ": no problems found; " << report.masterRecords << " master records";
+  std::ostream& summary = line.Summary(out);
+  summary << name << ": no problems found; " << report.masterRecords << " master records";
   for (size_t k = 0; k < report.detailRecords.size(); ++k) {
-    out << ", " << report.detailRecords[k] << " in detail file " << k + 1;
+    summary << ", " << report.detailRecords[k] << " in detail file " << k + 1;
   }
-  out << "; key index of " << report.indexNodes << (report.indexNodes == 1 ? " node" : " nodes")
+  summary << "; key index of " << report.indexNodes << (report.indexNodes == 1 ? " node" : " nodes")
       << " on " << report.indexLevels << (report.indexLevels == 1 ? " level" : " levels") << "\n";
   return kExitOk;
 }

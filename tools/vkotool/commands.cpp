@@ -1,4 +1,5 @@
 #include <exception>
+#include <iostream>
 
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
@@ -40,8 +41,14 @@ const std::vector<const Command*>& Commands() {
 
 namespace {
 
+#ifndef VKO_VERSION
+#define VKO_VERSION "unknown"
+#endif
+
 void Overview(std::ostream& out) {
-  out << "Usage: vkotool COMMAND [ARGUMENTS]\n"
+  out << "Usage: vkotool COMMAND [OPTION]... [ARGUMENT]...\n"
+         "       vkotool help COMMAND\n"
+         "       vkotool --version\n"
          "\n"
          "A database is named by its directory and base name (demo/CUSTOMER) or by\n"
          "any of its files (demo/CUSTOMER.DEF, demo/customer.da0).\n"
@@ -52,7 +59,34 @@ void Overview(std::ostream& out) {
     name.resize(10, ' ');
     out << "  " << name << c->summary << "\n";
   }
-  out << "\n'vkotool COMMAND --help' describes a command.\n";
+  out << "\n"
+         "Options take the forms --name VALUE, --name=VALUE and, where an option has a\n"
+         "letter, -x VALUE; options and arguments may come in any order, and \"--\" ends\n"
+         "the options. \"-\" stands for the standard input or output where a file is\n"
+         "named. Every command takes\n"
+         "  -h, --help     describe the command\n"
+         "  -q, --quiet    no summary on success; problems are still reported\n"
+         "and every command that writes a file refuses one that exists already unless\n"
+         "given --replace.\n"
+         "\n"
+         "Exit status: 0 success, 1 failure (the reason on standard error), 2 a command\n"
+         "line that cannot be understood.\n"
+         "\n"
+         "'vkotool help COMMAND' or 'vkotool COMMAND --help' describes a command.\n";
+}
+
+// The line that sends a user with a wrong command line to the overview.
+int ToolUsageError(std::string_view what, std::ostream& err) {
+  err << "vkotool: " << what << "\n"
+      << "Try 'vkotool --help'.\n";
+  return kExitUsage;
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command* c : Commands()) {
+    if (c->name == name) return c;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -63,39 +97,64 @@ int UsageError(const Command& command, std::string_view what, std::ostream& err)
   return kExitUsage;
 }
 
-int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+bool MayWrite(const Command& command, const CommandLine& line, bool exists,
+              std::string_view shown, std::ostream& err) {
+  if (!exists || line.replace()) return true;
+  err << "vkotool " << command.name << ": " << shown
+      << " exists already; nothing was written (--replace writes over it)\n";
+  return false;
+}
+
+int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
   if (args.empty()) {
     Overview(err);
     return kExitUsage;
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || (first == "help" && args.size() == 1)) {
     Overview(out);
     return kExitOk;
   }
-  const Command* command = nullptr;
-  for (const Command* c : Commands()) {
-    if (c->name == args[0]) command = c;
+  if (first == "--version" || first == "-V") {
+    out << "vkotool (vko) " << VKO_VERSION << "\n";
+    return kExitOk;
   }
+  if (first == "help") {
+    if (args.size() > 2) return ToolUsageError("help describes one command", err);
+    const Command* command = FindCommand(args[1]);
+    if (command == nullptr) return ToolUsageError("\"" + args[1] + "\" is no command", err);
+    out << command->usage;
+    return kExitOk;
+  }
+  if (first.size() > 1 && first[0] == '-') {
+    return ToolUsageError("unknown option " + first + " (options follow the command)", err);
+  }
+  const Command* command = FindCommand(first);
   if (command == nullptr) {
-    err << "vkotool: \"" << args[0] << "\" is no command\n";
+    err << "vkotool: \"" << first << "\" is no command\n";
     Overview(err);
     return kExitUsage;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  for (const std::string& a : rest) {
-    if (a == "--help" || a == "-h") {
+  const Result<CommandLine> line = CommandLine::Parse(command->options, rest, in);
+  if (!line) return UsageError(*command, line.problem(), err);
+  try {
+    if (line.value().Has(kHelpOption.name)) {
       out << command->usage;
       return kExitOk;
     }
-  }
-  try {
-    return command->run(rest, out, err);
+    return command->run(line.value(), out, err);
   } catch (const RunTimeError& e) {
     err << "vkotool " << command->name << ": " << DescribeRunTimeError(e) << "\n";
   } catch (const std::exception& e) {
     err << "vkotool " << command->name << ": " << e.what() << "\n";
   }
   return kExitFailure;
+}
+
+int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunTool(args, std::cin, out, err);
 }
 
 }  // namespace vko

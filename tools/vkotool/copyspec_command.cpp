@@ -11,7 +11,12 @@
 namespace vko {
 namespace {
 
-int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kCopyspecOptions[] = {
+    {"format", 0, "N"}, {"detail", 0, "K"}, {"actions", 0, "F,N,DF,DN"},
+    {"date-format", 0, "D"}, kReplaceOption,
+};
+
+int RunCopyspec(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -20,7 +25,8 @@ const Command kCopyspecCommand = {
     "copyspec",
     "write a copy specification for importing into a database",
     "Usage: vkotool copyspec DATABASE NAME --format N [--detail K]\n"
-    "                        [--actions F,N,DF,DN] [--date-format D] COLUMN...\n"
+    "                        [--actions F,N,DF,DN] [--date-format D] [--replace]\n"
+    "                        COLUMN...\n"
     "\n"
     "Writes NAME.CPY beside DATABASE (for example demo/CUSTOMER): the description\n"
     "of an import by the copy module (COPY2 in the menu) or by vkotool import.\n"
@@ -45,10 +51,11 @@ const Command kCopyspecCommand = {
     "key field (field 1). A detail record is found by the first field of its\n"
     "detail file, so include that field to import details.\n"
     "\n"
-    "An existing NAME.CPY is not written over.\n"
+    "An existing NAME.CPY is refused; --replace writes over it.\n"
     "\n"
     "Exit status: 0 written, 1 the specification does not fit the database,\n"
     "2 a command line that cannot be understood.\n",
+    kCopyspecOptions,
     RunCopyspec,
 };
 
@@ -139,50 +146,46 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, int form
   return true;
 }
 
-int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  std::optional<int> format;
-  int detail = 0;
-  int dateFormat = 5;
+int RunCopyspec(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& positional = line.operands();
+  // A number option in [lo, hi], or `fallback` when it is not given.
+  const auto number = [&](std::string_view name, int lo, int hi,
+                          std::optional<int> fallback) -> Result<std::optional<int>> {
+    const std::optional<std::string> v = line.Value(name);
+    if (!v) return fallback;
+    const std::optional<int> n = Number(*v);
+    if (!n || *n < lo || *n > hi) {
+      return Problem{"--" + std::string(name) + " takes " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", not " + *v};
+    }
+    return n;
+  };
+  const Result<std::optional<int>> format = number("format", 0, 5, std::nullopt);
+  if (!format) return UsageError(kCopyspecCommand, format.problem(), err);
+  const Result<std::optional<int>> detail = number("detail", 0, kMaxDetailFiles, 0);
+  if (!detail) return UsageError(kCopyspecCommand, detail.problem(), err);
+  const Result<std::optional<int>> dateFormat = number("date-format", 0, 5, 5);
+  if (!dateFormat) return UsageError(kCopyspecCommand, dateFormat.problem(), err);
   std::vector<int> actions = {1, 2, 1, 2};
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool option = a == "--format" || a == "--detail" || a == "--actions" || a == "--date-format";
-    if (!option) {
-      if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-        return UsageError(kCopyspecCommand, "unknown option " + a, err);
-      }
-      positional.push_back(a);
-      continue;
+  if (const std::optional<std::string> v = line.Value("actions")) {
+    actions.clear();
+    size_t at = 0;
+    for (;;) {
+      const size_t comma = v->find(',', at);
+      const std::optional<int> n = Number(v->substr(at, comma == std::string::npos ? comma : comma - at));
+      if (!n || *n < 1 || *n > 4) break;
+      actions.push_back(*n);
+      if (comma == std::string::npos) break;
+      at = comma + 1;
     }
-    if (i + 1 >= args.size()) return UsageError(kCopyspecCommand, a + " needs a value", err);
-    const std::string& v = args[++i];
-    if (a == "--actions") {
-      actions.clear();
-      size_t at = 0;
-      for (;;) {
-        const size_t comma = v.find(',', at);
-        const std::optional<int> n = Number(v.substr(at, comma == std::string::npos ? comma : comma - at));
-        if (!n) break;
-        actions.push_back(*n);
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-      }
-      if (actions.size() != 4) {
-        return UsageError(kCopyspecCommand, "--actions takes four numbers, as 1,2,1,2", err);
-      }
-      continue;
+    if (actions.size() != 4) {
+      return UsageError(kCopyspecCommand, "--actions takes four numbers from 1 to 4, as 1,2,1,2", err);
     }
-    const std::optional<int> n = Number(v);
-    if (!n) return UsageError(kCopyspecCommand, a + " takes a number, not " + v, err);
-    if (a == "--format") format = *n;
-    if (a == "--detail") detail = *n;
-    if (a == "--date-format") dateFormat = *n;
   }
   if (positional.size() < 2) {
     return UsageError(kCopyspecCommand, "give the database and the name of the specification", err);
   }
-  if (!format) return UsageError(kCopyspecCommand, "give the input format with --format", err);
+  if (!format.value()) return UsageError(kCopyspecCommand, "give the input format with --format", err);
   if (positional.size() < 3) return UsageError(kCopyspecCommand, "give the columns of the input", err);
   if (!IsDosBaseName(positional[1])) {
     return UsageError(kCopyspecCommand, "the name " + positional[1] + " is no DOS name of 1 to 8 characters", err);
@@ -200,21 +203,13 @@ int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::os
 
   CopySpec spec;
   spec.databaseName = db.base;
-  spec.format = *format;
-  spec.detailFile = detail;
+  spec.format = *format.value();
+  spec.detailFile = *detail.value();
   spec.masterFound = actions[0];
   spec.masterNotFound = actions[1];
   spec.detailFound = actions[2];
   spec.detailNotFound = actions[3];
-  spec.dateFormat = dateFormat;
-  if (spec.format < 0 || spec.format > 5) {
-    err << "vkotool copyspec: the format is " << spec.format << ", not 0 to 5\n";
-    return kExitFailure;
-  }
-  if (spec.dateFormat < 0 || spec.dateFormat > 5) {
-    err << "vkotool copyspec: the date format is " << spec.dateFormat << ", not 0 to 5\n";
-    return kExitFailure;
-  }
+  spec.dateFormat = *dateFormat.value();
   for (size_t i = 2; i < positional.size(); ++i) {
     CopyColumn column;
     if (!ParseColumn(positional[i], def, spec.format, column, error)) {
@@ -229,15 +224,12 @@ int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitFailure;
   }
   const std::string file = std::string(kToolDrive) + Upper(positional[1]) + ".CPY";
-  if (dos->Exists(file)) {
-    err << "vkotool copyspec: " << db.directory << "/" << file.substr(kToolDrive.size())
-        << " exists already; nothing was written\n";
-    return kExitFailure;
-  }
+  const std::string shown = db.directory + "/" + file.substr(kToolDrive.size());
+  if (!MayWrite(kCopyspecCommand, line, dos->Exists(file), shown, err)) return kExitFailure;
   const std::unique_ptr<TextWriter> writer = dos->OpenOutput(file, false);
   writer->Write(EncodeCopySpec(spec));
   writer->Close();
-  out << "wrote " << db.directory << "/" << file.substr(kToolDrive.size()) << "\n";
+  line.Summary(out) << "wrote " << shown << "\n";
   return kExitOk;
 }
 

@@ -7,11 +7,14 @@
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/description.h"
+#include "tools/vkotool/replace_database.h"
 
 namespace vko {
 namespace {
 
-int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kCreateOptions[] = {kReplaceOption};
+
+int RunCreate(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -19,12 +22,14 @@ extern const Command kCreateCommand;
 const Command kCreateCommand = {
     "create",
     "create a new, empty database from a text description",
-    "Usage: vkotool create DESCRIPTION DIR\n"
+    "Usage: vkotool create [--replace] DESCRIPTION DIR\n"
     "\n"
-    "Creates the database described in the file DESCRIPTION in the directory DIR\n"
-    "(made when missing): its definition file, an empty master file, an empty\n"
-    "file for each detail file and an empty key index. An existing database of the\n"
-    "same name in DIR is never written over.\n"
+    "Creates the database described in the file DESCRIPTION (\"-\": the standard\n"
+    "input) in the directory DIR (made when missing): its definition file, an\n"
+    "empty master file, an empty file for each detail file and an empty key index.\n"
+    "An existing database of the same name in DIR is refused; --replace removes\n"
+    "every file of it first (unless another program has it open), and its records\n"
+    "are lost.\n"
     "\n"
     "The description is a UTF-8 text, one statement a line, \"#\" starting a comment:\n"
     "\n"
@@ -53,6 +58,7 @@ const Command kCreateCommand = {
     "  detail A\n"
     "  field DELIVERED D\n"
     "  field QUANTITY  0 6\n",
+    kCreateOptions,
     RunCreate,
 };
 
@@ -60,15 +66,15 @@ namespace {
 
 constexpr std::streamsize kLargestDescription = 1 << 20;
 
-int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  for (const std::string& a : args) {
-    if (!a.empty() && a[0] == '-') return UsageError(kCreateCommand, "unknown option " + a, err);
-  }
+int RunCreate(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = line.operands();
   if (args.size() != 2) return UsageError(kCreateCommand, "give a description file and a directory", err);
   const std::string& path = args[0];
   const std::string& dir = args[1];
 
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream file;
+  if (!IsStandardStream(path)) file.open(path, std::ios::binary);
+  std::istream& in = IsStandardStream(path) ? line.input() : file;
   if (!in) {
     err << "vkotool create: cannot read the description " << path << "\n";
     return kExitFailure;
@@ -80,7 +86,8 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool create: " << path << " is no description (unreadable or larger than 1 MB)\n";
     return kExitFailure;
   }
-  const DescriptionResult parsed = ParseDescription(text, path, TodayStoredDate());
+  const DescriptionResult parsed =
+      ParseDescription(text, IsStandardStream(path) ? "standard input" : path, TodayStoredDate());
   if (!parsed.ok) {
     err << "vkotool create: " << parsed.error << "\n";
     return kExitFailure;
@@ -89,10 +96,15 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::unique_ptr<Dos> dos = OpenDirectory(dir, true);
   const std::string existing = ExistingDatabaseFile(*dos, kToolDrive, d.databaseName);
-  if (!existing.empty()) {
-    err << "vkotool create: " << dir << " already holds " << existing
-        << "; nothing was written\n";
+  if (!MayWrite(kCreateCommand, line, !existing.empty(), dir + "/" + existing, err)) {
     return kExitFailure;
+  }
+  if (!existing.empty()) {
+    if (const Status s = RemoveDatabaseFiles(*dos, kToolDrive, d.databaseName); !s) {
+      err << "vkotool create: " << dir << "/" << d.databaseName << ": " << s.problem()
+          << "; nothing was written\n";
+      return kExitFailure;
+    }
   }
   CreateDatabase(*dos, kToolDrive, d.databaseName, d.definition);
   const CheckReport report = CheckDatabase(*dos, kToolDrive, d.databaseName);
@@ -103,7 +115,7 @@ int RunCreate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   const int fields = d.definition.fieldCount;
   const int details = d.definition.detailFileCount;
-  out << "created " << dir << "/" << d.databaseName << ": " << fields
+  line.Summary(out) << "created " << dir << "/" << d.databaseName << ": " << fields
       << (fields == 1 ? " field, " : " fields, ") << details
       << (details == 1 ? " detail file\n" : " detail files\n");
   return kExitOk;

@@ -114,13 +114,13 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
 Result<std::string> WriteDemoExtract(Dos& dos, std::string_view drive) {
   DatabaseValues db;
   db.dataDrive = std::string(drive);
-  db.databaseName = "CUSTOMER";
+  db.databaseName = std::string(kDemoDatabaseName);
   db.todayDate = TodayStoredDate();
   if (ReadDefinition(dos, db) != DefinitionStatus::Ok) {
     return Problem{"the demo database cannot be read"};
   }
   ExtractRequest request;
-  request.name = "BYNAME";
+  request.name = std::string(kDemoExtractName);
   request.sortField = kName;
   const Result<ExtractMade> made = MakeExtract(dos, db, request);
   if (!made) return Problem{made.problem()};

@@ -10,6 +10,9 @@
 
 namespace vko {
 
+inline constexpr std::string_view kDemoDatabaseName = "CUSTOMER";
+inline constexpr std::string_view kDemoExtractName = "BYNAME";
+
 // Creates CUSTOMER on `drive` (which must not hold it yet) with `customers`
 // entries. Returns the database name. On a run-time error the files written
 // are removed and the error travels on.

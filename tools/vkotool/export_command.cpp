@@ -20,7 +20,12 @@
 namespace vko {
 namespace {
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kExportOptions[] = {
+    {"output", 'o', "FILE"}, {"key-order"}, {"extract", 0, "NAME"}, {"consolidate"},
+    {"charset", 0, "NAME"}, kReplaceOption,
+};
+
+int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -29,7 +34,7 @@ const Command kExportCommand = {
     "export",
     "export a database through a link specification",
     "Usage: vkotool export DATABASE LINK --output FILE [--key-order | --extract NAME]\n"
-    "                      [--consolidate] [--charset NAME]\n"
+    "                      [--consolidate] [--charset NAME] [--replace]\n"
     "\n"
     "Writes the records of DATABASE to FILE as the link specification LINK says\n"
     "(a path to a .LNK file, or the name of one beside the database), the same\n"
@@ -42,6 +47,7 @@ const Command kExportCommand = {
     "  --consolidate  one row per value of the break field (the key, or the\n"
     "                 extract's sort field), numbers summed over its records, other\n"
     "                 columns from its last record; not in file order\n"
+    "  -o, --output   the file written\n"
     "  --charset      the character set of the texts in FILE, as iconv names it\n"
     "                 (UTF-8, WINDOWS-1252, ...); by default the export_charset\n"
     "                 setting, else the PC character set\n"
@@ -49,11 +55,13 @@ const Command kExportCommand = {
     "The date format and the export character set are read from the settings as\n"
     "the menu program reads them. A database marked in use or open in another\n"
     "program is refused, and so is a link that does not fit the database. FILE\n"
-    "appears only when it is complete. A summary line gives the counts.\n"
+    "appears only when it is complete; an existing FILE is refused, and replaced\n"
+    "only with --replace. A summary line gives the counts (not with --quiet).\n"
     "\n"
     "  vkotool export demo/CUSTOMER CUSTCSV --output customers.csv --key-order\n"
     "\n"
     "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage.\n",
+    kExportOptions,
     RunExport,
 };
 
@@ -114,30 +122,13 @@ MessageTexts LoadTexts(const DriveConfig& config) {
   return texts;
 }
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> words;
-  std::string output;
-  std::string charset;
-  bool charsetGiven = false;
-  bool keyOrder = false;
-  std::string extractName;
-  bool consolidate = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--output" || a == "--charset" || a == "--extract") {
-      if (i + 1 >= args.size()) return UsageError(kExportCommand, a + " needs a value", err);
-      (a == "--output" ? output : (a == "--charset" ? charset : extractName)) = args[++i];
-      charsetGiven = charsetGiven || a == "--charset";
-    } else if (a == "--key-order") {
-      keyOrder = true;
-    } else if (a == "--consolidate") {
-      consolidate = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError(kExportCommand, "unknown option " + a, err);
-    } else {
-      words.push_back(a);
-    }
-  }
+int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& words = line.operands();
+  const std::string output = line.Value("output").value_or("");
+  const std::optional<std::string> charsetGiven = line.Value("charset");
+  const bool keyOrder = line.Has("key-order");
+  const std::string extractName = line.Value("extract").value_or("");
+  const bool consolidate = line.Has("consolidate");
   if (words.size() != 2) return UsageError(kExportCommand, "name the database and the link", err);
   if (output.empty()) return UsageError(kExportCommand, "give the output file with --output", err);
   if (keyOrder && !extractName.empty()) {
@@ -155,7 +146,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: " << settings.error << "\n";
     return kExitFailure;
   }
-  if (!charsetGiven) charset = settings.exportCharset;
+  const std::string charset = charsetGiven.value_or(settings.exportCharset);
 
   // Drive B is the database's directory, C the output file's, D the link's.
   const fs::path outputPath(output);
@@ -176,6 +167,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: there is no directory for " << output << "\n";
     return kExitFailure;
   }
+  if (!MayWrite(kExportCommand, line, fs::exists(outputPath, ec), output, err)) return kExitFailure;
   DriveConfig drives;
   drives.drives['A'] = Absolute(arg.directory);
   drives.drives['B'] = drives.drives['A'];
@@ -278,12 +270,13 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailure;
   }
   const link::ExportCounts& c = counts.value();
-  out << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
+  std::ostream& summary = line.Summary(out);
+  summary << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
       << output << " (" << c.masters << " master records";
-  if (choices.link.detailFile > 0) out << ", " << c.details << " detail records";
-  out << ")";
-  if (c.limitReached) out << "; the format's limit of " << c.rows << " rows was reached";
-  out << "\n";
+  if (choices.link.detailFile > 0) summary << ", " << c.details << " detail records";
+  summary << ")";
+  if (c.limitReached) summary << "; the format's limit of " << c.rows << " rows was reached";
+  summary << "\n";
   return kExitOk;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "engine/definition.h"
+#include "engine/browse_index.h"
+#include "engine/extract.h"
 #include "engine/extract_builder.h"
 #include "platform/config.h"
 #include "platform/local_date.h"
@@ -16,7 +18,12 @@
 namespace vko {
 namespace {
 
-int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kExtractCommandOptions[] = {
+    {"sort", 0, "FIELD"}, {"descending"}, {"fold-accents"}, {"where", 0, "COND", true},
+    kReplaceOption,
+};
+
+int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -25,11 +32,12 @@ const Command kExtractCommand = {
     "extract",
     "select and sort entries of a database into an extract",
     "Usage: vkotool extract DATABASE NAME --sort FIELD [--descending]\n"
-    "                       [--fold-accents] [--where \"FIELD OP VALUE\"]...\n"
+    "                       [--fold-accents] [--where \"FIELD OP VALUE\"]... [--replace]\n"
     "\n"
     "Writes the extract NAME.EXT and its browse index NAME.BRW beside DATABASE\n"
-    "(for example demo/CUSTOMER), replacing an extract of that name. The link\n"
-    "module exports in its order and the browse module moves through it.\n"
+    "(for example demo/CUSTOMER). The link module exports in its order and the\n"
+    "browse module moves through it. An extract of that name is refused, and\n"
+    "replaced only with --replace.\n"
     "\n"
     "  --sort FIELD     the field the entries are sorted on. A master field gives\n"
     "                   one entry per master record; a field of a detail file one\n"
@@ -55,6 +63,7 @@ const Command kExtractCommand = {
     "\n"
     "Exit status: 0 written, 1 the database cannot be used or the selection is too\n"
     "large, 2 a bad argument.\n",
+    kExtractCommandOptions,
     RunExtract,
 };
 
@@ -72,27 +81,12 @@ Result<DateStyle> ConfiguredDateStyle() {
   return style;
 }
 
-int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  std::string sort;
-  std::vector<std::string> where;
-  bool descending = false;
-  bool foldAccents = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--sort" || a == "--where") {
-      if (i + 1 == args.size()) return UsageError(kExtractCommand, a + " needs a value", err);
-      (a == "--sort" ? sort : where.emplace_back()) = args[++i];
-    } else if (a == "--descending") {
-      descending = true;
-    } else if (a == "--fold-accents") {
-      foldAccents = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kExtractCommand, "unknown option " + a, err);
-    } else {
-      positional.push_back(a);
-    }
-  }
+int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& positional = line.operands();
+  const std::string sort = line.Value("sort").value_or("");
+  const std::vector<std::string> where = line.Values("where");
+  const bool descending = line.Has("descending");
+  const bool foldAccents = line.Has("fold-accents");
   if (positional.size() != 2) {
     return UsageError(kExtractCommand, "give a database and the name of the extract", err);
   }
@@ -127,6 +121,14 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kExitFailure;
   }
 
+  for (const std::string_view ext : {kExtractExtension, kBrowseIndexExtension}) {
+    const std::string file = name + "." + std::string(ext);
+    if (!MayWrite(kExtractCommand, line, dos->Exists(std::string(kToolDrive) + file),
+                  dbArg.directory + "/" + file, err)) {
+      return kExitFailure;
+    }
+  }
+
   ExtractRequest request;
   request.name = name;
   request.descending = descending;
@@ -157,7 +159,7 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
   const FieldDef& sorted = db.definition.fields[static_cast<size_t>(request.sortField)];
   std::string sortName = sorted.name;
   while (!sortName.empty() && (sortName.back() == '.' || sortName.back() == ' ')) sortName.pop_back();
-  out << "wrote " << dbArg.directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
+  line.Summary(out) << "wrote " << dbArg.directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
       << (m.entries == 1 ? " entry, " : " entries, ")
       << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"
                           : std::string("master records"))

@@ -1,5 +1,7 @@
 // vkotool import: the copy module's import without its dialogue.
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -14,7 +16,9 @@
 namespace vko {
 namespace {
 
-int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kImportOptions[] = {{"log", 0, "FILE"}, kReplaceOption};
+
+int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -22,19 +26,21 @@ extern const Command kImportCommand;
 const Command kImportCommand = {
     "import",
     "import records into a database as a copy specification says",
-    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE]\n"
+    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE] [--replace]\n"
     "\n"
-    "Reads INPUT (a file path) as the copy specification COPYSPEC describes and\n"
+    "Reads INPUT (a file path, or \"-\" for the standard input) as the copy specification COPYSPEC describes and\n"
     "copies its records into DATABASE (for example demo/CUSTOMER), as the copy\n"
     "module does: each input record's master is found by its key (and the\n"
     "identifying column, when there is one), then added, updated, left alone or\n"
-    "reported, and so is one detail record under it. COPYSPEC is a path, or the\n"
-    "name of a specification beside the database (NEWORDER or NEWORDER.CPY);\n"
-    "vkotool copyspec writes one.\n"
+    "reported, and so is one detail record under it. COPYSPEC is a path (\"-\":\n"
+    "the standard input), or the name of a specification beside the database\n"
+    "(NEWORDER or NEWORDER.CPY); vkotool copyspec writes one.\n"
     "\n"
     "Every input record gives a line of the log, written to FILE with --log and\n"
     "otherwise to standard output; the counts of records read, added and updated\n"
-    "come last. Records that cannot be taken (no key, a date that is no date, a\n"
+    "come last. An existing log FILE is refused, and replaced only with --replace.\n"
+    "With --quiet nothing goes to standard output (a log FILE is written in full).\n"
+    "Records that cannot be taken (no key, a date that is no date, a\n"
     "number too large for its field) are logged and the run goes on. For a\n"
     "format-1 input whose first line holds another number of items than the\n"
     "specification's columns, nothing is imported.\n"
@@ -45,12 +51,14 @@ const Command kImportCommand = {
     "Exit status: 0 the whole input was read, 1 it was not (the database or the\n"
     "specification refused, the disk full), 2 a command line that cannot be\n"
     "understood.\n",
+    kImportOptions,
     RunImport,
 };
 
 namespace {
 
 constexpr size_t kLargestFixedInput = size_t{256} << 20;
+constexpr size_t kLargestSpec = size_t{1} << 20;
 
 std::string Upper(std::string_view text) {
   std::string out(text);
@@ -68,6 +76,25 @@ std::unique_ptr<TextReader> HostReader(const std::string& path) {
   });
 }
 
+// An item reader over bytes held in memory.
+std::unique_ptr<TextReader> BytesReader(std::shared_ptr<const std::string> bytes) {
+  auto at = std::make_shared<size_t>(0);
+  return MakeItemReader([bytes, at](char* buffer, size_t size) {
+    const size_t n = std::min(size, bytes->size() - *at);
+    bytes->copy(buffer, n, *at);
+    *at += n;
+    return n;
+  });
+}
+
+// Up to `limit` + 1 bytes of `in`: more than `limit` means too large.
+std::string ReadUpTo(std::istream& in, size_t limit) {
+  std::string bytes(limit + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
+}
+
 class ToolObserver : public CopyObserver {
  public:
   ToolObserver(std::ostream& log, Dos& dos) : log_(log), dos_(dos) {}
@@ -82,21 +109,15 @@ class ToolObserver : public CopyObserver {
   CopyWords words_;
 };
 
-int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> positional;
-  std::string logPath;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--log") {
-      if (i + 1 >= args.size()) return UsageError(kImportCommand, "--log needs a file", err);
-      logPath = args[++i];
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError(kImportCommand, "unknown option " + args[i], err);
-    } else {
-      positional.push_back(args[i]);
-    }
-  }
+int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& positional = line.operands();
+  const std::string logPath = line.Value("log").value_or("");
+  const bool logToFile = !logPath.empty() && !IsStandardStream(logPath);
   if (positional.size() != 3) {
     return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
+  }
+  if (IsStandardStream(positional[1]) && IsStandardStream(positional[2])) {
+    return UsageError(kImportCommand, "the specification and the input cannot both be the standard input", err);
   }
   DatabaseArg db;
   std::string error;
@@ -111,7 +132,10 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   // The specification: a host file, else a name beside the database.
   const std::string& specArg = positional[1];
-  std::unique_ptr<TextReader> specReader = HostReader(specArg);
+  std::unique_ptr<TextReader> specReader =
+      IsStandardStream(specArg)
+          ? BytesReader(std::make_shared<const std::string>(ReadUpTo(line.input(), kLargestSpec)))
+          : HostReader(specArg);
   if (!specReader) {
     std::string specName = Upper(specArg);
     if (specName.size() > 4 && specName.substr(specName.size() - 4) == ".CPY") {
@@ -154,33 +178,44 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailure;
   }
 
+  // The standard input is read whole first: the format-1 check reads the
+  // first line before the import reads it again.
   const std::string& inputPath = positional[2];
-  std::unique_ptr<CopyInput> input;
-  if (checked.format == 0) {
-    std::ifstream in(inputPath, std::ios::binary);
+  const bool inputIsStream = IsStandardStream(inputPath);
+  const std::string inputShown = inputIsStream ? "the standard input" : inputPath;
+  std::shared_ptr<const std::string> held;
+  if (inputIsStream || checked.format == 0) {
+    std::ifstream file;
+    if (!inputIsStream) file.open(inputPath, std::ios::binary);
+    std::istream& in = inputIsStream ? line.input() : file;
     if (!in) {
       err << "vkotool import: cannot read the input " << inputPath << "\n";
       return kExitFailure;
     }
-    std::string bytes(kLargestFixedInput + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kLargestFixedInput) {
-      err << "vkotool import: " << inputPath << " is larger than 256 MB\n";
+    held = std::make_shared<const std::string>(ReadUpTo(in, kLargestFixedInput));
+    if (held->size() > kLargestFixedInput) {
+      err << "vkotool import: " << inputShown << " holds more than 256 MB\n";
       return kExitFailure;
     }
-    input = MakeFixedInput(std::move(bytes), checked);
+  }
+  const auto openInput = [&] { return held ? BytesReader(held) : HostReader(inputPath); };
+  if (!MayWrite(kImportCommand, line, logToFile && std::filesystem::exists(logPath), logPath, err)) {
+    return kExitFailure;
+  }
+  std::unique_ptr<CopyInput> input;
+  if (checked.format == 0) {
+    input = MakeFixedInput(std::string(*held), checked);
   } else {
-    std::unique_ptr<TextReader> reader = HostReader(inputPath);
+    std::unique_ptr<TextReader> reader = openInput();
     if (!reader) {
       err << "vkotool import: cannot read the input " << inputPath << "\n";
       return kExitFailure;
     }
     if (checked.format == 1) {
       const int expected = static_cast<int>(checked.columns.size());
-      const int found = CountFirstLineItems(*HostReader(inputPath), expected);
+      const int found = CountFirstLineItems(*openInput(), expected);
       if (found != expected) {
-        err << "vkotool import: the first line of " << inputPath << " holds " << found
+        err << "vkotool import: the first line of " << inputShown << " holds " << found
             << (found == 1 ? " item" : " items") << ", the specification " << expected
             << " columns; nothing was imported\n";
         return kExitFailure;
@@ -190,14 +225,14 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   std::ofstream logFile;
-  if (!logPath.empty()) {
+  if (logToFile) {
     logFile.open(logPath, std::ios::binary | std::ios::trunc);
     if (!logFile) {
       err << "vkotool import: cannot write the log " << logPath << "\n";
       return kExitFailure;
     }
   }
-  std::ostream& log = logPath.empty() ? out : logFile;
+  std::ostream& log = logToFile ? logFile : line.Summary(out);
   ToolObserver observer(log, *dos);
   DateStyle style;
   style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");

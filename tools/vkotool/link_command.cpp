@@ -11,7 +11,11 @@
 namespace vko {
 namespace {
 
-int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kLinkOptions[] = {
+    {"format", 0, "N"}, {"detail", 0, "K"}, {"trim"}, kReplaceOption,
+};
+
+int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -19,9 +23,11 @@ extern const Command kLinkCommand;
 const Command kLinkCommand = {
     "link",
     "write a link specification, the description of an export",
-    "Usage: vkotool link DATABASE NAME --format N [--detail K] [--trim] COLUMN...\n"
+    "Usage: vkotool link DATABASE NAME --format N [--detail K] [--trim] [--replace]\n"
+    "                    COLUMN...\n"
     "\n"
-    "Writes NAME.LNK beside DATABASE (replacing one of that name): an export of\n"
+    "Writes NAME.LNK beside DATABASE (an existing one is refused, and replaced\n"
+    "only with --replace): an export of\n"
     "DATABASE in format N (1 to 11, see the README), one column per COLUMN, in\n"
     "that order. A COLUMN is\n"
     "  a field        by its number or its name (any case; quote names with blanks)\n"
@@ -41,6 +47,7 @@ const Command kLinkCommand = {
     "  vkotool link demo/CUSTOMER CUSTCSV --format 1 --trim CUSTNO NAME CITY BALANCE\n"
     "\n"
     "Exit status: 0 written, 1 refused or failed, 2 usage.\n",
+    kLinkOptions,
     RunLink,
 };
 
@@ -109,28 +116,29 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::Li
   return true;
 }
 
-int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> words;
+int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& words = line.operands();
   link::LinkSpec spec;
-  bool haveFormat = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--format" || a == "--detail") {
-      if (i + 1 >= args.size() || !AllDigits(args[i + 1]) || args[i + 1].size() > 2) {
-        return UsageError(kLinkCommand, a + " needs a number", err);
-      }
-      (a == "--format" ? spec.format : spec.detailFile) = std::stoi(args[++i]);
-      haveFormat = haveFormat || a == "--format";
-    } else if (a == "--trim") {
-      spec.trim = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      return UsageError(kLinkCommand, "unknown option " + a, err);
-    } else {
-      words.push_back(a);
+  // --format and --detail: numbers in their ranges.
+  const struct {
+    std::string_view name;
+    int lo, hi;
+    int& into;
+  } numbers[] = {{"format", 1, 11, spec.format}, {"detail", 0, kMaxDetailFiles, spec.detailFile}};
+  for (const auto& n : numbers) {
+    const std::optional<std::string> v = line.Value(n.name);
+    if (!v) continue;
+    if (!AllDigits(*v) || v->size() > 2 || std::stoi(*v) < n.lo || std::stoi(*v) > n.hi) {
+      return UsageError(kLinkCommand,
+                        "--" + std::string(n.name) + " takes " + std::to_string(n.lo) + " to " +
+                            std::to_string(n.hi) + ", not " + *v,
+                        err);
     }
+    n.into = std::stoi(*v);
   }
+  spec.trim = line.Has("trim");
   if (words.size() < 2) return UsageError(kLinkCommand, "name the database and the link", err);
-  if (!haveFormat) return UsageError(kLinkCommand, "give the format with --format N", err);
+  if (!line.Has("format")) return UsageError(kLinkCommand, "give the format with --format N", err);
   if (words.size() < 3) return UsageError(kLinkCommand, "give at least one column", err);
   DatabaseArg arg;
   std::string error;
@@ -165,6 +173,8 @@ int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "vkotool link: " << checked.problem() << "\n";
     return kExitFailure;
   }
+  const std::string shown = arg.directory + "/" + linkName + ".LNK";
+  if (!MayWrite(kLinkCommand, line, dos->Exists(file), shown, err)) return kExitFailure;
   for (const std::string& table : link::LookupTableFiles(checked.value(), kToolDrive)) {
     if (!dos->Exists(table)) {
       err << "vkotool link: note: the lookup table " << table.substr(kToolDrive.size())
@@ -174,7 +184,7 @@ int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::unique_ptr<TextWriter> writer = dos->OpenOutput(file, false);
   writer->Write(text);
   writer->Close();
-  out << "wrote " << arg.directory << "/" << linkName << ".LNK: format " << spec.format << ", "
+  line.Summary(out) << "wrote " << shown << ": format " << spec.format << ", "
       << spec.columns.size() << (spec.columns.size() == 1 ? " column" : " columns") << "\n";
   return kExitOk;
 }

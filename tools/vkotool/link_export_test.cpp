@@ -109,7 +109,7 @@ TEST_F(LinkTool, RefusalsNameTheProblemAndWriteNothing) {
   };
   const Case cases[] = {
       {{"link", Db(), "X", "--format", "1", "NOSUCH"}, 1, "no field named \"NOSUCH\""},
-      {{"link", Db(), "X", "--format", "12", "1"}, 1, "format 12 is not one of 1 to 11"},
+      {{"link", Db(), "X", "--format", "12", "1"}, 2, "--format takes 1 to 11, not 12"},
       {{"link", Db(), "X", "--format", "1", "ITEM"}, 1, "which the link does not read"},
       {{"link", Db(), "X", "--format", "1"}, 2, "at least one column"},
       {{"link", Db(), "TOOLONGNAME", "--format", "1", "1"}, 2, "1 to 8"},
@@ -194,7 +194,7 @@ TEST_F(LinkTool, ExportWritesTheModulesBytesForTheSameChoices) {
     const std::string name(c.output, std::string_view(c.output).find('.'));
     RunModule(dir / "demo",
               std::string(c.link) + "{Enter}" + c.keys + "{Enter}" + name + "{Enter} ");
-    std::vector<std::string> args = {"export", Db(), c.link, "--output", dir / "batch"};
+    std::vector<std::string> args = {"export", Db(), c.link, "--output", dir / "batch", "--replace"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const testing::ToolRun r = Tool(args);
     ASSERT_EQ(r.status, 0) << r.err;

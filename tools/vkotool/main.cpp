@@ -7,5 +7,5 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vko::RunTool(args, std::cout, std::cerr);
+  return vko::RunTool(args, std::cin, std::cout, std::cerr);
 }

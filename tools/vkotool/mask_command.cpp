@@ -11,7 +11,11 @@
 namespace vko {
 namespace {
 
-int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kMaskOptions[] = {
+    {"columns", 0, "C"}, {"rows", 0, "R"}, {"password", 0, "P"}, kReplaceOption,
+};
+
+int RunMask(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -20,6 +24,7 @@ const Command kMaskCommand = {
     "mask",
     "write a default screen mask for the browse module",
     "Usage: vkotool mask DATABASE NAME [--columns C --rows R] [--password P]\n"
+    "                    [--replace]\n"
     "\n"
     "Writes the screen mask NAME.MSK beside DATABASE (for example demo/CUSTOMER)\n"
     "for the browse module: the master fields one per row after their names (on a\n"
@@ -34,9 +39,11 @@ const Command kMaskCommand = {
     "255) and --rows (24 to 52) choose another. --password asks for P (up to 8\n"
     "characters from blank to z, without \"!\") before the mask shows anything; it\n"
     "is stored only lightly scrambled, which keeps it from being read at a glance\n"
-    "but protects nothing. An existing NAME.MSK is never written over.\n"
+    "but protects nothing. An existing NAME.MSK is refused, and replaced only with\n"
+    "--replace.\n"
     "\n"
     "Exit status: 0 written, 1 the mask cannot be made, 2 a bad command line.\n",
+    kMaskOptions,
     RunMask,
 };
 
@@ -48,34 +55,30 @@ bool ParseSize(const std::string& text, int lo, int hi, int& value) {
   return !text.empty() && ec == std::errc() && ptr == end && value >= lo && value <= hi;
 }
 
-int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::vector<std::string> words;
+int RunMask(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& words = line.operands();
   std::optional<int> columns, rows;
-  std::string password;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--columns" || a == "--rows" || a == "--password") {
-      if (i + 1 >= args.size()) return UsageError(kMaskCommand, a + " needs a value", err);
-      const std::string& v = args[++i];
-      int n = 0;
-      if (a == "--password") {
-        password = v;
-      } else if (a == "--columns") {
-        if (!ParseSize(v, kMinScreenColumns, kMaxScreenColumns, n)) {
-          return UsageError(kMaskCommand, "--columns takes 80 to 255", err);
-        }
-        columns = n;
-      } else {
-        if (!ParseSize(v, kMinScreenRows, kMaxScreenRows, n)) {
-          return UsageError(kMaskCommand, "--rows takes 24 to 52", err);
-        }
-        rows = n;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kMaskCommand, "unknown option " + a, err);
-    } else {
-      words.push_back(a);
+  const struct {
+    std::string_view name;
+    int lo, hi;
+    std::optional<int>& into;
+  } sizes[] = {{"columns", kMinScreenColumns, kMaxScreenColumns, columns},
+               {"rows", kMinScreenRows, kMaxScreenRows, rows}};
+  for (const auto& size : sizes) {
+    const std::optional<std::string> v = line.Value(size.name);
+    if (!v) continue;
+    int n = 0;
+    if (!ParseSize(*v, size.lo, size.hi, n)) {
+      return UsageError(kMaskCommand,
+                        "--" + std::string(size.name) + " takes " + std::to_string(size.lo) +
+                            " to " + std::to_string(size.hi) + ", not " + *v,
+                        err);
     }
+    size.into = n;
+  }
+  const std::string password = line.Value("password").value_or("");
+  if (const Status s = CheckMaskPassword(password); !s) {
+    return UsageError(kMaskCommand, "--password: " + s.problem(), err);
   }
   if (words.size() != 2) return UsageError(kMaskCommand, "name the database and the mask", err);
   DatabaseArg db;
@@ -107,9 +110,7 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitFailure;
   }
   const std::string file = std::string(kToolDrive) + name + ".MSK";
-  if (dos->Exists(file)) {
-    err << "vkotool mask: " << db.directory << " already holds " << name
-        << ".MSK; nothing was written\n";
+  if (!MayWrite(kMaskCommand, line, dos->Exists(file), db.directory + "/" + name + ".MSK", err)) {
     return kExitFailure;
   }
   const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
@@ -119,10 +120,11 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     err << "vkotool mask: " << written.problem() << "; nothing was written\n";
     return kExitFailure;
   }
-  out << "wrote " << db.directory << "/" << name << ".MSK for a screen of " << *columns << " x "
-      << *rows << "\n";
+  line.Summary(out) << "wrote " << db.directory << "/" << name << ".MSK for a screen of "
+                    << *columns << " x " << *rows << "\n";
   for (const int f : written.value()) {
-    out << "  field " << f << " is too wide for the screen and is not on the mask\n";
+    err << "vkotool mask: note: field " << f
+        << " is too wide for the screen and is not on the mask\n";
   }
   return kExitOk;
 }

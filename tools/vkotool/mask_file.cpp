@@ -4,6 +4,10 @@
 
 namespace vko {
 
+Status CheckMaskPassword(const std::string& password) {
+  return browse::CheckMaskPassword(password);
+}
+
 Result<std::vector<int>> WriteDefaultMask(Dos& dos, const std::string& file,
                                           const DatabaseDefinition& def,
                                           const std::string& databaseName, int columns, int rows,

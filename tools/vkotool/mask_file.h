@@ -11,6 +11,9 @@
 
 namespace vko {
 
+// Whether `password` can be a mask's password, and why not.
+Status CheckMaskPassword(const std::string& password);
+
 // Writes the default mask of `databaseName` to `file` (a DOS name); returns
 // the fields left out as too wide for the screen, or why no mask was made.
 Result<std::vector<int>> WriteDefaultMask(Dos& dos, const std::string& file,

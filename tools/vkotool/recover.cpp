@@ -21,7 +21,7 @@ std::string WithoutToolDrive(std::string line) {
   return line;
 }
 
-int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunRecover(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -48,28 +48,29 @@ const Command kRecoverCommand = {
     "\n"
     "Exit status: 0 recovered (or not marked and sound), 1 damage remains or the\n"
     "database cannot be used.\n",
+    {},
     RunRecover,
 };
 
 namespace {
 
-int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
-    return UsageError(kRecoverCommand, "name one database", err);
-  }
+int RunRecover(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = line.operands();
+  if (args.size() != 1) return UsageError(kRecoverCommand, "name one database", err);
+  std::ostream& summary = line.Summary(out);
   DatabaseArg db;
   std::string error;
   if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kRecoverCommand, error, err);
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const RecoveryReport report = RecoverDatabase(*dos, kToolDrive, db.base);
-  for (const std::string& r : report.repairs) out << WithoutToolDrive(r) << "\n";
+  for (const std::string& r : report.repairs) summary << WithoutToolDrive(r) << "\n";
   switch (report.outcome) {
     case RecoveryOutcome::Recovered:
-      out << args[0] << ": recovered; the database checks clean and can be used again\n";
+      summary << args[0] << ": recovered; the database checks clean and can be used again\n";
       return kExitOk;
     case RecoveryOutcome::NotInUse:
-      out << args[0] << ": not marked in use and checks clean; nothing to do\n";
+      summary << args[0] << ": not marked in use and checks clean; nothing to do\n";
       return kExitOk;
     case RecoveryOutcome::Locked:
       err << "vkotool recover: " << args[0] << " is in use by another program\n";

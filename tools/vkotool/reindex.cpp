@@ -8,7 +8,7 @@
 namespace vko {
 namespace {
 
-int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunReindex(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -26,15 +26,16 @@ const Command kReindexCommand = {
     "use stays marked (vkotool recover rebuilds the rest and clears the mark).\n"
     "\n"
     "Exit status: 0 rebuilt, 1 the database cannot be used.\n",
+    {},
     RunReindex,
 };
 
 namespace {
 
-int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
-    return UsageError(kReindexCommand, "name one database", err);
-  }
+int RunReindex(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = line.operands();
+  if (args.size() != 1) return UsageError(kReindexCommand, "name one database", err);
+  std::ostream& summary = line.Summary(out);
   DatabaseArg db;
   std::string error;
   if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kReindexCommand, error, err);
@@ -62,11 +63,11 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitFailure;
   }
   const RebuiltIndex& result = rebuilt.value();
-  out << args[0] << ": key index rebuilt with " << result.masterCount
+  summary << args[0] << ": key index rebuilt with " << result.masterCount
       << (result.masterCount == 1 ? " key" : " keys") << " in " << result.lastNode - 1
       << (result.lastNode == 2 ? " node" : " nodes") << "\n";
   if (def.masterCount != result.masterCount) {
-    out << args[0] << ": the number of master records was corrected from " << def.masterCount
+    summary << args[0] << ": the number of master records was corrected from " << def.masterCount
         << " to " << result.masterCount << "\n";
   }
   if (def.modifiedFlag == "1") {

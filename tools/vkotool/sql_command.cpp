@@ -11,7 +11,11 @@
 namespace vko {
 namespace {
 
-int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+constexpr OptionSpec kSqlOptions[] = {
+    {"output", 'o', "FILE"}, {"dialect", 0, "NAME"}, {"charset", 0, "NAME"}, kReplaceOption,
+};
+
+int RunSql(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace
 
@@ -20,9 +24,10 @@ const Command kSqlCommand = {
     "sql",
     "write a database as an SQL script for sqlite3 or PostgreSQL",
     "Usage: vkotool sql DATABASE [--output FILE] [--dialect sqlite|postgresql]\n"
-    "                   [--charset NAME]\n"
+    "                   [--charset NAME] [--replace]\n"
     "\n"
-    "Writes one SQL script (to FILE, or to standard output) that creates and fills\n"
+    "Writes one SQL script (to FILE, or to standard output without it or when FILE\n"
+    "is \"-\") that creates and fills\n"
     "a table named after the database for the master records and a table\n"
     "DATABASE_K for each detail file K, in one transaction:\n"
     "  rec     the record number, the primary key of each table;\n"
@@ -42,46 +47,37 @@ const Command kSqlCommand = {
     "              UTF-8); a text with a character the set cannot hold is refused\n"
     "\n"
     "The database is checked first: one marked in use, open in another program or\n"
-    "damaged is refused and nothing is written. FILE appears only when complete.\n"
+    "damaged is refused and nothing is written. FILE appears only when complete; an\n"
+    "existing FILE is refused, and replaced only with --replace. The summary goes\n"
+    "to standard error when the script goes to standard output (none with --quiet).\n"
     "\n"
     "  vkotool sql demo/CUSTOMER --output customer.sql && sqlite3 shop.db < customer.sql\n"
     "\n"
     "Exit status: 0 the whole script was written, 1 refused or failed, 2 usage.\n",
+    kSqlOptions,
     RunSql,
 };
 
 namespace {
 
-int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string name;
-  std::string output;
+int RunSql(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string>& args = line.operands();
+  std::string output = line.Value("output").value_or("");
+  if (IsStandardStream(output)) output.clear();
   SqlChoices choices;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--output" || a == "--dialect" || a == "--charset") {
-      if (!hasValue) return UsageError(kSqlCommand, a + " needs a value", err);
-      const std::string& v = args[++i];
-      if (a == "--output") {
-        output = v;
-      } else if (a == "--charset") {
-        choices.charset = v;
-      } else if (v == "sqlite") {
-        choices.dialect = SqlDialect::kSqlite;
-      } else if (v == "postgresql") {
-        choices.dialect = SqlDialect::kPostgresql;
-      } else {
-        return UsageError(kSqlCommand, "the dialect is sqlite or postgresql, not " + v, err);
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError(kSqlCommand, "unknown option " + a, err);
-    } else if (!name.empty()) {
-      return UsageError(kSqlCommand, "name one database", err);
+  if (const std::optional<std::string> v = line.Value("charset")) choices.charset = *v;
+  if (const std::optional<std::string> v = line.Value("dialect")) {
+    if (*v == "sqlite") {
+      choices.dialect = SqlDialect::kSqlite;
+    } else if (*v == "postgresql") {
+      choices.dialect = SqlDialect::kPostgresql;
     } else {
-      name = a;
+      return UsageError(kSqlCommand, "the dialect is sqlite or postgresql, not " + *v, err);
     }
   }
-  if (name.empty()) return UsageError(kSqlCommand, "name the database to write", err);
+  if (args.empty()) return UsageError(kSqlCommand, "name the database to write", err);
+  if (args.size() > 1) return UsageError(kSqlCommand, "name one database", err);
+  const std::string& name = args[0];
   DatabaseArg arg;
   std::string error;
   if (!ParseDatabaseArg(name, arg, error)) return UsageError(kSqlCommand, error, err);
@@ -96,6 +92,11 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // only when complete, so that a FILE is never a script cut short.
   namespace fs = std::filesystem;
   const std::string part = output.empty() ? std::string() : output + ".part";
+  std::error_code exists;
+  if (!output.empty() &&
+      !MayWrite(kSqlCommand, line, fs::exists(output, exists), output, err)) {
+    return kExitFailure;
+  }
   std::ofstream file;
   if (!output.empty()) {
     file.open(part, std::ios::binary | std::ios::trunc);
@@ -142,14 +143,15 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
   const SqlCounts& c = written.value();
-  std::ostream& summary = output.empty() ? err : out;
+  std::ostream& summary = line.Summary(output.empty() ? err : out);
   summary << name << ": " << c.masterRows << (c.masterRows == 1 ? " master row" : " master rows");
   for (int k = 1; k <= db.definition.detailFileCount; ++k) {
     summary << ", " << c.detailRows[static_cast<size_t>(k)] << " in detail file " << k;
   }
   summary << (output.empty() ? std::string() : " written to " + output) << "\n";
+  // Dates lost are no summary: --quiet keeps them.
   if (c.datesNotWritten > 0) {
-    summary << name << ": " << c.datesNotWritten
+    (output.empty() ? err : out) << name << ": " << c.datesNotWritten
             << (c.datesNotWritten == 1 ? " date was" : " dates were")
             << " no calendar date and became NULL\n";
   }

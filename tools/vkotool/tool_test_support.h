@@ -44,10 +44,12 @@ struct ToolRun {
   std::string out, err;
 };
 
-// vkotool with `args` (the words after the program name).
-inline ToolRun Tool(const std::vector<std::string>& args) {
+// vkotool with `args` (the words after the program name) and `input` as
+// its standard input.
+inline ToolRun Tool(const std::vector<std::string>& args, const std::string& input = "") {
+  std::istringstream in(input);
   std::ostringstream out, err;
-  const int status = RunTool(args, out, err);
+  const int status = RunTool(args, in, out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -21,7 +21,9 @@ grep -q "is no command" "$dir/err" || fail "an unknown command is not named on s
 "$tool" check "$dir/demo/CUSTOMER" >"$dir/out" 2>"$dir/err" || fail "the demo does not check clean"
 grep -q "no problems found" "$dir/out" || fail "a clean check does not say so"
 
-"$tool" extract "$dir/demo/CUSTOMER" BYNAME --sort NAME >"$dir/out" 2>"$dir/err" || fail "extract: $(cat "$dir/err")"
+"$tool" extract "$dir/demo/CUSTOMER" BYNAME --sort NAME >"$dir/out" 2>"$dir/err"; [ $? -eq 1 ] || fail "extract writes over the demo's extract"
+grep -q "BYNAME.EXT exists already" "$dir/err" || fail "extract does not say why it refused: $(cat "$dir/err")"
+"$tool" extract "$dir/demo/CUSTOMER" BYNAME --sort=NAME --replace >"$dir/out" 2>"$dir/err" || fail "extract: $(cat "$dir/err")"
 [ -f "$dir/demo/BYNAME.EXT" ] && [ -f "$dir/demo/BYNAME.BRW" ] || fail "extract wrote no extract and browse index"
 "$tool" extract "$dir/demo/CUSTOMER" BAD --sort NAME --where "NAME ~ x" >/dev/null 2>"$dir/err"; [ $? -eq 2 ] || fail "a bad condition does not exit 2"
 grep -q "no operator" "$dir/err" || fail "a bad condition is not explained: $(cat "$dir/err")"

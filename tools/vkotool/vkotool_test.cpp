@@ -123,7 +123,7 @@ TEST(Vkotool, CreateMakesAnEmptyConsistentDatabase) {
   WriteFile(dir / "db/CUSTOMER.INX", "keep me");
   const ToolRun again = Tool({"create", SamplePath(), dir / "db"});
   EXPECT_EQ(again.status, kExitFailure);
-  EXPECT_NE(again.err.find("already holds CUSTOMER."), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("CUSTOMER.DEF exists already"), std::string::npos) << again.err;
   EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.INX"), "keep me");
   EXPECT_EQ(ReadFile(dir / "db/CUSTOMER.DEF"), def);
 }
@@ -225,7 +225,7 @@ TEST(Vkotool, DemoDatabaseChecksCleanAndUsesEveryFieldType) {
   // The demo is never written over.
   const ToolRun again = Tool({"demo", dir / "demo"});
   EXPECT_EQ(again.status, kExitFailure);
-  EXPECT_NE(again.err.find("already holds"), std::string::npos);
+  EXPECT_NE(again.err.find("exists already"), std::string::npos);
 }
 
 TEST(Vkotool, DemoInMemoryIsTheSameEveryRunApartFromDates) {
@@ -298,11 +298,11 @@ TEST(Vkotool, MaskWritesADefaultMaskTheBrowseModuleReads) {
     int status;
     const char* said;
   } refused[] = {
-      {{"mask", dir / "demo/CUSTOMER", "wide"}, kExitFailure, "already holds WIDE.MSK"},
+      {{"mask", dir / "demo/CUSTOMER", "wide"}, kExitFailure, "WIDE.MSK exists already"},
       {{"mask", dir / "demo/NOSUCH", "m"}, kExitFailure, "no such database"},
       {{"mask", dir / "demo/CUSTOMER", "m", "--rows", "23"}, kExitUsage, "--rows takes 24 to 52"},
       {{"mask", dir / "demo/CUSTOMER", "m", "--columns", "79"}, kExitUsage, "--columns"},
-      {{"mask", dir / "demo/CUSTOMER", "m", "--password", "no!"}, kExitFailure, "not \"!\""},
+      {{"mask", dir / "demo/CUSTOMER", "m", "--password", "no!"}, kExitUsage, "not \"!\""},
       {{"mask", dir / "demo/CUSTOMER", "toolongname"}, kExitUsage, "1 to 8 characters"},
       {{"mask", dir / "demo/CUSTOMER"}, kExitUsage, "name the database and the mask"},
   };
