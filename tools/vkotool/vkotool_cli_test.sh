@@ -13,6 +13,12 @@ grep -q "Commands:" "$dir/out" || fail "--help shows no commands"
 "$tool" nosuch >/dev/null 2>"$dir/err"; [ $? -eq 2 ] || fail "an unknown command does not exit 2"
 grep -q "is no command" "$dir/err" || fail "an unknown command is not named on standard error"
 
+"$tool" --version | grep -q "^vkotool (vko) [0-9]" || fail "--version names no version"
+"$tool" help check | head -n 1 | grep -q "^Usage: vkotool check" || fail "help check shows no usage of check"
+"$tool" create - "$dir/piped" <"$sample" >/dev/null 2>"$dir/err" || fail "create from standard input: $(cat "$dir/err")"
+[ -f "$dir/piped/CUSTOMER.DEF" ] || fail "create - made no database"
+[ -z "$("$tool" check --quiet "$dir/piped/CUSTOMER")" ] || fail "check --quiet prints a summary"
+
 "$tool" create "$sample" "$dir/db" >"$dir/out" 2>"$dir/err" || fail "create: $(cat "$dir/err")"
 [ -f "$dir/db/CUSTOMER.DEF" ] || fail "create made no definition file"
 "$tool" check "$dir/db/customer.def" >"$dir/out" 2>&1 || fail "a new database does not check clean"
@@ -27,6 +33,9 @@ grep -q "BYNAME.EXT exists already" "$dir/err" || fail "extract does not say why
 [ -f "$dir/demo/BYNAME.EXT" ] && [ -f "$dir/demo/BYNAME.BRW" ] || fail "extract wrote no extract and browse index"
 "$tool" extract "$dir/demo/CUSTOMER" BAD --sort NAME --where "NAME ~ x" >/dev/null 2>"$dir/err"; [ $? -eq 2 ] || fail "a bad condition does not exit 2"
 grep -q "no operator" "$dir/err" || fail "a bad condition is not explained: $(cat "$dir/err")"
+
+"$tool" sql "$dir/demo/CUSTOMER" -o - 2>/dev/null | grep -q "CREATE TABLE" || fail "sql -o - writes no script to standard output"
+"$tool" link "$dir/demo/CUSTOMER" X --format 12 CUSTNO >/dev/null 2>&1; [ $? -eq 2 ] || fail "link --format 12 does not exit 2"
 
 # Damage: the first master record loses its live status.
 printf 'X' | dd of="$dir/demo/CUSTOMER.DA0" bs=1 seek=0 conv=notrunc 2>/dev/null
