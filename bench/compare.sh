@@ -270,18 +270,18 @@ for n in $sizes; do
       case $job in
         export)
           timed "$work/vko.t" env VKO_CONFIG="$work/empty.conf" "$bin/vkotool" export \
-            "$work/datad/BENCHD" F1 --output "$work/export.csv" --key-order
+            "$work/datad/BENCHD" F1 --output "$work/export.csv" --key-order --replace
           timed "$work/sql.t" sqlite3 "$work/benchd.db" ".mode csv" ".once $work/export_s.csv" \
             "$join LIMIT 32767;"
           ;;
         dif)
           timed "$work/vko.t" env VKO_CONFIG="$work/empty.conf" "$bin/vkotool" export \
-            "$work/datad/BENCHD" F5 --output "$work/export.dif" --key-order
+            "$work/datad/BENCHD" F5 --output "$work/export.dif" --key-order --replace
           timed "$work/sql.t" sqlite3 "$work/benchd.db" ".mode csv" ".once $work/dif_s.csv" \
             "$join LIMIT 2045;"
           ;;
         sql)
-          timed "$work/vko.t" "$bin/vkotool" sql "$work/datad/BENCHD" --output "$work/bench.sql"
+          timed "$work/vko.t" "$bin/vkotool" sql "$work/datad/BENCHD" --output "$work/bench.sql" --replace
           timed "$work/sql.t" sqlite3 "$work/benchd.db" ".once $work/dump.sql" '.dump'
           ;;
       esac
