@@ -28,22 +28,23 @@ const Command kImportCommand = {
     "import records into a database as a copy specification says",
     "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE] [--replace]\n"
     "\n"
-    "Reads INPUT (a file path, or \"-\" for the standard input) as the copy specification COPYSPEC describes and\n"
-    "copies its records into DATABASE (for example demo/CUSTOMER), as the copy\n"
-    "module does: each input record's master is found by its key (and the\n"
-    "identifying column, when there is one), then added, updated, left alone or\n"
-    "reported, and so is one detail record under it. COPYSPEC is a path (\"-\":\n"
-    "the standard input), or the name of a specification beside the database\n"
-    "(NEWORDER or NEWORDER.CPY); vkotool copyspec writes one.\n"
+    "Reads INPUT (a file path, or \"-\" for the standard input) as the copy\n"
+    "specification COPYSPEC describes and copies its records into DATABASE (for\n"
+    "example demo/CUSTOMER), as the copy module does: each input record's master\n"
+    "is found by its key (and the identifying column, when there is one), then\n"
+    "added, updated, left alone or reported, and so is one detail record under\n"
+    "it. COPYSPEC is a path (\"-\": the standard input), or the name of a\n"
+    "specification beside the database (NEWORDER or NEWORDER.CPY); vkotool\n"
+    "copyspec writes one.\n"
     "\n"
     "Every input record gives a line of the log, written to FILE with --log and\n"
     "otherwise to standard output; the counts of records read, added and updated\n"
     "come last. An existing log FILE is refused, and replaced only with --replace.\n"
     "With --quiet nothing goes to standard output (a log FILE is written in full).\n"
-    "Records that cannot be taken (no key, a date that is no date, a\n"
-    "number too large for its field) are logged and the run goes on. For a\n"
-    "format-1 input whose first line holds another number of items than the\n"
-    "specification's columns, nothing is imported.\n"
+    "Records that cannot be taken (no key, a date that is no date, a number too\n"
+    "large for its field) are logged and the run goes on. For a format-1 input\n"
+    "whose first line holds another number of items than the specification's\n"
+    "columns, nothing is imported.\n"
     "\n"
     "A database in use by another program, or marked as not closed properly, is\n"
     "refused; so is a specification made for another database.\n"
@@ -77,7 +78,7 @@ std::unique_ptr<TextReader> HostReader(const std::string& path) {
 }
 
 // An item reader over bytes held in memory.
-std::unique_ptr<TextReader> BytesReader(std::shared_ptr<const std::string> bytes) {
+std::unique_ptr<TextReader> BytesReader(std::shared_ptr<std::string> bytes) {
   auto at = std::make_shared<size_t>(0);
   return MakeItemReader([bytes, at](char* buffer, size_t size) {
     const size_t n = std::min(size, bytes->size() - *at);
@@ -132,10 +133,17 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   // The specification: a host file, else a name beside the database.
   const std::string& specArg = positional[1];
-  std::unique_ptr<TextReader> specReader =
-      IsStandardStream(specArg)
-          ? BytesReader(std::make_shared<const std::string>(ReadUpTo(line.input(), kLargestSpec)))
-          : HostReader(specArg);
+  std::unique_ptr<TextReader> specReader;
+  if (IsStandardStream(specArg)) {
+    auto bytes = std::make_shared<std::string>(ReadUpTo(line.input(), kLargestSpec));
+    if (bytes->size() > kLargestSpec) {
+      err << "vkotool import: the specification on the standard input holds more than 1 MB\n";
+      return kExitFailure;
+    }
+    specReader = BytesReader(std::move(bytes));
+  } else {
+    specReader = HostReader(specArg);
+  }
   if (!specReader) {
     std::string specName = Upper(specArg);
     if (specName.size() > 4 && specName.substr(specName.size() - 4) == ".CPY") {
@@ -183,7 +191,7 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string& inputPath = positional[2];
   const bool inputIsStream = IsStandardStream(inputPath);
   const std::string inputShown = inputIsStream ? "the standard input" : inputPath;
-  std::shared_ptr<const std::string> held;
+  std::shared_ptr<std::string> held;
   if (inputIsStream || checked.format == 0) {
     std::ifstream file;
     if (!inputIsStream) file.open(inputPath, std::ios::binary);
@@ -192,7 +200,7 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
       err << "vkotool import: cannot read the input " << inputPath << "\n";
       return kExitFailure;
     }
-    held = std::make_shared<const std::string>(ReadUpTo(in, kLargestFixedInput));
+    held = std::make_shared<std::string>(ReadUpTo(in, kLargestFixedInput));
     if (held->size() > kLargestFixedInput) {
       err << "vkotool import: " << inputShown << " holds more than 256 MB\n";
       return kExitFailure;
@@ -204,7 +212,7 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   std::unique_ptr<CopyInput> input;
   if (checked.format == 0) {
-    input = MakeFixedInput(std::string(*held), checked);
+    input = MakeFixedInput(std::move(*held), checked);
   } else {
     std::unique_ptr<TextReader> reader = openInput();
     if (!reader) {
