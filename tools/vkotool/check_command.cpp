@@ -17,7 +17,7 @@ extern const Command kCheckCommand;
 const Command kCheckCommand = {
     "check",
     "check a database's files for damage",
-    "Usage: vkotool check [--modified-ok] [--quiet] DATABASE\n"
+    "Usage: vkotool check [--modified-ok] DATABASE\n"
     "\n"
     "Reads every file of DATABASE (for example demo/CUSTOMER) directly and checks\n"
     "that they agree: the counters of the definition against the records, the\n"
