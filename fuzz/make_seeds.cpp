@@ -193,17 +193,17 @@ void WriteMessages(const std::string& messageFile) {
 
 void WriteMasks() {
   using namespace vko::browse;
-  Mask mask = testing::SampleMask();
-  Write("mask", "two-pages", testing::MaskText(mask));
+  Mask mask = browse::testing::SampleMask();
+  Write("mask", "two-pages", browse::testing::MaskText(mask));
   mask.password = ScramblePassword("SECRET  ");
   mask.windows[1].lastRow = 7;
-  Write("mask", "password-one-slot", testing::MaskText(mask));
+  Write("mask", "password-one-slot", browse::testing::MaskText(mask));
   Mask small;
   small.databaseName = "SHOP";
   small.lines.assign(46, std::string());
   small.lines[0] = "Key:";
-  testing::Place(small, 1, 1, 5, "C", 1);
-  Write("mask", "one-field", testing::MaskText(small));
+  browse::testing::Place(small, 1, 1, 5, "C", 1);
+  Write("mask", "one-field", browse::testing::MaskText(small));
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ using namespace vko;
 using namespace vko::browse;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const DatabaseDefinition def = testing::SampleDefinition();
-  auto in = testing::ReaderOf(std::string(fuzz::InputView(data, size)));
+  const DatabaseDefinition def = browse::testing::SampleDefinition();
+  auto in = browse::testing::ReaderOf(std::string(fuzz::InputView(data, size)));
   MaskHead head;
   Mask mask;
   try {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   ProtectOrderFields(mask, def, 1);
-  testing::FakeRecords records;
+  browse::testing::FakeRecords records;
   const std::string zero = *EncodeMbf(0);
   records.master = {{1, "K1      "}, {2, std::string(12, 'n')}, {3, zero}, {4, EmptyDate()}};
   for (int i = 0; i < 3; ++i) {

@@ -8,7 +8,7 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_program.h"
 #include "menu/menu_setup.h"

@@ -4,7 +4,7 @@
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/transfer.h"
 #include "modules/browse/browse_messages.h"
 #include "platform/run_time_error.h"

@@ -10,17 +10,19 @@
 #include "frame/definition_listing.h"
 #include "frame/field_rules.h"
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "frame/working_definition.h"
+#include "jobs/restructure/working_definition.h"
 #include "modules/definition/definition_messages.h"
-#include "modules/definition/restructure.h"
+#include "jobs/restructure/restructure.h"
 #include "values/format_number.h"
 #include "values/number_text.h"
 #include "values/value_codec.h"
 
 namespace vko {
+using namespace restructure;
+
 namespace {
 
 using namespace definition_messages;

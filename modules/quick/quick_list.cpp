@@ -6,7 +6,7 @@
 
 #include "frame/date_entry.h"
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/paged_printer.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_view.h"

@@ -1,7 +1,7 @@
 #include "modules/quick/quick_module.h"
 
 #include "engine/records.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/quick/quick_list.h"

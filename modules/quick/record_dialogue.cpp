@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"

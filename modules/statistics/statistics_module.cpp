@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "engine/definition.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/statistics/statistics_messages.h"

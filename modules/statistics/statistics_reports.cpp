@@ -5,7 +5,7 @@
 #include "engine/chains.h"
 #include "engine/read_only.h"
 #include "frame/definition_listing.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/statistics/report_page.h"
 #include "modules/statistics/statistics_messages.h"
 

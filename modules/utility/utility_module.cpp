@@ -7,7 +7,7 @@
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "frame/password.h"

@@ -6,7 +6,7 @@
 #include "engine/definition.h"
 #include "engine/extract_builder.h"
 #include "engine/records.h"
-#include "frame/common_block.h"
+#include "values/database_ref.h"
 #include "values/mbf.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
@@ -80,7 +80,7 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
   const Description& d = parsed.description;
   CreateDatabase(dos, drive, d.databaseName, d.definition);
 
-  CommonBlock common;
+  DatabaseValues common;
   common.dataDrive = std::string(drive);
   common.databaseName = d.databaseName;
   common.todayDate = today;

@@ -1,0 +1,135 @@
+// The import: every record of a copy input matched with the master record of
+// its key (and, with an identifying column, the one whose identifying field
+// holds the column's value), then added, updated, skipped or reported, and
+// the same for one detail record under it. Changes go through the engine's
+// record maintenance, so the key index and the chains stay consistent and a
+// stop at any write can be recovered.
+//
+// Per input record:
+//   - a blank key text, or a key of bytes 255 alone (the key index's empty
+//     slot): the record is logged and left out;
+//   - master action (found / not found): 1 update copies the columns into
+//     the found master (action 1 for a key not found logs it as not found
+//     and changes nothing), 2 adds a new master from empty values, 3 does
+//     nothing, 4 logs a report line;
+//   - after 1 or 2, when the detail key text is not blank: the detail record
+//     is found by its first field in the master's chain (with both detail
+//     actions 2 it is added at once) and the detail action follows the same
+//     four. A detail report leaves the master unchanged on disk; its log
+//     line then says unchanged. A full detail file logs a line and the run
+//     goes on.
+//   - before every add, less than 3 KB of free space on the data drive stop
+//     the run (the observer is asked again once the adds since its last
+//     answer could have used the space it allowed).
+// Records are read in batches of up to 11 before they are worked on; the
+// count of records read counts them as they are read. The observer is asked
+// after each record whether to stop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "jobs/import/copy_spec.h"
+#include "jobs/import/input_reader.h"
+#include "platform/dos.h"
+#include "platform/result.h"
+#include "values/database_ref.h"
+#include "values/dates.h"
+
+namespace vko::importing {
+
+inline constexpr int kCopyBatch = 11;
+inline constexpr int kCopyMinimumFreeSpace = 3;
+
+enum class CopyLogKind {
+  MasterAdded,
+  MasterUpdated,
+  MasterUnchanged,   // action 1 without master columns, or a detail report un-marked it
+  MasterNotFound,    // action 1 for a key not found
+  MasterReport,      // action 4; `found` says which
+  DetailAdded,
+  DetailUpdated,
+  DetailNotFound,    // action 1 for a detail not found
+  DetailReport,      // action 4
+  DetailFileFull,    // the detail file holds its most records: the detail is left out
+  MasterFileFull,    // the master file holds its most records: the record is left out
+  NoKey,             // a blank key, or one no record can have: the record is left out
+  BadDate,           // `text` is no date; the field gets none
+  NumberTooLarge,    // `text` (field `field`) does not fit; the field gets 0
+  DiskFull,          // the run stops
+};
+
+struct CopyLogLine {
+  explicit CopyLogLine(CopyLogKind k, std::string keyText = {}, std::string idText = {})
+      : kind(k), key(std::move(keyText)), id(std::move(idText)) {}
+  CopyLogKind kind;
+  std::string key;  // master lines: the key column's text; detail lines: the detail key's
+  std::string id;   // master lines: the identifying column's text (or empty)
+  bool found = false;
+  std::string text;  // BadDate, NumberTooLarge: the input text
+  int field = 0;     // NumberTooLarge: the field
+};
+
+// The words of the log, by default in English; the module takes them from
+// its messages.
+struct CopyWords {
+  std::string master = "Master record";
+  std::string detail = "Detail record";
+  std::string added = "added.";
+  std::string updated = "updated.";
+  std::string unchanged = "left unchanged.";
+  std::string exists = "already exists.";
+  std::string notFound = "was not found.";
+  std::string detailFileFull = "not added: the detail file is full.";
+  std::string masterFileFull = "not added: the master file is full.";
+  std::string noKey = "An input record without a usable key was left out.";
+  std::string badDate = "This date cannot be read:";
+  std::string tooLarge = "This number does not fit its field (0 stored):";
+  std::string diskFull = "The disk is full on drive";
+  std::string done = "Done.";
+  std::string recordsRead = "Input records read";
+  std::string addedCount = "Added";
+  std::string updatedCount = "Updated";
+};
+
+std::string RenderLogLine(const CopyLogLine& line, const CopyWords& words,
+                          const std::string& dataDrive);
+
+struct CopyCounts {
+  int read = 0;
+  int mastersAdded = 0;
+  int mastersUpdated = 0;
+  int detailsAdded = 0;
+  int detailsUpdated = 0;
+};
+
+// The closing lines of a run: the words' "done" and the five counts.
+std::vector<std::string> RenderCounts(const CopyCounts& counts, const CopyWords& words);
+
+enum class CopyEnd { AllRead, Cancelled, DiskFull };
+
+struct CopyOutcome {
+  CopyCounts counts;
+  CopyEnd end = CopyEnd::AllRead;
+};
+
+class CopyObserver {
+ public:
+  virtual ~CopyObserver() = default;
+  virtual void Log(const CopyLogLine& line) = 0;
+  // Asked after every record: true stops the run.
+  virtual bool Interrupted() { return false; }
+  // Free space on the data drive in kilobytes, asked before an add.
+  virtual int FreeSpace() = 0;
+};
+
+// Runs the import of `input` into the database `db` (closed; opened and
+// closed here). `style` gives the month names, the wildcard and today for
+// the dates. A specification that does not fit the database or a database
+// in use or marked as not closed is refused before anything is read. A
+// run-time error (or any exception of the observer) passes on, the database
+// closed as far as it can be.
+Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& input,
+                            const DateStyle& style, CopyObserver& observer);
+
+}  // namespace vko::importing
