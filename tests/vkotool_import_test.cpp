@@ -172,8 +172,8 @@ TEST_F(ImportCommand, TheModuleMakesTheSameChangesAsTheTool) {
   const auto kernel = MakeScriptKernel(dos, "NEWORDER{Enter}N{Enter}NEWORDER{Enter}{Space}{Esc}");
   RecordingChainer chainer;
   ModuleContext context{*kernel, dos, common, chainer};
-  ModuleFrame frame(context, CopySpecModule());
-  ASSERT_NE(RunCopyModule(frame), kStatusKeysExhausted);
+  ModuleFrame frame(context, copy::CopySpecModule());
+  ASSERT_NE(copy::RunCopyModule(frame), kStatusKeysExhausted);
   ASSERT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
 
   ASSERT_EQ(Tool({"import", Db(), "NEWORDER", At("NEWORDER.MRG")}).status, kExitOk);

@@ -172,8 +172,8 @@ void RunModule(const std::string& directory, const std::string& keys) {
   RecordingChainer chainer;
   VirtualKernel kernel(*dos, common.screenRows, common.screenColumns, script, {}, printer);
   ModuleContext context{kernel, *dos, common, chainer};
-  ModuleFrame frame(context, LinkModuleSpec());
-  EXPECT_EQ(RunLink(frame), 0);
+  ModuleFrame frame(context, link::LinkModuleSpec());
+  EXPECT_EQ(link::RunLink(frame), 0);
   EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
 }
 

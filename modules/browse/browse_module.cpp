@@ -6,7 +6,7 @@
 #include "modules/browse/browser.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::browse {
 
 ModuleSpec BrowseSpec() {
   ModuleSpec spec;
@@ -39,4 +39,4 @@ int RunBrowse(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::browse

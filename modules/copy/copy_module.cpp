@@ -11,7 +11,7 @@
 #include "values/format_number.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::copy {
 using namespace importing;
 
 
@@ -286,4 +286,4 @@ int RunCopyModule(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::copy

@@ -14,7 +14,7 @@
 #include "values/format_number.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::copy {
 namespace {
 
 // A number as shown, without the blank of its sign position.
@@ -211,4 +211,4 @@ TEST_F(CopyModule, KeysRunningOutMidRunLeaveTheDatabaseClosed) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::copy

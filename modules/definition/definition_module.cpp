@@ -20,7 +20,7 @@
 #include "values/number_text.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::definition {
 using namespace restructure;
 
 namespace {
@@ -301,7 +301,7 @@ void Dialogue::FieldsMenu() {
 }
 
 bool Dialogue::AddDetailFile() {
-  if (!vko::AddDetailFile(w_)) return false;
+  if (!restructure::AddDetailFile(w_)) return false;
   const int k = w_.currentFile;
   for (;;) {
     Header(kAddDetailFile, kActivityTextAt);
@@ -496,4 +496,4 @@ int RunDefinition(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::definition

@@ -15,7 +15,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::definition {
 
 ModuleSpec DefinitionSpec();
 
@@ -23,4 +23,4 @@ ModuleSpec DefinitionSpec();
 // status of the program.
 int RunDefinition(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::definition

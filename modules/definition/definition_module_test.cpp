@@ -21,7 +21,7 @@
 #include "tests/support/module_run.h"
 #include "values/dates.h"
 
-namespace vko {
+namespace vko::definition {
 namespace {
 
 using Field = testing::FieldSpec;
@@ -309,4 +309,4 @@ TEST(DefinitionModule, ADatabaseOpenInAnotherProgramIsNotChanged) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::definition

@@ -15,7 +15,7 @@
 #include "jobs/export/link_spec.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::link {
 
 using namespace link;
 using namespace exporting;
@@ -455,4 +455,4 @@ int RunLink(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::link

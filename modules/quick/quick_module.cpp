@@ -9,7 +9,7 @@
 #include "modules/quick/record_dialogue.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::quick {
 
 using namespace quick_messages;
 
@@ -129,4 +129,4 @@ int RunQuick(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::quick

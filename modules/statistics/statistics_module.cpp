@@ -9,7 +9,7 @@
 #include "modules/statistics/statistics_messages.h"
 #include "modules/statistics/statistics_reports.h"
 
-namespace vko {
+namespace vko::statistics {
 namespace {
 
 using namespace statistics_messages;
@@ -130,4 +130,4 @@ int RunStatistics(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::statistics

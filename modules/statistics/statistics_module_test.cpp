@@ -27,7 +27,7 @@
 #include "tests/support/module_run.h"
 #include "values/mbf.h"
 
-namespace vko {
+namespace vko::statistics {
 namespace {
 
 using Field = testing::FieldSpec;
@@ -459,4 +459,4 @@ TEST(StatisticsModuleTest, DatabaseInUseIsRefused) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::statistics

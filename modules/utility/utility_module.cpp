@@ -15,7 +15,7 @@
 #include "modules/utility/utility_messages.h"
 #include "values/number_text.h"
 
-namespace vko {
+namespace vko::utility {
 namespace {
 
 using namespace utility_messages;
@@ -474,4 +474,4 @@ int RunUtility(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::utility
