@@ -21,11 +21,11 @@ using namespace vko::browse;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DatabaseDefinition def = browse::testing::SampleDefinition();
   auto in = browse::testing::ReaderOf(std::string(fuzz::InputView(data, size)));
-  MaskHead head;
   Mask mask;
   try {
-    if (ReadMaskHead(*in, 25, 80, "SHOP", head).kind != MaskRefusal::kNone) return 0;
-    if (ReadMaskBody(*in, head, def, mask).kind != MaskRefusal::kNone) return 0;
+    const Result<MaskHead> head = ReadMaskHead(*in, 25, 80, "SHOP");
+    if (!head || head.value().fit != MaskHead::kFits) return 0;
+    if (!ReadMaskBody(*in, head.value(), def, mask)) return 0;
   } catch (const RunTimeError&) {
     return 0;
   }

@@ -26,12 +26,12 @@ DatabaseDefinition Wide(int masters, int width) {
   return def;
 }
 
-MaskRefusal ReadBack(const Mask& made, const DatabaseDefinition& def, Mask& mask) {
+MaskOutcome ReadBack(const Mask& made, const DatabaseDefinition& def, Mask& mask) {
   auto in = ReaderOf(MaskText(made));
   MaskHead head;
-  const MaskRefusal r = ReadMaskHead(*in, made.rows, made.columns, "SHOP", head);
-  if (r.kind != MaskRefusal::kNone) return r;
-  return ReadMaskBody(*in, head, def, mask);
+  const MaskOutcome r = ReadHead(*in, made.rows, made.columns, "SHOP", head);
+  if (r.kind != MaskOutcome::kNone) return r;
+  return ReadBody(*in, head, def, mask);
 }
 
 TEST(DefaultMask, EveryMaskMadeIsAcceptedByTheReader) {
@@ -53,8 +53,8 @@ TEST(DefaultMask, EveryMaskMadeIsAcceptedByTheReader) {
     const Result<DefaultMask> made = MakeDefaultMask(c.def, "SHOP", c.columns, c.rows, "");
     ASSERT_TRUE(made) << made.problem();
     Mask mask;
-    const MaskRefusal r = ReadBack(made.value().mask, c.def, mask);
-    ASSERT_EQ(r.kind, MaskRefusal::kNone) << r.text;
+    const MaskOutcome r = ReadBack(made.value().mask, c.def, mask);
+    ASSERT_EQ(r.kind, MaskOutcome::kNone) << r.text;
     EXPECT_EQ(mask.secondPage, c.secondPage);
     EXPECT_TRUE(mask.editMaster());
     EXPECT_TRUE(mask.editDetail());

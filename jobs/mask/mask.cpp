@@ -1,6 +1,7 @@
 #include "jobs/mask/mask.h"
 
 #include <charconv>
+#include <optional>
 
 #include "platform/run_time_error.h"
 #include "values/format_number.h"
@@ -9,19 +10,20 @@ namespace vko::mask {
 
 namespace {
 
-// Reads the items of one mask, turning the end of the file into a refusal
+// Reads the items of one mask, turning the end of the file into a problem
 // that names what was being read.
 class ItemSource {
  public:
   explicit ItemSource(TextReader& in) : in_(in) {}
 
-  bool failed() const { return refusal_.kind != MaskRefusal::kNone; }
-  const MaskRefusal& refusal() const { return refusal_; }
+  bool failed() const { return problem_.has_value(); }
+  // The damage found, or done.
+  Status status() const { return failed() ? Status(Problem{*problem_}) : Status::Done(); }
+  Problem problem() const { return Problem{problem_.value_or(std::string())}; }
 
   void Fail(std::string text) {
     if (failed()) return;
-    refusal_.kind = MaskRefusal::kDamaged;
-    refusal_.text = std::move(text);
+    problem_ = std::move(text);
   }
 
   std::string Text(const std::string& what) {
@@ -67,7 +69,7 @@ class ItemSource {
 
  private:
   TextReader& in_;
-  MaskRefusal refusal_;
+  std::optional<std::string> problem_;
 };
 
 std::string Trimmed(std::string_view text) {
@@ -176,21 +178,26 @@ int CodeWidth(int code, const DatabaseDefinition& def) {
   return 0;
 }
 
-MaskRefusal ReadMaskHead(TextReader& in, int screenRows, int screenColumns,
-                         const std::string& databaseName, MaskHead& head) {
+Result<MaskHead> ReadMaskHead(TextReader& in, int screenRows, int screenColumns,
+                              const std::string& databaseName) {
   ItemSource src(in);
+  MaskHead head;
   head.columns = src.Integer("the screen columns", 0, 32767);
   head.rows = src.Integer("the screen rows", 0, 32767);
-  if (src.failed()) return src.refusal();
+  if (src.failed()) return src.problem();
   if (head.columns != screenColumns || head.rows != screenRows) {
-    return {MaskRefusal::kScreenSize, {}};
+    head.fit = MaskHead::kOtherScreen;
+    return head;
   }
   head.databaseName = src.Text("the database name");
-  if (src.failed()) return src.refusal();
-  if (!SameName(head.databaseName, databaseName)) return {MaskRefusal::kDatabase, {}};
+  if (src.failed()) return src.problem();
+  if (!SameName(head.databaseName, databaseName)) {
+    head.fit = MaskHead::kOtherDatabase;
+    return head;
+  }
   head.makerNote = src.Text("the note");
   head.password = src.Text("the password");
-  if (src.failed()) return src.refusal();
+  if (src.failed()) return src.problem();
   if (!head.password.empty()) {
     bool sound = head.password.size() == kPasswordLength;
     for (const char c : head.password) {
@@ -198,11 +205,12 @@ MaskRefusal ReadMaskHead(TextReader& in, int screenRows, int screenColumns,
     }
     if (!sound) src.Fail("the password item is not a scrambled password of 8 characters");
   }
-  return src.refusal();
+  if (src.failed()) return src.problem();
+  return head;
 }
 
-MaskRefusal ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDefinition& def,
-                         Mask& mask) {
+Status ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDefinition& def,
+                    Mask& mask) {
   ItemSource src(in);
   mask = Mask{};
   mask.columns = head.columns;
@@ -213,7 +221,7 @@ MaskRefusal ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDef
   const int rows = 2 * mask.pageHeight();
   if (mask.pageHeight() < 1 || mask.columns < 1) {
     src.Fail("the screen size is too small for a mask");
-    return src.refusal();
+    return src.status();
   }
 
   for (int w = 1; w <= kWindows; ++w) {
@@ -254,7 +262,7 @@ MaskRefusal ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDef
     line.resize(static_cast<size_t>(mask.columns), ' ');
     mask.lines.push_back(std::move(line));
   }
-  if (src.failed()) return src.refusal();
+  if (src.failed()) return src.status();
 
   for (int r = mask.pageHeight() + 1; r <= rows; ++r) {
     if (!Blank(mask.lines[r - 1])) mask.secondPage = true;
@@ -274,7 +282,7 @@ MaskRefusal ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDef
   for (int code = 1; code <= kFieldCodes && !src.failed(); ++code) {
     CheckPlacement(src, mask, def, code);
   }
-  return src.refusal();
+  return src.status();
 }
 
 namespace {

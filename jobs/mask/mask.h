@@ -39,8 +39,8 @@
 // lies out of its range, a placement on no row of the two pages, running
 // past the right edge or showing more decimals than its width holds, a
 // window outside the two pages or across both, a detail field outside the
-// first slot of its file's window. A mask made for
-// another database or screen size is a problem of its own kind (MaskRefusal).
+// first slot of its file's window: a problem naming what is wrong. A mask
+// made for another database or screen size reads as a head that says so.
 #pragma once
 
 #include <array>
@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/result.h"
 #include "values/database_definition.h"
 
 namespace vko::mask {
@@ -123,16 +124,11 @@ struct Mask {
 // Width on the screen of field code `code` (0 for a code that is no field).
 int CodeWidth(int code, const DatabaseDefinition& def);
 
-// Why a mask cannot be used, with its kind: another screen size and another
-// database are told with their own messages; anything else is damage,
-// described in `text`.
-struct MaskRefusal {
-  enum Kind { kNone, kScreenSize, kDatabase, kDamaged } kind = kNone;
-  std::string text;
-};
-
-// The first three groups, read before the password is asked for.
+// The first three groups, read before the password is asked for. A mask
+// for another screen size or another database is told with messages of its
+// own: reading stops there, `fit` saying which, the groups read so far kept.
 struct MaskHead {
+  enum Fit { kFits, kOtherScreen, kOtherDatabase } fit = kFits;
   int columns = 0;
   int rows = 0;
   std::string databaseName;
@@ -140,12 +136,13 @@ struct MaskHead {
   std::string password;
 };
 
-// Reads groups 1 to 3 and checks them against the screen and the database.
-MaskRefusal ReadMaskHead(TextReader& in, int screenRows, int screenColumns,
-                         const std::string& databaseName, MaskHead& head);
+// Reads groups 1 to 3 and checks them against the screen and the database;
+// a problem describes damage.
+Result<MaskHead> ReadMaskHead(TextReader& in, int screenRows, int screenColumns,
+                              const std::string& databaseName);
 // Reads the rest of the mask after its head; `mask` takes the head's items.
-MaskRefusal ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDefinition& def,
-                         Mask& mask);
+Status ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDefinition& def,
+                    Mask& mask);
 
 // Writes `mask` in the file form (texts quoted, lines ended by CR LF).
 void WriteMask(TextWriter& out, const Mask& mask);

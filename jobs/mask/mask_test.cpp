@@ -12,8 +12,8 @@ namespace {
 
 TEST(Mask, ReadsBackWhatWasWrittenWithWindowsAndPages) {
   Mask mask;
-  const MaskRefusal r = ReadText(MaskText(SampleMask()), mask);
-  ASSERT_EQ(r.kind, MaskRefusal::kNone) << r.text;
+  const MaskOutcome r = ReadText(MaskText(SampleMask()), mask);
+  ASSERT_EQ(r.kind, MaskOutcome::kNone) << r.text;
   EXPECT_EQ(mask.databaseName, "SHOP");
   EXPECT_EQ(mask.makerNote, "sample");
   EXPECT_TRUE(mask.editMaster());
@@ -45,22 +45,22 @@ TEST(Mask, SecondPageOnlyWhenOneOfItsLinesHoldsText) {
   m.placements[7].row = 13;
   m.placements[128].row = m.placements[129].row = m.placements[160].row = 20;
   Mask mask;
-  ASSERT_EQ(ReadText(MaskText(m), mask).kind, MaskRefusal::kNone);
+  ASSERT_EQ(ReadText(MaskText(m), mask).kind, MaskOutcome::kNone);
   EXPECT_FALSE(mask.secondPage);
   m.lines[45] = " x";
-  ASSERT_EQ(ReadText(MaskText(m), mask).kind, MaskRefusal::kNone);
+  ASSERT_EQ(ReadText(MaskText(m), mask).kind, MaskOutcome::kNone);
   EXPECT_TRUE(mask.secondPage);
 }
 
 TEST(Mask, AnotherScreenSizeOrDatabaseIsToldApart) {
   const std::string text = MaskText(SampleMask());
   MaskHead head;
-  EXPECT_EQ(ReadMaskHead(*ReaderOf(text), 30, 80, "SHOP", head).kind, MaskRefusal::kScreenSize);
-  EXPECT_EQ(ReadMaskHead(*ReaderOf(text), 25, 100, "SHOP", head).kind,
-            MaskRefusal::kScreenSize);
-  EXPECT_EQ(ReadMaskHead(*ReaderOf(text), 25, 80, "OTHER", head).kind, MaskRefusal::kDatabase);
+  EXPECT_EQ(ReadHead(*ReaderOf(text), 30, 80, "SHOP", head).kind, MaskOutcome::kScreenSize);
+  EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 100, "SHOP", head).kind,
+            MaskOutcome::kScreenSize);
+  EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 80, "OTHER", head).kind, MaskOutcome::kDatabase);
   // Names compare as file names do: case and trailing blanks do not count.
-  EXPECT_EQ(ReadMaskHead(*ReaderOf(text), 25, 80, "shop    ", head).kind, MaskRefusal::kNone);
+  EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 80, "shop    ", head).kind, MaskOutcome::kNone);
 }
 
 TEST(Mask, DamageIsRefusedNamingTheProblem) {
@@ -100,8 +100,8 @@ TEST(Mask, DamageIsRefusedNamingTheProblem) {
     Mask m = SampleMask();
     c.change(m);
     Mask mask;
-    const MaskRefusal r = ReadText(MaskText(m), mask);
-    EXPECT_EQ(r.kind, MaskRefusal::kDamaged);
+    const MaskOutcome r = ReadText(MaskText(m), mask);
+    EXPECT_EQ(r.kind, MaskOutcome::kDamaged);
     EXPECT_NE(r.text.find(c.said), std::string::npos) << r.text;
   }
 }
@@ -112,15 +112,15 @@ TEST(Mask, AShortFileOrAWordForANumberIsRefused) {
   for (const size_t keep : {size_t{2}, size_t{40}, text.size() / 2, text.size() - 3}) {
     SCOPED_TRACE(keep);
     Mask mask;
-    const MaskRefusal r = ReadText(text.substr(0, keep), mask);
-    EXPECT_EQ(r.kind, MaskRefusal::kDamaged);
+    const MaskOutcome r = ReadText(text.substr(0, keep), mask);
+    EXPECT_EQ(r.kind, MaskOutcome::kDamaged);
     EXPECT_NE(r.text.find("the file ends before"), std::string::npos) << r.text;
   }
   std::string word = text;
   word.replace(word.find("255"), 3, "abc");
   Mask mask;
-  const MaskRefusal r = ReadText(word, mask);
-  EXPECT_EQ(r.kind, MaskRefusal::kDamaged);
+  const MaskOutcome r = ReadText(word, mask);
+  EXPECT_EQ(r.kind, MaskOutcome::kDamaged);
   EXPECT_NE(r.text.find("is not a number: \"abc\""), std::string::npos) << r.text;
 }
 
@@ -136,22 +136,22 @@ TEST(Mask, EveryPasswordSurvivesTheFileAndADamagedOneIsRefused) {
     Mask m = SampleMask();
     m.password = ScramblePassword(keys.substr(i, 8));
     Mask mask;
-    const MaskRefusal r = ReadText(MaskText(m), mask);
-    ASSERT_EQ(r.kind, MaskRefusal::kNone) << keys.substr(i, 8) << ": " << r.text;
+    const MaskOutcome r = ReadText(MaskText(m), mask);
+    ASSERT_EQ(r.kind, MaskOutcome::kNone) << keys.substr(i, 8) << ": " << r.text;
     EXPECT_EQ(mask.password, m.password);
   }
   EXPECT_EQ(ScramblePassword("AB z"), "BC!{");
   Mask m = SampleMask();
   m.password = "short";
   Mask mask;
-  EXPECT_EQ(ReadText(MaskText(m), mask).kind, MaskRefusal::kDamaged);
+  EXPECT_EQ(ReadText(MaskText(m), mask).kind, MaskOutcome::kDamaged);
 }
 
 TEST(Mask, ControlBytesOfTheTextLinesShowAsBlanks) {
   Mask m = SampleMask();
   m.lines[0] = "Key:\x07\x1b!";
   Mask mask;
-  ASSERT_EQ(ReadText(MaskText(m), mask).kind, MaskRefusal::kNone);
+  ASSERT_EQ(ReadText(MaskText(m), mask).kind, MaskOutcome::kNone);
   EXPECT_EQ(mask.lines[0].substr(0, 7), "Key:  !");
 }
 

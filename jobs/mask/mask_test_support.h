@@ -109,14 +109,41 @@ inline std::unique_ptr<TextReader> ReaderOf(const std::string& text) {
   });
 }
 
+// What reading a mask came to: read whole, made for another screen size or
+// another database, or damaged (`text` saying how).
+struct MaskOutcome {
+  enum Kind { kNone, kScreenSize, kDatabase, kDamaged } kind = kNone;
+  std::string text;
+};
+
+// Reads the head of a mask for a screen of `columns` x `rows` and the
+// database `name` into `head`.
+inline MaskOutcome ReadHead(TextReader& in, int rows, int columns, const std::string& name,
+                            MaskHead& head) {
+  const Result<MaskHead> read = ReadMaskHead(in, rows, columns, name);
+  if (!read) return {MaskOutcome::kDamaged, read.problem()};
+  head = read.value();
+  if (head.fit == MaskHead::kOtherScreen) return {MaskOutcome::kScreenSize, {}};
+  if (head.fit == MaskHead::kOtherDatabase) return {MaskOutcome::kDatabase, {}};
+  return {};
+}
+
+// Reads the rest of a mask after its head.
+inline MaskOutcome ReadBody(TextReader& in, const MaskHead& head, const DatabaseDefinition& def,
+                            Mask& mask) {
+  const Status read = ReadMaskBody(in, head, def, mask);
+  if (!read) return {MaskOutcome::kDamaged, read.problem()};
+  return {};
+}
+
 // Reads a whole mask for a 25 x 80 screen and the database SHOP.
-inline MaskRefusal ReadText(const std::string& text, Mask& mask,
+inline MaskOutcome ReadText(const std::string& text, Mask& mask,
                             const DatabaseDefinition& def = SampleDefinition()) {
   auto in = ReaderOf(text);
   MaskHead head;
-  MaskRefusal r = ReadMaskHead(*in, 25, 80, "SHOP", head);
-  if (r.kind != MaskRefusal::kNone) return r;
-  return ReadMaskBody(*in, head, def, mask);
+  MaskOutcome r = ReadHead(*in, 25, 80, "SHOP", head);
+  if (r.kind != MaskOutcome::kNone) return r;
+  return ReadBody(*in, head, def, mask);
 }
 
 }  // namespace vko::mask::testing

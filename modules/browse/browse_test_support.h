@@ -25,6 +25,7 @@
 namespace vko::browse::testing {
 
 using namespace mask;
+using mask::testing::MaskOutcome;
 using mask::testing::MaskText;
 using mask::testing::Place;
 using mask::testing::ReaderOf;

@@ -159,8 +159,9 @@ bool Browser::LoadMask() {
   frame_.NewLines(2);
   kernel_.PrinterOff();
   std::unique_ptr<TextReader> in = frame_.dos().OpenInput(common.dataDrive + shown);
-  const auto refused = [&](const MaskRefusal& r) {
-    if (r.kind == MaskRefusal::kScreenSize) {
+  // Another screen size or database (`fit`), or damage described by `problem`.
+  const auto refused = [&](MaskHead::Fit fit, const std::string& problem) {
+    if (fit == MaskHead::kOtherScreen) {
       frame_.ShowMessage(kScreenSize);
       kernel_.ShowText(std::to_string(mask_.columns) + " x " + std::to_string(mask_.rows));
       kernel_.ShowText(frame_.GetMessage(kScreenSize).second + " ");
@@ -170,29 +171,30 @@ bool Browser::LoadMask() {
       frame_.ShowMessage(kScreenSizeHelp);
       kernel_.NewLine();
       frame_.WaitSpace();
-    } else if (r.kind == MaskRefusal::kDatabase) {
+    } else if (fit == MaskHead::kOtherDatabase) {
       Refuse(shown, msg::kOtherDatabase);
     } else {
-      Refuse(shown, kDamaged, r.text);
+      Refuse(shown, kDamaged, problem);
     }
     in.reset();
     kernel_.DiscardPendingInput();
     return false;
   };
-  MaskHead head;
-  const MaskRefusal r =
-      ReadMaskHead(*in, kernel_.screenRows(), kernel_.screenColumns(), common.databaseName, head);
+  const Result<MaskHead> read =
+      ReadMaskHead(*in, kernel_.screenRows(), kernel_.screenColumns(), common.databaseName);
+  if (!read) return refused(MaskHead::kFits, read.problem());
+  const MaskHead& head = read.value();
   mask_.columns = head.columns;
   mask_.rows = head.rows;
-  if (r.kind != MaskRefusal::kNone) return refused(r);
+  if (head.fit != MaskHead::kFits) return refused(head.fit, {});
   mask_.password = head.password;
   if (!AskPassword()) {
     in.reset();
     kernel_.DiscardPendingInput();
     return false;
   }
-  const MaskRefusal body = ReadMaskBody(*in, head, def_, mask_);
-  if (body.kind != MaskRefusal::kNone) return refused(body);
+  const Status body = ReadMaskBody(*in, head, def_, mask_);
+  if (!body) return refused(MaskHead::kFits, body.problem());
   const int sort = extract_.header.sortField;
   if (!mask_.placements[sort].placed()) {
     const MessageParts m = frame_.GetMessage(kSortFieldNotPlaced);
