@@ -16,7 +16,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/common_block.h"
 #include "frame/recording_chainer.h"
 #include "platform/display.h"
@@ -60,8 +60,7 @@ inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSp
   engine.OpenDatabase();
   const DatabaseDefinition& def = common.definition;
   for (const MasterSpec& m : masters) {
-    engine.index().searchKey = m.values[0];
-    engine.FindByKey();
+    engine.FindByKey(m.values[0]);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       engine.SetFieldBytes(f, m.values[static_cast<size_t>(f - 1)]);
     }
@@ -70,8 +69,7 @@ inline void AddRecords(Dos& dos, CommonBlock& common, const std::vector<MasterSp
       engine.SelectDetailFile(k);
       const int first = def.detail[k].firstField;
       for (const auto& values : records) {
-        engine.state.chainValue = values[0];
-        engine.PrepareDetail();
+        engine.PrepareDetail(values[0]);
         for (size_t i = 0; i < values.size(); ++i) {
           engine.SetFieldBytes(first + static_cast<int>(i), values[i]);
         }
