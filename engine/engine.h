@@ -139,27 +139,18 @@ class Engine {
   // Stores `value` left-justified, padded with blanks or cut to the field's
   // storage width.
   void SetFieldBytes(int f, std::string_view value);
-  int FieldOffset(int f) const { return fieldOffset_[static_cast<size_t>(f)]; }
   // Number fields (digit types) by value; false, with the field unchanged,
   // when the value cannot be stored.
   double FieldNumber(int f) const;
   bool SetFieldNumber(int f, double value);
 
-  // Chain k of the master record in the buffer.
-  ChainEnds Chain(int k) const;
+  // Chain k of the master record in the buffer; the owner of the detail
+  // record in the buffer.
   int16_t ChainHead(int k) const;
   int16_t ChainTail(int k) const;
   int16_t ChainCount(int k) const;
-  void SetChainHead(int k, int16_t v);
-  void SetChainTail(int k, int16_t v);
-  void SetChainCount(int k, int16_t v);
-  // Links of the detail record in the buffer.
-  int16_t DetailPrevious() const;
-  int16_t DetailNext() const;
   int16_t DetailOwner() const;
-  void SetDetailPrevious(int16_t v);
-  void SetDetailNext(int16_t v);
-  void SetDetailOwner(int16_t v);
+
 
   // Key index, module level; each writes a dirty master first. FindByKey
   // pads `key` with blanks to the key field's width and, with `wildcard`,
@@ -177,8 +168,6 @@ class Engine {
   bool MasterFileFull() const { return db_.definition.masterCount >= 32767; }
   void AddMaster();
   void DeleteMaster();
-  void FreeChain();
-  void ReownChain(int16_t owner);
   // Finds where a record with chain field `value` goes in the current
   // detail file (the head of an entry-order chain) and which record it will
   // take; StatusFileFull when the file holds no more.
@@ -194,6 +183,20 @@ class Engine {
 
   template <typename F>
   void Change(F&& step);
+  int FieldOffset(int f) const { return fieldOffset_[static_cast<size_t>(f)]; }
+  ChainEnds Chain(int k) const;
+  void SetChainHead(int k, int16_t v);
+  void SetChainTail(int k, int16_t v);
+  void SetChainCount(int k, int16_t v);
+  int16_t DetailPrevious() const;
+  int16_t DetailNext() const;
+  void SetDetailPrevious(int16_t v);
+  void SetDetailNext(int16_t v);
+  void SetDetailOwner(int16_t v);
+  // The detail records of the current master's chain in the current file:
+  // freed, or given to master record `owner`.
+  void FreeChain();
+  void ReownChain(int16_t owner);
   void ReleaseFiles();
   bool LocateKey(int16_t record);
   void RequireOpen() const;

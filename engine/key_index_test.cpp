@@ -68,7 +68,7 @@ class KeyIndexTest : public ::testing::Test {
   // The (key, record) pairs of an in-order walk.
   std::vector<std::pair<std::string, int>> Walk() {
     std::vector<std::pair<std::string, int>> out;
-    for (e.FirstKey(); !e.keyPosition().atEnd; e.NextKey()) {
+    for (KeyPosition at = e.FirstKey(); !at.atEnd; at = e.NextKey()) {
       out.emplace_back(std::string(NodeKey(EngineTestAccess::Index(e), EngineTestAccess::Index(e).cursorSlot)),
                        e.masterRecord());
     }

@@ -54,8 +54,8 @@ std::vector<std::string> Values(const std::string& dir) {
   Engine e(*dos, db);
   e.OpenDatabase();
   std::vector<std::string> out;
-  for (e.FirstKey(); !e.keyPosition().atEnd && e.keyPosition().found; e.NextKey()) {
-    e.ReadMaster(e.masterRecord());
+  for (KeyPosition at = e.FirstKey(); !at.atEnd && at.found; at = e.NextKey()) {
+    e.ReadMaster(at.record);
     out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                   std::string(TrimRight(e.FieldBytes(2))) + "|" +
                   Shown(e.FieldNumber(3), 2) + "|" +

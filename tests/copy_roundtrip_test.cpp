@@ -100,8 +100,8 @@ std::vector<std::string> Values(const std::string& dir) {
   e.OpenDatabase();
   e.SelectDetailFile(1);
   std::vector<std::string> out;
-  for (e.FirstKey(); !e.keyPosition().atEnd && e.keyPosition().found; e.NextKey()) {
-    e.ReadMaster(e.masterRecord());
+  for (KeyPosition at = e.FirstKey(); !at.atEnd && at.found; at = e.NextKey()) {
+    e.ReadMaster(at.record);
     out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                   std::string(TrimRight(e.FieldBytes(2))) + "|" + Shown(e.FieldNumber(3), 2) +
                   "|" + Date(e.FieldBytes(4)));

@@ -108,8 +108,8 @@ std::vector<Rows> FilesHold(const std::string& dir, const std::string& base) {
     return text.substr(text.find_first_not_of(' '));
   };
   for (int k = 1; k <= def.detailFileCount; ++k) engine.OpenDetail(k);
-  for (engine.FirstKey(); !engine.keyPosition().atEnd; engine.NextKey()) {
-    engine.ReadMaster(engine.masterRecord());
+  for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+    engine.ReadMaster(at.record);
     std::vector<std::string> row{std::to_string(engine.masterRecord())};
     for (int f = 1; f <= def.masterFieldCount; ++f) row.push_back(value(f));
     tables[0].push_back(row);

@@ -60,7 +60,7 @@ class CopyRun {
           LogMaster(CopyLogKind::MasterNotFound);
           return true;
         }
-        if (spec_.identifyingColumn < 0) engine_.ReadMaster(engine_.masterRecord());
+        if (spec_.identifyingColumn < 0) engine_.ReadMaster(engine_.keyPosition().record);
         if (spec_.masterColumnsPresent) {
           ApplyColumns(0);
           engine_.MarkMasterDirty();

@@ -294,8 +294,8 @@ ExportCounts Run::Go() {
         }
         break;
       case RecordSource::kKeyOrder:
-        for (engine_.FirstKey(); !engine_.keyPosition().atEnd && !stop(); engine_.NextKey()) {
-          ReadMaster(engine_.masterRecord());
+        for (KeyPosition at = engine_.FirstKey(); !at.atEnd && !stop(); at = engine_.NextKey()) {
+          ReadMaster(at.record);
           if (k > 0) {
             WalkChain();
           } else {

@@ -261,7 +261,7 @@ class QuickList {
     printer_.Start();
     Position();
     while (!engine_.keyPosition().atEnd) {
-      engine_.ReadMaster(engine_.masterRecord());
+      engine_.ReadMaster(engine_.keyPosition().record);
       masterPrinted_ = false;
       if (listFile_ > 0) {
         MasterWithList();
@@ -312,8 +312,7 @@ class QuickList {
     if (printer_.goingOn()) DetailLine();
     if (selectionField_ != 0 && IsMasterField(selectionField_) && rangeResult_ != 0) return;
     while (printer_.goingOn()) {
-      engine_.NextDetail();
-      if (engine_.detail().status != StatusOk) break;
+      if (!engine_.NextDetail().valid()) break;
       DetailLine();
     }
   }

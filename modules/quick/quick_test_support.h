@@ -146,8 +146,8 @@ class QuickRun : public ModuleRunParts {
     std::vector<std::string> out;
     Engine engine(dos, common);
     engine.OpenDatabase();
-    for (engine.FirstKey(); !engine.keyPosition().atEnd; engine.NextKey()) {
-      engine.ReadMaster(engine.masterRecord());
+    for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+      engine.ReadMaster(at.record);
       out.push_back(Values(engine, 1, common.definition.masterFieldCount));
     }
     engine.CloseDatabase();

@@ -100,7 +100,7 @@ class RecordDialogue {
   }
 
   Step Current() {
-    engine_.ReadMaster(engine_.masterRecord());
+    engine_.ReadMaster(engine_.keyPosition().record);
     masterCurrent_ = true;
     ShowMaster();
     return Step::Menu;

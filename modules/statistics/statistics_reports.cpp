@@ -114,8 +114,8 @@ ReportEnd EntryListing(ModuleFrame& frame, const ReportChoice& choice) {
     k.PrinterOff();
     return true;
   };
-  for (engine.FirstKey(); !engine.keyPosition().atEnd; engine.NextKey()) {
-    engine.ReadMaster(engine.masterRecord());
+  for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+    engine.ReadMaster(at.record);
     page.Show(recordLabel);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       page.FieldItem(f, engine.FieldBytes(f));
@@ -128,7 +128,7 @@ ReportEnd EntryListing(ModuleFrame& frame, const ReportChoice& choice) {
       const DetailFileDef& file = def.detail[d];
       const std::string label = LeftAligned(std::to_string(d) + ":", kLabelWidth);
       engine.FirstDetail(d);
-      if (engine.detail(d).status != StatusOk) {
+      if (!engine.detail(d).valid()) {
         page.Show(label + none);
         page.NewLine();
         if (aborted()) return ReportEnd::kAborted;
