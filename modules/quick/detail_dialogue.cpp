@@ -177,8 +177,7 @@ class DetailDialogue {
     detailCurrent_ = false;
     const FieldInput in = InputFieldValue(frame_, first_);
     if (in.escape) return Step::First;
-    engine_.PrepareDetail(in.value);
-    if (engine_.detail().status == StatusFileFull) {
+    if (engine_.PrepareDetail(in.value).status == StatusFileFull) {
       Refuse(kDetailFileFull);
       return Step::First;
     }

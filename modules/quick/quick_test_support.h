@@ -112,8 +112,7 @@ class QuickRun : public ModuleRunParts {
     std::vector<std::string> out;
     Engine engine(dos, common);
     engine.OpenDatabase();
-    engine.FindByKey(key);
-    if (engine.keyPosition().found) {
+    if (engine.FindByKey(key).found) {
       engine.ReadMaster(engine.masterRecord());
       engine.SelectDetailFile(k);
       const DetailFileDef& d = common.definition.detail[k];

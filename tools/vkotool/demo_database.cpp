@@ -31,8 +31,7 @@ std::string Number(double v) {
 }
 
 void AddCustomer(Engine& e, const DemoCustomer& c) {
-  e.FindByKey(c.custno);
-  if (e.keyPosition().found) return;  // the numbers are unique; never twice
+  if (e.FindByKey(c.custno).found) return;  // the numbers are unique; never twice
   e.SetFieldBytes(kCustNo, c.custno);
   e.SetFieldBytes(kName, c.name);
   e.SetFieldBytes(kStreet, c.street);
@@ -50,8 +49,7 @@ void AddCustomer(Engine& e, const DemoCustomer& c) {
 
   e.SelectDetailFile(1);
   for (const DemoOrder& o : c.orders) {
-    e.PrepareDetail(o.date);
-    if (e.detail().status == StatusFileFull) break;
+    if (e.PrepareDetail(o.date).status == StatusFileFull) break;
     e.SetFieldBytes(kOrderDate, o.date);
     e.SetFieldBytes(kItem, o.item);
     e.SetFieldBytes(kQuantity, Number(o.quantity));
@@ -60,8 +58,7 @@ void AddCustomer(Engine& e, const DemoCustomer& c) {
   }
   e.SelectDetailFile(2);
   for (const DemoNote& n : c.notes) {
-    e.PrepareDetail(n.date);
-    if (e.detail().status == StatusFileFull) break;
+    if (e.PrepareDetail(n.date).status == StatusFileFull) break;
     e.SetFieldBytes(kNoteDate, n.date);
     e.SetFieldBytes(kNote, n.text);
     e.LinkDetail();

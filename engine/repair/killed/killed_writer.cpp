@@ -25,8 +25,7 @@ namespace {
 using namespace vko;
 
 void Find(Engine& e, const std::string& key) {
-  e.FindByKey(key);
-  if (!e.keyPosition().found) throw std::runtime_error("no master record " + key);
+  if (!e.FindByKey(key).found) throw std::runtime_error("no master record " + key);
   e.ReadMaster(e.masterRecord());
 }
 
