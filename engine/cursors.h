@@ -35,8 +35,8 @@ struct KeyPosition {
 // The chain position of a detail file after a step along it.
 struct ChainCursor {
   int16_t record = -1;    // the current detail record
-  int16_t previous = -1;  // its neighbours in the chain (after a find or a
-  int16_t next = -1;      // delete: where a new record would be linked)
+  int16_t previous = -1;  // its neighbours in the chain as the last step
+  int16_t next = -1;      // found them
   int status = StatusChainEmpty;
 
   // The last step landed on a record (for a find: one with the value).
