@@ -15,7 +15,7 @@
 #include "engine/definition.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/structure_swap.h"
 #include "frame/common_block.h"
 #include "fuzz/database_input.h"
@@ -75,12 +75,11 @@ void WriteDatabases() {
   {
     Engine e(dos, db);
     e.OpenDatabase();
-    e.state.masterRecord = 3;
-    e.ReadMaster();
+    e.ReadMaster(3);
     e.SelectDetailFile(1);
-    e.state.chainValue = PackDate(124, 6, 1);
-    e.PrepareDetail();
-    e.SetFieldBytes(e.definition().detail[1].firstField, e.state.chainValue);
+    const std::string date = PackDate(124, 6, 1);
+    e.PrepareDetail(date);
+    e.SetFieldBytes(e.definition().detail[1].firstField, date);
     dos.FailWritesAfter(2, kDiskFull);
     try {
       e.LinkDetail();

@@ -206,8 +206,7 @@ void Run::ReadMaster(int16_t record) {
     RaiseOnFile(kDeviceError, place::kLinkRecordNumber, db_.File(kMasterExtension),
                 "the key index names master record " + std::to_string(record));
   }
-  engine_.masterRecord = record;
-  engine_.ReadMaster();
+  engine_.ReadMaster(record);
   ++counts_.masters;
   detailsOfMaster_ = 0;
   progress_.Master(engine_.FieldBytes(1), counts_.masters);
@@ -254,11 +253,11 @@ void Run::Emit(bool noDetail) {
 void Run::WalkChain() {
   const int k = link_.detailFile;
   engine_.FirstDetail(k);
-  if (engine_.channel(k).status == StatusChainEmpty) {
+  if (engine_.detail(k).status == StatusChainEmpty) {
     if (link_.masterColumnsPresent) Emit(true);
     return;
   }
-  while (engine_.channel(k).status == StatusOk && !stop()) {
+  while (engine_.detail(k).valid() && !stop()) {
     ++detailsOfMaster_;
     ++counts_.details;
     progress_.Detail(detailsOfMaster_, counts_.details);
@@ -295,8 +294,8 @@ ExportCounts Run::Go() {
         }
         break;
       case RecordSource::kKeyOrder:
-        for (engine_.FirstKey(); !engine_.index.atEnd && !stop(); engine_.NextKey()) {
-          ReadMaster(engine_.masterRecord);
+        for (KeyPosition at = engine_.FirstKey(); !at.atEnd && !stop(); at = engine_.NextKey()) {
+          ReadMaster(at.record);
           if (k > 0) {
             WalkChain();
           } else {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/key_index.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "jobs/import/value_conversion.h"
 #include "platform/run_time_error.h"
 #include "platform/space_budget.h"
@@ -52,7 +52,7 @@ class CopyRun {
           LogMaster(CopyLogKind::MasterNotFound);
           return true;
         }
-        if (spec_.identifyingColumn < 0) engine_.ReadMaster();
+        if (spec_.identifyingColumn < 0) engine_.ReadMaster(engine_.keyPosition().record);
         if (spec_.masterColumnsPresent) {
           ApplyColumns(0);
           engine_.MarkMasterDirty();
@@ -128,23 +128,20 @@ class CopyRun {
   }
 
   bool FindMaster(const std::string& key) {
-    IndexCursor& index = engine_.index();
-    index.searchKey = key;
-    index.wildcardAllowed = false;
-    engine_.FindByKey();
-    if (!index.found) return false;
+    KeyPosition at = engine_.FindByKey(key);
+    if (!at.found) return false;
     if (spec_.identifyingColumn < 0) return true;
     const int idField = spec_.columns[static_cast<size_t>(spec_.identifyingColumn)].target;
     const std::string id = Stored(spec_.identifyingColumn);
     for (;;) {
-      engine_.ReadMaster();
+      engine_.ReadMaster(at.record);
       const std::string_view stored = engine_.FieldBytes(1);
       if (CompareKeys(stored, PadText(key, stored.size()), static_cast<int>(stored.size())) != 0) {
         return false;
       }
       if (engine_.FieldBytes(idField) == id) return true;
-      engine_.NextKey();
-      if (index.atEnd || !index.found) return false;
+      at = engine_.NextKey();
+      if (at.atEnd || !at.found) return false;
     }
   }
 
@@ -190,30 +187,30 @@ class CopyRun {
       if (masterUpdated) LogUpdate();
       return true;
     }
-    engine_.state.chainValue = Stored(spec_.detailKeyColumn);
+    const std::string chainValue = Stored(spec_.detailKeyColumn);
     int action = kActionAdd;
     bool found = false;
     if (spec_.detailFound != kActionAdd || spec_.detailNotFound != kActionAdd) {
-      engine_.FindDetail();
-      found = engine_.state.status == StatusOk;
+      engine_.FindDetail(chainValue);
+      found = engine_.detail().valid();
       action = found ? spec_.detailFound : spec_.detailNotFound;
     }
     bool fileFull = false;
     bool room = true;
     if (action == kActionAdd) {
-      engine_.PrepareDetail();
-      fileFull = engine_.state.status == StatusFileFull;
+      engine_.PrepareDetail(chainValue);
+      fileFull = engine_.detail().status == StatusFileFull;
       // An entry-order chain puts a new record at its head, and an export
       // lists a chain head first: records read one after another would come
       // back reversed. So each goes behind the chain's last record instead,
       // and a chain written out and read back keeps its order.
       if (!fileFull && def_.detail[spec_.detailFile].chainOrder == 'E') {
         engine_.LastDetail();
-        if (engine_.state.status == StatusOk) engine_.NextDetail();
+        if (engine_.detail().valid()) engine_.NextDetail();
       }
       if (!fileFull && !Room()) room = false;
     }
-    if (action == kActionReport || !room) engine_.state.masterDirty = false;
+    if (action == kActionReport || !room) engine_.DiscardMasterChanges();
     if (masterUpdated) LogUpdate();
     // The master's update reaches the file before its detail changes, so
     // that a stop between them leaves the master done and the detail not,
@@ -244,10 +241,10 @@ class CopyRun {
             engine_.SetFieldBytes(f, EmptyValue(def_.fields[f]));
           }
         }
-        engine_.SetFieldBytes(def_.detail[spec_.detailFile].firstField, engine_.state.chainValue);
+        engine_.SetFieldBytes(def_.detail[spec_.detailFile].firstField, chainValue);
         ApplyColumns(spec_.detailFile);
         engine_.LinkDetail();
-        if (engine_.state.status == StatusFileFull) {
+        if (engine_.detail().status == StatusFileFull) {
           LogDetail(CopyLogKind::DetailFileFull);
           break;
         }
@@ -265,7 +262,7 @@ class CopyRun {
 
   // The line of a master update: updated when its columns will be written.
   void LogUpdate() {
-    if (spec_.masterColumnsPresent && engine_.state.masterDirty) {
+    if (spec_.masterColumnsPresent && engine_.masterDirty()) {
       ++counts.mastersUpdated;
       LogMaster(CopyLogKind::MasterUpdated);
     } else {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "jobs/import/copy_test_support.h"
 #include "platform/memory_dos.h"
@@ -92,7 +92,7 @@ class CopyJob : public ::testing::Test {
     e.SetFieldNumber(3, amount);
     e.SetFieldBytes(4, EmptyDate());
     e.WriteMaster();
-    for (const std::string& item : items) testing::Link(e, e.state.masterRecord, 1, item);
+    for (const std::string& item : items) testing::Link(e, e.masterRecord(), 1, item);
     e.CloseDatabase();
   }
 
@@ -103,8 +103,7 @@ class CopyJob : public ::testing::Test {
     e.SelectDetailFile(1);
     std::vector<std::string> out;
     for (int16_t r = 1; r <= db.definition.masterCount; ++r) {
-      e.state.masterRecord = r;
-      e.ReadMaster();
+      e.ReadMaster(r);
       const DateParts d = UnpackDate(e.FieldBytes(4));
       out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                     std::string(TrimRight(e.FieldBytes(2))) + "|" +
@@ -112,7 +111,7 @@ class CopyJob : public ::testing::Test {
                     (d.year ? std::to_string(d.year + 1900) + "-" + std::to_string(d.month) +
                                   "-" + std::to_string(d.day)
                             : ""));
-      for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+      for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
         out.push_back(" " + std::string(TrimRight(e.FieldBytes(5))) + "|" +
                       Shown(e.FieldNumber(6), 0));
       }

@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "jobs/import/copy_job.h"
 #include "jobs/import/copy_test_support.h"
@@ -30,7 +30,7 @@ void Build(FaultDos& dos) {
   testing::AddEntry(e, "AAAA");
   e.SetFieldNumber(2, 1);
   e.WriteMaster();
-  testing::Link(e, e.state.masterRecord, 1, "X  ");
+  testing::Link(e, e.masterRecord(), 1, "X  ");
   testing::AddEntry(e, "CCCC");
   e.SetFieldNumber(2, 0);
   e.WriteMaster();

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "jobs/restructure/working_definition.h"
 #include "jobs/restructure/restructure.h"
 #include "tests/support/database_builder.h"
@@ -35,9 +35,8 @@ inline std::string NumberBytes(double value) {
 
 inline void AddMasterWith(Engine& e, const std::string& key, double amount,
                           const std::string& city) {
-  e.index().searchKey = key;
-  e.FindByKey();
-  e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+  e.FindByKey(key);
+  e.ClearMaster();
   e.SetFieldBytes(1, key);
   e.SetFieldNumber(2, amount);
   e.SetFieldBytes(3, city);
@@ -45,12 +44,10 @@ inline void AddMasterWith(Engine& e, const std::string& key, double amount,
 }
 
 inline void LinkWith(Engine& e, int r, int k, const std::vector<std::string>& values) {
-  e.state.masterRecord = static_cast<int16_t>(r);
-  e.ReadMaster();
+  e.ReadMaster(static_cast<int16_t>(r));
   e.SelectDetailFile(k);
   const int first = e.definition().detail[static_cast<size_t>(k)].firstField;
-  e.state.chainValue = values.front();
-  e.PrepareDetail();
+  e.PrepareDetail(values.front());
   for (size_t i = 0; i < values.size(); ++i) {
     e.SetFieldBytes(first + static_cast<int>(i), values[i]);
   }

@@ -28,8 +28,7 @@ using testing::PlanFor;
 std::string MasterField(Dos& dos, int r, int f) {
   std::string value;
   testing::WithDatabase(dos, "SHOP", [&](Engine& e) {
-    e.state.masterRecord = static_cast<int16_t>(r);
-    e.ReadMaster();
+    e.ReadMaster(static_cast<int16_t>(r));
     value = std::string(e.FieldBytes(f));
   });
   return value;
@@ -39,10 +38,9 @@ std::string MasterField(Dos& dos, int r, int f) {
 std::vector<std::string> ChainField(Dos& dos, int r, int k, int f) {
   std::vector<std::string> values;
   testing::WithDatabase(dos, "SHOP", [&](Engine& e) {
-    e.state.masterRecord = static_cast<int16_t>(r);
-    e.ReadMaster();
+    e.ReadMaster(static_cast<int16_t>(r));
     e.SelectDetailFile(k);
-    for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+    for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
       values.emplace_back(e.FieldBytes(f));
     }
   });

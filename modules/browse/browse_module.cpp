@@ -1,6 +1,6 @@
 #include "modules/browse/browse_module.h"
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/program.h"
 #include "modules/browse/browse_messages.h"
 #include "modules/browse/browser.h"

@@ -282,8 +282,7 @@ void Browser::GoToEntry(int e) {
   entry_ = e;
   const ExtractEntry& x = extract_.entry(e);
   tops_.fill(-1);
-  engine_.state.masterRecord = x.master;
-  engine_.ReadMaster();
+  engine_.ReadMaster(x.master);
   records_.masterRead = true;
   for (int w = 1; w <= def_.detailFileCount; ++w) {
     const int16_t head = engine_.ChainHead(w);
@@ -497,7 +496,7 @@ Browser::Level Browser::DetailLevel() {
         } else {
           engine_.LastDetail();
         }
-        tops_[w] = engine_.state.detailRecord;
+        tops_[w] = engine_.detail().record;
         detailShown_ = recordShown_ = true;
         screen_->ShowWindow(w, page_, tops_[w]);
         ReadTop(w);
@@ -507,7 +506,7 @@ Browser::Level Browser::DetailLevel() {
         if (chainEmpty) break;
         ReadTop(w);
         const int16_t link =
-            command == 5 ? engine_.state.previousRecord : engine_.state.nextRecord;
+            command == 5 ? engine_.detail().previous : engine_.detail().next;
         if (link < 1) break;
         tops_[w] = link;
         detailShown_ = recordShown_ = true;
@@ -548,18 +547,18 @@ void Browser::ChooseWithCursor(int w) {
     kernel_.SetCursor(row + slot * win.height, column);
     const std::string key = kernel_.ReadKey();
     if (key == " ") {
-      tops_[w] = engine_.state.detailRecord;
+      tops_[w] = engine_.detail().record;
       return;
     }
     if (key == common.escapeMarker) return;
     if (key.size() != 1) continue;
     if (key[0] == down) {
-      if (engine_.state.nextRecord < 1) continue;
+      if (engine_.detail().next < 1) continue;
       if (slot == win.slots - 1) {
         // The window scrolls by one record; the cursor stays on the last slot.
-        const int16_t cursor = engine_.state.detailRecord;
+        const int16_t cursor = engine_.detail().record;
         engine_.ReadDetailAt(tops_[w]);
-        tops_[w] = engine_.state.nextRecord;
+        tops_[w] = engine_.detail().next;
         screen_->ShowWindow(w, page_, tops_[w]);
         engine_.ReadDetailAt(cursor);
         engine_.NextDetail();
@@ -568,10 +567,10 @@ void Browser::ChooseWithCursor(int w) {
         ++slot;
       }
     } else if (key[0] == up) {
-      if (engine_.state.previousRecord < 1) continue;
+      if (engine_.detail().previous < 1) continue;
       engine_.PreviousDetail();
       if (slot == 0) {
-        tops_[w] = engine_.state.detailRecord;
+        tops_[w] = engine_.detail().record;
         screen_->ShowWindow(w, page_, tops_[w]);
       } else {
         --slot;

@@ -23,7 +23,7 @@
 
 #include "engine/browse_index.h"
 #include "engine/extract.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 #include "modules/browse/engine_records.h"
 #include "modules/browse/extract_search.h"

@@ -1,6 +1,6 @@
 #include "modules/quick/quick_module.h"
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"

@@ -14,7 +14,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/definition_listing.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"

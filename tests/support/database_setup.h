@@ -10,7 +10,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/dos.h"
 #include "tests/support/database_builder.h"
 #include "values/database_ref.h"
@@ -45,8 +45,7 @@ inline void AddRecords(Dos& dos, DatabaseRef common, const std::vector<MasterSpe
   engine.OpenDatabase();
   const DatabaseDefinition& def = common.definition;
   for (const MasterSpec& m : masters) {
-    engine.index().searchKey = m.values[0];
-    engine.FindByKey();
+    engine.FindByKey(m.values[0]);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       engine.SetFieldBytes(f, m.values[static_cast<size_t>(f - 1)]);
     }
@@ -55,8 +54,7 @@ inline void AddRecords(Dos& dos, DatabaseRef common, const std::vector<MasterSpe
       engine.SelectDetailFile(k);
       const int first = def.detail[k].firstField;
       for (const auto& values : records) {
-        engine.state.chainValue = values[0];
-        engine.PrepareDetail();
+        engine.PrepareDetail(values[0]);
         for (size_t i = 0; i < values.size(); ++i) {
           engine.SetFieldBytes(first + static_cast<int>(i), values[i]);
         }

@@ -16,7 +16,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/common_block.h"
 #include "frame/recording_chainer.h"
 #include "platform/display.h"

@@ -1,12 +1,23 @@
-// The database engine: master and detail files, chains, field access, and
-// (in key_index and maintenance) the key index and record maintenance.
+// The database engine: one Engine per module program, called with
+// arguments and answering with results. Its working state (engine_state.h)
+// is its own; callers move it only through these calls.
 //
 // The master file ".DA0" and the detail files ".DA1".."DA8" are laid out as
 // engine/chains.h describes. Live master records are 1..masterCount.
 //
+// Positions. There is one current master record (ReadMaster, a key search
+// or step, AddMaster, DeleteMaster set it) whose bytes are in the master
+// buffer, one current detail file (SelectDetailFile) and on it one chain
+// position (ChainCursor) under the current master record. ReadMaster
+// starts the open detail file's chain over (FirstDetail). Every key search
+// and step returns the KeyPosition it left, every chain step the
+// ChainCursor; keyPosition() and detail() tell them again until the next
+// step. Field access reads and writes the buffers, never the files.
+//
 // One detail file is open at a time. The master record is written lazily
-// (MarkMasterDirty, FlushMaster). The engine holds the database's advisory
-// lock from OpenDatabase to CloseDatabase.
+// (MarkMasterDirty, FlushMaster): a key search or step, ReadMaster and the
+// close write a master marked dirty first. The engine holds the database's
+// advisory lock from OpenDatabase to CloseDatabase.
 //
 // Damage (a chain link outside 1..highestRecord or beyond the file's end, a
 // chain running into a freed record, a chain longer than the file, a file
@@ -29,6 +40,7 @@
 #include <vector>
 
 #include "engine/chains.h"
+#include "engine/cursors.h"
 #include "engine/definition.h"
 #include "engine/engine_state.h"
 #include "values/database_ref.h"
@@ -60,8 +72,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  EngineState state;
-  IndexCursor& index() { return state.index; }
   DatabaseDefinition& definition() { return db_.definition; }
 
   // Takes over a lock taken by ReadDefinition for a change: OpenDatabase
@@ -78,24 +88,48 @@ class Engine {
   // True after a run-time error during a change or after damage was found:
   // CloseDatabase then closes the files without writing anything.
   bool failed() const { return failed_; }
-  void SelectDetailFile();  // the file in state.requestedFile
-  void SelectDetailFile(int k) {
-    state.requestedFile = k;
-    SelectDetailFile();
+  // Makes detail file k (1..detailFileCount) the current one, closing the
+  // one open before and starting its chain over (FirstDetail); the file
+  // that is current already stays as it is.
+  void SelectDetailFile(int k);
+  // The current positions (see above).
+  int detailFile() const { return state_.detailFile; }
+  ChainCursor detail() const {
+    return {state_.detailRecord, state_.previousRecord, state_.nextRecord, state_.status};
   }
-  void FirstDetail();
-  void LastDetail();
-  void NextDetail();
-  void PreviousDetail();
-  void FindDetail();
+  int16_t masterRecord() const { return state_.masterRecord; }
+  // The master record in the buffer, status byte and chain slots included.
+  std::string_view masterBytes() const { return state_.masterBuffer; }
+  // True while a change to the buffer awaits FlushMaster.
+  bool masterDirty() const { return state_.masterDirty; }
+
+  // Steps along the chain of the current master record in the current
+  // detail file. A step that finds no record in its direction leaves the
+  // position as it was (StatusNoMore).
+  ChainCursor FirstDetail();
+  ChainCursor LastDetail();
+  ChainCursor NextDetail();
+  ChainCursor PreviousDetail();
+  // Walks from the head to the record with chain field `value`, or in an
+  // ascending or descending chain to the first one that would follow it:
+  // StatusOk on an equal value, StatusNotEqual on a following one,
+  // StatusNoMore (on the last record) when there is none.
+  ChainCursor FindDetail(std::string_view value);
   // Makes record n of the current detail file the current detail record,
   // with its links as a walk would have found them (the browse module goes
   // straight to a record its extract or window names). A record outside the
   // file or freed is damage (72).
   void ReadDetailAt(int16_t n);
-  void ReadMaster();
+  // Writes a dirty master first, then reads master record `record` into
+  // the buffer and makes it the current one.
+  void ReadMaster(int16_t record);
+  // Fills the master buffer with zero bytes: a new record built field by
+  // field before AddMaster.
+  void ClearMaster();
   void WriteMaster();
   void MarkMasterDirty();
+  // Forgets a change marked by MarkMasterDirty: the record is not written.
+  void DiscardMasterChanges() { state_.masterDirty = false; }
   void FlushMaster();
   void WriteDetail();
 
@@ -105,49 +139,64 @@ class Engine {
   // Stores `value` left-justified, padded with blanks or cut to the field's
   // storage width.
   void SetFieldBytes(int f, std::string_view value);
-  int FieldOffset(int f) const { return fieldOffset_[static_cast<size_t>(f)]; }
   // Number fields (digit types) by value; false, with the field unchanged,
   // when the value cannot be stored.
   double FieldNumber(int f) const;
   bool SetFieldNumber(int f, double value);
 
-  // Chain k of the master record in the buffer.
-  ChainEnds Chain(int k) const;
+  // Chain k of the master record in the buffer; the owner of the detail
+  // record in the buffer.
   int16_t ChainHead(int k) const;
   int16_t ChainTail(int k) const;
   int16_t ChainCount(int k) const;
-  void SetChainHead(int k, int16_t v);
-  void SetChainTail(int k, int16_t v);
-  void SetChainCount(int k, int16_t v);
-  // Links of the detail record in the buffer.
-  int16_t DetailPrevious() const;
-  int16_t DetailNext() const;
   int16_t DetailOwner() const;
-  void SetDetailPrevious(int16_t v);
-  void SetDetailNext(int16_t v);
-  void SetDetailOwner(int16_t v);
 
-  // Key index, module level.
-  void FindByKey();  // searchKey as typed
-  void FirstKey();
-  void NextKey();
+
+  // Key index, module level; each writes a dirty master first. FindByKey
+  // pads `key` with blanks to the key field's width and, with `wildcard`,
+  // compares only what precedes a "*"; the leftmost live equal key wins.
+  // FirstKey lands on the first live key, NextKey on the one after the
+  // current key.
+  KeyPosition FindByKey(std::string_view key, bool wildcard = false);
+  KeyPosition FirstKey();
+  KeyPosition NextKey();
+  KeyPosition keyPosition() const {
+    return {state_.index.found, state_.index.atEnd, state_.masterRecord};
+  }
 
   // Record maintenance.
   bool MasterFileFull() const { return db_.definition.masterCount >= 32767; }
   void AddMaster();
   void DeleteMaster();
-  void FreeChain();
-  void ReownChain(int16_t owner);
-  void PrepareDetail();
+  // Finds where a record with chain field `value` goes in the current
+  // detail file (the head of an entry-order chain) and which record it will
+  // take; StatusFileFull when the file holds no more.
+  ChainCursor PrepareDetail(std::string_view value);
   // Ends with status 6 and changes nothing unless PrepareDetail prepared
   // the addition and no record change, ReadMaster or change of detail file
   // came in between.
-  void LinkDetail();
-  void DeleteDetail();
+  ChainCursor LinkDetail();
+  ChainCursor DeleteDetail();
 
  private:
+  friend struct EngineTestAccess;
+
   template <typename F>
   void Change(F&& step);
+  int FieldOffset(int f) const { return fieldOffset_[static_cast<size_t>(f)]; }
+  ChainEnds Chain(int k) const;
+  void SetChainHead(int k, int16_t v);
+  void SetChainTail(int k, int16_t v);
+  void SetChainCount(int k, int16_t v);
+  int16_t DetailPrevious() const;
+  int16_t DetailNext() const;
+  void SetDetailPrevious(int16_t v);
+  void SetDetailNext(int16_t v);
+  void SetDetailOwner(int16_t v);
+  // The detail records of the current master's chain in the current file:
+  // freed, or given to master record `owner`.
+  void FreeChain();
+  void ReownChain(int16_t owner);
   void ReleaseFiles();
   bool LocateKey(int16_t record);
   void RequireOpen() const;
@@ -173,6 +222,11 @@ class Engine {
   void ComputeDetailPositions(int k);
   int CompareChainValue(std::string_view field) const;
 
+  void SelectRequestedFile();  // the file in state_.requestedFile
+  void ReadCurrentMaster();
+  ChainCursor FindCurrentDetail();  // the value in state_.chainValue
+
+  EngineState state_;
   Dos& dos_;
   DatabaseRef db_;
   EngineVariant variant_;
