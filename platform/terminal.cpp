@@ -380,21 +380,32 @@ Terminal::Input Terminal::ReadInput(int timeoutMs) {
     }
   }
   if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return Input::kSignal;
+  // A resize that came with the keys decides first whether the screen is
+  // hidden, and so whether the keys count.
+  if (g_state.redraw && lastScreen_) Show(*lastScreen_, false);
   unsigned char buffer[256];
   ssize_t got = read(inFd_, buffer, sizeof buffer);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Input::kSignal;
   if (got <= 0) return Input::kEnd;  // the terminal is gone
+  const size_t before = decoder_.queuedCount();
   for (ssize_t i = 0; i < got; ++i) decoder_.Feed(buffer[i]);
   if (decoder_.refused() != refusedSeen_) {
     refusedSeen_ = decoder_.refused();
     Bell();
   }
+  RefuseKeysWhileHidden(before);
   return Input::kData;
 }
 
+void Terminal::RefuseKeysWhileHidden(size_t kept) {
+  if (!tooSmall_) return;
+  for (size_t n = decoder_.queuedCount(); n > kept; --n) Bell();
+  decoder_.KeepOldest(kept);
+}
+
 // While the screen is hidden behind the request to enlarge the terminal,
-// keys are read and held, not taken: the user cannot see what they would act
-// on. They are taken once a resize shows the screen again.
+// no key is taken: the keys read before it appeared wait for the screen to
+// be shown again, and those typed meanwhile are refused (ReadInput).
 char Terminal::WaitKey() {
   for (;;) {
     HandleSignalsSeen();
@@ -406,7 +417,11 @@ char Terminal::WaitKey() {
     }
     Input got = ReadInput(decoder_.incomplete() ? kEscapeTimeoutMs : -1);
     if (got == Input::kEnd) throw KeysExhausted{kTerminalGone};
-    if (got == Input::kTimeout) decoder_.Timeout();
+    if (got == Input::kTimeout) {
+      const size_t before = decoder_.queuedCount();
+      decoder_.Timeout();  // a lone Esc, typed while hidden or not
+      RefuseKeysWhileHidden(before);
+    }
     if (tooSmall_) HandDownTypeAhead();
   }
 }
