@@ -36,6 +36,7 @@
 
 #include "platform/display.h"
 #include "platform/key_source.h"
+#include "platform/result.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
 
@@ -51,10 +52,10 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 
 class Terminal : public KeySource, public Display {
  public:
-  // Takes over the terminal on the two descriptors. Null (and `error` set)
-  // when they are not a terminal or its modes cannot be set. Only one
-  // Terminal exists at a time.
-  static std::unique_ptr<Terminal> Open(int inFd, int outFd, std::string& error);
+  // Takes over the terminal on the two descriptors. A problem when they
+  // are not a terminal or its modes cannot be set. Only one Terminal exists
+  // at a time.
+  static Result<std::unique_ptr<Terminal>> Open(int inFd, int outFd);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
