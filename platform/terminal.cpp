@@ -435,6 +435,10 @@ std::optional<char> Terminal::PollKey() {
     return key;
   }
   if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
+  if (tooSmall_) {  // hidden by a resize read with the keys, which were refused
+    HandDownTypeAhead();
+    return std::nullopt;
+  }
   // An Esc alone may be the start of a sequence still on its way.
   if (decoder_.incomplete()) {
     if (ReadInput(kEscapeTimeoutMs) == Input::kEnd) throw KeysExhausted{kTerminalGone};
