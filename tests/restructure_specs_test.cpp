@@ -44,7 +44,8 @@ struct Demo {
 
   Demo() {
     // The default screen of 80 x 25, whatever the user's configuration says.
-    setenv("VKO_CONFIG", (dir / "none.conf").c_str(), 1);
+    testing::WriteFile(dir / "vko.conf", "");
+    setenv("VKO_CONFIG", (dir / "vko.conf").c_str(), 1);
     const testing::ToolRun made = Tool({"demo", dir.path()});
     EXPECT_EQ(made.status, 0) << made.err;
     dos = OpenDirectory(dir.path(), false);
