@@ -103,7 +103,7 @@ inline void PutFile(Dos& dos, const std::string& name, std::string_view bytes) {
 // might (bare and quoted texts, LF and CR LF line ends):
 //   SHOPL.LNK   CSV of KEY, CITY and NOTE with detail file 1
 //   SHOPC.CPY   KEY, AMOUNT added to, CITY set
-//   SHOP.MSK    the default mask
+//   SHOP.MSK    the default mask, with LF line ends
 //   BYNOTE      a detail extract on NOTE; BYCITY a master extract on CITY
 inline const std::vector<std::string> kShopSpecs = {
     "B:SHOPL.LNK", "B:SHOPC.CPY", "B:SHOP.MSK",  "B:BYNOTE.EXT",
@@ -118,6 +118,17 @@ inline void WriteShopSpecs(Dos& dos) {
   db.todayDate = kToday;
   const auto mask = mask::WriteDefaultMask(dos, "B:SHOP.MSK", db.definition, "SHOP", 80, 25, "");
   if (!mask) throw std::runtime_error(mask.problem());
+  {
+    // Written with LF line ends, as another mask maker may.
+    std::string bytes;
+    const auto file = dos.OpenExistingRecords("B:SHOP.MSK", 1);
+    file->ReadRun(1, static_cast<int>(file->Size()), bytes);
+    std::string lf;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r' || i + 1 >= bytes.size() || bytes[i + 1] != '\n') lf += bytes[i];
+    }
+    PutFile(dos, "B:SHOP.MSK", lf);
+  }
   for (const auto& [name, field] : {std::pair{"BYNOTE", 4}, std::pair{"BYCITY", 3}}) {
     ExtractRequest request;
     request.name = name;
