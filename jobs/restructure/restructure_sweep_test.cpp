@@ -79,6 +79,9 @@ TEST(RestructureSweep, AStopAnywhereLeavesTheOldOrTheNewDatabase) {
       after = StateOf(dos);
     }
     ASSERT_NE(before, after);
+    if (std::string(kind.name) == "a name changed") {
+      EXPECT_EQ(before.specs, after.specs);  // no field they name moved
+    }
     if (std::string(kind.name).find("every specification") != std::string::npos) {
       for (size_t i = 0; i < before.specs.size(); ++i) {
         if (testing::kShopSpecs[i].ends_with(".BRW")) continue;  // no key was cut

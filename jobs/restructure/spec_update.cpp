@@ -212,14 +212,10 @@ class Updater {
       if (column.target == 0) continue;
       const int to = Moved(column.target);
       if (to == 0 && column.op == '?') {
-        const std::string why = "column " + std::to_string(i + 1) +
-                                " told master records apart by the field " +
-                                NameOf(old_, column.target) + ", which was deleted";
-        CopySpec left = read.value();
-        left.databaseName = LeftBehindName(Trimmed(left.databaseName), why);
-        out_.files.push_back({file, EncodeCopySpec(left)});
-        out_.leftBehind.push_back(file + ": " + why + "; it is refused until it is made again");
-        return;
+        return LeaveCopyBehind(file, read.value(),
+                               "column " + std::to_string(i + 1) +
+                                   " told master records apart by the field " +
+                                   NameOf(old_, column.target) + ", which was deleted");
       }
       if (to == 0) ignored.push_back(NameOf(old_, column.target));
       moved = moved || (to != 0 && to != column.target);
@@ -227,11 +223,15 @@ class Updater {
     }
     if (ignored.empty() && !moved) return;
     CopySpec again = spec;
-    if (const Status s = CheckCopySpec(again, new_); !s) {
-      return Refused(file, "cannot be brought along: " + s.problem());
-    }
+    if (const Status s = CheckCopySpec(again, new_); !s) return LeaveCopyBehind(file, read.value(), s.problem());
     Replace(file, EncodeCopySpec(spec),
             ChangeWords(ignored, moved, "the columns read and ignored (their field was deleted):"));
+  }
+
+  void LeaveCopyBehind(const std::string& file, importing::CopySpec spec, const std::string& why) {
+    spec.databaseName = LeftBehindName(Trimmed(spec.databaseName), why);
+    out_.files.push_back({file, importing::EncodeCopySpec(spec)});
+    out_.leftBehind.push_back(file + ": " + why + "; it is refused until it is made again");
   }
 
   void DoMask(const std::string& file) {
@@ -255,7 +255,10 @@ class Updater {
     std::vector<std::string> removed;
     std::vector<std::string> more;
     bool moved = false;
-    for (int code = 1; code <= kLastDatabaseCode; ++code) now.placements[code] = Placement{};
+    // Codes not placed keep what they hold; placed ones are filled below.
+    for (int code = 1; code <= kLastDatabaseCode; ++code) {
+      if (was.placements[code].placed()) now.placements[code] = Placement{};
+    }
     for (int code = 1; code <= kLastDatabaseCode && code <= old_.fieldCount; ++code) {
       const Placement& p = was.placements[code];
       if (!p.placed()) continue;
