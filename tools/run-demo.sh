@@ -22,4 +22,12 @@ if size=$(stty size 2>/dev/null); then
     "$bin/vkotool" mask "$data/CUSTOMER" "S${cols}X${rows}" --columns "$cols" --rows "$rows" || true
   fi
 fi
-VKO_DATA="$data" exec "$bin/vko" --database CUSTOMER
+# Stopped by Ctrl+C, the menu ends as a key script that ran out does
+# (status 3; a second Ctrl+C ends it at once, as the signal's 130): from the
+# keyboard that is an ordinary end of the demo, not a failure for make.
+status=0
+VKO_DATA="$data" "$bin/vko" --database CUSTOMER || status=$?
+if [ -z "${VKO_KEYS:-}" ] && { [ "$status" = 3 ] || [ "$status" = 130 ]; }; then
+  status=0
+fi
+exit "$status"
