@@ -25,7 +25,7 @@ build: $(BUILD)/CMakeCache.txt
 # Only the programs and the message file, not the tests.
 run: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target programs
-	@sh tools/run-demo.sh $(BUILD)
+	@bash tools/run-demo.sh $(BUILD)
 
 # The programs and the message file in PREFIX/lib/vko (they find each other
 # and the message file in the directory of the running program), `vko` and
