@@ -11,21 +11,11 @@
 #include "platform/compare_form.h"
 #include "platform/dos_name.h"
 #include "values/number_text.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return TrimRight(s);
-}
 
 // The field's name as the user writes it: without the padding dots.
 std::string BareName(const FieldDef& f) {

@@ -4,13 +4,13 @@
 #include "frame/field_rules.h"
 #include "frame/message_numbers.h"
 #include "platform/kernel.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
 
 constexpr const char* kTypeKinds = "CDN";  // in the order of the type letters
 
-bool IsBlank(std::string_view entry) { return entry.find_first_not_of(' ') == std::string_view::npos; }
 
 bool IsEscape(Prompter& prompter, std::string_view entry) {
   return entry == prompter.common().escapeMarker;

@@ -12,6 +12,7 @@
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
 #include "menu/new_database.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -39,8 +40,6 @@ constexpr int kPasswordTries = 3;
 constexpr size_t kRecoverItem = 9;
 constexpr size_t kCreateItem = 10;
 
-std::string Trimmed(const std::string& text) { return std::string(TrimRight(text)); }
-
 void Pause(ModuleFrame& frame) {
   frame.kernel().NewLine();
   frame.kernel().NewLine();
@@ -67,7 +66,7 @@ void ShowHeader(ModuleFrame& frame) {
   Kernel& k = frame.kernel();
   const CommonBlock& c = frame.common();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  frame.ShowTitle(TrimRight(frame.GetMessage(kTitle).first));
   k.NewLine();
   frame.ShowMessage(kDataDrive);
   k.ShowText(c.dataDrive + "   ");
@@ -84,7 +83,7 @@ void ShowHeader(ModuleFrame& frame) {
     k.HighlightOn();
     k.ShowText(c.databaseName);
     k.HighlightOff();
-    k.ShowText("  " + Trimmed(c.definition.databaseTitle));
+    k.ShowText("  " + std::string(TrimRight(c.definition.databaseTitle)));
     k.NewLine();
     frame.ShowMessage(kMasterRecords);
     k.ShowText(std::to_string(c.definition.masterCount));
@@ -116,7 +115,7 @@ void ChooseDatabase(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   Kernel& k = frame.kernel();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  frame.ShowTitle(TrimRight(frame.GetMessage(kTitle).first));
   k.NewLine();
   k.NewLine();
   frame.ShowMessage(msg::kDatabaseDrive);
@@ -167,7 +166,7 @@ void Recover(ModuleFrame& frame) {
   std::string name = !c.menuState.empty() ? c.menuState : c.databaseName;
   Kernel& k = frame.kernel();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  frame.ShowTitle(TrimRight(frame.GetMessage(kTitle).first));
   k.NewLine();
   if (name.empty()) {
     frame.ShowMessage(kChooseDatabase);

@@ -9,6 +9,7 @@
 #include "modules/browse/browse_messages.h"
 #include "platform/run_time_error.h"
 #include "values/mbf.h"
+#include "values/text.h"
 
 namespace vko::browse {
 
@@ -32,11 +33,6 @@ class ProbeKeys : public EntryKeys {
   const ExtractHeader& header_;
   char type_;
 };
-
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
 
 std::string FieldName(const FieldDef& f) {
   std::string name = f.name;
@@ -616,20 +612,20 @@ void Browser::ChangeLog(int file) {
                               frame_.GetMessage(kDetailKeys).first;
   const auto value = [&](int f) {
     const FieldDef& fd = def_.fields[f];
-    return Trimmed(FormatForDisplay(engine_.FieldBytes(f), fd.type, fd.width, common));
+    return std::string(TrimRight(FormatForDisplay(engine_.FieldBytes(f), fd.type, fd.width, common)));
   };
   kernel_.PrinterOn();
-  kernel_.ShowText(Trimmed(heading));
+  kernel_.ShowText(TrimRight(heading));
   kernel_.NewLine();
   if (file != 0) {
     const MessageParts of = frame_.GetMessage(kLogDetailFile);
-    kernel_.ShowText(Trimmed(frame_.GetMessage(kLogKey).first) + " " + Trimmed(of.first) + " " +
+    kernel_.ShowText(std::string(TrimRight(frame_.GetMessage(kLogKey).first)) + " " + std::string(TrimRight(of.first)) + " " +
                      std::to_string(file) + of.second);
     kernel_.NewLine();
     kernel_.ShowText(value(def_.detail[file].firstField));
     kernel_.NewLine();
   }
-  kernel_.ShowText(Trimmed(frame_.GetMessage(kLogKey).first));
+  kernel_.ShowText(TrimRight(frame_.GetMessage(kLogKey).first));
   kernel_.NewLine();
   kernel_.ShowText(value(1));
   kernel_.NewLine();

@@ -4,6 +4,7 @@
 
 #include "platform/run_time_error.h"
 #include "values/format_number.h"
+#include "values/text.h"
 
 namespace vko::browse {
 
@@ -70,13 +71,8 @@ class ItemSource {
   MaskRefusal refusal_;
 };
 
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-  const std::string x = Trimmed(a), y = Trimmed(b);
+  const std::string x = std::string(TrimRight(a)), y = std::string(TrimRight(b));
   if (x.size() != y.size()) return false;
   for (size_t i = 0; i < x.size(); ++i) {
     const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
@@ -308,7 +304,7 @@ void WriteMask(TextWriter& out, const Mask& mask) {
   line = std::to_string(mask.inputOrder.size());
   for (const int code : mask.inputOrder) line += "," + std::to_string(code);
   out.WriteLine(line);
-  for (const std::string& l : mask.lines) out.WriteLine(Trimmed(l));
+  for (const std::string& l : mask.lines) out.WriteLine(std::string(TrimRight(l)));
 }
 
 std::string ScramblePassword(std::string_view typed) {

@@ -7,6 +7,7 @@
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/number_text.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -44,10 +45,6 @@ std::string UpperAscii(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
 
 int Decimals(const FieldDef& field) { return field.type - '0'; }

@@ -7,6 +7,7 @@
 #include "platform/compare_form.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::link {
@@ -30,8 +31,7 @@ std::string RightAligned(int value, size_t width) {
 // A decimal number from `text`: blanks skipped, read up to the first
 // character that is no part of a number; 0 when there is none.
 int ParseField(std::string_view text, bool& ok) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = Trim(text);
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   ok = !text.empty() && ec == std::errc() && end == text.data() + text.size();

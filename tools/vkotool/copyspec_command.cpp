@@ -7,6 +7,7 @@
 #include "modules/copy/copy_spec.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
@@ -60,12 +61,6 @@ std::optional<int> Number(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 // A field's name without the padding of the definition.
