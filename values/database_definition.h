@@ -68,4 +68,10 @@ inline int StorageWidth(const FieldDef& f) {
   return 8;
 }
 
+// The value of a field that holds nothing, in its storage form: blanks for
+// text, zero bytes for a date (no date) and for a number (0).
+inline std::string EmptyValue(const FieldDef& f) {
+  return std::string(static_cast<size_t>(StorageWidth(f)), f.type == 'C' ? ' ' : '\0');
+}
+
 }  // namespace vko

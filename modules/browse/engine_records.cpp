@@ -5,12 +5,6 @@
 
 namespace vko::browse {
 
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return *EncodeMbf(0);
-}
-
 bool EngineRecords::HasValues(int k) {
   if (k == 0) return masterRead;
   return masterRead && engine_.state.detailFile == k && engine_.state.detailRecord >= 1 &&

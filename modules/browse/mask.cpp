@@ -72,16 +72,8 @@ class ItemSource {
 };
 
 bool SameName(std::string_view a, std::string_view b) {
-  const std::string x = std::string(TrimRight(a)), y = std::string(TrimRight(b));
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(x[i]) != up(y[i])) return false;
-  }
-  return true;
+  return Upper(TrimRight(a)) == Upper(TrimRight(b));
 }
-
-bool Blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string CodeName(int code) { return "field code " + std::to_string(code); }
 
@@ -253,14 +245,14 @@ MaskRefusal ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDef
   if (src.failed()) return src.refusal();
 
   for (int r = mask.pageHeight() + 1; r <= rows; ++r) {
-    if (!Blank(mask.lines[r - 1])) mask.secondPage = true;
+    if (!IsBlank(mask.lines[r - 1])) mask.secondPage = true;
   }
   for (int w = 1; w <= kWindows; ++w) {
     MaskWindow& win = mask.windows[w];
     if (!win.used()) continue;
     win.height = 1;
     for (int r = win.lastRow; r >= win.firstRow; --r) {
-      if (!Blank(mask.lines[r - 1])) {
+      if (!IsBlank(mask.lines[r - 1])) {
         win.height = r - win.firstRow + 1;
         break;
       }

@@ -15,13 +15,6 @@
 namespace vko {
 namespace {
 
-// The empty value of a field: blanks, 0, or no date.
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return *EncodeMbf(0);
-}
-
 class CopyRun {
  public:
   CopyRun(Engine& engine, const CopySpec& spec, const DatabaseDefinition& def,

@@ -39,21 +39,13 @@ std::optional<int> DigitsAt(std::string_view text, int at, int length) {
   return value;
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 int Decimals(const FieldDef& field) { return field.type - '0'; }
 
 }  // namespace
 
 std::optional<std::string> ReadInputDate(std::string_view text, int code, const DateStyle& style) {
   if (IsBlank(text)) return EmptyDate();
-  const std::string upper = UpperAscii(TrimRight(text));
+  const std::string upper = Upper(TrimRight(text));
   if (!style.wildcard.empty() && upper.compare(0, style.wildcard.size(), style.wildcard) == 0) {
     return style.today;
   }
@@ -68,7 +60,7 @@ std::optional<std::string> ReadInputDate(std::string_view text, int code, const 
     if (from + 3 <= upper.size()) {
       const std::string name = upper.substr(from, 3);
       for (int m = 1; m <= 12; ++m) {
-        if (UpperAscii(style.monthNames[static_cast<size_t>(m)]) == name) month = m;
+        if (Upper(style.monthNames[static_cast<size_t>(m)]) == name) month = m;
       }
     }
   } else {

@@ -46,10 +46,6 @@ double ReadNumber(std::string_view text) {
   return value;
 }
 
-bool Blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
 std::string CompareText(std::string_view text) {
   std::string out = PadText(text.substr(0, std::min<size_t>(text.size(), kCompareWidth)),
                             kCompareWidth);
@@ -163,8 +159,8 @@ int LookupTables::Compare(const Slot& slot, char type) {
                                    : row.substr(kOldKey, kOldKeyWidth);
   const std::string_view bound =
       slot.shape.newLayout ? std::string_view() : row.substr(kOldBound, kOldKeyWidth);
-  const bool range = !slot.shape.newLayout && !Blank(bound);
-  const bool lower = !range || !Blank(key);
+  const bool range = !slot.shape.newLayout && !IsBlank(bound);
+  const bool lower = !range || !IsBlank(key);
   auto order = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
   if (type >= '0' && type <= '4') {
     const double k1 = ReadNumber(key);
