@@ -24,7 +24,6 @@ inline constexpr int kTitle = 704;
 // What a run outside the module takes when the message file is not at hand:
 // the texts the message file gives.
 inline constexpr std::string_view kDefaultDateHeading = "Date";
-inline constexpr std::string_view kDefaultMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 // The date format of a system without a date_format setting.
 inline constexpr int kDefaultDateFormat = 5;
 

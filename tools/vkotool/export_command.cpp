@@ -16,6 +16,7 @@
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/dates.h"
 #include "values/text.h"
 
 namespace vko {
@@ -73,7 +74,7 @@ std::string Absolute(const fs::path& dir) {
 
 struct MessageTexts {
   std::string dateHeading{link::kDefaultDateHeading};
-  std::string monthNames{link::kDefaultMonthNames};
+  std::string monthNames{kDefaultMonthNames};
 };
 
 // The heading of date and blank columns and the month names, from the

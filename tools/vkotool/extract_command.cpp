@@ -67,7 +67,7 @@ Result<DateStyle> ConfiguredDateStyle() {
   if (!config.error.empty()) return Problem{config.error};
   DateStyle style;
   style.format = config.dateFormat.value_or(5);
-  style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  style.monthNames = MonthNamesFromText(kDefaultMonthNames);
   style.today = TodayStoredDate();
   return style;
 }
