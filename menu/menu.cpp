@@ -35,8 +35,6 @@ constexpr std::array<MenuItem, 11> kItems = {{
     {nullptr, false},  // a new database
 }};
 constexpr size_t kChooseItem = 8;
-// As many tries as the utility gives.
-constexpr int kPasswordTries = 3;
 constexpr size_t kRecoverItem = 9;
 constexpr size_t kCreateItem = 10;
 
@@ -231,25 +229,13 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
 // one (and so before any module can open it). False when the user gives up
 // with Esc or has typed a wrong one kPasswordTries times.
 bool PasswordGiven(ModuleFrame& frame, const std::string& password) {
-  for (int failures = 0;;) {
-    frame.ClearPromptArea();
-    if (failures > 0) {
-      frame.ShowMessage(kWrongPassword);
-      frame.NewLines(1);
-    }
-    frame.ShowMessage(kPasswordEntry);
-    frame.kernel().ShowText(frame.GetMessage(msg::kSpaceBar).second);  // Esc gives up
-    const std::optional<std::string> typed = ReadPassword(frame.kernel(), frame.common().escapeMarker);
-    if (!typed) return false;
-    if (*typed == password) return true;
-    if (++failures == kPasswordTries) {
-      frame.ClearPromptArea();
-      frame.ShowMessage(msg::kPasswordRefused);
-      frame.kernel().NewLine();
-      frame.WaitSpace();
-      return false;
-    }
+  switch (AskPassword(frame, password, {.entry = kPasswordEntry, .wrong = kWrongPassword})) {
+    case PasswordAnswer::Given: return true;
+    case PasswordAnswer::GaveUp: return false;
+    case PasswordAnswer::Refused: break;
   }
+  ShowPasswordRefused(frame, RefusalWait::NextLine);
+  return false;
 }
 
 }  // namespace
