@@ -33,15 +33,18 @@ void Report(ModuleFrame& frame, const RunTimeError& error) {
 }
 
 int Leave(ModuleFrame& frame, const ModuleHooks& hooks) {
-  if (hooks.exitPath) {
+  const bool ownWayOut = hooks.exitPath || hooks.beforeExit;
+  if (ownWayOut) {
     try {
-      return hooks.exitPath();
+      if (hooks.exitPath) return hooks.exitPath();
+      hooks.beforeExit();
+      return TransferStep(frame, frame.spec().transfer);
     } catch (const RunTimeError& error) {
       Report(frame, error);
     }
   }
   try {
-    return TransferStep(frame, hooks.exitPath ? TransferVariant::kShort : frame.spec().transfer);
+    return TransferStep(frame, ownWayOut ? TransferVariant::kShort : frame.spec().transfer);
   } catch (const RunTimeError& error) {
     std::cerr << SignatureOf(frame.spec()) << ": " << Described(error) << " on the way out\n";
     return kStatusFailed;

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     vko::StartKeyScript(std::filesystem::absolute(keys, ec).string());
   }
-  return vko::RunProgram(vko::MenuSpec(),
+  return vko::RunProgram(vko::kMenuSpec,
                          [&arguments](vko::ModuleFrame& frame, const vko::ProgramStart& start) {
                            return vko::RunMenuProgram(frame, start, arguments);
                          });

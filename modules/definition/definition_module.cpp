@@ -472,14 +472,12 @@ bool Refused(ModuleFrame& frame) {
 
 }  // namespace
 
-ModuleSpec DefinitionSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "DEF  ";
-  spec.programFile = "VKODEF.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kShort;
-  return spec;
-}
+const ModuleSpec kDefinitionSpec{
+    .moduleName = "DEF  ",
+    .programFile = "VKODEF.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kShort,
+};
 
 int RunDefinition(ModuleFrame& frame) {
   ModuleHooks hooks;

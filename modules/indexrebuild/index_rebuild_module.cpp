@@ -82,14 +82,12 @@ int Work(ModuleFrame& frame) {
 
 }  // namespace
 
-ModuleSpec IndexRebuildSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "INX  ";
-  spec.programFile = "VKOINX.EXE";
-  spec.transfer = TransferVariant::kShort;
-  spec.directMessages = true;
-  return spec;
-}
+const ModuleSpec kIndexRebuildSpec{
+    .moduleName = "INX  ",
+    .programFile = "VKOINX.EXE",
+    .transfer = TransferVariant::kShort,
+    .directMessages = true,
+};
 
 int RunIndexRebuild(ModuleFrame& frame) {
   ModuleHooks hooks;

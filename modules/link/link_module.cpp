@@ -427,24 +427,21 @@ class LinkDialogue {
 
 }  // namespace
 
-ModuleSpec LinkModuleSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "LINK2";
-  spec.programFile = "VKOLINK2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.errorForm = ErrorForm::kOlder;
-  return spec;
-}
+const ModuleSpec kLinkModuleSpec{
+    .moduleName = "LINK2",
+    .programFile = "VKOLINK2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .errorForm = ErrorForm::kOlder,
+};
 
 int RunLink(ModuleFrame& frame) {
   LinkDialogue dialogue(frame);
   ModuleHooks hooks;
   hooks.work = [&] { return dialogue.Work(); };
-  hooks.exitPath = [&] {
+  hooks.beforeExit = [&] {
     frame.kernel().PrinterOff();
     if (!frame.messagesLoaded()) frame.LoadMessages();
-    return TransferStep(frame, TransferVariant::kFull);
   };
   return RunModule(frame, hooks);
 }

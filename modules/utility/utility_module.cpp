@@ -439,15 +439,13 @@ bool Utility::TestPage() {
 
 }  // namespace
 
-ModuleSpec UtilitySpec() {
-  ModuleSpec spec;
-  spec.moduleName = "UTIL";
-  spec.programFile = "VKOUTIL.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kShort;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kUtilitySpec{
+    .moduleName = "UTIL",
+    .programFile = "VKOUTIL.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kShort,
+    .restarts = true,
+};
 
 int RunUtility(ModuleFrame& frame) {
   Utility utility(frame);
