@@ -142,12 +142,12 @@ int RunProgram(const ModuleSpec& spec,
     config.screenRows = common.screenRows;
     config.screenColumns = common.screenColumns;
   }
-  std::string error;
-  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, handedDown);
-  if (!kernel) {
-    std::cerr << name << ": " << error << "\n";
+  Result<std::unique_ptr<Kernel>> made = MakeKernelFromEnvironment(*dos, config, handedDown);
+  if (!made) {
+    std::cerr << name << ": " << made.problem() << "\n";
     return 2;
   }
+  std::unique_ptr<Kernel> kernel = std::move(made).value();
   if (handedDown) {
     // The shared area lives on in the session; the edit key codes at its
     // end are this kernel's own.
