@@ -17,6 +17,45 @@ using namespace browse_messages;
 
 namespace {
 
+// The master level's commands, in the order of their keys in the second
+// part of message kMasterKeys; the keys of windows 1, 2, ... follow from
+// kWindow1 on.
+enum class MasterCommand { kSearch = 1, kEdit, kPreviousEntry, kNextEntry, kPrint, kPage, kWindow1 };
+// A detail window's commands, in the order of their keys in the second part
+// of message kDetailKeys.
+enum class DetailCommand {
+  kSearch = 1,
+  kEdit,
+  kFirst,
+  kLast,
+  kPrevious,
+  kNext,
+  kChoose,
+  kPreviousEntry,
+  kNextEntry,
+  kBack,
+};
+
+// The place of `command` among `keys`, from 0.
+template <typename Command>
+size_t PlaceOf(Command command) {
+  return static_cast<size_t>(command) - 1;
+}
+// The key of `command`, and of the commands `first` to `last`.
+template <typename Command>
+char CommandKey(std::string_view keys, Command command) {
+  return keys[PlaceOf(command)];
+}
+template <typename Command>
+std::string_view CommandKeys(std::string_view keys, Command first, Command last) {
+  return keys.substr(PlaceOf(first), PlaceOf(last) - PlaceOf(first) + 1);
+}
+// The command whose key is `key` (the first place that has it).
+template <typename Command>
+Command CommandOf(std::string_view keys, char key) {
+  return static_cast<Command>(static_cast<int>(keys.find(key)) + 1);
+}
+
 // What the extract search reads: an entry gone to, its sort field's value.
 class ProbeKeys : public EntryKeys {
  public:
@@ -354,59 +393,58 @@ Browser::Level Browser::MasterLevel() {
     const MessageParts line = frame_.GetMessage(kMaskLine);
     std::string text = line.first + maskName_ + line.second + " ";
     std::string keys;
-    const auto offer = [&](int command, int message) {
+    const auto offer = [&](MasterCommand command, int message) {
       text += frame_.GetMessage(message).first;
-      keys += keys408[static_cast<size_t>(command - 1)];
+      keys += CommandKey(keys408, command);
     };
     const bool masterExtract = SortFile() == 0;
-    if (masterExtract) offer(1, kSearchCommand);
+    if (masterExtract) offer(MasterCommand::kSearch, kSearchCommand);
     if (recordShown_) {
-      if (mask_.editMaster()) offer(2, kEditCommand);
+      if (mask_.editMaster()) offer(MasterCommand::kEdit, kEditCommand);
       if (masterExtract) {
         text += "< > ";
-        keys += keys408.substr(2, 2);
+        keys += CommandKeys(keys408, MasterCommand::kPreviousEntry, MasterCommand::kNextEntry);
       }
-      offer(5, kPrintCommand);
-      if (mask_.secondPage) offer(6, kPageCommand);
+      offer(MasterCommand::kPrint, kPrintCommand);
+      if (mask_.secondPage) offer(MasterCommand::kPage, kPageCommand);
       bool first = true;
       for (int w = 1; w <= kWindows; ++w) {
         if (!WindowOffered(w)) continue;
         if (first) text += frame_.GetMessage(kWindowsLead).first;
         first = false;
         text += std::to_string(w) + ", ";  // the lead ends in a blank
-        keys += keys408[static_cast<size_t>(6 + w - 1)];
+        keys += keys408[PlaceOf(MasterCommand::kWindow1) + static_cast<size_t>(w - 1)];
       }
     }
     text += frame_.GetMessage(msg::kSpaceBar).second;
     kernel_.ShowText(text);
     const int chosen = frame_.WaitEscOrLetters(keys);
     if (chosen == 0) return Level::kEnd;
-    const int command =
-        static_cast<int>(keys408.find(keys[static_cast<size_t>(chosen - 1)])) + 1;
+    const auto command = CommandOf<MasterCommand>(keys408, keys[static_cast<size_t>(chosen - 1)]);
     switch (command) {
-      case 1:
+      case MasterCommand::kSearch:
         Search(true);
         break;
-      case 2:
+      case MasterCommand::kEdit:
         EditRecord(0);
         break;
-      case 3:
-      case 4:
-        if (StepEntry(command == 3 ? -1 : 1)) {
+      case MasterCommand::kPreviousEntry:
+      case MasterCommand::kNextEntry:
+        if (StepEntry(command == MasterCommand::kPreviousEntry ? -1 : 1)) {
           ShowEverything();
           recordShown_ = true;
         }
         break;
-      case 5:
+      case MasterCommand::kPrint:
         PrintScreen();
         break;
-      case 6:
+      case MasterCommand::kPage:
         page_ = 1 - page_;
         screen_->DrawPage(page_);
         ShowEverything();
         break;
-      default:
-        EnterDetail(command - 6, false);
+      default:  // a window's key
+        EnterDetail(static_cast<int>(command) - static_cast<int>(MasterCommand::kWindow1) + 1, false);
         return Level::kDetail;
     }
   }
@@ -447,46 +485,45 @@ Browser::Level Browser::DetailLevel() {
     std::string text = line.first + maskName_ + line.second + " " +
                        frame_.GetMessage(kWindowWord).first + std::to_string(w) + "  ";
     std::string keys;
-    const auto offer = [&](int command, int message) {
+    const auto offer = [&](DetailCommand command, int message) {
       text += frame_.GetMessage(message).first;
-      keys += keys409[static_cast<size_t>(command - 1)];
+      keys += CommandKey(keys409, command);
     };
-    if (sortWindow) offer(1, kSearchCommand);
+    if (sortWindow) offer(DetailCommand::kSearch, kSearchCommand);
     if (!detailShown_ && SortFile() != 0) {
       text += frame_.GetMessage(msg::kSpaceBar).second;
       kernel_.ShowText(text);
     } else {
-      if (mask_.editDetail()) offer(2, kEditCommand);
+      if (mask_.editDetail()) offer(DetailCommand::kEdit, kEditCommand);
       text += frame_.GetMessage(kWindowCommands).first;
-      keys += keys409.substr(2, 5);
+      keys += CommandKeys(keys409, DetailCommand::kFirst, DetailCommand::kChoose);
       kernel_.ShowText(text);
       kernel_.NewLine();
       text.clear();
       if (sortWindow) {
         text += "< > ";
-        keys += keys409.substr(7, 2);
+        keys += CommandKeys(keys409, DetailCommand::kPreviousEntry, DetailCommand::kNextEntry);
       }
-      offer(10, kBackCommand);
+      offer(DetailCommand::kBack, kBackCommand);
       text += frame_.GetMessage(msg::kSpaceBar).second;
       kernel_.ShowText(text);
     }
     const int chosen = frame_.WaitEscOrLetters(keys);
     if (chosen == 0) return Level::kEnd;
-    const int command =
-        static_cast<int>(keys409.find(keys[static_cast<size_t>(chosen - 1)])) + 1;
+    const auto command = CommandOf<DetailCommand>(keys409, keys[static_cast<size_t>(chosen - 1)]);
     const bool chainEmpty = engine_.ChainHead(w) < 1 || tops_[w] < 1;
     switch (command) {
-      case 1:
+      case DetailCommand::kSearch:
         if (Search(false)) AfterPageChange(w);
         break;
-      case 2:
+      case DetailCommand::kEdit:
         if (!chainEmpty) EditRecord(w);
         break;
-      case 3:
-      case 4:
+      case DetailCommand::kFirst:
+      case DetailCommand::kLast:
         if (chainEmpty) break;
         engine_.SelectDetailFile(w);
-        if (command == 3) {
+        if (command == DetailCommand::kFirst) {
           engine_.FirstDetail();
         } else {
           engine_.LastDetail();
@@ -496,12 +533,12 @@ Browser::Level Browser::DetailLevel() {
         screen_->ShowWindow(w, page_, tops_[w]);
         ReadTop(w);
         break;
-      case 5:
-      case 6: {
+      case DetailCommand::kPrevious:
+      case DetailCommand::kNext: {
         if (chainEmpty) break;
         ReadTop(w);
         const int16_t link =
-            command == 5 ? engine_.state.previousRecord : engine_.state.nextRecord;
+            command == DetailCommand::kPrevious ? engine_.state.previousRecord : engine_.state.nextRecord;
         if (link < 1) break;
         tops_[w] = link;
         detailShown_ = recordShown_ = true;
@@ -509,7 +546,7 @@ Browser::Level Browser::DetailLevel() {
         ReadTop(w);
         break;
       }
-      case 7:
+      case DetailCommand::kChoose:
         if (chainEmpty) break;
         frame_.ClearPromptArea();
         frame_.ShowMessage(kChooseHelp);
@@ -517,11 +554,11 @@ Browser::Level Browser::DetailLevel() {
         screen_->ShowWindow(w, page_, tops_[w]);
         ReadTop(w);
         break;
-      case 8:
-      case 9:
-        if (StepEntry(command == 8 ? -1 : 1)) AfterPageChange(w);
+      case DetailCommand::kPreviousEntry:
+      case DetailCommand::kNextEntry:
+        if (StepEntry(command == DetailCommand::kPreviousEntry ? -1 : 1)) AfterPageChange(w);
         break;
-      default:
+      default:  // kBack
         return Level::kMaster;
     }
   }
