@@ -273,10 +273,8 @@ const ModuleSpec kCopyModuleSpec{
 };
 
 int RunCopyModule(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return CopyDialogue(frame).Run(); };
-  hooks.beforeExit = [&] { frame.kernel().PrinterOff(); };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return CopyDialogue(frame).Run(); },
+                           .beforeExit = [&] { frame.kernel().PrinterOff(); }});
 }
 
 }  // namespace vko

@@ -480,12 +480,10 @@ const ModuleSpec kDefinitionSpec{
 };
 
 int RunDefinition(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] {
-    if (Refused(frame)) return EndToMenu(frame);
-    return Dialogue(frame).Run();
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] {
+                             if (Refused(frame)) return EndToMenu(frame);
+                             return Dialogue(frame).Run();
+                           }});
 }
 
 }  // namespace vko

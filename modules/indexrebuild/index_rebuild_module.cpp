@@ -90,9 +90,8 @@ const ModuleSpec kIndexRebuildSpec{
 };
 
 int RunIndexRebuild(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return Work(frame); };
-  return RunModule(frame, hooks);  // after an error: the short transfer step
+  // After an error: the short transfer step of the spec.
+  return RunModule(frame, {.work = [&] { return Work(frame); }});
 }
 
 }  // namespace vko

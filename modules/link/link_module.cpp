@@ -437,13 +437,11 @@ const ModuleSpec kLinkModuleSpec{
 
 int RunLink(ModuleFrame& frame) {
   LinkDialogue dialogue(frame);
-  ModuleHooks hooks;
-  hooks.work = [&] { return dialogue.Work(); };
-  hooks.beforeExit = [&] {
-    frame.kernel().PrinterOff();
-    if (!frame.messagesLoaded()) frame.LoadMessages();
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return dialogue.Work(); },
+                           .beforeExit = [&] {
+                             frame.kernel().PrinterOff();
+                             if (!frame.messagesLoaded()) frame.LoadMessages();
+                           }});
 }
 
 }  // namespace vko

@@ -119,10 +119,8 @@ const ModuleSpec kStatisticsSpec{
 };
 
 int RunStatistics(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return Work(frame); };
-  hooks.beforeExit = [&] { frame.kernel().PrinterOff(); };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return Work(frame); },
+                           .beforeExit = [&] { frame.kernel().PrinterOff(); }});
 }
 
 }  // namespace vko
