@@ -42,6 +42,13 @@ struct FieldDef {
   std::string name;    // 16 characters, padded with '.'
 };
 
+// A field's name as the user writes it: without the dots (and blanks) that
+// pad it in the definition.
+inline std::string BareFieldName(const FieldDef& f) {
+  const size_t end = f.name.find_last_not_of(". ");
+  return end == std::string::npos ? std::string() : f.name.substr(0, end + 1);
+}
+
 struct DatabaseDefinition {
   std::string defName;        // 8 characters
   std::string databaseTitle;  // 30 characters

@@ -73,12 +73,6 @@ class ProbeKeys : public EntryKeys {
   char type_;
 };
 
-std::string FieldName(const FieldDef& f) {
-  std::string name = f.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return name;
-}
-
 }  // namespace
 
 Browser::Browser(ModuleFrame& frame, Engine& engine)
@@ -232,7 +226,7 @@ bool Browser::LoadMask() {
   if (!mask_.placements[sort].placed()) {
     const MessageParts m = frame_.GetMessage(kSortFieldNotPlaced);
     kernel_.NewLine();
-    kernel_.ShowText(m.first + FieldName(def_.fields[sort]) + " " + m.second);
+    kernel_.ShowText(m.first + BareFieldName(def_.fields[sort]) + " " + m.second);
     kernel_.NewLine();
     frame_.WaitSpace();
     in.reset();

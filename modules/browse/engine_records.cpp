@@ -1,7 +1,6 @@
 #include "modules/browse/engine_records.h"
 
-#include "values/dates.h"
-#include "values/mbf.h"
+#include "values/database_definition.h"
 
 namespace vko::browse {
 

@@ -65,9 +65,7 @@ std::optional<int> Number(std::string_view text) {
 
 // A field's name without the padding of the definition.
 std::string FieldName(const FieldDef& field) {
-  std::string name = field.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return Upper(name);
+  return Upper(BareFieldName(field));
 }
 
 // FIELD[:OP][:WIDTH] or skip[:WIDTH]; false with `error` set when it is none.
