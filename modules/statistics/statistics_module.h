@@ -12,7 +12,7 @@
 namespace vko::statistics {
 
 // The statistics module's frame: page 513, the short transfer.
-ModuleSpec StatisticsSpec();
+extern const ModuleSpec kStatisticsSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.
