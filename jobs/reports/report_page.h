@@ -4,10 +4,10 @@
 //
 // A page holds linesPerPage lines of `width` characters; the last line of
 // a full page ends through the sink's PageBreak. A headed page (a printed
-// one) begins with its heading (the heading text and the page number) and a
-// blank line, which count as its first two lines: ten blanks, the database
-// name, twenty blanks, today's date, twenty blanks, the page word and the
-// page number. The free width is what is left of the current line.
+// one) begins with two lines: the heading (ten blanks, the database name,
+// twenty blanks, today's date, twenty blanks, the page word and the page
+// number) and a blank line. The free width is what is left of the current
+// line.
 //
 // Field item: " (n)" and the field's text, cut so that both fit a line
 // after the 7-character label column; an item that does not fit the free
