@@ -9,6 +9,7 @@
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
 #include "values/left_behind.h"
+#include "values/text.h"
 
 namespace vko::exporting {
 namespace {
@@ -205,11 +206,7 @@ std::string EncodeLinkSpec(const LinkSpec& link) {
 }
 
 bool LinkBelongsTo(const LinkSpec& link, std::string_view databaseName) {
-  auto trimmed = [](std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-  };
-  return trimmed(link.databaseName) == trimmed(databaseName);
+  return TrimRight(link.databaseName) == TrimRight(databaseName);
 }
 
 std::vector<std::string> LookupTableFiles(const LinkSpec& link, std::string_view dataDrive) {

@@ -5,14 +5,14 @@
 
 #include "platform/run_time_error.h"
 #include "values/left_behind.h"
+#include "values/text.h"
 
 namespace vko::importing {
 namespace {
 
 // A whole item as an integer: an optional sign and digits, blanks around.
 std::optional<long> IntegerItem(std::string_view item) {
-  while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-  while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  item = Trim(item);
   if (!item.empty() && item.front() == '+') item.remove_prefix(1);
   if (item.empty() || item.size() > 9) return std::nullopt;
   long value = 0;

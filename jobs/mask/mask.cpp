@@ -5,6 +5,7 @@
 
 #include "platform/run_time_error.h"
 #include "values/format_number.h"
+#include "values/text.h"
 
 namespace vko::mask {
 
@@ -72,22 +73,9 @@ class ItemSource {
   std::optional<std::string> problem_;
 };
 
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-  const std::string x = Trimmed(a), y = Trimmed(b);
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(x[i]) != up(y[i])) return false;
-  }
-  return true;
+  return Upper(TrimRight(a)) == Upper(TrimRight(b));
 }
-
-bool Blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string CodeName(int code) { return "field code " + std::to_string(code); }
 
@@ -284,14 +272,14 @@ Status ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDefiniti
   if (src.failed()) return src.status();
 
   for (int r = mask.pageHeight() + 1; r <= rows; ++r) {
-    if (!Blank(mask.lines[r - 1])) mask.secondPage = true;
+    if (!IsBlank(mask.lines[r - 1])) mask.secondPage = true;
   }
   for (int w = 1; w <= kWindows; ++w) {
     MaskWindow& win = mask.windows[w];
     if (!win.used()) continue;
     win.height = 1;
     for (int r = win.lastRow; r >= win.firstRow; --r) {
-      if (!Blank(mask.lines[r - 1])) {
+      if (!IsBlank(mask.lines[r - 1])) {
         win.height = r - win.firstRow + 1;
         break;
       }
@@ -335,7 +323,7 @@ void WriteMask(TextWriter& out, const Mask& mask) {
   line = std::to_string(mask.inputOrder.size());
   for (const int code : mask.inputOrder) line += "," + std::to_string(code);
   out.WriteLine(line);
-  for (const std::string& l : mask.lines) out.WriteLine(Trimmed(l));
+  for (const std::string& l : mask.lines) out.WriteLine(std::string(TrimRight(l)));
 }
 
 std::string ScramblePassword(std::string_view typed) {

@@ -71,11 +71,6 @@ std::string FileWords(int file) {
   return file == 0 ? "the master record" : "detail file " + Num(file);
 }
 
-// The empty value of a field of `f`'s type.
-std::string EmptyValue(const FieldDef& f) {
-  return std::string(static_cast<size_t>(StorageWidth(f)), f.type == 'C' ? ' ' : '\0');
-}
-
 }  // namespace
 
 Restructure PlanOf(const DatabaseDefinition& inForce, const WorkingDefinition& w,

@@ -13,31 +13,19 @@
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
 #include "values/left_behind.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::restructure {
 namespace {
 
-std::string Trimmed(std::string_view s, char pad = ' ') {
-  while (!s.empty() && (s.back() == pad || s.back() == ' ')) s.remove_suffix(1);
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return std::string(s);
-}
+std::string Trimmed(std::string_view s) { return std::string(Trim(s)); }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return Upper(Trimmed(a)) == Upper(Trimmed(b));
-}
+bool SameName(std::string_view a, std::string_view b) { return Upper(Trim(a)) == Upper(Trim(b)); }
 
 // A field's name without its padding dots.
 std::string NameOf(const DatabaseDefinition& def, int f) {
-  return Trimmed(def.fields[static_cast<size_t>(f)].name, '.');
+  return BareFieldName(def.fields[static_cast<size_t>(f)]);
 }
 
 std::string ReadBytes(Dos& dos, const std::string& name) {

@@ -92,7 +92,7 @@ class BrowseRun : public ModuleRunParts {
   int Run(const std::string& script) {
     NewKernel(script + "{Esc}", 0, 0, common.screenRows, common.screenColumns);
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, BrowseSpec());
+    ModuleFrame frame(context, kBrowseSpec);
     const int status = RunBrowse(frame);
     if (EnvironmentSetting("BROWSE_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {

@@ -73,7 +73,7 @@ class DefinitionRun {
     kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, DefinitionSpec());
+    ModuleFrame frame(context, kDefinitionSpec);
     return RunDefinition(frame);
   }
 
