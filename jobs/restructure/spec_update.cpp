@@ -10,7 +10,6 @@
 #include "jobs/export/link_spec.h"
 #include "jobs/import/copy_spec.h"
 #include "jobs/mask/mask.h"
-#include "platform/run_time_error.h"
 #include "platform/text_file.h"
 #include "values/left_behind.h"
 #include "values/text.h"
@@ -73,29 +72,22 @@ class Updater {
       : dos_(dos), drive_(dataDrive), db_(databaseName), old_(oldDef), new_(newDef),
         moves_(moves) {}
 
+  // A file that cannot be read raises its run-time error, which stops the
+  // save before anything is written: no file of the database is left
+  // behind unseen.
   SpecUpdate Run() {
     for (const std::string& f : dos_.List(drive_ + "*." + std::string(exporting::kLinkExtension))) {
-      Guarded(f, [&] { DoLink(f); });
+      DoLink(f);
     }
-    for (const std::string& f : dos_.List(drive_ + "*.CPY")) Guarded(f, [&] { DoCopy(f); });
-    for (const std::string& f : dos_.List(drive_ + "*.MSK")) Guarded(f, [&] { DoMask(f); });
+    for (const std::string& f : dos_.List(drive_ + "*.CPY")) DoCopy(f);
+    for (const std::string& f : dos_.List(drive_ + "*.MSK")) DoMask(f);
     for (const std::string& f : dos_.List(drive_ + "*." + std::string(kExtractExtension))) {
-      Guarded(f, [&] { DoExtract(f); });
+      DoExtract(f);
     }
     return std::move(out_);
   }
 
  private:
-  // A file that cannot be read as its kind is no file of this database to
-  // bring along: it is left as it is.
-  template <typename F>
-  void Guarded(const std::string&, F work) {
-    try {
-      work();
-    } catch (const RunTimeError&) {
-    }
-  }
-
   int Moved(int f) const {
     return f >= 1 && f <= old_.fieldCount ? moves_[static_cast<size_t>(f)] : f;
   }

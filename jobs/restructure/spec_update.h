@@ -26,7 +26,9 @@
 // A link or copy specification left behind keeps its items and names the
 // database as values/left_behind.h describes. A file that the old
 // definition already refuses, or that names another database, is left as it
-// is; a file that needs no change is not rewritten.
+// is; a file that needs no change is not rewritten. A file that cannot be
+// read raises its run-time error, so that the save stops with nothing
+// written rather than leave a file behind unseen.
 #pragma once
 
 #include <array>
