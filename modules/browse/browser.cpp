@@ -20,6 +20,12 @@ using namespace browse_messages;
 
 namespace {
 
+// The database as a vkotool command names it: its directory and name.
+std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
+  const std::string directory = dos.DirectoryOf(common.dataDrive);
+  return directory.empty() ? common.databaseName : directory + "/" + common.databaseName;
+}
+
 // What the extract search reads: an entry gone to, its sort field's value.
 class ProbeKeys : public EntryKeys {
  public:
@@ -145,8 +151,7 @@ bool Browser::OfferRemake(const std::string& name, const ExtractHeader& header) 
     frame_.ShowMessage(kNoKeptSelection);
     kernel_.NewLine();
     kernel_.ShowText(ExtractCommandFor(header, def_,
-                                       frame_.dos().DirectoryOf(common.dataDrive) + "/" +
-                                           common.databaseName,
+                                       DatabaseShown(frame_.dos(), common),
                                        name));
     kernel_.NewLine();
     frame_.WaitSpace();

@@ -26,6 +26,12 @@ using namespace exporting;
 
 namespace {
 
+// The database as a vkotool command names it: its directory and name.
+std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
+  const std::string directory = dos.DirectoryOf(common.dataDrive);
+  return directory.empty() ? common.databaseName : directory + "/" + common.databaseName;
+}
+
 constexpr int kLinePrompt = 22;
 constexpr int kCounterWidth = 5;
 constexpr int kNameLength = 8;
@@ -288,8 +294,7 @@ class LinkDialogue {
       frame_.ShowMessage(kNoKeptSelection);
       k_.NewLine();
       k_.ShowText(ExtractCommandFor(header, common.definition,
-                                    frame_.dos().DirectoryOf(common.dataDrive) + "/" +
-                                        common.databaseName,
+                                    DatabaseShown(frame_.dos(), common),
                                     name));
       k_.NewLine();
       frame_.WaitSpace();
