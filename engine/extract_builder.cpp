@@ -180,6 +180,9 @@ Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRe
       return Problem{"a condition names field " + std::to_string(c.field) + ", which there is not"};
     }
     const FieldDef& fd = def.fields[static_cast<size_t>(c.field)];
+    if (c.value.find_first_of("\r\n") != std::string::npos) {
+      return Problem{"a condition on " + BareName(fd) + " holds a line break"};
+    }
     if (fd.fileNumber != 0 && fd.fileNumber != k) {
       return Problem{"a condition on " + BareName(fd) + " (detail file " +
                      std::to_string(fd.fileNumber) + ") needs an extract sorted on a field of " +

@@ -68,7 +68,6 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
   const FieldDef& sort = def.fields[static_cast<size_t>(h.sortField)];
   const int at = FieldOffset(def, h.sortField);
   const int width = StorageWidth(sort);
-  const int slots = 6 * def.detailFileCount;
 
   // The master records named, and the detail records named, with what the
   // judgement needs of them.
@@ -90,7 +89,7 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
   }
   struct Seen {
     std::string key;   // the sort field's stored value
-    int16_t count = 0; // master: records in chain k; detail: owner
+    int16_t count = 0;  // master: records in chain k; detail: owner
     bool live = true;
   };
   std::vector<Seen> masterSeen(static_cast<size_t>(def.masterCount) + 1);
@@ -100,7 +99,6 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
                Seen& s = masterSeen[static_cast<size_t>(n)];
                if (k == 0) s.key = std::string(r.substr(static_cast<size_t>(at), static_cast<size_t>(width)));
                if (k != 0) s.count = GetInt16(r, static_cast<size_t>(5 + 6 * (k - 1)));
-               (void)slots;
              });
   std::vector<Seen> detailSeen;
   if (k != 0) {

@@ -1,7 +1,5 @@
 #include "engine/extract_selection.h"
 
-#include <cctype>
-
 #include "engine/whole_file.h"
 #include "values/value_codec.h"
 
