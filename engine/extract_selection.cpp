@@ -17,7 +17,7 @@ constexpr OpWord kOps[] = {
     {ConditionOp::Starts, "starts"},
 };
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimLine(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
@@ -25,11 +25,11 @@ std::string_view Trim(std::string_view s) {
 
 // The next word of `s` (up to a blank), taken off its front.
 std::string_view Word(std::string_view& s) {
-  s = Trim(s);
+  s = TrimLine(s);
   size_t end = 0;
   while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
   const std::string_view w = s.substr(0, end);
-  s = Trim(s.substr(end));
+  s = TrimLine(s.substr(end));
   return w;
 }
 
@@ -74,7 +74,7 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
   int line = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view rest = Trim(text.substr(0, end));
+    std::string_view rest = TrimLine(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line;
     const auto bad = [&](const std::string& why) {

@@ -17,6 +17,8 @@
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/dates.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace exporting;
@@ -64,12 +66,6 @@ namespace {
 
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 

@@ -72,7 +72,7 @@ Result<DateStyle> ConfiguredDateStyle() {
   if (!config.error.empty()) return Problem{config.error};
   DateStyle style;
   style.format = config.dateFormat.value_or(5);
-  style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  style.monthNames = MonthNamesFromText(kDefaultMonthNames);
   style.today = TodayStoredDate();
   return style;
 }
@@ -81,8 +81,7 @@ Result<DateStyle> ConfiguredDateStyle() {
 void ReportMade(std::ostream& out, const std::string& directory, const std::string& name,
                 const ExtractMade& m, const DatabaseDefinition& def, const ExtractRequest& request) {
   const FieldDef& sorted = def.fields[static_cast<size_t>(request.sortField)];
-  std::string sortName = sorted.name;
-  while (!sortName.empty() && (sortName.back() == '.' || sortName.back() == ' ')) sortName.pop_back();
+  const std::string sortName = BareFieldName(sorted);
   out << "wrote " << directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
       << (m.entries == 1 ? " entry, " : " entries, ")
       << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"
