@@ -170,12 +170,13 @@ TEST(ExtractSelection, TheKeptSelectionReadsBackAndBadLinesAreNamed) {
   DateStyle style;
   const Result<KeptSelection> good = DecodeSelection(
       "B:X.SEL",
-      "# made by hand\r\ndatabase CLUB\r\nsort 2\r\norder descending\r\ncompare 2\r\ndates 3\r\n"
+      "# made by hand\r\ndatabase CLUB\r\nlayout 0123456789\r\nsort 2\r\norder descending\r\ncompare 2\r\ndates 3\r\n"
       "\r\nwhere 1 starts  A B \r\nwhere 4 >= \r\n",
       "X", style);
   ASSERT_TRUE(good) << good.problem();
   const ExtractRequest& r = good.value().request;
   EXPECT_EQ(good.value().databaseName, "CLUB");
+  EXPECT_EQ(good.value().layout, "0123456789");
   EXPECT_EQ(r.name, "X");
   EXPECT_EQ(r.sortField, 2);
   EXPECT_TRUE(r.descending);
@@ -188,21 +189,23 @@ TEST(ExtractSelection, TheKeptSelectionReadsBackAndBadLinesAreNamed) {
   EXPECT_EQ(r.conditions[1].value, "");
   // What EncodeSelection writes reads back as the same request.
   const Result<KeptSelection> again =
-      DecodeSelection("B:X.SEL", EncodeSelection("CLUB", r), "X", style);
+      DecodeSelection("B:X.SEL", EncodeSelection("CLUB", "0123456789", r), "X", style);
   ASSERT_TRUE(again) << again.problem();
-  EXPECT_EQ(EncodeSelection("CLUB", again.value().request), EncodeSelection("CLUB", r));
+  EXPECT_EQ(EncodeSelection("CLUB", again.value().layout, again.value().request),
+            EncodeSelection("CLUB", "0123456789", r));
 
-  const std::string head = "database CLUB\nsort 2\norder ascending\ncompare 3\ndates 5\n";
+  const std::string head = "database CLUB\nlayout 1\nsort 2\norder ascending\ncompare 3\ndates 5\n";
   const struct {
     std::string text;
     const char* problem;
   } bad[] = {
-      {"database CLUB\nsort 2\norder ascending\ncompare 3\n", "B:X.SEL: no \"dates\" line"},
-      {head + "sort 3\n", "line 6: \"sort\" needs one field number 1..90"},
-      {head + "where 1 ~ x\n", "line 6: no operator"},
-      {head + "where NAME = x\n", "line 6: \"where\" needs a field number"},
+      {"database CLUB\nlayout 1\nsort 2\norder ascending\ncompare 3\n", "B:X.SEL: no \"dates\" line"},
+      {"database CLUB\nsort 2\norder ascending\ncompare 3\ndates 5\n", "B:X.SEL: no \"layout\" line"},
+      {head + "sort 3\n", "line 7: \"sort\" needs one field number 1..90"},
+      {head + "where 1 ~ x\n", "line 7: no operator"},
+      {head + "where NAME = x\n", "line 7: \"where\" needs a field number"},
       {"database CLUB\nsort 2\norder up\n", "line 3: \"order\" is ascending or descending"},
-      {head + "limit 5\n", "line 6: \"limit\" is no item of a selection"},
+      {head + "limit 5\n", "line 7: \"limit\" is no item of a selection"},
   };
   for (const auto& b : bad) {
     const Result<KeptSelection> r2 = DecodeSelection("B:X.SEL", b.text, "X", style);
@@ -218,10 +221,26 @@ TEST(ExtractSelection, RemakeUsesTheKeptSelectionOfThisDatabase) {
   ASSERT_TRUE(RemakeExtract(club.dos, club.db, "X", club.style));
   EXPECT_EQ(club.dos.Bytes("X.EXT"), first);
 
-  club.dos.SetBytes("X.SEL", "database OTHER\nsort 2\norder ascending\ncompare 3\ndates 5\n");
+  // Kept for another database, or for another layout of this one's fields
+  // (whose numbers may name other fields now).
+  const std::string kept = club.dos.Bytes("X.SEL");
+  const std::string layout = "layout " + SelectionLayout(club.db.definition);
+  ASSERT_NE(kept.find(layout), std::string::npos) << kept;
+  std::string renamed = kept;
+  renamed.replace(renamed.find("CLUB"), 4, "OTHER");
+  club.dos.SetBytes("X.SEL", renamed);
   const Result<ExtractMade> other = RemakeExtract(club.dos, club.db, "X", club.style);
   ASSERT_FALSE(other);
   EXPECT_NE(other.problem().find("kept for the database \"OTHER\""), std::string::npos) << other.problem();
+  club.dos.SetBytes("X.SEL", kept);
+  DatabaseDefinition narrower = club.db.definition;
+  narrower.fields[1].width = 5;
+  EXPECT_NE(SelectionLayout(narrower), SelectionLayout(club.db.definition));
+  club.db.definition.fields[1].name = "FIRST...........";
+  const Result<ExtractMade> moved = RemakeExtract(club.dos, club.db, "X", club.style);
+  ASSERT_FALSE(moved);
+  EXPECT_NE(moved.problem().find("kept for another layout"), std::string::npos) << moved.problem();
+  club.Reload();
   club.dos.Delete("B:X.SEL");
   const Result<ExtractMade> none = RemakeExtract(club.dos, club.db, "X", club.style);
   ASSERT_FALSE(none);

@@ -47,9 +47,30 @@ bool SmallNumber(std::string_view s, int low, int high, int& out) {
 
 }  // namespace
 
-std::string EncodeSelection(std::string_view databaseName, const ExtractRequest& r) {
+std::string SelectionLayout(const DatabaseDefinition& def) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  const auto add = [&](std::string_view bytes) {
+    for (char c : bytes) {
+      hash ^= static_cast<unsigned char>(c);
+      hash *= 0x100000001b3ULL;
+    }
+  };
+  for (int f = 1; f <= def.fieldCount; ++f) {
+    const FieldDef& field = def.fields[static_cast<size_t>(f)];
+    add(std::to_string(field.fileNumber) + "," + field.type + "," + std::to_string(field.width) +
+        "," + std::string(TrimRight(field.name)) + ";");
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int shift = 36; shift >= 0; shift -= 4) text += kHex[(hash >> shift) & 0xF];
+  return text;
+}
+
+std::string EncodeSelection(std::string_view databaseName, std::string_view layout,
+                            const ExtractRequest& r) {
   std::string t;
   t += "database " + std::string(databaseName) + "\n";
+  t += "layout " + std::string(layout) + "\n";
   t += "sort " + std::to_string(r.sortField) + "\n";
   t += std::string("order ") + (r.descending ? "descending" : "ascending") + "\n";
   t += "compare " + std::to_string(r.compareMode) + "\n";
@@ -70,7 +91,8 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
   r.name = std::string(name);
   r.dateStyle = style;
   std::string databaseName;
-  bool seen[5] = {};  // database, sort, order, compare, dates
+  std::string layout;
+  bool seen[6] = {};  // database, sort, order, compare, dates, layout
   int line = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -105,6 +127,9 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
     } else if (key == "dates") {
       if (!once(4) || !SmallNumber(rest, 0, 5, number)) return bad("\"dates\" is a date format 0..5, once");
       r.dateStyle.format = number;
+    } else if (key == "layout") {
+      if (!once(5) || rest.empty()) return bad("a second or empty \"layout\"");
+      layout = std::string(rest);
     } else if (key == "where") {
       Condition c;
       if (!SmallNumber(Word(rest), 1, 90, c.field)) return bad("\"where\" needs a field number 1..90");
@@ -123,11 +148,11 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
       return bad("\"" + std::string(key) + "\" is no item of a selection");
     }
   }
-  static constexpr const char* kItems[] = {"database", "sort", "order", "compare", "dates"};
-  for (int i = 0; i < 5; ++i) {
+  static constexpr const char* kItems[] = {"database", "sort", "order", "compare", "dates", "layout"};
+  for (int i = 0; i < 6; ++i) {
     if (!seen[i]) return Problem{std::string(file) + ": no \"" + kItems[i] + "\" line"};
   }
-  return KeptSelection{std::move(databaseName), std::move(r)};
+  return KeptSelection{std::move(databaseName), std::move(layout), std::move(r)};
 }
 
 std::string SelectionFile(const DatabaseRef& db, std::string_view name) {
@@ -152,12 +177,16 @@ Result<ExtractRequest> ReadSelection(Dos& dos, const DatabaseRef& db, std::strin
     return Problem{file + ": kept for the database \"" + kept.value().databaseName +
                    "\", not for \"" + db.databaseName + "\""};
   }
+  if (kept.value().layout != SelectionLayout(db.definition)) {
+    return Problem{file + ": kept for another layout of the database's fields, which have "
+                   "changed since; make the extract with vkotool extract"};
+  }
   return std::move(kept).value().request;
 }
 
 void WriteSelection(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
   WriteWholeFile(dos, SelectionFile(db, request.name), kSelectionWorkExtension,
-                 EncodeSelection(db.databaseName, request));
+                 EncodeSelection(db.databaseName, SelectionLayout(db.definition), request));
 }
 
 std::string ExtractCommandFor(const ExtractHeader& h, const DatabaseDefinition& def,

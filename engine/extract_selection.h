@@ -3,6 +3,10 @@
 // A text file in the PC character set, one item a line (LF or CR LF):
 //
 //   database CUSTOMER       the database it selects from
+//   layout 3f09a1c2d4       the layout of the database's fields it was kept
+//                           for (SelectionLayout); one kept for another is
+//                           refused, since its field numbers may name
+//                           other fields now
 //   sort 2                  the number of the sort field
 //   order ascending         or "descending"
 //   compare 3               comparison form of text keys: 3 keeps national
@@ -32,13 +36,20 @@ namespace vko {
 inline constexpr std::string_view kSelectionExtension = "SEL";
 inline constexpr std::string_view kSelectionWorkExtension = "SE$";
 
-// The text of the selection file for `request` on the database `databaseName`.
-std::string EncodeSelection(std::string_view databaseName, const ExtractRequest& request);
+// The text of the selection file for `request` on the database
+// `databaseName` whose fields have the layout `layout`.
+std::string EncodeSelection(std::string_view databaseName, std::string_view layout,
+                            const ExtractRequest& request);
 
 struct KeptSelection {
   std::string databaseName;
+  std::string layout;
   ExtractRequest request;
 };
+
+// The layout line's value for `def`: ten hexadecimal digits, a digest of
+// the field table (each field's file, type, width and name).
+std::string SelectionLayout(const DatabaseDefinition& def);
 
 // The selection a selection file's text describes, for the extract `name`;
 // `style` gives today's date and the month names, the file the date format.
@@ -52,7 +63,8 @@ std::string SelectionFile(const DatabaseRef& db, std::string_view name);
 // Whether the extract `name` of `db` has a kept selection.
 bool HasSelection(Dos& dos, const DatabaseRef& db, std::string_view name);
 
-// The kept selection of the extract `name`, checked to be for `db`.
+// The kept selection of the extract `name`, checked to be for `db` and the
+// layout of its fields.
 Result<ExtractRequest> ReadSelection(Dos& dos, const DatabaseRef& db, std::string_view name,
                                      const DateStyle& style);
 

@@ -328,9 +328,10 @@ TEST_F(ExtractCommandTest, AgainMakesTheSameBytesFromTheKeptSelection) {
   ASSERT_EQ(first.status, kExitOk) << first.err;
   const std::string ext = testing::ReadFile(dir + "/demo/RICH.EXT");
   const std::string brw = testing::ReadFile(dir + "/demo/RICH.BRW");
-  EXPECT_EQ(testing::ReadFile(dir + "/demo/RICH.SEL"),
-            "database CUSTOMER\nsort 5\norder descending\ncompare 2\ndates 2\n"
-            "where 11 > 1000\nwhere 2 starts M\n");
+  const std::string kept = testing::ReadFile(dir + "/demo/RICH.SEL");
+  EXPECT_EQ(kept.substr(0, 25), "database CUSTOMER\nlayout ");
+  EXPECT_EQ(kept.substr(kept.find('\n', 18)),
+            "\nsort 5\norder descending\ncompare 2\ndates 2\nwhere 11 > 1000\nwhere 2 starts M\n");
   fs::remove(dir + "/demo/RICH.EXT");
   const ToolRun again = Tool({"extract", db, "rich", "--again"});
   ASSERT_EQ(again.status, kExitOk) << again.err;
