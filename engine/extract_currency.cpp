@@ -60,6 +60,17 @@ int FieldOffset(const DatabaseDefinition& def, int f) {
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
+// `length` bytes of `record` from `at`, zero bytes where it is shorter (a
+// definition whose record length disagrees with its fields).
+std::string Slice(std::string_view record, int at, int length) {
+  std::string bytes(static_cast<size_t>(length), '\0');
+  for (int i = 0; i < length; ++i) {
+    const size_t from = static_cast<size_t>(at + i);
+    if (from < record.size()) bytes[static_cast<size_t>(i)] = record[from];
+  }
+  return bytes;
+}
+
 // The entry-by-entry judgement: what is out of date, or nothing.
 std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
   const DatabaseDefinition& def = db.definition;
@@ -97,8 +108,8 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
              [&](int n, std::string_view r) {
                if (!masters.contains(static_cast<int16_t>(n))) return;
                Seen& s = masterSeen[static_cast<size_t>(n)];
-               if (k == 0) s.key = std::string(r.substr(static_cast<size_t>(at), static_cast<size_t>(width)));
-               if (k != 0) s.count = GetInt16(r, static_cast<size_t>(5 + 6 * (k - 1)));
+               if (k == 0) s.key = Slice(r, at, width);
+               if (k != 0) s.count = GetInt16(Slice(r, 5 + 6 * (k - 1), 2), 0);
              });
   std::vector<Seen> detailSeen;
   if (k != 0) {
@@ -109,8 +120,8 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
                  if (!details.contains(static_cast<int16_t>(n))) return;
                  Seen& s = detailSeen[static_cast<size_t>(n)];
                  s.live = r[0] == ' ';
-                 s.count = GetInt16(r, 5);
-                 s.key = std::string(r.substr(static_cast<size_t>(at), static_cast<size_t>(width)));
+                 s.count = GetInt16(Slice(r, 5, 2), 0);
+                 s.key = Slice(r, at, width);
                });
   }
   std::string empty(static_cast<size_t>(width), sort.type == 'C' ? ' ' : '\0');
