@@ -1,14 +1,19 @@
 // vkotool sql: a database written out as an SQL script for sqlite3 or
-// PostgreSQL (tools/vkotool/sql_script.h says what the script holds).
+// PostgreSQL (jobs/sql/script.h says what the script holds).
 #include <filesystem>
 #include <fstream>
 
 #include "engine/definition.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/sql_script.h"
+#include "jobs/sql/script.h"
 
 namespace vko {
+using sql::SqlChoices;
+using sql::SqlCounts;
+using sql::SqlDialect;
+using sql::SqlTarget;
+using sql::WriteSqlScript;
 namespace {
 
 int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

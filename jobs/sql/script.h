@@ -29,7 +29,7 @@
 #include "platform/result.h"
 #include "values/database_ref.h"
 
-namespace vko {
+namespace vko::sql {
 
 enum class SqlDialect { kSqlite, kPostgresql };
 
@@ -62,4 +62,4 @@ enum class SqlTarget {
 Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& choices,
                                  std::ostream& out, SqlTarget target = SqlTarget::kStream);
 
-}  // namespace vko
+}  // namespace vko::sql
