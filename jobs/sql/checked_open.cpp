@@ -13,14 +13,12 @@ constexpr size_t kCheckCacheBytes = 16 * 1024;
 
 }  // namespace
 
-Status OpenChecked(ReadOnlyEngine& engine, Dos& dos, const DatabaseRef& db) {
-  if (engine.Open() != OpenStatus::Opened) return Problem{"it is in use by another program"};
+Status CheckFindings(Dos& dos, const DatabaseRef& db) {
   // The check reads its files in runs of neighbouring records: through the
   // record cache it costs a file access a page instead of one a record.
   const std::unique_ptr<Dos> checkDos = CachedReads(dos, kCheckCacheBytes);
   const CheckReport report = CheckDatabase(*checkDos, db.dataDrive, db.databaseName);
   if (!report.clean()) {
-    engine.Close();
     std::string text = "the check found " + std::to_string(report.problemCount()) +
                        (report.problemCount() == 1 ? " problem" : " problems") +
                        " (vkotool recover mends what it can):";
@@ -28,6 +26,13 @@ Status OpenChecked(ReadOnlyEngine& engine, Dos& dos, const DatabaseRef& db) {
     return Problem{text};
   }
   return {};
+}
+
+Status OpenChecked(ReadOnlyEngine& engine, Dos& dos, const DatabaseRef& db) {
+  if (engine.Open() != OpenStatus::Opened) return Problem{"it is in use by another program"};
+  Status checked = CheckFindings(dos, db);
+  if (!checked) engine.Close();
+  return checked;
 }
 
 }  // namespace vko::sql

@@ -13,6 +13,9 @@ namespace vko::sql {
 // Opens `engine` (made over `dos` and `db`) and checks the database. A
 // problem names what was found: that another program has it, or the check's
 // findings, one a line; the engine is then closed.
+// The check alone, of a database whose lock the caller holds.
+Status CheckFindings(Dos& dos, const DatabaseRef& db);
+
 Status OpenChecked(ReadOnlyEngine& engine, Dos& dos, const DatabaseRef& db);
 
 }  // namespace vko::sql

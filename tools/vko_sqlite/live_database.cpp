@@ -1,0 +1,144 @@
+#include "tools/vko_sqlite/live_database.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+#include <sstream>
+
+#include "engine/definition.h"
+#include "engine/read_only.h"
+#include "jobs/sql/checked_open.h"
+#include "platform/compare_form.h"
+#include "platform/forwarding_dos.h"
+#include "platform/run_time_error.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_errors.h"
+
+namespace vko {
+namespace {
+
+// Locks taken through it are the caller's already.
+class HeldLockDos final : public ForwardingDos {
+ public:
+  using ForwardingDos::ForwardingDos;
+  std::unique_ptr<FileLock> LockDatabase(std::string_view) override {
+    return std::make_unique<FileLock>();
+  }
+};
+
+// The fields of a definition, as far as the tables' columns depend on them.
+std::string Shape(const DatabaseDefinition& def) {
+  std::ostringstream out;
+  out << def.detailFileCount << ';';
+  for (int f = 1; f <= def.fieldCount; ++f) {
+    const FieldDef& fd = def.fields[f];
+    out << fd.fileNumber << fd.type << fd.width << fd.name << ';';
+  }
+  return out.str();
+}
+
+bool KeyInSqlOrder(std::string_view key) {
+  const uint8_t* form = CompareFormTable(2);
+  for (char ch : key) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7e || (form != nullptr && form[c] != c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path) {
+  DatabaseArg arg;
+  std::string error;
+  if (!ParseDatabaseArg(path, arg, error)) return Problem{error};
+  std::shared_ptr<LiveDatabase> db(new LiveDatabase);
+  db->shown_ = path;
+  try {
+    db->dos_ = OpenDirectory(arg.directory, false);
+    db->unlocked_ = std::make_unique<HeldLockDos>(*db->dos_);
+    db->values_ = ToolDatabase(arg);
+    std::error_code ec;
+    db->directory_ = std::filesystem::absolute(arg.directory, ec).lexically_normal().string();
+    std::ostringstream why;
+    if (!HasDefinitionFile(*db->dos_, arg, "sql", path, why)) {
+      std::string text = why.str();
+      text = text.substr(text.find(": ", text.find(path)) + 2);
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return Problem{text};
+    }
+    const DatabaseRef ref = db->values_;
+    db->values_.definition = LoadDefinition(*db->dos_, ref.File(kDefinitionExtension));
+  } catch (const RunTimeError& e) {
+    return Problem{DescribeRunTimeError(e)};
+  }
+  db->shape_ = Shape(db->values_.definition);
+  return db;
+}
+
+std::string LiveDatabase::Signature() const {
+  namespace fs = std::filesystem;
+  std::string prefix = values_.databaseName + ".";
+  std::ostringstream out;
+  std::error_code ec;
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& e : fs::directory_iterator(directory_, ec)) {
+    std::string name = e.path().filename().string();
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind(prefix, 0) != 0) continue;
+    std::error_code ec2;
+    const auto size = fs::file_size(e.path(), ec2);
+    const auto time = fs::last_write_time(e.path(), ec2).time_since_epoch().count();
+    lines.push_back(name + " " + std::to_string(size) + " " + std::to_string(time));
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const std::string& l : lines) out << l << '\n';
+  return out.str();
+}
+
+Status LiveDatabase::Acquire() {
+  if (users_ > 0) {
+    ++users_;
+    return {};
+  }
+  try {
+    lock_ = dos_->LockDatabase(values_.dataDrive + values_.databaseName);
+    if (!lock_) return Problem{"it is in use by another program"};
+    const std::string signature = Signature();
+    if (signature != checked_) {
+      const DatabaseRef ref = values_;
+      DatabaseDefinition def = LoadDefinition(*dos_, ref.File(kDefinitionExtension));
+      if (Shape(def) != shape_) {
+        lock_.reset();
+        return Problem{"its fields changed since its tables were made; attach it again"};
+      }
+      values_.definition = def;
+      if (const Status checked = sql::CheckFindings(*unlocked_, ref); !checked) {
+        lock_.reset();
+        return checked;
+      }
+      // One walk of the keys tells whether the index order is SQL's.
+      ReadOnlyEngine engine(*unlocked_, ref);
+      engine.Open();
+      keysInSqlOrder_ = true;
+      for (engine.FirstKey(); !engine.index.atEnd && keysInSqlOrder_; engine.NextKey()) {
+        engine.ReadMaster();
+        keysInSqlOrder_ = KeyInSqlOrder(engine.FieldBytes(1));
+      }
+      checked_ = signature;
+    }
+  } catch (const RunTimeError& e) {
+    lock_.reset();
+    return Problem{DescribeRunTimeError(e)};
+  }
+  users_ = 1;
+  return {};
+}
+
+void LiveDatabase::Release() {
+  if (users_ > 0 && --users_ == 0) lock_.reset();
+}
+
+}  // namespace vko
