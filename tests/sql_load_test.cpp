@@ -510,6 +510,12 @@ TEST_F(SqlLoad, AJoinGivesTheRowsOfTheQuickList) {
       Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
         "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
   EXPECT_EQ(joined, listed);
+  // The same join on the live files through the extension.
+  const std::string live = Shell(
+      Tool() + " shell " + Q(data + "/CUSTOMER") + " -batch -noheader " +
+      Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
+        "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
+  EXPECT_EQ(live, listed);
 }
 
 // The SQLite extension (tools/vko_sqlite) reads the files where they lie.
@@ -762,6 +768,29 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
     usleep(10000);
   }
   EXPECT_EQ(text, "odds odds_1 odds_2\n\nchanged\n");
+}
+
+// vkotool shell hands its options and SQL to sqlite3, whose output it is.
+TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
+  const std::string db = Loaded("CUSTOMER");
+  const std::string query =
+      "SELECT c.city, count(*) AS orders, printf('%.2f', sum(o.amount)) AS total "
+      "FROM customer c "
+      "JOIN customer_1 o ON o.master = c.rec GROUP BY c.city ORDER BY c.city";
+  for (const std::string mode : {"-json", "-csv"}) {
+    int status = 1;
+    const std::string shown = Shell(Tool() + " shell " + Q(data_ + "/CUSTOMER") + " " + mode +
+                                        " " + Q(query) + " 2>&1",
+                                    &status);
+    EXPECT_EQ(status, 0) << shown;
+    const std::string loaded = Shell("sqlite3 " + mode + " " + Q(db) + " " + Q(query));
+    EXPECT_GT(std::count(loaded.begin(), loaded.end(), '\n'), 10) << loaded;
+    EXPECT_EQ(shown, loaded) << mode;
+  }
+  int status = 0;
+  const std::string missing = Shell(Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(missing.find("there is no such database"), std::string::npos) << missing;
 }
 
 }  // namespace
