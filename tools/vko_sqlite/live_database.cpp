@@ -10,6 +10,7 @@
 #include "engine/read_only.h"
 #include "jobs/sql/checked_open.h"
 #include "platform/compare_form.h"
+#include "platform/file_stamp.h"
 #include "platform/forwarding_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/database_name.h"
@@ -77,25 +78,34 @@ Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path
   return db;
 }
 
-std::string LiveDatabase::Signature() const {
+// The names, sizes and modification times of the database's files. The
+// directory is read again only when a file known from the last time is gone;
+// a file added later (a detail file's first record) changes the definition
+// file too.
+std::string LiveDatabase::Signature() {
   namespace fs = std::filesystem;
-  std::string prefix = values_.databaseName + ".";
-  std::ostringstream out;
+  const auto stamp = [](const std::string& path, std::string& out) {
+    const std::optional<std::string> seen = FileStamp(path);
+    if (!seen) return false;
+    out += path + " " + *seen + "\n";
+    return true;
+  };
+  std::string out;
+  bool known = !files_.empty();
+  for (const std::string& f : files_) known = known && stamp(f, out);
+  if (known) return out;
+  files_.clear();
+  out.clear();
+  const std::string prefix = values_.databaseName + ".";
   std::error_code ec;
-  std::vector<std::string> lines;
   for (const fs::directory_entry& e : fs::directory_iterator(directory_, ec)) {
-    std::string name = e.path().filename().string();
-    std::string upper = name;
+    std::string upper = e.path().filename().string();
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.rfind(prefix, 0) != 0) continue;
-    std::error_code ec2;
-    const auto size = fs::file_size(e.path(), ec2);
-    const auto time = fs::last_write_time(e.path(), ec2).time_since_epoch().count();
-    lines.push_back(name + " " + std::to_string(size) + " " + std::to_string(time));
+    if (upper.rfind(prefix, 0) == 0) files_.push_back(e.path().string());
   }
-  std::sort(lines.begin(), lines.end());
-  for (const std::string& l : lines) out << l << '\n';
-  return out.str();
+  std::sort(files_.begin(), files_.end());
+  for (const std::string& f : files_) stamp(f, out);
+  return out;
 }
 
 Status LiveDatabase::Acquire() {
@@ -108,6 +118,7 @@ Status LiveDatabase::Acquire() {
     if (!lock_) return Problem{"it is in use by another program"};
     const std::string signature = Signature();
     if (signature != checked_) {
+      idle_.clear();
       const DatabaseRef ref = values_;
       DatabaseDefinition def = LoadDefinition(*dos_, ref.File(kDefinitionExtension));
       if (Shape(def) != shape_) {
@@ -135,6 +146,21 @@ Status LiveDatabase::Acquire() {
   }
   users_ = 1;
   return {};
+}
+
+std::unique_ptr<ReadOnlyEngine> LiveDatabase::TakeEngine() {
+  if (!idle_.empty()) {
+    std::unique_ptr<ReadOnlyEngine> engine = std::move(idle_.back());
+    idle_.pop_back();
+    return engine;
+  }
+  auto engine = std::make_unique<ReadOnlyEngine>(*unlocked_, ref());
+  engine->Open();
+  return engine;
+}
+
+void LiveDatabase::GiveBack(std::unique_ptr<ReadOnlyEngine> engine) {
+  if (engine && engine->isOpen()) idle_.push_back(std::move(engine));
 }
 
 void LiveDatabase::Release() {

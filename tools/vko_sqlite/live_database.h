@@ -4,11 +4,15 @@
 // are kept out no longer than a query runs. At each lock it is checked as
 // vkotool sql checks it, unless its files are unchanged since the last
 // clean check (same names, sizes and modification times), so that a
-// database changed between two statements is read afresh.
+// database changed between two statements is read afresh (and engines kept
+// open from earlier statements are dropped).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/read_only.h"
 
 #include "platform/dos.h"
 #include "platform/result.h"
@@ -32,6 +36,12 @@ class LiveDatabase {
   Status Acquire();
   void Release();
 
+  // An engine open on the database for a cursor, between Acquire and
+  // Release. Engines given back are kept open for the next statement while
+  // the files stay unchanged, so that a statement costs no opening of files.
+  std::unique_ptr<ReadOnlyEngine> TakeEngine();
+  void GiveBack(std::unique_ptr<ReadOnlyEngine> engine);
+
   // Whether the key index order is the order SQL gives the key texts (every
   // key byte printable ASCII that its comparison form keeps), as last seen
   // by Acquire.
@@ -39,7 +49,7 @@ class LiveDatabase {
 
  private:
   LiveDatabase() = default;
-  std::string Signature() const;
+  std::string Signature();
 
   std::string shown_;
   std::string directory_;  // absolute
@@ -50,6 +60,8 @@ class LiveDatabase {
   std::unique_ptr<FileLock> lock_;
   int users_ = 0;
   std::string checked_;  // the signature of the last clean check
+  std::vector<std::string> files_;  // the database's files, as last found
+  std::vector<std::unique_ptr<ReadOnlyEngine>> idle_;
   bool keysInSqlOrder_ = false;
 };
 

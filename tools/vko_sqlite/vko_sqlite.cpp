@@ -271,10 +271,7 @@ int OpenCursor(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) {
   cursor->acquired = true;
   cursor->texts.emplace(*t.converter);
   const int rc = Guarded(vtab, t.db->shown(), [&] {
-    cursor->engine = std::make_unique<ReadOnlyEngine>(t.db->dos(), t.db->ref());
-    if (cursor->engine->Open() != OpenStatus::Opened) {
-      return Fail(vtab, t.db->shown() + ": it is in use by another program");
-    }
+    cursor->engine = t.db->TakeEngine();
     if (t.table.file > 0) cursor->engine->OpenDetail(t.table.file);
     return SQLITE_OK;
   });
@@ -289,8 +286,10 @@ int OpenCursor(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) {
 
 int CloseCursor(sqlite3_vtab_cursor* cur) {
   auto* c = reinterpret_cast<VkoCursor*>(cur);
-  c->engine.reset();
-  if (c->acquired) c->table->db->Release();
+  if (c->acquired) {
+    c->table->db->GiveBack(std::move(c->engine));
+    c->table->db->Release();
+  }
   delete c;
   return SQLITE_OK;
 }
