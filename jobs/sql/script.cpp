@@ -106,10 +106,13 @@ std::string ScriptHead(const std::vector<Table>& tables, const std::string& pgEn
   out << "BEGIN;\n";
   for (size_t k = 0; k < tables.size(); ++k) {
     const Table& t = tables[k];
-    out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  rec INTEGER PRIMARY KEY";
+    // PostgreSQL gets its keys after the rows, checked once for all.
+    out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  rec INTEGER "
+        << (pgEncoding.empty() ? "PRIMARY KEY" : "NOT NULL");
     if (k > 0) {
-      out << ",\n  master INTEGER NOT NULL REFERENCES " << SqlIdentifier(tables[0].name)
-          << " (rec),\n  seq INTEGER NOT NULL";
+      out << ",\n  master INTEGER NOT NULL";
+      if (pgEncoding.empty()) out << " REFERENCES " << SqlIdentifier(tables[0].name) << " (rec)";
+      out << ",\n  seq INTEGER NOT NULL";
     }
     for (const Column& c : t.columns) out << ",\n  " << SqlIdentifier(c.name) << " " << ColumnType(c);
     out << "\n);\n";
@@ -117,8 +120,15 @@ std::string ScriptHead(const std::vector<Table>& tables, const std::string& pgEn
   return out.str();
 }
 
-void WriteIndexes(const std::vector<Table>& tables, std::ostream& out) {
+void WriteIndexes(const std::vector<Table>& tables, bool keysAfterRows, std::ostream& out) {
   const Table& master = tables[0];
+  if (keysAfterRows) {
+    for (const Table& t : tables) out << "ALTER TABLE " << SqlIdentifier(t.name) << " ADD PRIMARY KEY (rec);\n";
+    for (size_t k = 1; k < tables.size(); ++k) {
+      out << "ALTER TABLE " << SqlIdentifier(tables[k].name) << " ADD FOREIGN KEY (master) REFERENCES "
+          << SqlIdentifier(master.name) << " (rec);\n";
+    }
+  }
   out << "CREATE INDEX " << SqlIdentifier(master.name + "_key") << " ON "
       << SqlIdentifier(master.name) << " (" << SqlIdentifier(master.columns[0].name) << ");\n";
   for (size_t k = 1; k < tables.size(); ++k) {
@@ -268,10 +278,10 @@ Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& cho
       if (!rows[t]->CopyTo(out)) return Problem{"the temporary file of the rows could not be read"};
       if (copy) out << "\\.\n";
     }
-    WriteIndexes(tables, out);
+    WriteIndexes(tables, copy, out);
     out << "COMMIT;\n";
   } else {
-    WriteIndexes(tables, out);
+    WriteIndexes(tables, copy, out);
     out << "COMMIT;\n";
     // Every precision has two digits (15 to 43, the widest a stored number
     // needs), so the head keeps the length it was first written with.
