@@ -281,6 +281,17 @@ class PostgresServer {
 
 std::string Tool() { return testing::ProgramDir() + "/vkotool"; }
 
+// What a command that loads the extension into a program of the system
+// needs in front of it: in a sanitized build the extension wants the
+// sanitizer's run-time loaded first.
+std::string WithExtension() {
+#ifdef VKO_SANITIZER_RUNTIME
+  return "LD_PRELOAD=" VKO_SANITIZER_RUNTIME " ASAN_OPTIONS=detect_leaks=0 ";
+#else
+  return "";
+#endif
+}
+
 // The fixture: two detail files, equal keys, empty dates, negative numbers,
 // accented texts, quotes, the largest numbers the format holds.
 void MakeFixture(const std::string& dir) {
@@ -512,7 +523,7 @@ TEST_F(SqlLoad, AJoinGivesTheRowsOfTheQuickList) {
   EXPECT_EQ(joined, listed);
   // The same join on the live files through the extension.
   const std::string live = Shell(
-      Tool() + " shell " + Q(data + "/CUSTOMER") + " -batch -noheader " +
+      WithExtension() + Tool() + " shell " + Q(data + "/CUSTOMER") + " -batch -noheader " +
       Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
         "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
   EXPECT_EQ(live, listed);
@@ -537,7 +548,7 @@ class SqlExtension : public ::testing::Test {
   // (the statements, one a -cmd); standard error follows standard output.
   std::string Sqlite(const std::string& base, const std::vector<std::string>& sql,
                      int* status = nullptr, const std::string& options = "") {
-    std::string command = "sqlite3 -bail " + options + " -cmd " + Q(".load " + Extension()) +
+    std::string command = WithExtension() + "sqlite3 -bail " + options + " -cmd " + Q(".load " + Extension()) +
                           " -cmd " + Q("SELECT vko_attach(" + Q2(data_ + "/" + base) + ")");
     for (size_t i = 0; i + 1 < sql.size(); ++i) command += " -cmd " + Q(sql[i]);
     command += " :memory: " + Q(sql.empty() ? std::string(".quit") : sql.back()) + " 2>&1";
@@ -623,7 +634,7 @@ TEST_F(SqlExtension, PythonReadsTheSameRows) {
                            "    print(t, len(live), 'same' if live == want else 'differs: %r %r' % (live, want))\n";
   int status = 1;
   const std::string out =
-      Shell(python + " " + Q(script) + " " + Q(Extension()) + " " + Q(data_ + "/ODDS") + " " + Q(db) + " 2>&1", &status);
+      Shell(WithExtension() + python + " " + Q(script) + " " + Q(Extension()) + " " + Q(data_ + "/ODDS") + " " + Q(db) + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "odds 4 same\nodds_1 3 same\nodds_2 3 same\n");
 }
@@ -739,7 +750,7 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
   // sqlite3 reads its statements from the pipe; the first is answered
   // before the change is made.
   const std::string command =
-      "sqlite3 -bail -cmd " + Q(".load " + Extension()) + " -cmd " +
+      WithExtension() + "sqlite3 -bail -cmd " + Q(".load " + Extension()) + " -cmd " +
       Q("SELECT vko_attach(" + Q2(data_ + "/ODDS") + ")") + " :memory: < " + Q(fifo) + " > " +
       Q(out) + " 2>&1 &";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -779,7 +790,7 @@ TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
       "JOIN customer_1 o ON o.master = c.rec GROUP BY c.city ORDER BY c.city";
   for (const std::string mode : {"-json", "-csv"}) {
     int status = 1;
-    const std::string shown = Shell(Tool() + " shell " + Q(data_ + "/CUSTOMER") + " " + mode +
+    const std::string shown = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/CUSTOMER") + " " + mode +
                                         " " + Q(query) + " 2>&1",
                                     &status);
     EXPECT_EQ(status, 0) << shown;
@@ -788,7 +799,7 @@ TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
     EXPECT_EQ(shown, loaded) << mode;
   }
   int status = 0;
-  const std::string missing = Shell(Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
+  const std::string missing = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(missing.find("there is no such database"), std::string::npos) << missing;
 }
