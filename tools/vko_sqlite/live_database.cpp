@@ -78,7 +78,7 @@ Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path
   return db;
 }
 
-// The names, sizes and modification times of the database's files. The
+// The sizes, modification times and file numbers of the database's files. The
 // directory is read again only when a file known from the last time is gone;
 // a file added later (a detail file's first record) changes the definition
 // file too.
@@ -101,7 +101,11 @@ std::string LiveDatabase::Signature() {
   for (const fs::directory_entry& e : fs::directory_iterator(directory_, ec)) {
     std::string upper = e.path().filename().string();
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.rfind(prefix, 0) == 0) files_.push_back(e.path().string());
+    if (upper.rfind(prefix, 0) != 0) continue;
+    const std::string ext = upper.substr(prefix.size());
+    bool data = ext == kDefinitionExtension || ext == kIndexExtension || ext == kMasterExtension;
+    for (int k = 1; k <= kMaxDetailFiles; ++k) data = data || ext == DetailExtension(k);
+    if (data) files_.push_back(e.path().string());
   }
   std::sort(files_.begin(), files_.end());
   for (const std::string& f : files_) stamp(f, out);
