@@ -696,6 +696,33 @@ TEST_F(SqlExtension, KeysOfMixedCaseKeepSqlsOrder) {
   }
 }
 
+// charset= gives the texts in another set; one it cannot hold is an error
+// naming the record and the field.
+TEST_F(SqlExtension, CharsetArgumentConvertsTexts) {
+  const std::string odds = Q2(data_ + "/ODDS");
+  struct Case {
+    const char* charset;
+    const char* hex;
+  };
+  for (const Case& c : {Case{"UTF-8", "4DC3BC6C6C657220262053C3B6686E65"},
+                        Case{"ISO-8859-1", "4DFC6C6C657220262053F6686E65"},
+                        Case{"PC", "4D816C6C65722026205394686E65"}}) {
+    const std::string out = Sqlite("ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds +
+                                                ", charset='" + c.charset + "')",
+                                            "SELECT hex(name) FROM t WHERE rec = 1"});
+    EXPECT_EQ(out.substr(out.find('\n') + 1), std::string(c.hex) + "\n") << c.charset;
+  }
+  int status = 0;
+  const std::string out = Sqlite("ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds +
+                                              ", charset=ASCII)",
+                                          "SELECT name FROM t WHERE rec = 3"},
+                                 &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("ODDS: master record 3: field NAME holds a character that ASCII cannot hold"),
+            std::string::npos)
+      << out;
+}
+
 // Refused as vkotool sql refuses, naming the database; a write is refused
 // with the way records are changed.
 TEST_F(SqlExtension, RefusesWhatVkotoolSqlRefuses) {
