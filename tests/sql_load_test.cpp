@@ -1,7 +1,9 @@
 // vkotool sql end to end: the demo database and a fixture of awkward values
 // written in both dialects, loaded into sqlite3 and into a PostgreSQL server
 // started for the test, and every value, row count and chain order read
-// back and compared with what the database's own files hold.
+// back and compared with what the database's own files hold. Then the
+// SQLite extension, loaded into sqlite3 and Python, against the loaded
+// script's tables, and vkotool shell.
 //
 // PostgreSQL runs from its own data directory under the build tree with only
 // a local socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
