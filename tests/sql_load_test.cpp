@@ -5,8 +5,8 @@
 // SQLite extension, loaded into sqlite3 and Python, against the loaded
 // script's tables, and vkotool shell.
 //
-// PostgreSQL runs from its own data directory under the build tree with only
-// a local socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
+// PostgreSQL runs from a directory of its own under /tmp with only a local
+// socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
 // installation the tests are skipped, unless VKO_REQUIRE_SQL_SERVERS is set
 // (as CI sets it), when that is a failure.
 #include <gtest/gtest.h>
@@ -112,16 +112,16 @@ std::vector<Rows> FilesHold(const std::string& dir, const std::string& base) {
     return text.substr(text.find_first_not_of(' '));
   };
   for (int k = 1; k <= def.detailFileCount; ++k) engine.OpenDetail(k);
-  for (engine.FirstKey(); !engine.index.atEnd; engine.NextKey()) {
-    engine.ReadMaster();
-    std::vector<std::string> row{std::to_string(engine.masterRecord)};
+  for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+    engine.ReadMaster(at.record);
+    std::vector<std::string> row{std::to_string(engine.masterRecord())};
     for (int f = 1; f <= def.masterFieldCount; ++f) row.push_back(value(f));
     tables[0].push_back(row);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       int seq = 0;
-      for (engine.FirstDetail(k); engine.channel(k).status == StatusOk; engine.NextDetail(k)) {
-        std::vector<std::string> d{std::to_string(engine.channel(k).detailRecord),
-                                   std::to_string(engine.masterRecord), std::to_string(++seq)};
+      for (engine.FirstDetail(k); engine.detail(k).valid(); engine.NextDetail(k)) {
+        std::vector<std::string> d{std::to_string(engine.detail(k).record),
+                                   std::to_string(engine.masterRecord()), std::to_string(++seq)};
         const DetailFileDef& file = def.detail[k];
         for (int f = file.firstField; f < file.firstField + file.detailFieldCount; ++f) {
           d.push_back(value(f));
@@ -218,21 +218,16 @@ class PostgresServer {
     }
     bin_ = fs::path(initdb).parent_path().string();
     asRoot_ = geteuid() == 0;
-    dir_ = (fs::current_path() / "tests" / ("pg-sql-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    if (asRoot_) {
-      // The server does not run as root; its own user must reach the directory.
-      Shell("chown postgres " + Q(dir_));
-      int reach = 1;
-      Shell(Run("test -w " + Q(dir_)), &reach);
-      if (reach != 0) {
-        fs::remove_all(dir_);
-        char pattern[] = "/tmp/vko-pg-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        Shell("chmod 755 " + Q(dir_) + " && chown postgres " + Q(dir_));
-      }
+    // A directory of its own under /tmp, which the server's user can enter
+    // wherever the checkout sits (a build tree under a chmod 700 directory
+    // is out of its reach), and short enough for the socket's path.
+    char pattern[] = "/tmp/vko-pg-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      why = "no directory for the server under /tmp";
+      return false;
     }
+    dir_ = pattern;
+    Shell("chmod 755 " + Q(dir_) + (asRoot_ ? " && chown postgres " + Q(dir_) : ""));
     port_ = std::to_string(20000 + getpid() % 20000);
     int status = 1;
     const std::string log = Shell(Run(bin_ + "/initdb -D " + Q(dir_ + "/data") +
@@ -263,17 +258,23 @@ class PostgresServer {
   }
 
   // psql on database `db` with `options`, reading `input` (a file) when given.
+  // What it says on its error output goes to psql.err, not into what it
+  // returns, so that a query's answer holds nothing else; a load (with
+  // `input`) returns both, for its diagnostics.
   std::string Psql(const std::string& db, const std::string& options, int* status,
                    const std::string& input = "") const {
     return Shell(Run(bin_ + "/psql -X -q -h " + Q(dir_) + " -p " + port_ + " -U vko -d " + db +
                      " -v ON_ERROR_STOP=1 " + options) +
-                     (input.empty() ? "" : " < " + Q(input)) + " 2>&1",
+                     (input.empty() ? " 2>>" + Q(dir_ + "/psql.err") : " < " + Q(input) + " 2>&1"),
                  status);
   }
 
  private:
+  // `command` run from the server's directory, as the server's user when the
+  // test runs as root.
   std::string Run(const std::string& command) const {
-    return asRoot_ ? "runuser -u postgres -- sh -c " + Q(command) : command;
+    const std::string here = "cd " + Q(dir_) + " && ";
+    return asRoot_ ? here + "runuser -u postgres -- sh -c " + Q(command) : here + command;
   }
 
   std::string bin_, dir_, port_;
@@ -328,9 +329,8 @@ void MakeFixture(const std::string& dir) {
         {"ZULU", "", -0.001, PackDate(255, 12, 31), 123456789012345.0},
     };
     for (const Master& m : masters) {
-      e.index().searchKey = PadText(m.key, 8);
-      e.FindByKey();
-      e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+      e.FindByKey(PadText(m.key, 8));
+      e.ClearMaster();
       e.SetFieldBytes(1, PadText(m.key, 8));
       e.SetFieldBytes(2, PadText(pc(m.name), 20));
       e.SetFieldBytes(3, number(m.amount));
@@ -340,11 +340,9 @@ void MakeFixture(const std::string& dir) {
     }
     // Detail record of file k under master r with its fields' bytes.
     const auto link = [&](int r, int k, const std::vector<std::string>& fields) {
-      e.state.masterRecord = static_cast<int16_t>(r);
-      e.ReadMaster();
+      e.ReadMaster(static_cast<int16_t>(r));
       e.SelectDetailFile(k);
-      e.state.chainValue = fields[0];
-      e.PrepareDetail();
+      e.PrepareDetail(fields[0]);
       const int first = e.definition().detail[k].firstField;
       for (size_t i = 0; i < fields.size(); ++i) e.SetFieldBytes(first + static_cast<int>(i), fields[i]);
       e.LinkDetail();

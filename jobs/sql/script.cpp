@@ -77,13 +77,13 @@ class RowFile {
 template <typename Row>
 void Walk(ReadOnlyEngine& engine, const DatabaseDefinition& def, Row&& row) {
   for (int k = 1; k <= def.detailFileCount; ++k) engine.OpenDetail(k);
-  for (engine.FirstKey(); !engine.index.atEnd; engine.NextKey()) {
-    engine.ReadMaster();
-    if (!row(0, engine.masterRecord, 0)) return;
+  for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+    engine.ReadMaster(at.record);
+    if (!row(0, at.record, 0)) return;
     for (int k = 1; k <= def.detailFileCount; ++k) {
       int seq = 0;
-      for (engine.FirstDetail(k); engine.channel(k).status == StatusOk; engine.NextDetail(k)) {
-        if (!row(k, engine.channel(k).detailRecord, ++seq)) return;
+      for (engine.FirstDetail(k); engine.detail(k).valid(); engine.NextDetail(k)) {
+        if (!row(k, engine.detail(k).record, ++seq)) return;
       }
     }
   }

@@ -3,15 +3,17 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/copy/copy_job.h"
+#include "jobs/import/copy_job.h"
 #include "modules/copy/copy_messages.h"
 #include "values/format_number.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::copy {
+using namespace importing;
+
 
 using namespace copy_messages;
 
@@ -264,24 +266,17 @@ class CopyDialogue {
 
 }  // namespace
 
-ModuleSpec CopySpecModule() {
-  ModuleSpec spec;
-  spec.moduleName = "COPY2";
-  spec.programFile = "VKOCOPY2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kCopyModuleSpec{
+    .moduleName = "COPY2",
+    .programFile = "VKOCOPY2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .restarts = true,
+};
 
 int RunCopyModule(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return CopyDialogue(frame).Run(); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    return TransferStep(frame, TransferVariant::kFull);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return CopyDialogue(frame).Run(); },
+                           .beforeExit = [&] { frame.kernel().PrinterOff(); }});
 }
 
-}  // namespace vko
+}  // namespace vko::copy

@@ -9,13 +9,13 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::statistics {
 
 // The statistics module's frame: page 513, the short transfer.
-ModuleSpec StatisticsSpec();
+extern const ModuleSpec kStatisticsSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.
 int RunStatistics(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::statistics

@@ -67,7 +67,7 @@ Result<DateStyle> ConfiguredDateStyle() {
   if (!config.error.empty()) return Problem{config.error};
   DateStyle style;
   style.format = config.dateFormat.value_or(5);
-  style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  style.monthNames = MonthNamesFromText(kDefaultMonthNames);
   style.today = TodayStoredDate();
   return style;
 }
@@ -97,9 +97,9 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
     return UsageError(kExtractCommand, "give a database and the name of the extract", err);
   }
   if (sort.empty()) return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
-  DatabaseArg dbArg;
-  std::string error;
-  if (!ParseDatabaseArg(positional[0], dbArg, error)) return UsageError(kExtractCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
+  DatabaseArg dbArg = std::move(parsed).value();
   std::string name = positional[1];
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(name)) {
@@ -155,8 +155,7 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   const ExtractMade& m = made.value();
   const FieldDef& sorted = db.definition.fields[static_cast<size_t>(request.sortField)];
-  std::string sortName = sorted.name;
-  while (!sortName.empty() && (sortName.back() == '.' || sortName.back() == ' ')) sortName.pop_back();
+  const std::string sortName = BareFieldName(sorted);
   out << "wrote " << dbArg.directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
       << (m.entries == 1 ? " entry, " : " entries, ")
       << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"

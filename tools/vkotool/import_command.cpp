@@ -5,13 +5,16 @@
 
 #include "engine/create_database.h"
 #include "engine/definition.h"
-#include "modules/copy/copy_job.h"
+#include "jobs/import/copy_job.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
+using namespace importing;
+
 namespace {
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -51,12 +54,6 @@ const Command kImportCommand = {
 namespace {
 
 constexpr size_t kLargestFixedInput = size_t{256} << 20;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // An item reader over a host file read as it goes.
 std::unique_ptr<TextReader> HostReader(const std::string& path) {
@@ -98,9 +95,9 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (positional.size() != 3) {
     return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
   }
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(positional[0], db, error)) return UsageError(kImportCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kImportCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;
   const std::string& name = positional[0];

@@ -2,13 +2,15 @@
 #include <charconv>
 
 #include "engine/definition.h"
-#include "frame/common_block.h"
+#include "values/screen_limits.h"
 #include "platform/config.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/mask_file.h"
+#include "jobs/mask/mask_file.h"
 
 namespace vko {
+using namespace mask;
+
 namespace {
 
 int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -78,9 +80,9 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
   if (words.size() != 2) return UsageError(kMaskCommand, "name the database and the mask", err);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], db, error)) return UsageError(kMaskCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kMaskCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::string name = words[1];
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
