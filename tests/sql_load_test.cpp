@@ -675,9 +675,8 @@ TEST_F(SqlExtension, KeysOfMixedCaseKeepSqlsOrder) {
   std::unique_ptr<Dos> dos = OpenDirectory(data_, false);
   testing::WithDatabase(*dos, "ODDS", [&](Engine& e) {
     for (const char* key : {"alpha", "Beta", "ALPHA2", "b"}) {
-      e.index().searchKey = PadText(key, 8);
-      e.FindByKey();
-      e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+      e.FindByKey(PadText(key, 8));
+      e.ClearMaster();
       e.SetFieldBytes(1, PadText(key, 8));
       e.SetFieldBytes(3, *EncodeMbf(1));
       e.SetFieldBytes(5, *EncodeMbf(1));
@@ -791,8 +790,7 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
   }
   std::unique_ptr<Dos> dos = OpenDirectory(data_, false);
   testing::WithDatabase(*dos, "ODDS", [&](Engine& e) {
-    e.state.masterRecord = 4;
-    e.ReadMaster();
+    e.ReadMaster(4);
     e.SetFieldBytes(2, PadText("changed", 20));
     e.WriteMaster();
   });

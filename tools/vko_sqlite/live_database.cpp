@@ -1,8 +1,6 @@
 #include "tools/vko_sqlite/live_database.h"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <vector>
 #include <sstream>
 
@@ -12,9 +10,11 @@
 #include "platform/compare_form.h"
 #include "platform/file_stamp.h"
 #include "platform/forwarding_dos.h"
+#include "platform/host_path.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/tool_errors.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
@@ -51,17 +51,16 @@ bool KeyInSqlOrder(std::string_view key) {
 }  // namespace
 
 Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path) {
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(path, arg, error)) return Problem{error};
+  Result<DatabaseArg> parsed = ParseDatabaseArg(path);
+  if (!parsed) return Problem{parsed.problem()};
+  const DatabaseArg arg = std::move(parsed).value();
   std::shared_ptr<LiveDatabase> db(new LiveDatabase);
   db->shown_ = path;
   try {
     db->dos_ = OpenDirectory(arg.directory, false);
     db->unlocked_ = std::make_unique<HeldLockDos>(*db->dos_);
     db->values_ = ToolDatabase(arg);
-    std::error_code ec;
-    db->directory_ = std::filesystem::absolute(arg.directory, ec).lexically_normal().string();
+    db->directory_ = AbsoluteHostPath(arg.directory);
     std::ostringstream why;
     if (!HasDefinitionFile(*db->dos_, arg, "sql", path, why)) {
       std::string text = why.str();
@@ -83,7 +82,6 @@ Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path
 // a file added later (a detail file's first record) changes the definition
 // file too.
 std::string LiveDatabase::Signature() {
-  namespace fs = std::filesystem;
   const auto stamp = [](const std::string& path, std::string& out) {
     const std::optional<std::string> seen = FileStamp(path);
     if (!seen) return false;
@@ -97,15 +95,13 @@ std::string LiveDatabase::Signature() {
   files_.clear();
   out.clear();
   const std::string prefix = values_.databaseName + ".";
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(directory_, ec)) {
-    std::string upper = e.path().filename().string();
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& name : HostDirectoryNames(directory_)) {
+    const std::string upper = Upper(name);
     if (upper.rfind(prefix, 0) != 0) continue;
     const std::string ext = upper.substr(prefix.size());
     bool data = ext == kDefinitionExtension || ext == kIndexExtension || ext == kMasterExtension;
     for (int k = 1; k <= kMaxDetailFiles; ++k) data = data || ext == DetailExtension(k);
-    if (data) files_.push_back(e.path().string());
+    if (data) files_.push_back(JoinHostPath(directory_, name));
   }
   std::sort(files_.begin(), files_.end());
   for (const std::string& f : files_) stamp(f, out);
@@ -138,8 +134,9 @@ Status LiveDatabase::Acquire() {
       ReadOnlyEngine engine(*unlocked_, ref);
       engine.Open();
       keysInSqlOrder_ = true;
-      for (engine.FirstKey(); !engine.index.atEnd && keysInSqlOrder_; engine.NextKey()) {
-        engine.ReadMaster();
+      for (KeyPosition at = engine.FirstKey(); !at.atEnd && keysInSqlOrder_;
+           at = engine.NextKey()) {
+        engine.ReadMaster(at.record);
         keysInSqlOrder_ = KeyInSqlOrder(engine.FieldBytes(1));
       }
       checked_ = signature;

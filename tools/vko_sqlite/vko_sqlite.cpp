@@ -34,7 +34,6 @@
 #include "jobs/sql/names.h"
 #include "jobs/sql/table_args.h"
 #include "jobs/sql/tables.h"
-#include "platform/compare_form.h"
 #include "platform/export_charset.h"
 #include "platform/pc_charset.h"
 #include "platform/run_time_error.h"
@@ -318,47 +317,20 @@ bool IsUtf8OrPc(const std::string& charset) {
   return n == "UTF8" || n == "PC";
 }
 
-bool Search(IndexCursor& index, const std::string& key, int length, int16_t& master) {
-  index.searchKey = key;
-  index.compareLength = length;
-  index.wildcardAllowed = false;
-  FindKey(index, master);
-  return index.found;
-}
-
-// Puts the index cursor on the first live key at or after `key` in the
-// index order, comparing `length` bytes. The index finds the leftmost key
-// equal over a length; the first one above is found among the keys sharing
-// the longest prefix with `key`, trying the next letters of the comparison
-// form in order. atEnd when there is none.
-void SeekAtLeast(IndexCursor& index, const std::string& key, int length, int16_t& master) {
-  if (Search(index, key, length, master)) return;
-  const uint8_t* form = CompareFormTable(2);
-  for (int l = length - 1; l >= 0; --l) {
-    std::string probe = key;
-    const int from = form[static_cast<unsigned char>(key[static_cast<size_t>(l)])] + 1;
-    for (int c = from; c < 255; ++c) {
-      if (form[c] != c) continue;
-      probe[static_cast<size_t>(l)] = static_cast<char>(c);
-      if (Search(index, probe, l + 1, master)) return;
-    }
-  }
-  index.atEnd = true;
-}
-
-// Moves a key walk on to the next master within the bound, or to the end.
-void SettleKey(VkoCursor& c) {
+// Takes the master a key walk reached when it is within the bound, else
+// ends the walk.
+void SettleKey(VkoCursor& c, KeyPosition at) {
   ReadOnlyEngine& e = *c.engine;
-  if (e.index.atEnd) {
+  if (at.atEnd) {
     c.eof = true;
     return;
   }
-  e.ReadMaster();
+  e.ReadMaster(at.record);
   if (c.highLength > 0 && CompareKeys(e.FieldBytes(1), c.high, c.highLength) > 0) {
     c.eof = true;
     return;
   }
-  c.master = e.masterRecord;
+  c.master = at.record;
 }
 
 // Steps a detail table's walk: the next record of the current chain, else
@@ -374,8 +346,8 @@ void SettleDetail(VkoCursor& c, bool first) {
       e.NextDetail(k);
     }
     first = false;
-    if (e.channel(k).status == StatusOk) {
-      c.rec = e.channel(k).detailRecord;
+    if (e.detail(k).valid()) {
+      c.rec = e.detail(k).record;
       ++c.seq;
       return;
     }
@@ -383,8 +355,7 @@ void SettleDetail(VkoCursor& c, bool first) {
       c.eof = true;
       return;
     }
-    e.NextKey();
-    SettleKey(c);
+    SettleKey(c, e.NextKey());
     if (c.eof) return;
     first = true;
   }
@@ -396,17 +367,15 @@ void NextMaster(VkoCursor& c) {
       c.eof = true;
       return;
     }
-    c.engine->masterRecord = c.list[c.listAt];
-    c.engine->ReadMaster();
-    c.rec = c.master = c.engine->masterRecord;
+    c.engine->ReadMaster(c.list[c.listAt]);
+    c.rec = c.master = c.list[c.listAt];
     return;
   }
   if (c.single) {
     c.eof = true;
     return;
   }
-  c.engine->NextKey();
-  SettleKey(c);
+  SettleKey(c, c.engine->NextKey());
   c.rec = c.master;
 }
 
@@ -442,21 +411,19 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
       c.single = true;
       c.oneRow = true;
       if (!detail) {
-        e.masterRecord = static_cast<int16_t>(n);
-        e.ReadMaster();
+        e.ReadMaster(static_cast<int16_t>(n));
         c.rec = c.master = n;
         return SQLITE_OK;
       }
       // A live detail record: its owner's chain gives its position.
       e.ReadDetailRecord(t.table.file, static_cast<int16_t>(n));
-      const std::string& buffer = e.channel(t.table.file).buffer;
+      const std::string_view buffer = e.detailBytes(t.table.file);
       const int owner = GetInt16(buffer, kOwnerAt);
       if (buffer[kStatusAt] != kLiveRecord || owner < 1 || owner > def.masterCount) {
         c.eof = true;
         return SQLITE_OK;
       }
-      e.masterRecord = static_cast<int16_t>(owner);
-      e.ReadMaster();
+      e.ReadMaster(static_cast<int16_t>(owner));
       c.master = owner;
       for (SettleDetail(c, true); !c.eof && c.rec != n; SettleDetail(c, false)) {
       }
@@ -470,8 +437,7 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
         return SQLITE_OK;
       }
       c.single = true;
-      e.masterRecord = static_cast<int16_t>(n);
-      e.ReadMaster();
+      e.ReadMaster(static_cast<int16_t>(n));
       c.master = n;
       SettleDetail(c, true);
       return SQLITE_OK;
@@ -529,12 +495,7 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
         }
       }
     }
-    if (low) {
-      SeekAtLeast(e.index, *low, lowLength, e.masterRecord);
-    } else {
-      e.FirstKey();
-    }
-    SettleKey(c);
+    SettleKey(c, low ? e.FindAtLeast(*low, lowLength) : e.FirstKey());
     if ((mode & kOrdered) && !ranges && !c.eof) {
       // The index folds case and accents: the masters of the walk, sorted
       // by their key texts as SQL compares them.
@@ -542,9 +503,8 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
       while (!c.eof) {
         std::string key;
         c.texts->Convert(e.FieldBytes(1), key);
-        keyed.emplace_back(std::move(key), e.masterRecord);
-        e.NextKey();
-        SettleKey(c);
+        keyed.emplace_back(std::move(key), e.masterRecord());
+        SettleKey(c, e.NextKey());
       }
       std::stable_sort(keyed.begin(), keyed.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -552,9 +512,8 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
       c.fromList = true;
       c.eof = false;
       c.listAt = 0;
-      e.masterRecord = c.list[0];
-      e.ReadMaster();
-      c.master = e.masterRecord;
+      e.ReadMaster(c.list[0]);
+      c.master = c.list[0];
     }
     if (c.eof) return SQLITE_OK;
     if (detail) {

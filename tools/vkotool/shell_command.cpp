@@ -1,8 +1,8 @@
 // vkotool shell: the sqlite3 shell with the SQLite extension loaded and a
 // database attached (tools/vko_sqlite says what its tables hold).
-#include <filesystem>
 #include <iostream>
 
+#include "platform/host_path.h"
 #include "platform/run_program.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -67,9 +67,9 @@ std::string SqlString(const std::string& text) {
 int RunShell(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) return UsageError(kShellCommand, "name the database to query", err);
   const std::string& name = args[0];
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(name, arg, error)) return UsageError(kShellCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(name);
+  if (!parsed) return UsageError(kShellCommand, parsed.problem(), err);
+  const DatabaseArg arg = std::move(parsed).value();
   std::unique_ptr<Dos> dos = OpenDirectory(arg.directory, false);
   if (!HasDefinitionFile(*dos, arg, "shell", name, err)) return kExitFailure;
 
@@ -78,19 +78,19 @@ int RunShell(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "vkotool shell: sqlite3 is not installed (Debian package sqlite3)\n";
     return kExitFailure;
   }
-  namespace fs = std::filesystem;
-  const fs::path here = RunningProgramDirectory();
+  const std::string here = RunningProgramDirectory();
+  const std::string besideLib = AbsoluteHostPath(JoinHostPath(JoinHostPath(here, ".."), "lib"));
   std::string extension;
-  for (const fs::path& dir : {here, here / ".." / "lib", fs::path(VKO_LIB_DIR)}) {
-    std::error_code ec;
-    if (fs::is_regular_file(dir / "vko_sqlite.so", ec)) {
-      extension = (dir / "vko_sqlite").lexically_normal().string();
+  for (const std::string& dir : {here, besideLib, std::string(VKO_LIB_DIR)}) {
+    const std::string file = JoinHostPath(dir, "vko_sqlite.so");
+    if (HostPathExists(file) && !IsHostDirectory(file)) {
+      extension = AbsoluteHostPath(JoinHostPath(dir, "vko_sqlite"));
       break;
     }
   }
   if (extension.empty()) {
     err << "vkotool shell: the SQLite extension vko_sqlite.so is neither beside vkotool, nor in "
-        << (here / ".." / "lib").lexically_normal().string() << " or " << VKO_LIB_DIR << "\n";
+        << besideLib << " or " << VKO_LIB_DIR << "\n";
     return kExitFailure;
   }
 
