@@ -22,14 +22,18 @@ class CopyRun {
       : engine_(engine), spec_(spec), def_(def), style_(style), observer_(observer) {}
 
   // Works on one input record; false when the run must stop.
-  bool Record(const std::vector<std::string>& texts) {
+  // `number` counts the input records from 1.
+  bool Record(const std::vector<std::string>& texts, int number) {
     texts_ = &texts;
+    record_ = number;
     Convert();
     const std::string& keyText = texts[static_cast<size_t>(spec_.keyColumn)];
     const std::string key = Stored(spec_.keyColumn);
     // A key of bytes 255 alone is the key index's mark of an empty slot:
-    // no record can have it.
-    if (IsBlank(keyText) || key.find_first_not_of('\xFF') == std::string::npos) {
+    // no record can have it. A key or identifying value that did not read
+    // finds nothing that is meant.
+    if (IsBlank(keyText) || key.find_first_not_of('\xFF') == std::string::npos ||
+        Unread(spec_.keyColumn) || Unread(spec_.identifyingColumn)) {
       Log(CopyLogLine(CopyLogKind::NoKey));
       return true;
     }
@@ -97,16 +101,30 @@ class CopyRun {
 
   const FieldDef& Target(size_t i) const { return def_.fields[spec_.columns[i].target]; }
 
-  // Every column's converted value; dates that are no dates are logged once.
+  bool Unread(int column) const {
+    return column >= 0 && converted_[static_cast<size_t>(column)].unread;
+  }
+
+  // A value not taken, logged with its record and column, and counted.
+  void LogValue(CopyLogKind kind, size_t column, int field = 0) {
+    CopyLogLine line(kind);
+    line.text = (*texts_)[column];
+    line.record = record_;
+    line.column = static_cast<int>(column) + 1;
+    line.field = field;
+    Log(line);
+    ++counts.valuesNotTaken;
+  }
+
+  // Every column's converted value; a text that is no value of its field's
+  // type is logged once, here.
   void Convert() {
     converted_.assign(spec_.columns.size(), ConvertedValue{});
     for (size_t i = 0; i < spec_.columns.size(); ++i) {
       if (spec_.columns[i].target == 0) continue;
       converted_[i] = ConvertColumn((*texts_)[i], Target(i), spec_.dateFormat, style_);
-      if (converted_[i].badDate) {
-        CopyLogLine line(CopyLogKind::BadDate);
-        line.text = (*texts_)[i];
-        Log(line);
+      if (converted_[i].unread) {
+        LogValue(Target(i).type == 'D' ? CopyLogKind::BadDate : CopyLogKind::BadNumber, i);
       }
     }
   }
@@ -143,14 +161,10 @@ class CopyRun {
       const int f = spec_.columns[i].target;
       if (f == 0 || def_.fields[f].fileNumber != file) continue;
       if (file == 0 ? (f < 2 || f > def_.masterFieldCount) : f == first) continue;
+      if (converted_[i].unread) continue;  // logged; the field keeps its value
       const AppliedValue v =
           ApplyColumn(def_.fields[f], spec_.columns[i].op, converted_[i], engine_.FieldBytes(f));
-      if (v.overflow) {
-        CopyLogLine line(CopyLogKind::NumberTooLarge);
-        line.text = (*texts_)[i];
-        line.field = f;
-        Log(line);
-      }
+      if (v.overflow) LogValue(CopyLogKind::NumberTooLarge, i, f);
       engine_.SetFieldBytes(f, v.bytes);
     }
   }
@@ -172,7 +186,7 @@ class CopyRun {
   // the master unchanged after all.
   bool DetailStep(bool masterUpdated) {
     const bool detail = spec_.detailFile > 0 && spec_.detailKeyColumn >= 0 &&
-                        !IsBlank(Text(spec_.detailKeyColumn));
+                        !IsBlank(Text(spec_.detailKeyColumn)) && !Unread(spec_.detailKeyColumn);
     if (!detail) {
       if (masterUpdated) LogUpdate();
       return true;
@@ -266,6 +280,7 @@ class CopyRun {
   const DateStyle& style_;
   CopyObserver& observer_;
   const std::vector<std::string>* texts_ = nullptr;
+  int record_ = 0;
   std::vector<ConvertedValue> converted_;
   SpaceBudget space_{kCopyMinimumFreeSpace, MostBytesOfAnAdd(def_)};
 };
@@ -295,8 +310,9 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
         ++run.counts.read;
       }
       if (filled == 0) break;
+      const int first = run.counts.read - static_cast<int>(filled) + 1;
       for (size_t i = 0; i < filled && going; ++i) {
-        if (!run.Record(batch[i])) {
+        if (!run.Record(batch[i], first + static_cast<int>(i))) {
           going = false;
           outcome.end = CopyEnd::DiskFull;
         } else if (observer.Interrupted()) {

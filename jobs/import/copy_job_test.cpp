@@ -167,10 +167,35 @@ TEST_F(CopyJob, OperationsCombineWithTheOldValuesAndDatesAreRead) {
   spec.dateFormat = 5;
   Result<CopyOutcome> r = Import(spec, "A,Smith,2.5,24-12-2026\r\nA,Jr,0.125,31-02-2026\r\n");
   ASSERT_TRUE(r);
-  // The appended text keeps its end when the field is full.
-  EXPECT_EQ(Dump(), (Lines{"A|a Smith Jr|12.63|"}));
-  EXPECT_EQ(observer.lines[1], "This date cannot be read: 31-02-2026");
+  // The appended text keeps its end when the field is full; the date that
+  // does not read leaves the one before.
+  EXPECT_EQ(Dump(), (Lines{"A|a Smith Jr|12.63|2026-12-24"}));
+  EXPECT_EQ(observer.lines[1], "Input record 2, column 4: This date cannot be read: 31-02-2026");
   EXPECT_EQ(r.value().counts.mastersUpdated, 2);
+}
+
+TEST_F(CopyJob, ValuesThatDoNotReadAreLoggedAndLeaveTheFieldAsItWas) {
+  Add("A", "Anna", 10);
+  CopySpec spec = SpecOf(1, "1 3:+ 4");
+  spec.dateFormat = 5;
+  Result<CopyOutcome> r = Import(spec,
+                                 "A,abc,24-12-2026\r\n"
+                                 "A,12x,31-02-2026\r\n"
+                                 "A,\"2612,13\",24-12-2026\r\n"
+                                 "B,1.234,\r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(observer.lines,
+            (Lines{"Input record 1, column 2: This is not one number, the field keeps its value: abc",
+                   "Master record A updated.",
+                   "Input record 2, column 2: This is not one number, the field keeps its value: 12x",
+                   "Input record 2, column 3: This date cannot be read: 31-02-2026",
+                   "Master record A updated.",
+                   "Master record A updated.",
+                   "Master record B added."}));
+  // A decimal comma reads as the point; the date of record 2 kept the one before.
+  EXPECT_EQ(Dump(), (Lines{"A|Anna|2622.13|2026-12-24", "B||1.23|"}));
+  EXPECT_EQ(r.value().counts.valuesNotTaken, 3);
+  EXPECT_EQ(RenderCounts(r.value().counts, CopyWords{}).back(), "Values not taken: 3");
 }
 
 TEST_F(CopyJob, AnIdentifyingColumnTellsMastersOfOneKeyApart) {
@@ -310,8 +335,10 @@ TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
   } cases[] = {
       {1, "\"A,unterminated\r\nB,2\r\n", {"A,unte||0.00|"}},
       {1, std::string(1 << 20, 'L') + ",1\r\n", {"LLLLLL||1.00|"}},
-      {1, "A,1E300\r\n", {"A||0.00|"}, "This number does not fit its field (0 stored): 1E300"},
-      {1, "A,5,notadate\r\n", {"A||5.00|"}, "This date cannot be read: notadate"},
+      {1, "A,1E300\r\n", {"A||0.00|"},
+       "Input record 1, column 2: This number does not fit its field (0 stored): 1E300"},
+      {1, "A,5,notadate\r\n", {"A||5.00|"},
+       "Input record 1, column 3: This date cannot be read: notadate"},
       {1, ",5,\r\n   ,6,\r\n", {}, "An input record without a usable key was left out."},
       // Bytes 255 alone mark the key index's empty slots.
       {1, "\xFF\xFF\xFF\xFF\xFF\xFF,5,\r\nB,6,\r\n", {"B||6.00|"},
@@ -319,6 +346,10 @@ TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
       {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n-1,0\r\nBOT\r\n"
           "1,0\r\n\"B\"\r\n0,2\r\nV\r\n-1,0\r\nEOD\r\n",
        {"A||0.00|", "B||2.00|"}},
+      // A sheet saved with a decimal comma: every tuple is read, the number whole.
+      {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n0,2612,13\r\nV\r\n-1,0\r\nBOT\r\n"
+          "1,0\r\n\"B\"\r\n0,-0,5\r\nV\r\n-1,0\r\nBOT\r\n1,0\r\n\"C\"\r\n0,1,5\r\nV\r\n-1,0\r\nEOD\r\n",
+       {"A||2612.13|", "B||-0.50|", "C||1.50|"}},
       {4, "C;Y9;X1;K\"Z\"\r\nC;X2;K3\r\nC;Y5;X1;K\"Y\"\r\nC;Y5;X7;K9\r\n", {"Z||3.00|", "Y||0.00|"}},
       {1, garbage, {}},
       {4, garbage, {}},

@@ -37,6 +37,10 @@ CopyWords WordsOf(ModuleFrame& frame) {
   w.noKey = Words(frame, kNoKey);
   w.badDate = Words(frame, msg::kUnreadableDate);
   w.tooLarge = Words(frame, kTooLarge);
+  w.badNumber = Words(frame, kNotANumber);
+  w.inputRecord = Words(frame, kInputRecord);
+  w.column = Words(frame, kColumn);
+  w.notTaken = Words(frame, kNotTakenCount);
   w.diskFull = Words(frame, msg::kDiskFull);
   w.done = Words(frame, msg::kInterrupted);
   w.recordsRead = Words(frame, kRecordsRead);
