@@ -1,11 +1,14 @@
 // vkotool import: the copy module's import without its dialogue.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 #include "engine/create_database.h"
 #include "engine/definition.h"
 #include "jobs/import/copy_job.h"
+#include "jobs/import/fixed_stream_input.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -27,7 +30,8 @@ const Command kImportCommand = {
     "import records into a database as a copy specification says",
     "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE]\n"
     "\n"
-    "Reads INPUT (a file path) as the copy specification COPYSPEC describes and\n"
+    "Reads INPUT (a file path, or - for standard input; it is read once, as it\n"
+    "comes, so a pipe serves as well) as the copy specification COPYSPEC describes and\n"
     "copies its records into DATABASE (for example demo/CUSTOMER), as the copy\n"
     "module does: each input record's master is found by its key (and the\n"
     "identifying column, when there is one), then added, updated, left alone or\n"
@@ -55,16 +59,57 @@ const Command kImportCommand = {
 
 namespace {
 
-constexpr size_t kLargestFixedInput = size_t{256} << 20;
+// The bytes of a host file as they are read, or of standard input for "-";
+// nullptr when the file cannot be opened.
+ByteSource HostSource(const std::string& path) {
+  if (path == "-") {
+    return [](char* buffer, size_t size) {
+      std::cin.read(buffer, static_cast<std::streamsize>(size));
+      return static_cast<size_t>(std::cin.gcount());
+    };
+  }
+  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+  if (!*in) return nullptr;
+  return [in](char* buffer, size_t size) {
+    in->read(buffer, static_cast<std::streamsize>(size));
+    return static_cast<size_t>(in->gcount());
+  };
+}
 
 // An item reader over a host file read as it goes.
 std::unique_ptr<TextReader> HostReader(const std::string& path) {
-  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*in) return nullptr;
-  return MakeItemReader([in](char* buffer, size_t size) {
-    in->read(buffer, static_cast<std::streamsize>(size));
-    return static_cast<size_t>(in->gcount());
-  });
+  ByteSource source = HostSource(path);
+  return source ? MakeItemReader(std::move(source)) : nullptr;
+}
+
+// The bytes of `bytes`, then the end.
+ByteSource BytesSource(std::string bytes) {
+  auto data = std::make_shared<std::string>(std::move(bytes));
+  auto at = std::make_shared<size_t>(0);
+  return [data, at](char* buffer, size_t size) {
+    const size_t n = std::min(size, data->size() - *at);
+    std::copy_n(data->data() + *at, n, buffer);
+    *at += n;
+    return n;
+  };
+}
+
+// `source` with its first line read ahead into `firstLine` (up to and with
+// its line end): the input is read once, also when it is a pipe, and the
+// returned source gives the first line again before the rest.
+ByteSource WithFirstLineAhead(ByteSource source, std::string& firstLine) {
+  char chunk[4096];
+  for (;;) {
+    if (firstLine.find_first_of("\r\n") != std::string::npos) break;
+    const size_t n = source(chunk, sizeof chunk);
+    if (n == 0) break;
+    firstLine.append(chunk, n);
+  }
+  ByteSource ahead = BytesSource(firstLine);
+  return [source = std::move(source), ahead](char* buffer, size_t size) {
+    const size_t n = ahead(buffer, size);
+    return n > 0 ? n : source(buffer, size);
+  };
 }
 
 class ToolObserver : public CopyObserver {
@@ -155,29 +200,20 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   const std::string& inputPath = positional[2];
   std::unique_ptr<CopyInput> input;
+  ByteSource source = HostSource(inputPath);
+  if (!source) {
+    err << "vkotool import: cannot read the input " << inputPath << "\n";
+    return kExitFailure;
+  }
   if (checked.format == 0) {
-    std::ifstream in(inputPath, std::ios::binary);
-    if (!in) {
-      err << "vkotool import: cannot read the input " << inputPath << "\n";
-      return kExitFailure;
-    }
-    std::string bytes(kLargestFixedInput + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kLargestFixedInput) {
-      err << "vkotool import: " << inputPath << " is larger than 256 MB\n";
-      return kExitFailure;
-    }
-    input = MakeFixedInput(std::move(bytes), checked);
+    input = MakeFixedStreamInput(std::move(source), checked);
   } else {
-    std::unique_ptr<TextReader> reader = HostReader(inputPath);
-    if (!reader) {
-      err << "vkotool import: cannot read the input " << inputPath << "\n";
-      return kExitFailure;
-    }
     if (checked.format == 1) {
+      std::string firstLine;
+      source = WithFirstLineAhead(std::move(source), firstLine);
       const int expected = static_cast<int>(checked.columns.size());
-      const int found = CountFirstLineItems(*HostReader(inputPath), expected);
+      const int found =
+          CountFirstLineItems(*MakeItemReader(BytesSource(firstLine)), expected);
       if (found != expected) {
         err << "vkotool import: the first line of " << inputPath << " holds " << found
             << (found == 1 ? " item" : " items") << ", the specification " << expected
@@ -185,7 +221,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitFailure;
       }
     }
-    input = MakeTextInput(std::move(reader), checked);
+    input = MakeTextInput(MakeItemReader(std::move(source)), checked);
   }
 
   std::ofstream logFile;
