@@ -300,6 +300,7 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
   CopyOutcome outcome;
   CopyRun run(engine, spec, db.definition, style, observer);
   try {
+    engine.RequireWritableFiles();
     if (spec.detailFile > 0) engine.SelectDetailFile(spec.detailFile);
     std::vector<std::vector<std::string>> batch(kCopyBatch);
     bool going = true;

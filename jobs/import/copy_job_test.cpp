@@ -8,6 +8,7 @@
 #include "engine/repair/check_database.h"
 #include "jobs/import/copy_test_support.h"
 #include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
@@ -320,6 +321,26 @@ TEST_F(CopyJob, ADatabaseInUseOrASpecThatDoesNotFitIsRefusedBeforeTheRun) {
   }
   EXPECT_NE(Import(SpecOf(1, "1 9"), "A,1\r\n").problem().find("column 2"), std::string::npos);
   EXPECT_EQ(Dump(), Lines{});
+}
+
+// A file the user may only read refuses the run before a record is read.
+TEST_F(CopyJob, AFileThatMayOnlyBeReadIsRefusedBeforeTheRun) {
+  Add("A", "Anna", 1);
+  const std::string before = dos.FileBytes("B:SHOP.DA0");
+  for (const char* file : {"B:SHOP.DA0", "B:SHOP.DA1"}) {
+    SCOPED_TRACE(file);
+    dos.SetReadOnly(file);
+    try {
+      (void)Import(SpecOf(1, "1 3 5", 1), "A,5,X\r\nB,6,Y\r\n");
+      ADD_FAILURE() << "no refusal";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kPermissionDenied);
+      EXPECT_EQ(e.file, file);
+    }
+    EXPECT_TRUE(observer.lines.empty());
+    dos.SetReadOnly(file, false);
+  }
+  EXPECT_EQ(dos.FileBytes("B:SHOP.DA0"), before);
 }
 
 // Damaged or hostile input: the run takes what it can, logs what it cannot,
