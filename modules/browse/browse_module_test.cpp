@@ -322,6 +322,21 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
   }
   {
+    // A mask made before PRICE (field 3) became a number: the way out is named.
+    BrowseRun run;
+    Mask mask = SampleMask();
+    mask.databaseName = "BT";
+    mask.placements[3].text = "C";
+    auto out = run.dos.OpenOutput("B:BT.MSK", false);
+    WriteMask(*out, mask);
+    out->Close();
+    run.Run(kByName + " ");
+    EXPECT_TRUE(run.log.Saw("BT.MSK was made for another layout of the database (field 3 is now "
+                            "a number)."));
+    EXPECT_TRUE(run.log.Saw("Make it again with: vkotool mask BT BT --replace"));
+    EXPECT_FALSE(run.log.Saw("BT.MSK is damaged:"));
+  }
+  {
     BrowseRun run;
     run.dos.SetFile("B:BT.MSK", "80,25\r\n\"BT\"\r\n\"\",\"\"\r\n5");
     run.Run(kByName + " ");

@@ -223,6 +223,21 @@ bool Browser::LoadMask() {
     return false;
   }
   const Status body = ReadMaskBody(*in, head, def_, mask_);
+  if (!body && !mask_.otherLayout.empty()) {
+    // Made before a change of the database's structure: the way out is named.
+    kernel_.ShowText(shown + " was made for another layout of the database (" +
+                     mask_.otherLayout + ").");
+    kernel_.NewLine();
+    const std::string directory = frame_.dos().DirectoryOf(common.dataDrive);
+    kernel_.ShowText("Make it again with: vkotool mask " +
+                     (directory.empty() ? std::string() : directory + "/") +
+                     common.databaseName + " " + maskName_ + " --replace");
+    kernel_.NewLine();
+    frame_.WaitSpace();
+    in.reset();
+    kernel_.DiscardPendingInput();
+    return false;
+  }
   if (!body) return refused(MaskHead::kFits, body.problem());
   const int sort = extract_.header.sortField;
   if (!mask_.placements[sort].placed()) {

@@ -7,7 +7,7 @@
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/statistics/statistics_messages.h"
-#include "modules/statistics/statistics_reports.h"
+#include "modules/statistics/report_dialogue.h"
 
 namespace vko::statistics {
 namespace {
