@@ -103,8 +103,8 @@ class CopyJob : public ::testing::Test {
     e.OpenDatabase();
     e.SelectDetailFile(1);
     std::vector<std::string> out;
-    for (int16_t r = 1; r <= db.definition.masterCount; ++r) {
-      e.ReadMaster(r);
+    for (int r = 1; r <= db.definition.masterCount; ++r) {
+      e.ReadMaster(static_cast<int16_t>(r));
       const DateParts d = UnpackDate(e.FieldBytes(4));
       out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                     std::string(TrimRight(e.FieldBytes(2))) + "|" +

@@ -61,8 +61,8 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     e.OpenDatabase();
     e.SelectDetailFile(1);
     std::vector<std::string> out;
-    for (int16_t r = 1; r <= common.definition.masterCount; ++r) {
-      e.ReadMaster(r);
+    for (int r = 1; r <= common.definition.masterCount; ++r) {
+      e.ReadMaster(static_cast<int16_t>(r));
       std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " +
                          Shown(e.FieldNumber(3), 2);
       for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
