@@ -288,9 +288,11 @@ class CopyRun {
 }  // namespace
 
 Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& input,
-                            const DateStyle& style, CopyObserver& observer) {
+                            const DateStyle& style, CopyObserver& observer,
+                            const CopyProgress& progress) {
   if (Status s = CheckCopySpec(spec, db.definition); !s) return Problem{s.problem()};
-  Engine engine(dos, db);
+  ImportJournal journal(dos, db.Base(), db.definition);
+  Engine engine(journal.dos(), db);
   switch (engine.OpenDatabase()) {
     case OpenStatus::InUse: return Problem{"the database is in use by another program"};
     case OpenStatus::Modified:
@@ -299,10 +301,15 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
   }
   CopyOutcome outcome;
   CopyRun run(engine, spec, db.definition, style, observer);
+  bool inRecord = false;
   try {
     engine.RequireWritableFiles();
     if (spec.detailFile > 0) engine.SelectDetailFile(spec.detailFile);
+    journal.Start(progress.input, progress.resumeAfter);
+    // The records a stopped run had done already are read and passed over.
+    int number = 0;
     std::vector<std::vector<std::string>> batch(kCopyBatch);
+    while (number < progress.resumeAfter && input.Next(batch[0])) ++number;
     bool going = true;
     while (going) {
       size_t filled = 0;
@@ -311,12 +318,19 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
         ++run.counts.read;
       }
       if (filled == 0) break;
-      const int first = run.counts.read - static_cast<int>(filled) + 1;
       for (size_t i = 0; i < filled && going; ++i) {
-        if (!run.Record(batch[i], first + static_cast<int>(i))) {
+        inRecord = true;
+        if (!run.Record(batch[i], number + 1)) {
+          // Stopped before anything of this record was written.
+          inRecord = false;
           going = false;
           outcome.end = CopyEnd::DiskFull;
-        } else if (observer.Interrupted()) {
+          break;
+        }
+        engine.FlushMaster();
+        journal.Commit(++number);
+        inRecord = false;
+        if (observer.Interrupted()) {
           going = false;
           outcome.end = CopyEnd::Cancelled;
         }
@@ -325,15 +339,18 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
     }
     engine.FlushMaster();
     engine.CloseDatabase();
+    journal.Settle(outcome.end == CopyEnd::AllRead);
   } catch (...) {
-    // What is done stays done: the master in hand is written and the files
-    // closed, unless a run-time error came from a change (then nothing more
-    // is written and the database stays marked for recovery). The same for
-    // keys that ran out at the interrupt prompt.
-    if (!engine.failed()) {
+    // What is done stays done: the files are closed, unless a run-time
+    // error came from a change or an input record was in hand (then nothing
+    // more is written and the database stays marked for recovery, which
+    // undoes that record). The same for keys that ran out at the interrupt
+    // prompt.
+    if (!engine.failed() && !inRecord) {
       try {
         engine.FlushMaster();
         engine.CloseDatabase();
+        journal.Settle(false);
       } catch (const RunTimeError&) {
       }
     }
