@@ -1,11 +1,14 @@
 // The copy module's page of the message file: numbers 513 to 576, of which
-// it uses 540 to 559, 575 and 576 (texts in messages/copy.txt; the
+// it uses 520, 540 to 559, 575 and 576 (texts in messages/copy.txt; the
 // statistics module shares the page from 560 to 574).
 #pragma once
 
 namespace vko::copy_messages {
 
 inline constexpr int kPageBase = 513;
+// A stopped run of this input: the number of its last whole record goes
+// between the two parts.
+inline constexpr int kGoOnAfter = 520;
 inline constexpr int kWhichSpec = 540;
 inline constexpr int kPrintLog = 541;
 inline constexpr int kInputDrive = 542;

@@ -9,6 +9,7 @@
 #include "engine/definition.h"
 #include "jobs/import/copy_job.h"
 #include "jobs/import/fixed_stream_input.h"
+#include "platform/host_path.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -28,7 +29,7 @@ extern const Command kImportCommand;
 const Command kImportCommand = {
     "import",
     "import records into a database as a copy specification says",
-    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE]\n"
+    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE] [--resume | --restart]\n"
     "\n"
     "Reads INPUT (a file path, or - for standard input; it is read once, as it\n"
     "comes, so a pipe serves as well) as the copy specification COPYSPEC describes and\n"
@@ -51,8 +52,18 @@ const Command kImportCommand = {
     "A database in use by another program, or marked as not closed properly, is\n"
     "refused; so is a specification made for another database.\n"
     "\n"
+    "Each input record is taken wholly or not at all: the import keeps a journal\n"
+    "beside the database (DATABASE.IM$) of how far it got. After a run that\n"
+    "stopped (killed, cancelled, the disk full; vkotool recover first when it\n"
+    "left the database marked), a run of the same specification on the same\n"
+    "input (by its path, size and time) does not guess: --resume goes on after\n"
+    "the last input record that was taken, --restart imports the whole input\n"
+    "again, and without either nothing is imported. A run that reads the whole\n"
+    "input removes the journal.\n"
+    "\n"
     "Exit status: 0 the whole input was read, 1 it was not (the database or the\n"
-    "specification refused, the disk full), 2 a command line that cannot be\n"
+    "specification refused, the disk full, a stopped import of this input\n"
+    "without --resume or --restart), 2 a command line that cannot be\n"
     "understood.\n",
     RunImport,
 };
@@ -129,8 +140,14 @@ class ToolObserver : public CopyObserver {
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
   std::string logPath;
+  bool resume = false;
+  bool restart = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--log") {
+    if (args[i] == "--resume") {
+      resume = true;
+    } else if (args[i] == "--restart") {
+      restart = true;
+    } else if (args[i] == "--log") {
       if (i + 1 >= args.size()) return UsageError(kImportCommand, "--log needs a file", err);
       logPath = args[++i];
     } else if (args[i].size() > 1 && args[i][0] == '-') {
@@ -139,6 +156,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       positional.push_back(args[i]);
     }
   }
+  if (resume && restart) return UsageError(kImportCommand, "give --resume or --restart, not both", err);
   if (positional.size() != 3) {
     return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
   }
@@ -199,6 +217,31 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   const std::string& inputPath = positional[2];
+  // A stopped import of this input: going on or starting over is the
+  // user's choice, never a guess.
+  CopyProgress progress;
+  progress.input.name = inputPath == "-" ? inputPath : AbsoluteHostPath(inputPath);
+  progress.input.spec = Upper(HostStem(specArg));
+  if (const std::optional<HostFileStamp> stamp = HostFileStampOf(inputPath)) {
+    progress.input.size = stamp->size;
+    progress.input.time = stamp->modified;
+  }
+  const ImportProgress stopped = ReadImportProgress(*dos, base);
+  const bool sameInput = stopped.present && stopped.input.SameAs(progress.input);
+  if (sameInput && !resume && !restart) {
+    err << "vkotool import: an import of " << inputPath << " with " << specArg
+        << " stopped after input record " << stopped.committed << "; give --resume to go on from"
+        << " record " << stopped.committed + 1 << ", or --restart to import the whole input"
+        << " again; nothing was imported\n";
+    return kExitFailure;
+  }
+  if (resume && !sameInput) {
+    err << "vkotool import: there is no stopped import of " << inputPath << " with " << specArg
+        << " to go on with (the input changed, or the last run read it whole); nothing was"
+        << " imported\n";
+    return kExitFailure;
+  }
+  if (resume) progress.resumeAfter = stopped.committed;
   std::unique_ptr<CopyInput> input;
   ByteSource source = HostSource(inputPath);
   if (!source) {
@@ -237,7 +280,12 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   DateStyle style;
   style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
   style.today = values.todayDate;
-  const Result<CopyOutcome> outcome = RunCopy(*dos, values, spec.value(), *input, style, observer);
+  if (progress.resumeAfter > 0) {
+    log << "Input records 1 to " << progress.resumeAfter << " were imported before; going on from"
+        << " record " << progress.resumeAfter + 1 << ".\n";
+  }
+  const Result<CopyOutcome> outcome =
+      RunCopy(*dos, values, spec.value(), *input, style, observer, progress);
   if (!outcome) {
     err << "vkotool import: " << name << ": " << outcome.problem() << "\n";
     return kExitFailure;
@@ -251,7 +299,8 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailure;
   }
   if (outcome.value().end != CopyEnd::AllRead) {
-    err << "vkotool import: the disk is full; the run stopped before the end of the input\n";
+    err << "vkotool import: the disk is full; the run stopped before the end of the input"
+        << " (--resume goes on from there once there is room)\n";
     return kExitFailure;
   }
   return kExitOk;
