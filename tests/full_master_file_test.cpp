@@ -130,10 +130,12 @@ TEST_F(FullMasterFile, AnImportThatWouldAddSaysTheFileIsFullAndUpdatesStill) {
       importing::MakeTextInput(testing::ReaderOf("NEW,5\r\n0002,7\r\n"), spec);
   LogLines log;
   DatabaseValues db = Values();
-  const Result<importing::CopyOutcome> r = importing::RunCopy(*dos_, db, spec, *in, DateStyle{}, log);
+  const Result<importing::CopyOutcome> r =
+      importing::RunCopy(*dos_, db, spec, *in, DateStyle{}, log);
   ASSERT_TRUE(r) << r.problem();
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"Master record NEW not added: the master file is full.",
-                                                 "Master record 0002 updated."}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"Master record NEW not added: the master file is full.",
+                                      "Master record 0002 updated."}));
   EXPECT_EQ(Values().definition.masterCount, kFull);
   EXPECT_TRUE(CheckDatabase(*dos_, "B:", "SHOP").clean());
 }

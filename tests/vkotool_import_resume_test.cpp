@@ -42,7 +42,9 @@ class ImportResume : public ::testing::Test {
     EXPECT_EQ(Tool({"demo", part_.path()}).status, kExitOk);
   }
   std::string Db(const TempDir& d) const { return (fs::path(d.path()) / "CUSTOMER").string(); }
-  std::string Input(const TempDir& d) const { return (fs::path(d.path()) / "NEWORDER.MRG").string(); }
+  std::string Input(const TempDir& d) const {
+    return (fs::path(d.path()) / "NEWORDER.MRG").string();
+  }
   testing::DatabaseSnapshot Snapshot(const TempDir& d) const {
     const std::unique_ptr<Dos> dos = OpenDirectory(d.path(), false);
     return testing::TakeSnapshot(*dos, "B:", "CUSTOMER");

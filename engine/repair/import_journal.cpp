@@ -17,7 +17,8 @@ constexpr size_t kImageBytesAt = 20;
 constexpr int kLeastLength = 300;
 
 void Put(std::string& b, size_t at, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < bytes; ++i)
+    b[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 uint64_t Get(std::string_view b, size_t at, int bytes) {
   uint64_t v = 0;
@@ -254,8 +255,7 @@ std::vector<std::string> RollBackImport(Dos& dos, const std::string& base) {
     // master file ends at such a mark.
     std::string bytes = image.substr(kImageBytesAt, static_cast<size_t>(length));
     if (image[13] != 0 && code != 0) bytes[kStatusAt] = kFreeRecord;
-    dos.OpenRecords(DatabaseFile(base, ExtensionOf(code)), length)
-        ->Write(Get32(image, 16), bytes);
+    dos.OpenRecords(DatabaseFile(base, ExtensionOf(code)), length)->Write(Get32(image, 16), bytes);
   }
   // Given up: the images are not written back twice.
   std::string header = h.record;
@@ -274,11 +274,14 @@ std::vector<std::string> RollBackImport(Dos& dos, const std::string& base) {
   const std::string next = std::to_string(h.committed() + 1);
   std::string said = "an import of " + in.name + " (copy specification " + in.spec + ") stopped ";
   said += images.empty() ? "after input record " + done
-                         : "in input record " + next + "; what it had changed of that record "
-                           "was undone";
+                         : "in input record " + next +
+                               "; what it had changed of that record "
+                               "was undone";
   said += h.committed() == 0 ? ": no input record is in yet"
-                              : ": input records 1 to " + done + " are in, and a run of the "
-                                "same import goes on from record " + next;
+                             : ": input records 1 to " + done +
+                                   " are in, and a run of the "
+                                   "same import goes on from record " +
+                                   next;
   return {said};
 }
 

@@ -8,7 +8,9 @@ namespace {
 class FixedStreamInput final : public CopyInput {
  public:
   FixedStreamInput(ByteSource source, const CopySpec& spec)
-      : source_(std::move(source)), columns_(spec.columns), read_(ColumnsRead(spec)),
+      : source_(std::move(source)),
+        columns_(spec.columns),
+        read_(ColumnsRead(spec)),
         record_(static_cast<size_t>(spec.RecordLength()), '\0') {}
 
   bool Next(std::vector<std::string>& texts) override {
