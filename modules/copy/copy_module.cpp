@@ -4,6 +4,7 @@
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
+#include "platform/run_time_error.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "jobs/import/copy_job.h"
@@ -262,8 +263,12 @@ class CopyDialogue {
     CopyProgress progress;
     Dos& dos = frame_.dos();
     progress.input.name = input;
-    progress.input.size = dos.OpenExistingRecords(input, 1)->Size();
-    progress.input.time = dos.ModifiedTime(input);
+    try {
+      progress.input.size = dos.OpenExistingRecords(input, 1)->Size();
+      progress.input.time = dos.ModifiedTime(input);
+    } catch (const RunTimeError&) {
+      return progress;  // an input that cannot be told again (a link): no going on
+    }
     const size_t colon = specFile_.find(':');
     progress.input.spec = specFile_.substr(colon == std::string::npos ? 0 : colon + 1);
     progress.input.spec = progress.input.spec.substr(0, progress.input.spec.find('.'));
