@@ -1,5 +1,7 @@
 #include "engine/extract.h"
 
+#include "values/left_behind.h"
+
 #include "engine/whole_file.h"
 #include "platform/compare_form.h"
 #include "values/sort_keys.h"
@@ -41,7 +43,7 @@ Status CheckSortKey(std::string_view name, const ExtractHeader& h, const Databas
   if (h.sortField < 0) {
     // Left so by a change of the database's structure that could not bring
     // the extract along: its sort field, by its old number, is gone.
-    return Problem{std::string(name) + " was made for another layout of the database: it was "
+    return Problem{std::string(name) + " was " + std::string(kOtherLayoutWords) + ": it was "
                    "sorted on field " + Num(-h.sortField) + ", which a change of the structure "
                    "deleted or cut short; make the extract again"};
   }

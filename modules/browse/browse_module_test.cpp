@@ -337,6 +337,19 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     EXPECT_TRUE(run.WentToMenu());
   }
   {
+    // Left for another layout by a change of the structure (its sort field
+    // stored as minus its old number): refused for that, not as damaged.
+    BrowseRun run;
+    std::string bytes = run.dos.FileBytes("B:BYNAME.EXT");
+    bytes[kExtractSortField] = static_cast<char>(-2);
+    bytes[kExtractSortField + 1] = static_cast<char>(0xFF);
+    run.dos.SetFile("B:BYNAME.EXT", bytes);
+    run.Run("BYNAME{Enter}" " " "{Esc}");
+    EXPECT_TRUE(run.log.Saw("made for another layout of the database"));
+    EXPECT_FALSE(run.log.Saw("is damaged:"));
+    EXPECT_TRUE(run.WentToMenu());
+  }
+  {
     BrowseRun run;
     Mask mask = SampleMask();
     mask.databaseName = "BT";

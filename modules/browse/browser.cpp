@@ -1,5 +1,7 @@
 #include "modules/browse/browser.h"
 
+#include "values/left_behind.h"
+
 #include <functional>
 
 #include "engine/definition.h"
@@ -145,7 +147,15 @@ bool Browser::ChooseExtract() {
     Result<CheckedExtract> read = ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common),
                                                      DateStyleOf(common));
     if (!read) {
-      Refuse(shown, kDamaged, read.problem());
+      if (IsOtherLayout(read.problem())) {
+        // Left for another layout by a change of the structure: not damaged,
+        // and the problem names the file and what to do.
+        kernel_.ShowText(read.problem());
+        kernel_.NewLine();
+        frame_.WaitSpace();
+      } else {
+        Refuse(shown, kDamaged, read.problem());
+      }
       continue;
     }
     if (read.value().outOfDate) {

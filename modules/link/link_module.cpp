@@ -1,5 +1,7 @@
 #include "modules/link/link_module.h"
 
+#include "values/left_behind.h"
+
 #include <optional>
 
 #include "engine/extract.h"
@@ -178,7 +180,7 @@ class LinkDialogue {
       const std::string file = PickedFileName(pattern, picked.entry);
       Result<LinkSpec> link = ReadLinkSpec(frame_.dos(), file, frame_.common().definition);
       if (!link) {
-        Refuse(frame_.GetMessage(msg::kFileDamaged).first + link.problem());
+        Refuse(Damaged(link.problem()));
         continue;
       }
       if (!LinkBelongsTo(link.value(), frame_.common().databaseName)) {
@@ -199,6 +201,13 @@ class LinkDialogue {
       choice.link = std::move(link).value();
       return choice;
     }
+  }
+
+  // The refusal of a file that cannot be used: damaged, or made for another
+  // layout of the database, which its problem says in words of its own.
+  std::string Damaged(const std::string& problem) {
+    if (IsOtherLayout(problem)) return problem;
+    return frame_.GetMessage(msg::kFileDamaged).first + problem;
   }
 
   void Refuse(const std::string& text) {
@@ -254,7 +263,7 @@ class LinkDialogue {
     const std::string file = PickedFileName(pattern, picked.entry);
     const Result<ExtractHeader> header = ReadExtractHeader(frame_.dos(), file);
     if (!header) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + header.problem());
+      Refuse(Damaged(header.problem()));
       return false;
     }
     if (!header.value().BelongsTo(frame_.common().databaseName)) {
@@ -270,7 +279,7 @@ class LinkDialogue {
       if (extract && extract.value().outOfDate) return false;
     }
     if (!extract) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + extract.problem());
+      Refuse(Damaged(extract.problem()));
       return false;
     }
     ExportRequest request;
@@ -306,7 +315,7 @@ class LinkDialogue {
     if (frame_.WaitSpaceOrEsc() != 1) return false;
     const Result<ExtractMade> made = RemakeExtract(frame_.dos(), db, name, DateStyleOf(common));
     if (!made) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + made.problem());
+      Refuse(Damaged(made.problem()));
       return false;
     }
     return true;
