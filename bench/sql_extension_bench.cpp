@@ -1,6 +1,6 @@
 // The SQLite extension against the same queries on the table the loaded
 // script made: the demo database grown to 32767 customers with two orders
-// each, one key lookup, a key range of 100 rows, a full scan with an
+// each until the order file is full (32767 records), one key lookup, a key range of 100 rows, a full scan with an
 // aggregate, and a master/detail join. Each job runs on the live files
 // (…_Live) and on the script loaded into an sqlite3 database (…_Loaded);
 // the ratio of the two is the figure that counts.
@@ -71,7 +71,7 @@ struct Fixture {
         e.AddMaster();
         e.SelectDetailFile(1);
         for (int d = 0; d < 2; ++d) {
-          e.PrepareDetail(PackDate(120, d + 1, n % 28 + 1));
+          if (e.PrepareDetail(PackDate(120, d + 1, n % 28 + 1)).status == StatusFileFull) break;
           e.SetFieldBytes(item, PackDate(120, d + 1, n % 28 + 1));
           e.SetFieldBytes(item + 1, PadText(d == 0 ? "Desk" : "Chair", 24));
           e.SetFieldBytes(item + 2, *EncodeMbf(n % 7 + 1));
