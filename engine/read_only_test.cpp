@@ -38,25 +38,25 @@ TEST_F(ReadOnlyTest, ListsChainsOfSeveralFilesSideBySideAndWritesNothing) {
   ReadOnlyEngine r(dos, common);
   ASSERT_EQ(r.Open(), OpenStatus::Opened);
   r.FirstKey();
-  ASSERT_FALSE(r.index.atEnd);
-  r.ReadMaster();
+  ASSERT_FALSE(r.keyPosition().atEnd);
+  r.ReadMaster(r.masterRecord());
   EXPECT_EQ(r.FieldBytes(1), "ANNA");
   r.FirstDetail(1);
   r.FirstDetail(2);
   std::string seen;
-  while (r.channel(1).status == StatusOk || r.channel(2).status == StatusOk) {
-    if (r.channel(1).status == StatusOk) seen += std::string(r.FieldBytes(3)) + ",";
-    if (r.channel(2).status == StatusOk) seen += std::string(r.FieldBytes(4)) + ",";
+  while (r.detail(1).valid() || r.detail(2).valid()) {
+    if (r.detail(1).valid()) seen += std::string(r.FieldBytes(3)) + ",";
+    if (r.detail(2).valid()) seen += std::string(r.FieldBytes(4)) + ",";
     r.NextDetail(1);
     r.NextDetail(2);
   }
   EXPECT_EQ(seen, "BBB,p3,DDD,p2,p1,");
   EXPECT_EQ(r.ChainCount(2), 3);
   r.NextKey();
-  r.ReadMaster();
+  r.ReadMaster(r.masterRecord());
   EXPECT_EQ(r.FieldBytes(1), "BERT");
   r.FirstDetail(3);
-  EXPECT_EQ(r.channel(3).status, StatusChainEmpty);
+  EXPECT_EQ(r.detail(3).status, StatusChainEmpty);
 
   // Another program is kept out while it reads.
   Engine other(dos, common);
@@ -66,6 +66,43 @@ TEST_F(ReadOnlyTest, ListsChainsOfSeveralFilesSideBySideAndWritesNothing) {
   EXPECT_EQ(dos.memory.AllFiles(), files);  // no detail file created either
 }
 
+TEST_F(ReadOnlyTest, FindAtLeastLandsOnTheFirstKeyNotBelowTheText) {
+  {
+    Engine e(dos, common);
+    e.OpenDatabase();
+    AddEntry(e, "BERN");
+    e.CloseDatabase();
+  }
+  ReadOnlyEngine r(dos, common);
+  ASSERT_EQ(r.Open(), OpenStatus::Opened);
+  struct Case {
+    const char* key;
+    int length;
+    bool found;
+    const char* reached;  // nullptr: at the end
+  } const cases[] = {
+      {"ANNA", 4, true, "ANNA"},  {"AN", 2, true, "ANNA"},    {"bert", 4, true, "BERT"},
+      {"ANNB", 4, true, "BERN"},  {"AZZZ", 4, true, "BERN"},  {"BERO", 4, true, "BERT"},
+      {"BE", 2, true, "BERN"},    {"B", 1, true, "BERN"},     {"BERU", 4, false, nullptr},
+      {"C", 1, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const KeyPosition at = r.FindAtLeast(c.key, c.length);
+    EXPECT_EQ(at.found, c.found) << c.key;
+    EXPECT_EQ(at.atEnd, c.reached == nullptr) << c.key;
+    if (c.reached == nullptr || at.atEnd) continue;
+    r.ReadMaster(at.record);
+    EXPECT_EQ(r.FieldBytes(1), c.reached) << c.key;
+  }
+  // The walk goes on from the key reached.
+  r.FindAtLeast("ANNB", 4);
+  const KeyPosition next = r.NextKey();
+  ASSERT_FALSE(next.atEnd);
+  r.ReadMaster(next.record);
+  EXPECT_EQ(r.FieldBytes(1), "BERT");
+  EXPECT_TRUE(r.NextKey().atEnd);
+}
+
 TEST_F(ReadOnlyTest, ChainLoopIsAnErrorNotAnEndlessListing) {
   std::string da1 = dos.Bytes("SHOP.DA1");
   const int len = common.definition.detail[1].detailRecordLength;
@@ -73,12 +110,11 @@ TEST_F(ReadOnlyTest, ChainLoopIsAnErrorNotAnEndlessListing) {
   dos.SetBytes("SHOP.DA1", da1);
   ReadOnlyEngine r(dos, common);
   r.Open();
-  r.masterRecord = 2;
-  r.ReadMaster();
+  r.ReadMaster(2);
   r.FirstDetail(1);
   EXPECT_THROW(
       {
-        for (int i = 0; i < 1000 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
+        for (int i = 0; i < 1000 && r.detail(1).valid(); ++i) r.NextDetail(1);
       },
       RunTimeError);
 }
@@ -112,20 +148,18 @@ TEST_F(ReadOnlyTest, DamageInAChainIsRaisedAtEachVariantsPlace) {
     try {
       Engine e(dos, common);
       e.OpenDatabase();
-      e.state.masterRecord = 2;
-      e.ReadMaster();
+      e.ReadMaster(2);
       e.SelectDetailFile(1);
-      for (int i = 0; i < 10 && e.state.status == StatusOk; ++i) e.NextDetail();
+      for (int i = 0; i < 10 && e.detail().valid(); ++i) e.NextDetail();
     } catch (const RunTimeError& error) {
       full = error;
     }
     try {
       ReadOnlyEngine r(dos, common);
       r.Open();
-      r.masterRecord = 2;
-      r.ReadMaster();
+      r.ReadMaster(2);
       r.FirstDetail(1);
-      for (int i = 0; i < 10 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
+      for (int i = 0; i < 10 && r.detail(1).valid(); ++i) r.NextDetail(1);
     } catch (const RunTimeError& error) {
       readOnly = error;
     }

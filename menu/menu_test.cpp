@@ -8,12 +8,13 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_program.h"
 #include "menu/menu_setup.h"
 #include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
+#include "engine/repair/structure_swap.h"
 #include "tools/vkotool/demo_database.h"
 #include "values/value_codec.h"
 
@@ -25,7 +26,7 @@ struct MenuTest : ::testing::Test {
   MenuOptions options;
 
   void Start(std::string_view keys, bool withDatabase = true) {
-    f = std::make_unique<FrameFixture>(keys, MenuSpec());
+    f = std::make_unique<FrameFixture>(keys, kMenuSpec);
     if (withDatabase) WriteDemoDatabase(*f->dos, "B:", 12);
     options.installed = [](std::string_view) { return true; };
     ASSERT_TRUE(f->frame.StartUp());
@@ -218,6 +219,18 @@ TEST_F(MenuTest, StartsTheChosenModuleWithAFreshEntry) {
   EXPECT_EQ(f->common.restartFlag, 0);
 }
 
+TEST_F(MenuTest, FIsRefusedWhileAStoppedChangeOfStructureWaitsForRecovery) {
+  Start("F");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*f->dos, f->common), DefinitionStatus::Ok);
+  f->dos->SetFile("B:CUSTOMER.RS$", EncodeSwapMarker(kStepBuilding, StructureSwap{0, 0, 'B'}));
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_TRUE(f->chainer.attempts.empty());
+  const std::string said =
+      std::string(TrimRight(f->frame.GetMessage(menu_messages::kStructureChangeStopped).first));
+  EXPECT_NE(Screens().find(said.substr(0, 40)), std::string::npos) << Screens();
+}
+
 TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
   Start("B");
   f->common.databaseName = "CUSTOMER";
@@ -242,7 +255,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
       SCOPED_TRACE(std::string(keys) + (returning ? "returning" : "fresh start"));
       Start(keys);
       if (returning) f->common.databaseName = "CUSTOMER";
-      f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+      f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
       EXPECT_THROW(StartMenu(f->frame, options, returning, returning ? "" : "customer"),
                    KeysExhausted);
       const std::string shown = *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
@@ -254,7 +267,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
   // Choosing it later keeps the database chosen before.
   Start("");
   f->common.databaseName = "OTHER";
-  f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+  f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
   EXPECT_THROW(ChooseDatabaseNamed(f->frame, "CUSTOMER"), RunTimeError);
   EXPECT_EQ(f->common.databaseName, "OTHER");
 }
@@ -311,7 +324,7 @@ TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeit
   MenuArguments arguments;
   arguments.runMode = 0x05;
   for (const bool newRun : {true, false}) {
-    FrameFixture f("{Esc}", MenuSpec());
+    FrameFixture f("{Esc}", kMenuSpec);
     f.SetRunMode(0x01);
     EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, newRun}, arguments), 0) << newRun;
     EXPECT_EQ(f.kernel->sharedArea().bytes[SharedArea::kRunModeFlags], newRun ? 0x05 : 0x01);
@@ -321,7 +334,7 @@ TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeit
 }
 
 TEST(MenuProgram, WithoutTheMessageFileItEndsWithStatus2) {
-  FrameFixture f("{Esc}", MenuSpec());
+  FrameFixture f("{Esc}", kMenuSpec);
   f.dos->Delete("A:VKOMESS.DAM");
   DriveConfig config;
   EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, true}, MenuArguments{}), 2);
@@ -347,6 +360,23 @@ TEST_F(MenuTest, CreatesANewDatabaseAndMakesItCurrent) {
   EXPECT_EQ(def.masterRecordLength, 1 + 6 + 8);
   EXPECT_EQ(def.createdDate, f->common.todayDate);
   EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "SHOP").clean());
+}
+
+// The prompt asks for letters and digits: every other character a file
+// name could hold is refused, and the name asked for again.
+TEST_F(MenuTest, ANewDatabaseNameIsLettersAndDigitsOnly) {
+  for (const char* name : {"my-db!", "A_B", "x$", "(1)", "~"}) {
+    SCOPED_TRACE(name);
+    // The keys end at the name asked for again, the refusal above it.
+    Start(std::string("N") + name + "{Enter}");
+    const std::vector<std::string> files = f->dos->AllFiles();
+    EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+    const std::string refusal(
+        TrimRight(f->frame.GetMessage(menu_messages::kNotADatabaseName).first));
+    EXPECT_NE(Screens().find(refusal), std::string::npos) << Screens();
+    EXPECT_EQ(f->dos->AllFiles(), files);
+    EXPECT_EQ(f->common.databaseName, "");
+  }
 }
 
 TEST_F(MenuTest, EscWhileCreatingADatabaseWritesNothing) {

@@ -1,22 +1,20 @@
 #include "modules/browse/browse_module.h"
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/program.h"
 #include "modules/browse/browse_messages.h"
 #include "modules/browse/browser.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::browse {
 
-ModuleSpec BrowseSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "BRWSE";
-  spec.programFile = "VKOBRWSE.EXE";
-  spec.pageBase = browse_messages::kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kBrowseSpec{
+    .moduleName = "BRWSE",
+    .programFile = "VKOBRWSE.EXE",
+    .pageBase = browse_messages::kPageBase,
+    .transfer = TransferVariant::kFull,
+    .restarts = true,
+};
 
 int RunBrowse(ModuleFrame& frame) {
   Engine engine(frame.dos(), frame.block());
@@ -39,4 +37,4 @@ int RunBrowse(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::browse

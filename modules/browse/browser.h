@@ -23,15 +23,17 @@
 
 #include "engine/browse_index.h"
 #include "engine/extract.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 #include "modules/browse/engine_records.h"
 #include "modules/browse/extract_search.h"
 #include "modules/browse/field_editor.h"
-#include "modules/browse/mask.h"
+#include "jobs/mask/mask.h"
 #include "modules/browse/mask_screen.h"
 
 namespace vko::browse {
+using namespace mask;
+
 
 class Browser {
  public:
@@ -47,6 +49,7 @@ class Browser {
 
   bool ChooseExtract();  // false: the user left
   bool LoadMask();       // false: the module ends (the database is closed)
+  bool OfferRemake(const std::string& name, const ExtractHeader& header);  // true: made again
   bool AskPassword();
   void Refuse(const std::string& file, int message, const std::string& detail = {});
   void CloseDatabase();

@@ -1,20 +1,13 @@
 #include "modules/browse/engine_records.h"
 
-#include "values/dates.h"
-#include "values/mbf.h"
+#include "values/database_definition.h"
 
 namespace vko::browse {
 
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return *EncodeMbf(0);
-}
-
 bool EngineRecords::HasValues(int k) {
   if (k == 0) return masterRead;
-  return masterRead && engine_.state.detailFile == k && engine_.state.detailRecord >= 1 &&
-         engine_.state.status != StatusChainEmpty;
+  return masterRead && engine_.detailFile() == k && engine_.detail().record >= 1 &&
+         engine_.detail().status != StatusChainEmpty;
 }
 
 std::string EngineRecords::FieldValue(int f) {
@@ -40,7 +33,7 @@ void EngineRecords::ReadDetail(int k, int16_t record) {
 
 bool EngineRecords::NextDetail() {
   engine_.NextDetail();
-  return engine_.state.status == StatusOk;
+  return engine_.detail().valid();
 }
 
 }  // namespace vko::browse

@@ -3,13 +3,10 @@
 // of a file with no record read show as empty values.
 #pragma once
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "modules/browse/mask_screen.h"
 
 namespace vko::browse {
-
-// The empty stored value of a field: blanks, the empty date, 0.
-std::string EmptyValue(const FieldDef& field);
 
 class EngineRecords : public MaskRecords {
  public:

@@ -1,6 +1,6 @@
 // The definition module (module name "DEF"): changes the structure of the
 // current database. The user edits a working copy of the definition in the
-// common block (frame/working_definition) - the fields of the master record
+// common block (jobs/restructure/working_definition) - the fields of the master record
 // or of one detail file, or a new detail file with its fields and ordering -
 // with the last changes listed below the menu (ten at most a cycle). Nothing
 // on disk changes until the save question is answered yes; the save then
@@ -15,12 +15,12 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::definition {
 
-ModuleSpec DefinitionSpec();
+extern const ModuleSpec kDefinitionSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.
 int RunDefinition(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::definition

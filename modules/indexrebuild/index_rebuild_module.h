@@ -11,13 +11,13 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::indexrebuild {
 
 // The index rebuild module's frame: messages read directly, short transfer.
-ModuleSpec IndexRebuildSpec();
+extern const ModuleSpec kIndexRebuildSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.
 int RunIndexRebuild(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::indexrebuild

@@ -11,7 +11,7 @@
 #include "tests/support/byte_database.h"
 #include "values/format_number.h"
 
-namespace vko {
+namespace vko::indexrebuild {
 namespace {
 
 std::string Msg(Dos& dos, int n, bool second = false) {
@@ -32,7 +32,7 @@ class IndexRebuildModule : public ::testing::Test, protected ModuleRunFixture {
 
   // Runs the module with `keys`; false when the keys ran out before it left.
   bool Run(std::string_view keys, uint8_t runMode = 0) {
-    return RunModuleWith(keys, IndexRebuildSpec(), RunIndexRebuild, runMode);
+    return RunModuleWith(keys, kIndexRebuildSpec, RunIndexRebuild, runMode);
   }
   std::vector<std::string> Files() {
     std::vector<std::string> bytes;
@@ -104,4 +104,4 @@ TEST_F(IndexRebuildModule, AnUnusableDefinitionIsReportedAndNothingChanges) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::indexrebuild

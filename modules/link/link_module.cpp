@@ -1,24 +1,39 @@
 #include "modules/link/link_module.h"
 
+#include "values/left_behind.h"
+
 #include <optional>
 
 #include "engine/extract.h"
+#include "engine/extract_builder.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
+#include "frame/date_entry.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/link/export_format.h"
-#include "modules/link/export_job.h"
+#include "jobs/export/export_format.h"
+#include "jobs/export/export_job.h"
+#include "jobs/export/export_plan.h"
 #include "modules/link/link_messages.h"
-#include "modules/link/link_spec.h"
+#include "jobs/export/link_spec.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 
-namespace vko {
+namespace vko::link {
 
 using namespace link;
+using namespace exporting;
 
 namespace {
+
+// The database as a vkotool command names it: its directory and name.
+std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
+  const std::string directory = dos.DirectoryOf(common.dataDrive);
+  return directory.empty() ? common.databaseName : directory + "/" + common.databaseName;
+}
 
 constexpr int kLinePrompt = 22;
 constexpr int kCounterWidth = 5;
@@ -36,6 +51,7 @@ struct Choice {
   LinkSpec link;
   RecordSource source = RecordSource::kFileOrder;
   ExtractEntries extract;
+  bool consolidationOffered = false;
   bool consolidate = false;
   std::string outputDrive;  // letter and ":"
   std::string outputFile;
@@ -164,7 +180,7 @@ class LinkDialogue {
       const std::string file = PickedFileName(pattern, picked.entry);
       Result<LinkSpec> link = ReadLinkSpec(frame_.dos(), file, frame_.common().definition);
       if (!link) {
-        Refuse(frame_.GetMessage(msg::kFileDamaged).first + link.problem());
+        Refuse(Damaged(link.problem()));
         continue;
       }
       if (!LinkBelongsTo(link.value(), frame_.common().databaseName)) {
@@ -187,6 +203,13 @@ class LinkDialogue {
     }
   }
 
+  // The refusal of a file that cannot be used: damaged, or made for another
+  // layout of the database, which its problem says in words of its own.
+  std::string Damaged(const std::string& problem) {
+    if (IsOtherLayout(problem)) return problem;
+    return frame_.GetMessage(msg::kFileDamaged).first + problem;
+  }
+
   void Refuse(const std::string& text) {
     k_.NewLine();
     k_.NewLine();
@@ -198,25 +221,34 @@ class LinkDialogue {
 
   // Step 3: the record order; false goes back to choosing a link.
   bool ChooseSource(Choice& choice) {
-    const LinkSpec& link = choice.link;
-    const bool table = link.format == kFormatTable;
-    // A table keyed on another field than the key needs its records in the
-    // order of that field, which only an extract sorted on it gives.
-    bool useExtract = table && link.columns.front().code != 1;
+    const ExportQuestions questions = QuestionsFor(choice.link);
+    bool useExtract = questions.extractRequired;
     if (!useExtract) {
       k_.NewLine();
       frame_.ShowMessage(kUseExtract);
       useExtract = frame_.AskYesNo();
     }
     if (useExtract) return ChooseExtract(choice);
-    if (table) {
-      choice.source = RecordSource::kKeyOrder;
-      return true;
+    ExportRequest request;
+    if (questions.keyOrderAsked) {
+      k_.NewLine();
+      frame_.ShowMessage(msg::kInKeyOrder);
+      request.keyOrder = frame_.AskYesNo();
     }
-    k_.NewLine();
-    frame_.ShowMessage(msg::kInKeyOrder);
-    choice.source = frame_.AskYesNo() ? RecordSource::kKeyOrder : RecordSource::kFileOrder;
-    return true;
+    return Plan(choice, request);
+  }
+
+  // The source the answers give; false when the plan refuses them.
+  bool Plan(Choice& choice, const ExportRequest& request) {
+    ExportPlan plan = PlanExport(choice.link, request, frame_.common().definition);
+    if (plan.refusal == PlanRefusal::kExtractUnfit) {
+      UnfitExtract(plan.tableKeyField);
+      return false;
+    }
+    choice.source = plan.choices.source;
+    choice.extract = std::move(plan.choices.extract);
+    choice.consolidationOffered = plan.consolidationOffered;
+    return plan.ok();
   }
 
   bool ChooseExtract(Choice& choice) {
@@ -231,7 +263,7 @@ class LinkDialogue {
     const std::string file = PickedFileName(pattern, picked.entry);
     const Result<ExtractHeader> header = ReadExtractHeader(frame_.dos(), file);
     if (!header) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + header.problem());
+      Refuse(Damaged(header.problem()));
       return false;
     }
     if (!header.value().BelongsTo(frame_.common().databaseName)) {
@@ -239,28 +271,62 @@ class LinkDialogue {
       Refuse(file + " " + frame_.GetMessage(msg::kOtherDatabase).first);
       return false;
     }
-    const Result<Extract> extract = ReadExtract(frame_.dos(), file, frame_.block());
+    const DateStyle style = DateStyleOf(frame_.common());
+    Result<CheckedExtract> extract = ReadCheckedExtract(frame_.dos(), file, frame_.block(), style);
+    if (extract && extract.value().outOfDate) {
+      if (!OfferRemake(ExtractBaseName(file), extract.value().extract.header)) return false;
+      extract = ReadCheckedExtract(frame_.dos(), file, frame_.block(), style);
+      if (extract && extract.value().outOfDate) return false;
+    }
     if (!extract) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + extract.problem());
+      Refuse(Damaged(extract.problem()));
       return false;
     }
-    if (choice.link.format == kFormatTable &&
-        !ExtractFitsTable(choice.link, header.value(), frame_.common().definition)) {
-      UnfitExtract(choice.link);
+    ExportRequest request;
+    request.extract = &extract.value().extract;
+    return Plan(choice, request);
+  }
+
+  // The extract `name` is out of date: says so and offers to make it again
+  // from its kept selection, or names the command that makes it. True when
+  // it was made again.
+  bool OfferRemake(const std::string& name, const ExtractHeader& header) {
+    const CommonBlock& common = frame_.common();
+    const DatabaseRef db(frame_.block());
+    k_.DiscardPendingInput();
+    Bell(k_);
+    k_.NewLine();
+    k_.NewLine();
+    const MessageParts outOfDate = frame_.GetMessage(kExtractOutOfDate);
+    k_.ShowText(outOfDate.first + name + " " + outOfDate.second);
+    k_.NewLine();
+    if (!HasSelection(frame_.dos(), db, name)) {
+      frame_.ShowMessage(kNoKeptSelection);
+      k_.NewLine();
+      k_.ShowText(ExtractCommandFor(header, common.definition,
+                                    DatabaseShown(frame_.dos(), common),
+                                    name));
+      k_.NewLine();
+      frame_.WaitSpace();
       return false;
     }
-    choice.extract = EntriesOf(extract.value());
-    choice.source = ExtractSourceFor(choice.link, choice.extract);
+    frame_.ShowMessage(kMakeAgain);
+    k_.NewLine();
+    if (frame_.WaitSpaceOrEsc() != 1) return false;
+    const Result<ExtractMade> made = RemakeExtract(frame_.dos(), db, name, DateStyleOf(common));
+    if (!made) {
+      Refuse(Damaged(made.problem()));
+      return false;
+    }
     return true;
   }
 
   // The extract cannot give the rows of the table: it names the field the
   // extract must be sorted on.
-  void UnfitExtract(const LinkSpec& link) {
+  void UnfitExtract(int key) {
     k_.DiscardPendingInput();
     k_.SetCursor(kLinePrompt, 0);
     k_.ClearToEndOfLine();
-    const int key = link.columns.front().code;
     const std::string name =
         key > 0 ? frame_.common().definition.fields[static_cast<size_t>(key)].name : std::string();
     k_.ShowText(frame_.GetMessage(kConvertDrive).second + ":" + name);
@@ -271,7 +337,7 @@ class LinkDialogue {
 
   // Step 4.
   void ChooseConsolidation(Choice& choice) {
-    if (!ConsolidationOffered(choice.source, choice.extract, frame_.common().definition)) return;
+    if (!choice.consolidationOffered) return;
     k_.NewLine();
     frame_.ShowMessage(kConsolidate);
     choice.consolidate = frame_.AskYesNo();
@@ -289,8 +355,8 @@ class LinkDialogue {
       frame_.ShowMessage(msg::kFileName);
       const std::string name = frame_.InputLine(kNameLength, 'F');
       if (frame_.IsEscape(name)) return false;
-      std::string trimmed(name.substr(0, name.find_last_not_of(' ') + 1));
-      if (trimmed.empty() || trimmed.find_first_not_of(' ') == std::string::npos) continue;
+      std::string trimmed(TrimRight(name));
+      if (trimmed.empty()) continue;
       UpperCaseInPlace(trimmed);
       choice.outputFile = choice.outputDrive + trimmed + "." +
                           std::string(OutputExtension(choice.link.format));
@@ -310,8 +376,7 @@ class LinkDialogue {
     t.pause = frame_.GetMessage(msg::kPauseToWatch).first;
     t.waitAtEnd = frame_.GetMessage(msg::kWaitAtEnd).first;
     t.title = frame_.GetMessage(kProgressTitle).first;
-    t.dateHeading = frame_.GetMessage(kDateHeadingMessage).first;
-    while (!t.dateHeading.empty() && t.dateHeading.back() == ' ') t.dateHeading.pop_back();
+    t.dateHeading = std::string(TrimRight(frame_.GetMessage(kDateHeadingMessage).first));
     t.current = frame_.GetMessage(kCurrentRecord).first;
     t.rows = frame_.GetMessage(kRowsWritten).first;
     t.masters = frame_.GetMessage(kMastersRead).first;
@@ -427,26 +492,21 @@ class LinkDialogue {
 
 }  // namespace
 
-ModuleSpec LinkModuleSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "LINK2";
-  spec.programFile = "VKOLINK2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.errorForm = ErrorForm::kOlder;
-  return spec;
-}
+const ModuleSpec kLinkModuleSpec{
+    .moduleName = "LINK2",
+    .programFile = "VKOLINK2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .errorForm = ErrorForm::kOlder,
+};
 
 int RunLink(ModuleFrame& frame) {
   LinkDialogue dialogue(frame);
-  ModuleHooks hooks;
-  hooks.work = [&] { return dialogue.Work(); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    if (!frame.messagesLoaded()) frame.LoadMessages();
-    return TransferStep(frame, TransferVariant::kFull);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return dialogue.Work(); },
+                           .beforeExit = [&] {
+                             frame.kernel().PrinterOff();
+                             if (!frame.messagesLoaded()) frame.LoadMessages();
+                           }});
 }
 
-}  // namespace vko
+}  // namespace vko::link

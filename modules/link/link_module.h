@@ -9,12 +9,12 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::link {
 
 // Module "LINK2", program "VKOLINK2.EXE", message page 641, full transfer
 // step, older error form.
-ModuleSpec LinkModuleSpec();
+extern const ModuleSpec kLinkModuleSpec;
 
 int RunLink(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::link

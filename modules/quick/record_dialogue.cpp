@@ -3,11 +3,12 @@
 #include <string>
 
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::quick {
@@ -18,10 +19,6 @@ namespace {
 
 constexpr int kMinimumFreeSpace = 3;
 constexpr size_t kShownKeyLength = 30;
-
-bool IsBlank(std::string_view value) {
-  return value.find_first_not_of(' ') == std::string_view::npos;
-}
 
 enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
 
@@ -35,6 +32,8 @@ class RecordDialogue {
         space_(kMinimumFreeSpace, MostBytesOfAnAdd(def_)) {}
 
   void Run() {
+    // A file that may only be read is said now, before a record is typed.
+    engine_.RequireWritableFiles();
     Step step = Step::First;
     while (step != Step::Leave) step = Do(step);
   }
@@ -100,7 +99,7 @@ class RecordDialogue {
   }
 
   Step Current() {
-    engine_.ReadMaster();
+    engine_.ReadMaster(engine_.keyPosition().record);
     masterCurrent_ = true;
     ShowMaster();
     return Step::Menu;
@@ -109,7 +108,7 @@ class RecordDialogue {
   Step First() {
     masterCurrent_ = false;
     engine_.FirstKey();
-    if (engine_.index().atEnd) {
+    if (engine_.keyPosition().atEnd) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoRecordsYet);
       return frame_.AskYesNo() ? Step::Add : Step::Leave;
@@ -120,7 +119,7 @@ class RecordDialogue {
   Step Next() {
     masterCurrent_ = false;
     engine_.NextKey();
-    if (engine_.index().atEnd) {
+    if (engine_.keyPosition().atEnd) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoFurtherRecord);
       return Step::Menu;
@@ -137,10 +136,7 @@ class RecordDialogue {
   }
 
   void Search(const std::string& key, bool wildcard) {
-    engine_.index().searchKey = key;
-    engine_.index().wildcardAllowed = wildcard;
-    engine_.FindByKey();
-    engine_.index().wildcardAllowed = false;
+    engine_.FindByKey(key, wildcard);
   }
 
   Step Find() {
@@ -151,7 +147,7 @@ class RecordDialogue {
     // Nothing typed: nothing to look for (it read " was not found. Add it now?").
     if (IsBlank(key)) return Step::Menu;
     Search(key, true);
-    if (engine_.index().found) return Current();
+    if (engine_.keyPosition().found) return Current();
     kernel_.ClearScreen();
     kernel_.NewLine();
     kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
@@ -190,7 +186,7 @@ class RecordDialogue {
       if (!InputKey(key, kKeyNeeded)) return Step::First;
     }
     Search(key, false);
-    if (engine_.index().found) {
+    if (engine_.keyPosition().found) {
       kernel_.ClearScreen();
       kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
       frame_.ShowMessage(msg::kAlreadyExists);

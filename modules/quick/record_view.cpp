@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "frame/date_entry.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/quick/quick_messages.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
@@ -53,12 +53,6 @@ void AppendValueText(std::string& out, const FieldDef& field, std::string_view s
   } else {
     out += ValueText(field, stored, common);
   }
-}
-
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return std::string(kMbfSize, '\0');
 }
 
 void ClearFields(Engine& engine, int first, int last) {

@@ -45,9 +45,9 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (args.empty()) return UsageError(kCheckCommand, "name the database to check", err);
   if (args.size() > 1) return UsageError(kCheckCommand, "name one database", err);
   const std::string& name = args[0];
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(name, db, error)) return UsageError(kCheckCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(name);
+  if (!parsed) return UsageError(kCheckCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::unique_ptr<FileLock> lock = dos->LockDatabase(std::string(kToolDrive) + db.base);

@@ -30,6 +30,9 @@ struct Command {
   std::string_view usage;    // the --help text, ending in a line end
   std::span<const OptionSpec> options;  // besides --help and --quiet
   int (*run)(const CommandLine& line, std::ostream& out, std::ostream& err);
+  // The options end at the first operand: every later word is an operand,
+  // for a command that hands them on to another program as they are.
+  bool optionsBeforeOperands = false;
 };
 
 // Every command, in the order of the overview.

@@ -82,7 +82,7 @@ std::ostream& CommandLine::Summary(std::ostream& out) const {
 
 Result<CommandLine> CommandLine::Parse(std::span<const OptionSpec> options,
                                        const std::vector<std::string>& args,
-                                       std::istream& input) {
+                                       std::istream& input, bool optionsBeforeOperands) {
   CommandLine line;
   line.options_ = options;
   line.input_ = &input;
@@ -114,6 +114,7 @@ Result<CommandLine> CommandLine::Parse(std::span<const OptionSpec> options,
     const std::string& a = args[i];
     if (optionsEnded || a == "-" || a.size() < 2 || a[0] != '-') {
       line.operands_.push_back(a);
+      if (optionsBeforeOperands) optionsEnded = true;
     } else if (a == "--") {
       optionsEnded = true;
     } else if (a[1] == '-') {

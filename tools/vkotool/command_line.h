@@ -14,7 +14,9 @@
 //   -                 an operand (standard input or output where a file is
 //                     named)
 //
-// Options and operands may come in any order. A long name is matched whole,
+// Options and operands may come in any order (for a command that hands its
+// later words on to another program, options end at the first operand). A
+// long name is matched whole,
 // never by an abbreviation, so that an option added later cannot make an
 // abbreviation in somebody's script ambiguous. An option given twice keeps
 // its last value unless its table entry says it repeats.
@@ -70,9 +72,12 @@ class CommandLine {
   // The standard input of the run.
   std::istream& input() const { return *input_; }
 
-  // Reading a command line; tests build one this way too.
+  // Reading a command line; tests build one this way too. With
+  // `optionsBeforeOperands` every word from the first operand on is an
+  // operand.
   static Result<CommandLine> Parse(std::span<const OptionSpec> options,
-                                   const std::vector<std::string>& args, std::istream& input);
+                                   const std::vector<std::string>& args, std::istream& input,
+                                   bool optionsBeforeOperands = false);
 
  private:
   const OptionSpec* Find(std::string_view name) const;

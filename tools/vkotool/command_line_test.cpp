@@ -82,6 +82,18 @@ TEST(CommandLine, ReadsEveryFormOfAnOption) {
   }
 }
 
+TEST(CommandLine, OptionsBeforeOperandsHandTheRestOn) {
+  // As vkotool shell reads its words: sqlite3's options after the database
+  // are operands, never vkotool's.
+  std::istringstream none;
+  const Result<CommandLine> r =
+      CommandLine::Parse(kTable, {"-q", "DB", "-header", "--trim", "-o", "x"}, none, true);
+  ASSERT_TRUE(r) << r.problem();
+  EXPECT_EQ(r.value().operands(), (std::vector<std::string>{"DB", "-header", "--trim", "-o", "x"}));
+  EXPECT_TRUE(r.value().quiet());
+  EXPECT_FALSE(r.value().Has("trim"));
+}
+
 TEST(CommandLine, RefusesWhatItCannotRead) {
   const struct {
     std::vector<std::string> args;

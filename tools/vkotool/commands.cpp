@@ -19,6 +19,7 @@ extern const Command kImportCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
+extern const Command kShellCommand;
 extern const Command kExtractCommand;
 
 const std::vector<const Command*>& Commands() {
@@ -34,6 +35,7 @@ const std::vector<const Command*>& Commands() {
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,
+      &kShellCommand,
       &kExtractCommand,
   };
   return commands;
@@ -137,7 +139,8 @@ int RunTool(const std::vector<std::string>& args, std::istream& in, std::ostream
     return kExitUsage;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
-  const Result<CommandLine> line = CommandLine::Parse(command->options, rest, in);
+  const Result<CommandLine> line =
+      CommandLine::Parse(command->options, rest, in, command->optionsBeforeOperands);
   if (!line) return UsageError(*command, line.problem(), err);
   try {
     if (line.value().Has(kHelpOption.name)) {

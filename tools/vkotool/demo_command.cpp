@@ -5,13 +5,15 @@
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_links.h"
 #include "tools/vkotool/demo_database.h"
-#include "tools/vkotool/mask_file.h"
+#include "jobs/mask/mask_file.h"
 #include "engine/definition.h"
 #include "platform/config.h"
 #include "tools/vkotool/demo_import.h"
 #include "tools/vkotool/replace_database.h"
 
 namespace vko {
+using namespace mask;
+
 namespace {
 
 constexpr std::string_view kDemoName = kDemoDatabaseName;
@@ -34,8 +36,9 @@ const Command kDemoCommand = {
     "order of their date and contact NOTES in entry order (newest first). The data\n"
     "are the same on every run. The database is written through the engine and\n"
     "then checked.\n"
-    "Beside it goes the extract BYNAME (BYNAME.EXT and BYNAME.BRW), the customers\n"
-    "in the order of their names, for the link and browse modules.\n"
+    "Beside it goes the extract BYNAME (BYNAME.EXT and BYNAME.BRW, its selection\n"
+    "kept in BYNAME.SEL), the customers in the order of their names, for the link\n"
+    "and browse modules.\n"
     "\n"
     "Beside it come ready link specifications for the link module and vkotool\n"
     "export: CUSTCSV (comma-separated customers), ORDERS (orders as DIF), CUSTSYLK\n"
@@ -61,6 +64,7 @@ std::string ExistingDemoFile(Dos& dos) {
   if (!database.empty()) return database;
   std::vector<std::string> files = {std::string(kDemoExtractName) + ".EXT",
                                     std::string(kDemoExtractName) + ".BRW",
+                                    std::string(kDemoExtractName) + ".SEL",
                                     std::string(kDemoName) + ".MSK",
                                     std::string(kDemoImportName) + ".CPY",
                                     std::string(kDemoImportName) + ".MRG"};

@@ -1,23 +1,28 @@
 // vkotool export: runs a link specification's export without a dialogue,
 // for scripts and scheduled runs; the same job as the link module's.
 #include <cctype>
-#include <filesystem>
 #include <random>
 
 #include "engine/definition.h"
 #include "engine/extract.h"
-#include "frame/message_numbers.h"
-#include "frame/messages.h"
-#include "modules/link/export_format.h"
-#include "modules/link/export_job.h"
-#include "modules/link/link_messages.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
+#include "jobs/export/export_job.h"
+#include "jobs/export/export_plan.h"
+#include "jobs/export/export_texts.h"
 #include "platform/config.h"
+#include "platform/host_path.h"
+#include "platform/message_file.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/dates.h"
+#include "values/text.h"
 
 namespace vko {
+using namespace exporting;
+
 namespace {
 
 constexpr OptionSpec kExportOptions[] = {
@@ -67,36 +72,18 @@ const Command kExportCommand = {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Absolute(const fs::path& dir) {
-  std::error_code ec;
-  const fs::path p = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
-  return p.lexically_normal().string();
-}
-
-struct MessageTexts {
-  std::string dateHeading{link::kDefaultDateHeading};
-  std::string monthNames{link::kDefaultMonthNames};
-};
+std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 
 // The heading of date and blank columns and the month names, from the
 // message file of the program directory as the module fetches them; the
 // built-in texts without one.
-MessageTexts LoadTexts(const DriveConfig& config) {
-  MessageTexts texts;
+ExportTexts LoadTexts(const DriveConfig& config) {
+  ExportTexts texts;
   const std::string dir = config.ProgramDirectory();
-  std::error_code ec;
-  if (dir.empty() || !fs::exists(fs::path(dir) / kMessageFileName, ec)) return texts;
+  if (dir.empty() || !HostPathExists(JoinHostPath(dir, std::string(kMessageFileName)))) return texts;
   DriveConfig programs;
   programs.drives['A'] = dir;
   programs.programDrive = 'A';
@@ -105,18 +92,8 @@ MessageTexts LoadTexts(const DriveConfig& config) {
   try {
     std::unique_ptr<Dos> dos = MakePosixDos(programs);
     MessageFile messages;
-    messages.Load(*dos, link::kPageBase);
-    auto trimmed = [](std::string text) {
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      return text;
-    };
-    // A message the file lacks keeps the built-in text.
-    if (std::string t = trimmed(messages.Get(link::kDateHeadingMessage).first); !t.empty()) {
-      texts.dateHeading = t;
-    }
-    if (std::string t = trimmed(messages.Get(msg::kMonthNames).first); !t.empty()) {
-      texts.monthNames = t;
-    }
+    messages.Load(*dos, kExportPageBase);
+    texts = ExportTextsFrom(messages);
   } catch (const RunTimeError&) {
   }
   return texts;
@@ -137,9 +114,9 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (!extractName.empty() && !IsDosBaseName(Upper(extractName))) {
     return UsageError(kExportCommand, "an extract's name is 1 to 8 letters or digits", err);
   }
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kExportCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kExportCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
 
   const DriveConfig settings = LoadConfig();
   if (!settings.error.empty()) {
@@ -149,30 +126,29 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string charset = charsetGiven.value_or(settings.exportCharset);
 
   // Drive B is the database's directory, C the output file's, D the link's.
-  const fs::path outputPath(output);
-  fs::path linkPath(words[1]);
+  const std::string outputPath(output);
+  std::string linkPath(words[1]);
   const bool linkIsPath = words[1].find('/') != std::string::npos ||
-                          Upper(linkPath.extension().string()) == ".LNK";
-  if (!linkIsPath) linkPath = fs::path(arg.directory) / (Upper(words[1]) + ".LNK");
-  const std::string linkBase = Upper(linkPath.stem().string());
+                          Upper(HostExtension(linkPath)) == ".LNK";
+  if (!linkIsPath) linkPath = JoinHostPath(arg.directory, Upper(words[1]) + ".LNK");
+  const std::string linkBase = Upper(HostStem(linkPath));
   if (!IsDosBaseName(linkBase)) {
     return UsageError(kExportCommand, "a link's name is 1 to 8 letters or digits", err);
   }
-  std::error_code ec;
-  if (!fs::is_directory(arg.directory, ec)) {
+  if (!IsHostDirectory(arg.directory)) {
     err << "vkotool export: there is no directory " << arg.directory << "\n";
     return kExitFailure;
   }
-  if (!fs::is_directory(outputPath.parent_path().empty() ? "." : outputPath.parent_path(), ec)) {
+  if (!IsHostDirectory(HostParent(outputPath).empty() ? "." : HostParent(outputPath))) {
     err << "vkotool export: there is no directory for " << output << "\n";
     return kExitFailure;
   }
-  if (!MayWrite(kExportCommand, line, fs::exists(outputPath, ec), output, err)) return kExitFailure;
+  if (!MayWrite(kExportCommand, line, HostPathExists(outputPath), output, err)) return kExitFailure;
   DriveConfig drives;
   drives.drives['A'] = Absolute(arg.directory);
   drives.drives['B'] = drives.drives['A'];
-  drives.drives[kOutputDrive] = Absolute(outputPath.parent_path());
-  drives.drives[kLinkDrive] = Absolute(linkPath.parent_path());
+  drives.drives[kOutputDrive] = Absolute(HostParent(outputPath));
+  drives.drives[kLinkDrive] = Absolute(HostParent(linkPath));
   drives.programDrive = 'A';
   drives.dataDrive = 'B';
   drives.printerFile = "/dev/null";
@@ -188,61 +164,79 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   const std::string linkFile = std::string(1, kLinkDrive) + ":" + linkBase + ".LNK";
   if (!dos->Exists(linkFile)) {
-    err << "vkotool export: there is no link specification " << linkPath.string() << "\n";
+    err << "vkotool export: there is no link specification " << linkPath << "\n";
     return kExitFailure;
   }
-  Result<link::LinkSpec> spec = link::ReadLinkSpec(*dos, linkFile, db.definition);
+  Result<LinkSpec> spec = ReadLinkSpec(*dos, linkFile, db.definition);
   if (!spec) {
-    err << "vkotool export: " << linkPath.string() << spec.problem().substr(linkFile.size())
+    err << "vkotool export: " << linkPath << spec.problem().substr(linkFile.size())
         << "\n";
     return kExitFailure;
   }
-  if (!link::LinkBelongsTo(spec.value(), db.databaseName)) {
-    err << "vkotool export: " << linkPath.string() << " belongs to the database "
+  if (!LinkBelongsTo(spec.value(), db.databaseName)) {
+    err << "vkotool export: " << linkPath << " belongs to the database "
         << spec.value().databaseName << ", not to " << db.databaseName << "\n";
     return kExitFailure;
   }
 
-  link::ExportChoices choices;
-  choices.link = std::move(spec).value();
-  const bool tableOnKey =
-      choices.link.format == link::kFormatTable && choices.link.columns.front().code == 1;
-  choices.source = keyOrder || tableOnKey ? link::RecordSource::kKeyOrder
-                                          : link::RecordSource::kFileOrder;
+  ExportRequest request;
+  request.keyOrder = keyOrder;
+  request.consolidate = consolidate;
+  std::string extractFile;
+  Result<Extract> extract = Problem{};
   if (!extractName.empty()) {
-    const std::string name = db.dataDrive + Upper(extractName) + "." + std::string(kExtractExtension);
-    if (!dos->Exists(name)) {
+    extractFile = db.dataDrive + Upper(extractName) + "." + std::string(kExtractExtension);
+    if (!dos->Exists(extractFile)) {
       err << "vkotool export: there is no extract " << Upper(extractName) << "."
           << kExtractExtension << " beside the database\n";
       return kExitFailure;
     }
-    const Result<Extract> extract = ReadExtract(*dos, name, ref);
-    if (!extract) {
-      err << "vkotool export: " << extract.problem() << "\n";
+    DateStyle style;
+    style.format = settings.dateFormat.value_or(kDefaultDateFormat);
+    style.monthNames = MonthNamesFromText(LoadTexts(settings).monthNames);
+    style.today = db.todayDate;
+    Result<CheckedExtract> checked = ReadCheckedExtract(*dos, extractFile, ref, style);
+    if (!checked) {
+      err << "vkotool export: " << checked.problem() << "\n";
       return kExitFailure;
     }
-    if (choices.link.format == link::kFormatTable &&
-        !link::ExtractFitsTable(choices.link, extract.value().header, db.definition)) {
-      err << "vkotool export: " << name.substr(kToolDrive.size())
+    if (checked.value().outOfDate) {
+      const std::string name = Upper(extractName);
+      err << "vkotool export: the extract " << name << " is out of date: records were deleted or "
+          << "added since it was made (" << checked.value().why << "); nothing was written. ";
+      if (HasSelection(*dos, ref, name)) {
+        err << "Make it again with\n  vkotool extract " << words[0] << " " << name << " --again\n";
+      } else {
+        err << "It has no kept selection; make it again with\n  "
+            << ExtractCommandFor(checked.value().extract.header, db.definition, words[0], name)
+            << "\n";
+      }
+      return kExitFailure;
+    }
+    extract = std::move(checked).value().extract;
+    request.extract = &extract.value();
+  }
+  ExportPlan plan = PlanExport(std::move(spec).value(), request, db.definition);
+  switch (plan.refusal) {
+    case PlanRefusal::kNone:
+      break;
+    case PlanRefusal::kExtractUnfit:
+      err << "vkotool export: " << extractFile.substr(kToolDrive.size())
           << " cannot give the rows of the lookup table: it must be sorted ascending on the "
              "table's key field, its texts folded (vkotool extract --fold-accents)\n";
       return kExitFailure;
-    }
-    choices.extract = link::EntriesOf(extract.value());
-    choices.source = link::ExtractSourceFor(choices.link, choices.extract);
-  } else if (choices.link.format == link::kFormatTable && !tableOnKey) {
-    err << "vkotool export: a lookup table keyed on another field than the key is written "
-           "from an extract sorted on that field (--extract NAME)\n";
-    return kExitFailure;
+    case PlanRefusal::kExtractNeeded:
+      err << "vkotool export: a lookup table keyed on another field than the key is written "
+             "from an extract sorted on that field (--extract NAME)\n";
+      return kExitFailure;
+    case PlanRefusal::kNoConsolidation:
+      return UsageError(kExportCommand,
+                        "--consolidate needs key order or an extract sorted on a master field", err);
   }
-  if (consolidate && !link::ConsolidationOffered(choices.source, choices.extract, db.definition)) {
-    return UsageError(kExportCommand,
-                      "--consolidate needs key order or an extract sorted on a master field", err);
-  }
-  choices.consolidate = consolidate;
+  ExportChoices& choices = plan.choices;
   choices.charset = charset;
-  choices.dates.format = settings.dateFormat.value_or(link::kDefaultDateFormat);
-  const MessageTexts texts = LoadTexts(settings);
+  choices.dates.format = settings.dateFormat.value_or(kDefaultDateFormat);
+  const ExportTexts texts = LoadTexts(settings);
   choices.dates.monthNames = MonthNamesFromText(texts.monthNames);
   choices.dates.today = db.todayDate;
   choices.dateHeading = texts.dateHeading;
@@ -250,11 +244,11 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // it is complete.
   const std::string work = "VKO" + std::to_string(std::random_device()() % 100000);
   choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
-  const fs::path workPath = fs::path(drives.drives[kOutputDrive]) / (work + ".$$$");
-  const auto discard = [&] { fs::remove(workPath, ec); };
-  Result<link::ExportCounts> counts = Problem{};
+  const std::string workPath = JoinHostPath(drives.drives[kOutputDrive], work + ".$$$");
+  const auto discard = [&] { RemoveHostFile(workPath); };
+  Result<ExportCounts> counts = Problem{};
   try {
-    counts = link::RunExport(*dos, ref, choices);
+    counts = exporting::RunExport(*dos, ref, choices);
   } catch (...) {
     discard();
     throw;
@@ -263,13 +257,13 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "vkotool export: " << counts.problem() << "\n";
     return kExitFailure;
   }
-  fs::rename(workPath, outputPath, ec);
-  if (ec) {
+  const Status renamed = RenameHostFile(workPath, outputPath);
+  if (!renamed) {
     discard();
-    err << "vkotool export: " << output << " could not be written: " << ec.message() << "\n";
+    err << "vkotool export: " << output << " could not be written: " << renamed.problem() << "\n";
     return kExitFailure;
   }
-  const link::ExportCounts& c = counts.value();
+  const ExportCounts& c = counts.value();
   std::ostream& summary = line.Summary(out);
   summary << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
       << output << " (" << c.masters << " master records";

@@ -7,6 +7,7 @@
 #include "engine/browse_index.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
+#include "engine/extract_selection.h"
 #include "platform/config.h"
 #include "platform/local_date.h"
 #include "platform/pc_charset.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr OptionSpec kExtractCommandOptions[] = {
     {"sort", 0, "FIELD"}, {"descending"}, {"fold-accents"}, {"where", 0, "COND", true},
-    kReplaceOption,
+    {"again"}, kReplaceOption,
 };
 
 int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -33,11 +34,14 @@ const Command kExtractCommand = {
     "select and sort entries of a database into an extract",
     "Usage: vkotool extract DATABASE NAME --sort FIELD [--descending]\n"
     "                       [--fold-accents] [--where \"FIELD OP VALUE\"]... [--replace]\n"
+    "       vkotool extract DATABASE NAME --again\n"
     "\n"
     "Writes the extract NAME.EXT and its browse index NAME.BRW beside DATABASE\n"
     "(for example demo/CUSTOMER). The link module exports in its order and the\n"
     "browse module moves through it. An extract of that name is refused, and\n"
-    "replaced only with --replace.\n"
+    "replaced only with --replace. The selection is kept beside them in NAME.SEL,\n"
+    "and --again makes the extract again from it (in place of the one there),\n"
+    "once records have been deleted, added or changed.\n"
     "\n"
     "  --sort FIELD     the field the entries are sorted on. A master field gives\n"
     "                   one entry per master record; a field of a detail file one\n"
@@ -76,12 +80,86 @@ Result<DateStyle> ConfiguredDateStyle() {
   if (!config.error.empty()) return Problem{config.error};
   DateStyle style;
   style.format = config.dateFormat.value_or(5);
-  style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  style.monthNames = MonthNamesFromText(kDefaultMonthNames);
   style.today = TodayStoredDate();
   return style;
 }
 
+// What was written, in one line.
+void ReportMade(std::ostream& out, const std::string& directory, const std::string& name,
+                const ExtractMade& m, const DatabaseDefinition& def, const ExtractRequest& request) {
+  const FieldDef& sorted = def.fields[static_cast<size_t>(request.sortField)];
+  const std::string sortName = BareFieldName(sorted);
+  out << "wrote " << directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
+      << (m.entries == 1 ? " entry, " : " entries, ")
+      << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"
+                          : std::string("master records"))
+      << ", sorted on " << PcToUtf8(sortName) << (request.descending ? ", descending\n" : "\n");
+}
+
+// vkotool extract DATABASE NAME --again: the extract made again from the
+// selection kept beside it.
+int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  for (const std::string_view option : {"sort", "where", "descending", "fold-accents"}) {
+    if (line.Has(option)) {
+      return UsageError(kExtractCommand, "--" + std::string(option) + " does not go with --again", err);
+    }
+  }
+  const std::vector<std::string>& positional = line.operands();
+  if (positional.size() != 2) {
+    return UsageError(kExtractCommand, "give a database and the name of the extract", err);
+  }
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
+  const DatabaseArg dbArg = std::move(parsed).value();
+  std::string name = positional[1];
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!IsDosBaseName(name)) {
+    return UsageError(kExtractCommand,
+                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits", err);
+  }
+  const Result<DateStyle> style = ConfiguredDateStyle();
+  if (!style) {
+    err << "vkotool extract: " << style.problem() << "\n";
+    return kExitFailure;
+  }
+  std::unique_ptr<Dos> dos = OpenDirectory(dbArg.directory, false);
+  DatabaseValues db = ToolDatabase(dbArg);
+  const std::string& shown = positional[0];
+  if (!HasDefinitionFile(*dos, dbArg, "extract", shown, err)) return kExitFailure;
+  switch (ReadDefinition(*dos, db)) {
+    case DefinitionStatus::Ok: break;
+    case DefinitionStatus::InUse:
+      err << "vkotool extract: " << shown << " is in use by another program\n";
+      return kExitFailure;
+    case DefinitionStatus::Modified:
+      err << "vkotool extract: " << shown << " is marked in use (changed and not closed); run\n"
+          << "  vkotool recover " << shown << "\n";
+      return kExitFailure;
+  }
+  const DatabaseRef ref(db);
+  if (!HasSelection(*dos, ref, name)) {
+    err << "vkotool extract: " << name << " has no kept selection (" << name << "."
+        << kSelectionExtension << " beside the database); make it with\n"
+        << "  vkotool extract " << shown << " " << name << " --sort FIELD [--where \"FIELD OP VALUE\"]...\n";
+    return kExitFailure;
+  }
+  const Result<ExtractRequest> kept = ReadSelection(*dos, ref, name, style.value());
+  if (!kept) {
+    err << "vkotool extract: " << PcToUtf8(kept.problem()) << "; nothing was written\n";
+    return kExitFailure;
+  }
+  const Result<ExtractMade> made = MakeExtract(*dos, ref, kept.value());
+  if (!made) {
+    err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem()) << "; nothing was written\n";
+    return kExitFailure;
+  }
+  ReportMade(line.Summary(out), dbArg.directory, name, made.value(), db.definition, kept.value());
+  return kExitOk;
+}
+
 int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.Has("again")) return RunAgain(line, out, err);
   const std::vector<std::string>& positional = line.operands();
   const std::string sort = line.Value("sort").value_or("");
   const std::vector<std::string> where = line.Values("where");
@@ -91,9 +169,9 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return UsageError(kExtractCommand, "give a database and the name of the extract", err);
   }
   if (sort.empty()) return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
-  DatabaseArg dbArg;
-  std::string error;
-  if (!ParseDatabaseArg(positional[0], dbArg, error)) return UsageError(kExtractCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
+  DatabaseArg dbArg = std::move(parsed).value();
   std::string name = positional[1];
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(name)) {
@@ -121,7 +199,7 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return kExitFailure;
   }
 
-  for (const std::string_view ext : {kExtractExtension, kBrowseIndexExtension}) {
+  for (const std::string_view ext : {kExtractExtension, kBrowseIndexExtension, kSelectionExtension}) {
     const std::string file = name + "." + std::string(ext);
     if (!MayWrite(kExtractCommand, line, dos->Exists(std::string(kToolDrive) + file),
                   dbArg.directory + "/" + file, err)) {
@@ -155,15 +233,7 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem()) << "; nothing was written\n";
     return kExitFailure;
   }
-  const ExtractMade& m = made.value();
-  const FieldDef& sorted = db.definition.fields[static_cast<size_t>(request.sortField)];
-  std::string sortName = sorted.name;
-  while (!sortName.empty() && (sortName.back() == '.' || sortName.back() == ' ')) sortName.pop_back();
-  line.Summary(out) << "wrote " << dbArg.directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
-      << (m.entries == 1 ? " entry, " : " entries, ")
-      << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"
-                          : std::string("master records"))
-      << ", sorted on " << PcToUtf8(sortName) << (descending ? ", descending\n" : "\n");
+  ReportMade(line.Summary(out), dbArg.directory, name, made.value(), db.definition, request);
   return kExitOk;
 }
 

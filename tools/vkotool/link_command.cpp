@@ -3,12 +3,15 @@
 #include <cctype>
 
 #include "engine/definition.h"
-#include "modules/link/link_spec.h"
+#include "jobs/export/link_spec.h"
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 
 namespace vko {
+using namespace exporting;
+
 namespace {
 
 constexpr OptionSpec kLinkOptions[] = {
@@ -52,12 +55,6 @@ const Command kLinkCommand = {
 
 namespace {
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -67,11 +64,11 @@ bool AllDigits(std::string_view s) {
 }
 
 // The column `arg` stands for; false with `error` set when none.
-bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::LinkColumn& column,
+bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, exporting::LinkColumn& column,
                  std::string& error) {
   const std::string upper = Upper(arg);
   if (upper == "TODAY") {
-    column.code = link::kDateColumn;
+    column.code = exporting::kDateColumn;
     column.caption = "Today";
     return true;
   }
@@ -85,7 +82,7 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::Li
     return true;
   }
   if (upper.starts_with("LOOKUP:")) {
-    column.code = link::kLookupColumn;
+    column.code = exporting::kLookupColumn;
     column.expression = "L:" + arg.substr(7);
     column.caption = arg.substr(7);
     return true;
@@ -117,7 +114,7 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::Li
 
 int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::vector<std::string>& words = line.operands();
-  link::LinkSpec spec;
+  exporting::LinkSpec spec;
   // --format and --detail: numbers in their ranges.
   const struct {
     std::string_view name;
@@ -139,9 +136,10 @@ int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (words.size() < 2) return UsageError(kLinkCommand, "name the database and the link", err);
   if (!line.Has("format")) return UsageError(kLinkCommand, "give the format with --format N", err);
   if (words.size() < 3) return UsageError(kLinkCommand, "give at least one column", err);
-  DatabaseArg arg;
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kLinkCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
   std::string error;
-  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kLinkCommand, error, err);
   const std::string linkName = Upper(words[1]);
   if (!IsDosBaseName(linkName)) {
     return UsageError(kLinkCommand, "the link's name is 1 to 8 letters or digits, not " + words[1],
@@ -156,7 +154,7 @@ int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const DatabaseDefinition def = LoadDefinition(*dos, base + ".DEF");
   spec.databaseName = arg.base;
   for (size_t w = 2; w < words.size(); ++w) {
-    link::LinkColumn column;
+    exporting::LinkColumn column;
     if (!ParseColumn(words[w], def, column, error)) {
       err << "vkotool link: " << error << "\n";
       return kExitFailure;
@@ -164,17 +162,17 @@ int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
     spec.columns.push_back(column);
   }
   const std::string file = std::string(kToolDrive) + linkName + ".LNK";
-  const std::string text = link::LinkSpecText(spec);
+  const std::string text = exporting::LinkSpecText(spec);
   // The file is read back as the export reads it, so that every check of
   // the reader holds before it is written.
-  const Result<link::LinkSpec> checked = link::ParseLinkSpecText(text, linkName + ".LNK", def);
+  const Result<exporting::LinkSpec> checked = exporting::ParseLinkSpecText(text, linkName + ".LNK", def);
   if (!checked) {
     err << "vkotool link: " << checked.problem() << "\n";
     return kExitFailure;
   }
   const std::string shown = arg.directory + "/" + linkName + ".LNK";
   if (!MayWrite(kLinkCommand, line, dos->Exists(file), shown, err)) return kExitFailure;
-  for (const std::string& table : link::LookupTableFiles(checked.value(), kToolDrive)) {
+  for (const std::string& table : exporting::LookupTableFiles(checked.value(), kToolDrive)) {
     if (!dos->Exists(table)) {
       err << "vkotool link: note: the lookup table " << table.substr(kToolDrive.size())
           << " does not exist yet; an export needs it\n";

@@ -2,13 +2,16 @@
 #include <charconv>
 
 #include "engine/definition.h"
-#include "frame/common_block.h"
+#include "values/screen_limits.h"
 #include "platform/config.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/mask_file.h"
+#include "jobs/mask/default_mask.h"
+#include "jobs/mask/mask_file.h"
 
 namespace vko {
+using namespace mask;
+
 namespace {
 
 constexpr OptionSpec kMaskOptions[] = {
@@ -23,8 +26,7 @@ extern const Command kMaskCommand;
 const Command kMaskCommand = {
     "mask",
     "write a default screen mask for the browse module",
-    "Usage: vkotool mask DATABASE NAME [--columns C --rows R] [--password P]\n"
-    "                    [--replace]\n"
+    "Usage: vkotool mask DATABASE NAME [--columns C --rows R] [--password P] [--replace]\n"
     "\n"
     "Writes the screen mask NAME.MSK beside DATABASE (for example demo/CUSTOMER)\n"
     "for the browse module: the master fields one per row after their names (on a\n"
@@ -39,8 +41,10 @@ const Command kMaskCommand = {
     "255) and --rows (24 to 52) choose another. --password asks for P (up to 8\n"
     "characters from blank to z, without \"!\") before the mask shows anything; it\n"
     "is stored only lightly scrambled, which keeps it from being read at a glance\n"
-    "but protects nothing. An existing NAME.MSK is refused, and replaced only with\n"
-    "--replace.\n"
+    "but protects nothing. An existing NAME.MSK is refused, and written over only\n"
+    "with --replace, which first keeps a copy of it as NAME.MS$ (replacing an older\n"
+    "copy): the way to a new mask for a mask made for another layout of the\n"
+    "database.\n"
     "\n"
     "Exit status: 0 written, 1 the mask cannot be made, 2 a bad command line.\n",
     kMaskOptions,
@@ -81,9 +85,9 @@ int RunMask(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return UsageError(kMaskCommand, "--password: " + s.problem(), err);
   }
   if (words.size() != 2) return UsageError(kMaskCommand, "name the database and the mask", err);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], db, error)) return UsageError(kMaskCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kMaskCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::string name = words[1];
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -110,10 +114,22 @@ int RunMask(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return kExitFailure;
   }
   const std::string file = std::string(kToolDrive) + name + ".MSK";
-  if (!MayWrite(kMaskCommand, line, dos->Exists(file), db.directory + "/" + name + ".MSK", err)) {
+  const bool existed = dos->Exists(file);
+  if (!MayWrite(kMaskCommand, line, existed, db.directory + "/" + name + ".MSK", err)) {
     return kExitFailure;
   }
   const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
+  const std::string kept = std::string(kToolDrive) + name + ".MS$";
+  if (existed) {
+    // The copy is complete before the mask is written over.
+    const auto old = dos->OpenExistingRecords(file, 1);
+    std::string bytes;
+    if (old->Size() > 0) old->ReadRun(1, static_cast<int>(old->Size()), bytes);
+    const auto copy = dos->OpenOutput(kept, false);
+    copy->Write(bytes);
+    copy->Close();
+    line.Summary(out) << "kept the old mask as " << db.directory << "/" << name << ".MS$\n";
+  }
   const Result<std::vector<int>> written =
       WriteDefaultMask(*dos, file, def, db.base, *columns, *rows, password);
   if (!written) {

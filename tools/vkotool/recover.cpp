@@ -58,9 +58,9 @@ int RunRecover(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::vector<std::string>& args = line.operands();
   if (args.size() != 1) return UsageError(kRecoverCommand, "name one database", err);
   std::ostream& summary = line.Summary(out);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kRecoverCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(args[0]);
+  if (!parsed) return UsageError(kRecoverCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const RecoveryReport report = RecoverDatabase(*dos, kToolDrive, db.base);

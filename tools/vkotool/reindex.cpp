@@ -36,9 +36,9 @@ int RunReindex(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::vector<std::string>& args = line.operands();
   if (args.size() != 1) return UsageError(kReindexCommand, "name one database", err);
   std::ostream& summary = line.Summary(out);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kReindexCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(args[0]);
+  if (!parsed) return UsageError(kReindexCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;
