@@ -155,6 +155,7 @@ TEST(Vkotool, HelpVersionAndOptionsOfEveryCommand) {
       {{"extract", "a/X", "E"}, kExitUsage, "", "--sort"},
       {{"import", "a/X", "SPEC"}, kExitUsage, "", "give the database, the copy specification"},
       {{"export", "a/X", "L", "-o", "f", "--key-order", "--extract=E"}, kExitUsage, "", "not both"},
+      {{"export", "a/X", "L", "-o", "-"}, kExitUsage, "", "not to the standard output"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));

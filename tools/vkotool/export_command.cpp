@@ -108,6 +108,10 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const bool consolidate = line.Has("consolidate");
   if (words.size() != 2) return UsageError(kExportCommand, "name the database and the link", err);
   if (output.empty()) return UsageError(kExportCommand, "give the output file with --output", err);
+  // The export is made under a work name beside its file, so it needs one.
+  if (IsStandardStream(output)) {
+    return UsageError(kExportCommand, "the export goes to a file, not to the standard output", err);
+  }
   if (keyOrder && !extractName.empty()) {
     return UsageError(kExportCommand, "give --key-order or --extract, not both", err);
   }
