@@ -135,7 +135,7 @@ TEST(LinkModule, LinksThatCannotRunSendTheUserBackToTheList) {
   EXPECT_TRUE(run.log.Saw("PARTS belongs to another database."));
   EXPECT_TRUE(run.log.Saw("BROKEN.LNK: the file ends where item"));
   EXPECT_TRUE(run.log.Saw("B:RATES.TBL was not found."));
-  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER NAME"));
+  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER\nNAME"));
   EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
 }
 
