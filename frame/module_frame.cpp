@@ -130,11 +130,14 @@ int ModuleFrame::WaitSpaceOrEsc() {
   return ChooseKeyPrompt(context_.common.escapeMarker + " ");
 }
 
-int ModuleFrame::AskYesNoAnswer() {
+int ModuleFrame::AskYesNoAnswer(EscAnswers esc) {
   kernel().ShowText(yesNo_.first);
   // Without its two letters the question could not be answered at all.
-  const std::string letters = yesNo_.second.size() >= 2 ? yesNo_.second.substr(0, 2) : "YN";
-  return ChooseKeyPrompt(letters) == 0 ? -1 : 0;
+  std::string letters = yesNo_.second.size() >= 2 ? yesNo_.second.substr(0, 2) : "YN";
+  if (esc != EscAnswers::kBell) letters += context_.common.escapeMarker;
+  const int position = ChooseKeyPrompt(letters);
+  if (position >= 2) return esc == EscAnswers::kYes ? -1 : 0;
+  return position == 0 ? -1 : 0;
 }
 
 std::string ModuleFrame::InputLine(int width, char mode) {

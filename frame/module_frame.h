@@ -126,8 +126,8 @@ class ModuleFrame : public Prompter {
   // 0 Esc, 1 space.
   int WaitSpaceOrEsc();
   // -1 for yes, 0 for no.
-  int AskYesNoAnswer();
-  bool AskYesNo() override { return AskYesNoAnswer() == -1; }
+  int AskYesNoAnswer(EscAnswers esc = EscAnswers::kBell);
+  bool AskYesNo(EscAnswers esc = EscAnswers::kBell) override { return AskYesNoAnswer(esc) == -1; }
   // The prompt mark, then the field editor over `width` blanks in `mode`.
   std::string InputLine(int width, char mode) override;
   // The same over a preset buffer (its length is the field width).

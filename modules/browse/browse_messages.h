@@ -31,6 +31,8 @@ inline constexpr int kAtLastEntry = 415;
 inline constexpr int kScreenSizeHelp = 416;
 inline constexpr int kDamaged = 417;
 inline constexpr int kClosing = 418;
+inline constexpr int kDatabasePasswordPrompt = 419;
+inline constexpr int kWrongPassword = 420;
 inline constexpr int kWindowsLead = 427;
 
 }  // namespace vko::browse_messages

@@ -261,11 +261,12 @@ TEST(BrowseModule, TheChangeLogGoesToThePrinter) {
 
 TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
   {
-    SCOPED_TRACE("a wrong password closes the module");
+    SCOPED_TRACE("a wrong password closes the module, saying so");
     BrowseRun run("SECRET");
-    run.Run(kByName + "WRONG   ");
+    run.Run(kByName + "WRONG    ");
     EXPECT_TRUE(run.log.Saw("Password of the mask"));
     EXPECT_TRUE(run.log.Saw("XXXXXXX"));  // as the eighth key is awaited
+    EXPECT_TRUE(run.log.Saw("The password was wrong."));
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
     for (const std::string& s : run.log.screens) EXPECT_EQ(s.find("WRONG"), std::string::npos);
     EXPECT_TRUE(run.WentToMenu());
@@ -279,9 +280,19 @@ TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
     EXPECT_EQ(run.common.databaseName, "BT");
   }
   {
+    SCOPED_TRACE("Esc at the password leaves without a word");
+    BrowseRun run("SECRET");
+    run.Run(kByName + "SE{Esc}");
+    EXPECT_FALSE(run.log.Saw("The password was wrong."));
+    EXPECT_FALSE(run.log.Saw("Mask BT:"));
+    EXPECT_TRUE(run.WentToMenu());
+  }
+  {
     SCOPED_TRACE("the database's password, when the mask has none");
     BrowseRun run("", "OPEN    ");
     run.Run(kByName + "OPEN    " "{Esc}");
+    EXPECT_TRUE(run.log.Saw("Password of the database"));
+    EXPECT_FALSE(run.log.Saw("Password of the mask"));
     EXPECT_TRUE(run.log.Saw("Mask BT: S search"));
     EXPECT_EQ(run.common.databaseName, "BT");
   }

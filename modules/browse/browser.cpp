@@ -158,17 +158,27 @@ bool Browser::AskPassword() {
   }
   if (required.empty()) return true;
   frame_.NewScreen();
-  frame_.ShowMessage(kPasswordPrompt);
+  frame_.ShowMessage(mask_.password.empty() ? kDatabasePasswordPrompt : kPasswordPrompt);
+  kernel_.ShowText(frame_.escapeHint());
   std::string typed;
   while (static_cast<int>(typed.size()) < kPasswordLength) {
     kernel_.ToggleInputMode();
     const std::string key = kernel_.ReadKey();
     kernel_.ToggleInputMode();
-    if (key.size() != 1 || !PasswordKey(static_cast<unsigned char>(key[0]))) continue;
+    if (frame_.IsEscape(key)) return false;
+    if (key.size() != 1 || !PasswordKey(static_cast<unsigned char>(key[0]))) {
+      kernel_.ShowText("\a");
+      continue;
+    }
     typed += ScramblePassword(key);
     kernel_.ShowText("X");
   }
-  return typed == required;
+  if (typed == required) return true;
+  frame_.NewLines(2);
+  frame_.ShowMessage(kWrongPassword);
+  kernel_.NewLine();
+  frame_.WaitSpace();
+  return false;
 }
 
 bool Browser::LoadMask() {

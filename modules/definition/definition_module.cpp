@@ -224,7 +224,7 @@ int Dialogue::ChooseField(int prompt, int from, int to) {
         frame_.ClearPromptArea();
         frame_.ShowMessage(msg::kDoYouMeanField);
         k_.ShowText(w_.def.fields[static_cast<size_t>(f)].name + " ");
-        if (frame_.AskYesNo()) return f;
+        if (frame_.AskYesNo(EscAnswers::kNo)) return f;
       }
       continue;
     }
@@ -423,7 +423,7 @@ int Dialogue::Run() {
     for (bool reload = false; !reload;) {
       k_.ClearScreen();
       frame_.ShowMessage(kStartQuestion);
-      if (!frame_.AskYesNo()) return TransferStep(frame_, TransferVariant::kShort);
+      if (!frame_.AskYesNo(EscAnswers::kNo)) return TransferStep(frame_, TransferVariant::kShort);
       Header(kMainTitle);
       MenuLine(4, msg::kChooseOne);
       MenuLine(5, kChangeFields);

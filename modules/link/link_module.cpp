@@ -369,7 +369,7 @@ class LinkDialogue {
       k_.ShowText(choice.outputFile + " " + texts.exists);
       k_.NewLine();
       k_.ToggleInputMode();
-      const bool replace = frame_.AskYesNo();
+      const bool replace = frame_.AskYesNo(EscAnswers::kNo);
       k_.ToggleInputMode();
       if (!replace) return EndOfModule(choice);
     }

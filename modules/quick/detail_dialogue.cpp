@@ -93,7 +93,7 @@ class DetailDialogue {
     if (engine_.detail().status == StatusChainEmpty) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoDetailRecords);
-      return frame_.AskYesNo() ? Step::Add : Step::Leave;
+      return frame_.AskYesNo(EscAnswers::kNo) ? Step::Add : Step::Leave;
     }
     return Shown();
   }
@@ -199,7 +199,7 @@ class DetailDialogue {
     kernel_.ClearScreen();
     kernel_.NewLine();
     frame_.ShowMessage(kDeleteRecord);
-    const bool yes = frame_.AskYesNo();
+    const bool yes = frame_.AskYesNo(EscAnswers::kNo);
     kernel_.NewLine();
     if (yes) {
       detailCurrent_ = false;

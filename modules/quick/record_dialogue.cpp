@@ -109,7 +109,7 @@ class RecordDialogue {
     if (engine_.keyPosition().atEnd) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoRecordsYet);
-      return frame_.AskYesNo() ? Step::Add : Step::Leave;
+      return frame_.AskYesNo(EscAnswers::kNo) ? Step::Add : Step::Leave;
     }
     return Current();
   }
@@ -151,7 +151,7 @@ class RecordDialogue {
     kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
     frame_.ShowMessage(msg::kNotFound);
     frame_.ShowMessage(msg::kAddItNow);
-    return frame_.AskYesNo() ? Step::Add : Step::Menu;
+    return frame_.AskYesNo(EscAnswers::kNo) ? Step::Add : Step::Menu;
   }
 
   // Refuses an add when the data drive is nearly full or the master file
@@ -189,7 +189,7 @@ class RecordDialogue {
       kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
       frame_.ShowMessage(msg::kAlreadyExists);
       frame_.ShowMessage(kAddSameKey);
-      const bool again = frame_.AskYesNo();
+      const bool again = frame_.AskYesNo(EscAnswers::kNo);
       kernel_.NewLine();
       if (!again) return Step::Menu;
     }
@@ -239,7 +239,7 @@ class RecordDialogue {
     frame_.ShowMessage(kDeleteRecord);
     kernel_.ShowText(std::string(engine_.FieldBytes(1).substr(0, kShownKeyLength)));
     kernel_.NewLine();
-    const bool yes = frame_.AskYesNo();
+    const bool yes = frame_.AskYesNo(EscAnswers::kNo);
     kernel_.NewLine();
     if (yes) {
       masterCurrent_ = false;

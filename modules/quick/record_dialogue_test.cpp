@@ -172,6 +172,19 @@ TEST(RecordDialogue, DeletingAMasterFreesItsDetailsAndMovesTheLastRecordIntoTheH
   run.ExpectClean();
 }
 
+TEST(RecordDialogue, EscAtAQuestionTakesTheAnswerThatChangesNothing) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1"), Master("B2")});
+  // Esc at "Delete?", then at "not found, add it now?", then at the
+  // question whether to add a second record under a key in use.
+  run.Run("1" "D{Esc}" "FZED{Enter}{Esc}" "AA1{Enter}{Esc}" "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"Delete the record A1", "ZED", "Add another record with the same key?"}));
+  EXPECT_TRUE(run.WentToMenu());
+  EXPECT_EQ(run.Masters().size(), 2u);
+  EXPECT_EQ(run.common.definition.masterCount, 2);
+  run.ExpectClean();
+}
+
 TEST(RecordDialogue, RefusesToAddWhenTheDataDriveIsFull) {
   QuickRun run;
   run.dos.SetFreeSpace('B', 2);

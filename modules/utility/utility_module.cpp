@@ -274,7 +274,7 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
   if (!offerChange) return Checked::Passed;
   frame_.ClearPromptArea();
   frame_.ShowMessage(kSetPassword);
-  if (frame_.AskYesNo()) {
+  if (frame_.AskYesNo(EscAnswers::kNo)) {
     // Typed twice, as the keys cannot be seen: a slip would lock the user
     // out. Esc instead of either keeps the old password.
     std::optional<std::string> password;
@@ -339,7 +339,7 @@ bool Utility::DeleteDatabase() {
     }
     frame_.NewLines(1);
     frame_.ShowMessage(kDeleteDatabase);
-    if (!frame_.AskYesNo()) {
+    if (!frame_.AskYesNo(EscAnswers::kNo)) {
       // Declined: nothing was deleted, so the current database stays what
       // it was on arrival.
       common.databaseName.clear();
