@@ -102,10 +102,8 @@ int Work(ModuleFrame& frame) {
       choice.printer = *printer;
     }
     const ReportEnd end = statistics::RunReport(frame, choice);
+    // An Esc that ended a report comes back to this menu, one step back.
     if (end == ReportEnd::kRefused) Say(frame, kOpenElsewhere);
-    if (end == ReportEnd::kAborted && choice.report == Report::kEntries) {
-      return TransferStep(frame, TransferVariant::kShort);
-    }
   }
 }
 

@@ -290,7 +290,7 @@ StatisticsRun& Grow(StatisticsRun& run, int masters) {
 }
 
 // On the screen, a page holds screenRows - 2 lines and waits for the space
-// bar; Esc there leaves the module at once.
+// bar; Esc there goes back to the module's menu.
 TEST(StatisticsModuleTest, EntryListingPagesOnTheScreen) {
   StatisticsRun run;
   Grow(run, 8);
@@ -310,8 +310,10 @@ TEST(StatisticsModuleTest, EntryListingPagesOnTheScreen) {
 
   StatisticsRun aborted;
   Grow(aborted, 8);
-  aborted.Run("BYA{Esc}B");
-  EXPECT_EQ(aborted.log.screens.size(), 4u);  // no menu after the Esc
+  aborted.Run("BYA{Esc}{Esc}");
+  // The menu, the two questions, the first page, the menu again.
+  ASSERT_EQ(aborted.log.screens.size(), 5u);
+  EXPECT_EQ(aborted.log.screens[4], aborted.log.screens[0]);
   EXPECT_TRUE(aborted.WentToMenu());
 }
 
@@ -372,7 +374,8 @@ TEST(StatisticsModuleTest, InterruptionLetterPausesThePrint) {
   entries.Run("BYB{Space}{Esc}", 3, 'S');
   // The third poll comes before the third field item.
   EXPECT_EQ(entries.Printed(), std::string(kEntries).substr(0, std::string(kEntries).find("\n        (3)")));
-  EXPECT_EQ(entries.log.screens.size(), 5u);  // the entry listing leaves the module
+  // The entry listing returns to the menu as the dump does.
+  EXPECT_TRUE(entries.log.screens.back().find("C  Print a dump") != std::string::npos);
 
   StatisticsRun dump;
   dump.Run("C{Space}{Esc}{Esc}", 2, 'S');
