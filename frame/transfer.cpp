@@ -37,6 +37,7 @@ namespace {
 struct TransferTexts {
   std::string question;
   MessageParts notAProgram;
+  MessageParts notInstalled;
   std::string starting;
   std::string notStarted;  // kNotStarted and kProgramDisk joined
 };
@@ -87,7 +88,8 @@ void ShowProgramNames(ModuleFrame& frame, const MessageParts& texts) {
   std::string row = " ";
   for (size_t at = 0; at + 5 <= kModuleList.size(); at += 5) {
     const std::string entry = "VKO" + std::string(TrimRight(kModuleList.substr(at, 5)));
-    if (!ModuleFromEntry(entry, frame.automaticRun())) continue;
+    const std::optional<ModuleChoice> choice = ModuleFromEntry(entry, frame.automaticRun());
+    if (!choice || !frame.context().chainer.Installed(choice->program)) continue;
     if (row.size() + 1 + entry.size() > width) {
       k.NewLine();
       k.ShowText(row);
@@ -114,6 +116,7 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   if (variant == TransferVariant::kFull) {
     texts.question = frame.GetMessage(msg::kNextProgram).first;
     texts.notAProgram = frame.GetMessage(msg::kNotAProgram);
+    texts.notInstalled = frame.GetMessage(msg::kNotInstalledModule);
   }
   texts.starting = frame.GetMessage(msg::kStarting).first;
   const std::string cannot = frame.GetMessage(msg::kNotStarted).first;
@@ -137,6 +140,14 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
     const std::optional<ModuleChoice> choice = ModuleFromEntry(entry, frame.automaticRun());
     if (!choice) {
       ShowProgramNames(frame, texts.notAProgram);
+      continue;
+    }
+    if (choice->program != kMenuProgram && !frame.context().chainer.Installed(choice->program)) {
+      k.NewLine();
+      std::string typed = std::string(TrimRight(entry));
+      UpperCaseInPlace(typed);
+      k.ShowText(texts.notInstalled.first + typed);
+      ShowProgramNames(frame, {texts.notInstalled.second + " ", texts.notAProgram.second});
       continue;
     }
     c.moduleEntry = choice->moduleEntry;

@@ -89,6 +89,21 @@ TEST(TransferStep, AnEntryThatNamesNoProgramShowsTheNamesTaken) {
   }
 }
 
+TEST(TransferStep, AModuleThatIsNotInstalledIsRefusedNamingTheInstalledOnes) {
+  FrameFixture f("vkowp1{Enter}VKOQUICK{Enter}");
+  // Of the names of the list, only these programs are there.
+  for (size_t at = 0; at + 5 <= kModuleList.size(); at += 5) {
+    const std::string program = ProgramOfModule(kModuleList.substr(at, 5));
+    if (program != "VKOQUICK.EXE" && program != "VKOINX.EXE") f.chainer.notInstalled.insert(program);
+  }
+  f.frame.LoadMessages();
+  EXPECT_EQ(TransferStep(f.frame, TransferVariant::kFull), 0);
+  EXPECT_EQ(f.chainer.attempts, std::vector<std::string>{"VKOQUICK.EXE"});
+  EXPECT_TRUE(f.Shows("This module is not installed: VKOWP1")) << f.Screen();
+  EXPECT_TRUE(f.Shows("  VKOINX VKOQUICK\n")) << f.Screen();
+  EXPECT_FALSE(f.Shows(" VKOBRWSE")) << f.Screen();
+}
+
 TEST(TransferStep, TheSpaceBarRetriesAProgramThatCouldNotBeStarted) {
   FrameFixture f("VKOBRWSE{Enter}x ");
   f.chainer.missing = {"VKOBRWSE.EXE"};

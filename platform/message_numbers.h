@@ -69,5 +69,6 @@ inline constexpr int kMonthNames = 60;
 inline constexpr int kPauseToWatch = 61;
 inline constexpr int kWaitBeforePrinting = 62;
 inline constexpr int kWaitAtEnd = 63;
+inline constexpr int kNotInstalledModule = 64;  // followed by the entry; second part leads the names
 
 }  // namespace vko::msg
