@@ -137,6 +137,9 @@ class ModuleFrame : public Prompter {
   // The same question with Esc as a way back, which gives nullopt; Enter
   // gives `defaultLetter`.
   std::optional<char> AskDriveOrEscape(char defaultLetter);
+  // Both: the drives are listed after the prompt, and a letter that is no
+  // drive is refused on the row below, saying so.
+  std::optional<char> AskDriveLetter(char defaultLetter, bool escape);
 
   bool IsEscape(std::string_view entry) const { return entry == context_.common.escapeMarker; }
   bool automaticRun() { return kernel().sharedArea().automaticRun(); }

@@ -117,7 +117,7 @@ TEST(Prompts, AskDriveShowsTheDefaultInMessage30) {
   FrameFixture f("{Enter}");
   f.frame.LoadMessages();
   EXPECT_EQ(f.frame.AskDrive(), 'B');
-  EXPECT_TRUE(f.Shows(f.frame.messages().Get(30).second + "B') ")) << f.Screen();
+  EXPECT_TRUE(f.Shows("(A B; Enter = 'B') ")) << f.Screen();
 }
 
 }  // namespace
