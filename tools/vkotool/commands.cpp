@@ -1,4 +1,5 @@
 #include <exception>
+#include <sstream>
 
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
@@ -88,14 +89,19 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kExitOk;
     }
   }
+  // What goes wrong is said with the paths of the files, not the drive
+  // letters the command works through.
+  std::ostringstream said;
+  int status = kExitFailure;
   try {
-    return command->run(rest, out, err);
+    status = command->run(rest, out, said);
   } catch (const RunTimeError& e) {
-    err << "vkotool " << command->name << ": " << DescribeRunTimeError(e) << "\n";
+    said << "vkotool " << command->name << ": " << DescribeRunTimeError(e) << "\n";
   } catch (const std::exception& e) {
-    err << "vkotool " << command->name << ": " << e.what() << "\n";
+    said << "vkotool " << command->name << ": " << e.what() << "\n";
   }
-  return kExitFailure;
+  err << WithToolPaths(said.str());
+  return status;
 }
 
 }  // namespace vko
