@@ -256,7 +256,7 @@ TEST(BrowseModule, TheChangeLogGoesToThePrinter) {
   run.Run("BYNAME{Enter}Y" "BT{Enter}" "SC{Enter}" "E3{Enter}{Enter}S" "1E8{Enter}S" "{Esc}");
   EXPECT_EQ(run.printer.all(),
             "Master record changed\r\nKey\r\nK2\r\n\r\n"
-            "Detail record changed\r\nKey of detail file 1:\r\nwasher\r\nKey\r\nK2\r\n\r\n");
+            "Detail record changed\r\nKey of detail file  1:\r\nwasher\r\nKey\r\nK2\r\n\r\n");
 }
 
 TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {

@@ -8,6 +8,7 @@
 #include "frame/transfer.h"
 #include "modules/browse/browse_messages.h"
 #include "platform/run_time_error.h"
+#include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/text.h"
 
@@ -661,8 +662,7 @@ void Browser::ChangeLog(int file) {
   kernel_.NewLine();
   if (file != 0) {
     const MessageParts of = frame_.GetMessage(kLogDetailFile);
-    kernel_.ShowText(std::string(TrimRight(frame_.GetMessage(kLogKey).first)) + " " + std::string(TrimRight(of.first)) + " " +
-                     std::to_string(file) + of.second);
+    kernel_.ShowText(frame_.GetMessage(kLogKey).first + of.first + NumberText(file, 0) + of.second);
     kernel_.NewLine();
     kernel_.ShowText(value(def_.detail[file].firstField));
     kernel_.NewLine();

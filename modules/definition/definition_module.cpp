@@ -346,7 +346,7 @@ class SaveObserver : public RestructureObserver {
   SaveObserver(ModuleFrame& frame, std::function<std::string(std::string_view)> shown)
       : frame_(frame),
         shown_(std::move(shown)),
-        progress_(std::string(TrimRight(frame.GetMessage(kProgress).first))) {}
+        progress_(frame.GetMessage(kProgress).first) {}
   void Converted(int r, std::string_view first) override {
     frame_.kernel().ShowText(progress_ + NumberText(r, 0) + "    " + shown_(first));
     frame_.kernel().NewLine();
