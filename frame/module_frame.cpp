@@ -5,6 +5,7 @@
 
 #include "platform/message_numbers.h"
 #include "platform/keys.h"
+#include "values/text.h"
 
 namespace vko {
 
@@ -77,6 +78,21 @@ const MessageParts& ModuleFrame::GetMessage(int number) {
 void ModuleFrame::ShowMessage(int number) {
   last_ = messages_.Get(number);
   kernel().ShowText(last_.first);
+}
+
+void ModuleFrame::SetHelp(int message) {
+  if (message == 0) {
+    kernel().SetHelp({}, {});
+    return;
+  }
+  const MessageParts& parts = messages_.Get(message);
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < parts.second.size();) {
+    const size_t to = std::min(parts.second.find('\xC0', from), parts.second.size());
+    lines.push_back(parts.second.substr(from, to - from));
+    from = to + 1;
+  }
+  kernel().SetHelp(std::string(TrimRight(parts.first)), std::move(lines));
 }
 
 void ModuleFrame::ShowTitle(std::string_view title) {

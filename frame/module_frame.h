@@ -105,6 +105,10 @@ class ModuleFrame : public Prompter {
   static constexpr const char* kInternalTypeLetters = "CDN";
   const std::string& message4Second() const { return message4_; }
 
+  // The help F1 shows from now on: the message's first part is its heading,
+  // its second part the lines, split at further C0h bytes. 0: no help.
+  void SetHelp(int message);
+
   // The module's title, shown by ShowTitle().
   void SetTitle(std::string title) { title_ = std::move(title); }
   const std::string& title() const { return title_; }

@@ -139,7 +139,8 @@ class DetailDialogue {
         SayFieldIsFixed(frame_);
         continue;
       }
-      const FieldInput in = InputFieldValue(frame_, f);
+      const std::string current(engine_.FieldBytes(f));
+      const FieldInput in = InputFieldValue(frame_, f, 0, &current);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);
       engine_.WriteDetail();

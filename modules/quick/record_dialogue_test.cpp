@@ -112,6 +112,9 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   }
   EXPECT_FALSE(run.log.Saw("number. Press the space bar"));
   EXPECT_FALSE(run.log.Saw("date. Press the space bar"));
+  // The value a field holds is shown above its entry.
+  EXPECT_TRUE(run.log.Saw("Now: Old\n>"));
+  EXPECT_TRUE(run.log.Saw("Now: New\n>"));
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();
