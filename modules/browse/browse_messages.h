@@ -33,6 +33,12 @@ inline constexpr int kDamaged = 417;
 inline constexpr int kClosing = 418;
 inline constexpr int kDatabasePasswordPrompt = 419;
 inline constexpr int kWrongPassword = 420;
+inline constexpr int kNotADate = 421;
+inline constexpr int kNotANumberThatFits = 422;
+inline constexpr int kHelpMaster = 423;
+inline constexpr int kHelpDetail = 424;
+inline constexpr int kHelpEditor = 425;
+inline constexpr int kPlaceOf = 426;            // between the entry's place and the count
 inline constexpr int kWindowsLead = 427;
 
 }  // namespace vko::browse_messages
