@@ -372,7 +372,10 @@ bool Browser::Search(bool masterLevel) {
   }
   std::vector<EditItem> items = {{screen_->ScreenRow(p.row, page_), p.column,
                                   p.flags & kFlagHighlight, fd.type, fd.width, EmptyValue(fd)}};
-  if (editor_->Edit(items, EditMode::kEdit) == EditEnd::kEscape) {
+  frame_.SetHelp(kHelpEditor);
+  const EditEnd end = editor_->Edit(items, EditMode::kEdit);
+  frame_.SetHelp(0);
+  if (end == EditEnd::kEscape) {
     if (masterLevel) {
       screen_->DrawPage(page_);
       tops_.fill(-1);
@@ -424,7 +427,9 @@ Browser::Level Browser::MasterLevel() {
     }
     text += frame_.GetMessage(msg::kSpaceBar).second;
     kernel_.ShowText(text);
+    frame_.SetHelp(kHelpMaster);
     const int chosen = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     if (chosen == 0) return Level::kEnd;
     const auto command = CommandOf<MasterCommand>(keys408, keys[static_cast<size_t>(chosen - 1)]);
     switch (command) {
@@ -514,7 +519,9 @@ Browser::Level Browser::DetailLevel() {
       text += frame_.GetMessage(msg::kSpaceBar).second;
       kernel_.ShowText(text);
     }
+    frame_.SetHelp(kHelpDetail);
     const int chosen = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     if (chosen == 0) return Level::kEnd;
     const auto command = CommandOf<DetailCommand>(keys409, keys[static_cast<size_t>(chosen - 1)]);
     const bool chainEmpty = engine_.ChainHead(w) < 1 || tops_[w] < 1;
@@ -621,7 +628,9 @@ void Browser::EditRecord(int file) {
   if (file != 0) ReadTop(file);
   std::vector<EditItem> items = screen_->BuildFieldList(page_, file);
   for (;;) {
+    frame_.SetHelp(kHelpEditor);
     editor_->Edit(items, EditMode::kEdit);
+    frame_.SetHelp(0);
     screen_->StoreFieldList(items, page_, file);
     frame_.ClearPromptArea();
     frame_.ShowMessage(kSaveOrDrop);

@@ -430,7 +430,9 @@ int Dialogue::Run() {
       MenuLine(6, kAddDetailFile);
       MenuLine(7, msg::kEscGoesBack);
       MenuLine(9, msg::kYourChoice);
+      frame_.SetHelp(kHelpMenu);
       const int choice = frame_.WaitEscOrLetters("12");
+      frame_.SetHelp(0);
       if (choice == 0) return TransferStep(frame_, TransferVariant::kShort);
       if (choice == 1) {
         frame_.ClearPromptArea();

@@ -69,7 +69,9 @@ class DetailDialogue {
     static constexpr Step kAnswers[] = {Step::Leave, Step::Find, Step::Add,    Step::First,
                                         Step::Last,  Step::Next, Step::Previous, Step::Change,
                                         Step::Delete};
+    frame_.SetHelp(kHelpDetail);
     const int answer = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     if (answer < 0 || answer > 8) return Step::Menu;
     return kAnswers[answer];
   }

@@ -46,6 +46,7 @@ inline constexpr int kHelpMaster = 331;
 inline constexpr int kHelpDetail = 332;
 inline constexpr int kHelpList = 333;
 inline constexpr int kValueNow = 334;           // followed by the value a field holds
+inline constexpr int kHelpFirstMenu = 335;
 inline constexpr int kAlreadyAColumn = 325;
 inline constexpr int kFieldFixed = 326;
 inline constexpr int kDateForms = 327;           // the six typed forms; second part: today's hint

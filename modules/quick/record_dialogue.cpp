@@ -77,7 +77,9 @@ class RecordDialogue {
     }
     kernel_.ShowText(text);
     kernel_.ShowText(frame_.GetMessage(msg::kSpaceBar).second);
+    frame_.SetHelp(kHelpMaster);
     const int answer = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     switch (answer) {
       case 0: return Step::Leave;
       case 1: return Step::Find;

@@ -32,7 +32,10 @@ int MainMenu(ModuleFrame& frame) {
   k.NewLine();
   frame.ShowMessage(msg::kYourChoice);
   k.ShowText(frame.escapeHint());
-  return frame.WaitEscOrLetters("ABC");
+  frame.SetHelp(kHelpMenu);
+  const int choice = frame.WaitEscOrLetters("ABC");
+  frame.SetHelp(0);
+  return choice;
 }
 
 // True for the printer, nullopt on Esc.

@@ -124,7 +124,10 @@ int Utility::MainMenu() {
   frame_.ShowMessage(kMenuTestPage);
   frame_.NewLines(2);
   frame_.kernel().ShowText(question_);
-  return frame_.WaitEscOrLetters(kMenuLetters);
+  frame_.SetHelp(kHelpMenu);
+  const int choice = frame_.WaitEscOrLetters(kMenuLetters);
+  frame_.SetHelp(0);
+  return choice;
 }
 
 int Utility::KindMenu() {
