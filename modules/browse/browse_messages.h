@@ -1,5 +1,5 @@
 // The browse module's page of the message file: numbers 385 to 448, of
-// which it uses 385 to 427 (texts in messages/browse.txt; 444 to 448 are
+// which it uses 385 to 428 (texts in messages/browse.txt; 444 to 448 are
 // the index rebuild's). Second parts named below hold answer keys, the
 // n-th key giving command n.
 #pragma once
@@ -40,5 +40,6 @@ inline constexpr int kHelpDetail = 424;
 inline constexpr int kHelpEditor = 425;
 inline constexpr int kPlaceOf = 426;            // between the entry's place and the count
 inline constexpr int kWindowsLead = 427;
+inline constexpr int kNoExactMatch = 428;     // followed by the place of the entry gone to
 
 }  // namespace vko::browse_messages

@@ -169,15 +169,21 @@ TEST(BrowseModule, SearchHitsAndNearMissesWithTiesToTheLaterEntry) {
   const struct {
     const char* typed;
     const char* found;
-  } cases[] = {{"Cleo", "Cleo"}, {"cl", "Cleo"},    {"B", "Cleo"},  // A-B-C: a tie
-               {"Ab", "Adam"},   {"Ca", "Cleo"},    {"D", "Eva"},   // a tie again
-               {"F", "Gus"},     {"Zed", "Gus"},    {"a", "Adam"}};
+    bool exact;  // else the search says so and waits for the space bar
+  } cases[] = {{"Cleo", "Cleo", true}, {"cl", "Cleo", true}, {"B", "Cleo", false},  // A-B-C: a tie
+               {"Ab", "Adam", false},  {"Ca", "Cleo", false}, {"D", "Eva", false},  // a tie again
+               {"F", "Gus", false},    {"Zed", "Gus", false}, {"a", "Adam", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     BrowseRun run;
-    run.Run(kByName + "S" + c.typed + "{Enter}" "{Esc}");
+    run.Run(kByName + "S" + c.typed + "{Enter}" + (c.exact ? "" : "{Space}") + "{Esc}");
     EXPECT_EQ(run.RowOf("Mask BT: S search E edit", 1), "Name:     " + std::string(c.found));
+    EXPECT_EQ(run.log.Saw("No entry holds that exactly; shown is the next one in order, entry"), !c.exact);
   }
+  // The command line tells the place of the entry shown.
+  BrowseRun run;
+  run.Run(kByName + "SCleo{Enter}" ">" "{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"back) 2 of 4", "back) 3 of 4"}));
 }
 
 TEST(BrowseModule, TheOtherPageShowsItsWindowTheScratchNumberAndTheCounts) {

@@ -361,6 +361,12 @@ bool Browser::StepEntry(int direction) {
   return true;
 }
 
+std::string Browser::Place() {
+  if (entry_ < 1) return {};
+  return std::to_string(entry_) + " " + frame_.GetMessage(kPlaceOf).first +
+         std::to_string(extract_.size());
+}
+
 bool Browser::Search(bool masterLevel) {
   const int sort = extract_.header.sortField;
   const Placement& p = mask_.placements[sort];
@@ -389,9 +395,22 @@ bool Browser::Search(bool masterLevel) {
         return records_.FieldValue(sort);
       },
       extract_.header, fd.type);
-  GoToEntry(SearchExtract(samples_, extract_.size(), key, probe));
+  const int found = SearchExtract(samples_, extract_.size(), key, probe);
+  // Whether the entry gone to holds what was typed (its beginning, for a text).
+  const bool exact = key.numeric ? probe.NumberOf(found) == key.value
+                                 : probe.KeyOf(found, key.length) == key.key;
+  GoToEntry(found);
   recordShown_ = true;
   ShowEverything();
+  if (!exact) {
+    frame_.ClearPromptArea();
+    kernel_.HighlightOn();
+    frame_.ShowMessage(kNoExactMatch);
+    kernel_.HighlightOff();
+    kernel_.ShowText(Place());
+    kernel_.NewLine();
+    frame_.WaitSpace();
+  }
   return true;
 }
 
@@ -426,6 +445,7 @@ Browser::Level Browser::MasterLevel() {
       }
     }
     text += frame_.GetMessage(msg::kSpaceBar).second;
+    if (recordShown_) text += Place();
     kernel_.ShowText(text);
     frame_.SetHelp(kHelpMaster);
     const int chosen = frame_.WaitEscOrLetters(keys);
@@ -517,6 +537,7 @@ Browser::Level Browser::DetailLevel() {
       }
       offer(DetailCommand::kBack, kBackCommand);
       text += frame_.GetMessage(msg::kSpaceBar).second;
+      text += Place();
       kernel_.ShowText(text);
     }
     frame_.SetHelp(kHelpDetail);

@@ -50,6 +50,8 @@ class Browser {
   bool ChooseExtract();  // false: the user left
   bool LoadMask();       // false: the module ends (the database is closed)
   bool AskPassword();
+  // "25 of 320": the place of the entry shown in the extract, or nothing.
+  std::string Place();
   void Refuse(const std::string& file, int message, const std::string& detail = {});
   void CloseDatabase();
 
