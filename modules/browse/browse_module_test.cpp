@@ -183,7 +183,7 @@ TEST(BrowseModule, SearchHitsAndNearMissesWithTiesToTheLaterEntry) {
   // The command line tells the place of the entry shown.
   BrowseRun run;
   run.Run(kByName + "SCleo{Enter}" ">" "{Esc}");
-  EXPECT_TRUE(run.log.SawInOrder({"back) 2 of 4", "back) 3 of 4"}));
+  EXPECT_TRUE(run.log.SawInOrder({" 2 of 4\n", " 3 of 4\n"}));
 }
 
 TEST(BrowseModule, TheOtherPageShowsItsWindowTheScratchNumberAndTheCounts) {

@@ -367,6 +367,21 @@ std::string Browser::Place() {
          std::to_string(extract_.size());
 }
 
+void Browser::ShowPlace() {
+  const std::string place = Place();
+  if (place.empty()) return;
+  const int row = kernel_.cursorRow();
+  const int column = kernel_.cursorColumn();
+  const int last = kernel_.screenRows() - 1;
+  // Right-aligned on the bottom row, short of its last column, when the
+  // commands leave room for it there.
+  const int at = kernel_.screenColumns() - 1 - static_cast<int>(place.size());
+  if (at < 0 || (row >= last && column >= at - 1)) return;
+  kernel_.SetCursor(last, at);
+  kernel_.ShowText(place);
+  kernel_.SetCursor(row, column);
+}
+
 bool Browser::Search(bool masterLevel) {
   const int sort = extract_.header.sortField;
   const Placement& p = mask_.placements[sort];
@@ -445,8 +460,8 @@ Browser::Level Browser::MasterLevel() {
       }
     }
     text += frame_.GetMessage(msg::kSpaceBar).second;
-    if (recordShown_) text += Place();
     kernel_.ShowText(text);
+    if (recordShown_) ShowPlace();
     frame_.SetHelp(kHelpMaster);
     const int chosen = frame_.WaitEscOrLetters(keys);
     frame_.SetHelp(0);
@@ -537,8 +552,8 @@ Browser::Level Browser::DetailLevel() {
       }
       offer(DetailCommand::kBack, kBackCommand);
       text += frame_.GetMessage(msg::kSpaceBar).second;
-      text += Place();
       kernel_.ShowText(text);
+      ShowPlace();
     }
     frame_.SetHelp(kHelpDetail);
     const int chosen = frame_.WaitEscOrLetters(keys);

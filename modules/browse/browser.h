@@ -52,6 +52,8 @@ class Browser {
   bool AskPassword();
   // "25 of 320": the place of the entry shown in the extract, or nothing.
   std::string Place();
+  // The same at the right end of the prompt area's bottom row.
+  void ShowPlace();
   void Refuse(const std::string& file, int message, const std::string& detail = {});
   void CloseDatabase();
 
