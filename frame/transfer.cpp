@@ -1,6 +1,8 @@
 #include "frame/transfer.h"
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "platform/message_numbers.h"
 #include "values/text.h"
@@ -36,8 +38,8 @@ namespace {
 
 struct TransferTexts {
   std::string question;
-  MessageParts notAProgram;
-  MessageParts notInstalled;
+  MessageParts notAProgram;   // the second part: what follows the names
+  MessageParts notInstalled;  // leads the entry typed; the second part the names
   std::string starting;
   std::string notStarted;  // kNotStarted and kProgramDisk joined
 };
@@ -115,8 +117,19 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   TransferTexts texts;
   if (variant == TransferVariant::kFull) {
     texts.question = frame.GetMessage(msg::kNextProgram).first;
-    texts.notAProgram = frame.GetMessage(msg::kNotAProgram);
-    texts.notInstalled = frame.GetMessage(msg::kNotInstalledModule);
+    // Message 54's second part: the end of the names, then (after C0h bytes)
+    // the two texts of a module that is not installed.
+    const MessageParts& refused = frame.GetMessage(msg::kNotAProgram);
+    std::vector<std::string> pieces;
+    for (size_t from = 0; from <= refused.second.size();) {
+      const size_t to = std::min(refused.second.find('\xC0', from), refused.second.size());
+      pieces.push_back(refused.second.substr(from, to - from));
+      from = to + 1;
+    }
+    pieces.resize(3);
+    texts.notAProgram = {refused.first, pieces[0]};
+    texts.notInstalled = {pieces[1].empty() ? std::string() : pieces[1] + " ",
+                          pieces[2].empty() ? refused.first : pieces[2] + " "};
   }
   texts.starting = frame.GetMessage(msg::kStarting).first;
   const std::string cannot = frame.GetMessage(msg::kNotStarted).first;
@@ -147,7 +160,7 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
       std::string typed = std::string(TrimRight(entry));
       UpperCaseInPlace(typed);
       k.ShowText(texts.notInstalled.first + typed);
-      ShowProgramNames(frame, {texts.notInstalled.second + " ", texts.notAProgram.second});
+      ShowProgramNames(frame, {texts.notInstalled.second, texts.notAProgram.second});
       continue;
     }
     c.moduleEntry = choice->moduleEntry;

@@ -81,7 +81,8 @@ TEST(TransferStep, AnEntryThatNamesNoProgramShowsTheNamesTaken) {
     const MessageParts refused = f.frame.messages().Get(msg::kNotAProgram);
     EXPECT_THROW(TransferStep(f.frame, TransferVariant::kFull), KeysExhausted);
     EXPECT_TRUE(f.Shows(std::string(TrimRight(refused.first)))) << f.Screen();
-    EXPECT_TRUE(f.Shows(std::string(TrimRight(refused.second)))) << f.Screen();
+    // The second part up to its first C0h byte follows the names.
+    EXPECT_TRUE(f.Shows(refused.second.substr(0, refused.second.find('\xC0')))) << f.Screen();
     EXPECT_TRUE(f.Shows(" VKOQUICK")) << f.Screen();
     EXPECT_TRUE(f.Shows(" VKOINX")) << f.Screen();
     // An automatic run takes only the names from EXT on.

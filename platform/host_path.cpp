@@ -1,5 +1,7 @@
 #include "platform/host_path.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -23,11 +25,26 @@ std::string AbsoluteHostPath(const std::string& path) {
   return (ec ? fs::path(path) : absolute).lexically_normal().string();
 }
 
+std::optional<HostFileStamp> HostFileStampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return HostFileStamp{static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtime)};
+}
+
 Status MakeHostDirectories(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);
   if (ec) return Problem{ec.message()};
   return Status::Done();
+}
+
+std::vector<std::string> HostDirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
 }
 
 void RemoveHostFile(const std::string& path) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "jobs/export/export_format.h"
 #include "jobs/export/lookup_expression.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
+#include "values/left_behind.h"
 #include "values/text.h"
 
 namespace vko::exporting {
@@ -90,6 +92,9 @@ Result<LinkSpec> ParseLinkSpec(TextReader& reader, std::string_view name,
       !items.Number(link.detailFile, "the detail file") ||
       !items.Number(count, "the column count")) {
     return items.Failed();
+  }
+  if (const std::optional<std::string> why = LeftBehindReason(link.databaseName)) {
+    return items.Fault(LeftBehindRefusal(*why));
   }
   link.trim = trim != 0;
   if (link.format < 1 || link.format > kFormatCount) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/run_time_error.h"
+#include "values/left_behind.h"
 #include "values/text.h"
 
 namespace vko::importing {
@@ -77,6 +78,9 @@ Result<CopySpec> DecodeCopySpec(TextReader& in) {
   // not be written back either.
   if (name.value().find('"') != std::string::npos) {
     return Problem{"item 1 (the database name) holds a double quote: " + name.value()};
+  }
+  if (const std::optional<std::string> why = LeftBehindReason(name.value())) {
+    return Problem{LeftBehindRefusal(*why)};
   }
   spec.databaseName = name.value();
 

@@ -79,8 +79,15 @@ bool SameName(std::string_view a, std::string_view b) {
 
 std::string CodeName(int code) { return "field code " + std::to_string(code); }
 
+// A placed field that is no longer what the placement was made for.
+void OtherLayout(ItemSource& src, Mask& mask, const std::string& what) {
+  if (src.failed()) return;
+  mask.otherLayout = what;
+  src.Fail("made for another layout of the database (" + what + ")");
+}
+
 // The placement of `code` fits the field, the screen and the windows.
-void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition& def, int code) {
+void CheckPlacement(ItemSource& src, Mask& mask, const DatabaseDefinition& def, int code) {
   const Placement& p = mask.placements[code];
   if (!p.placed()) return;
   const int rows = 2 * mask.pageHeight();
@@ -103,16 +110,17 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
   int file = 0;
   if (code <= kLastDatabaseCode) {
     if (code > def.fieldCount) {
-      src.Fail(CodeName(code) + " is placed, but the database has " +
-               std::to_string(def.fieldCount) + " fields");
+      OtherLayout(src, mask, "the database has no field " + std::to_string(code) + " now");
       return;
     }
     const FieldDef& f = def.fields[code];
     const bool fieldNumeric = f.type >= '0' && f.type <= '4';
     if ((f.type == 'C') != (type == 'C') || (f.type == 'D') != (type == 'D') ||
         fieldNumeric != numeric) {
-      src.Fail(CodeName(code) + " is shown as type " + std::string(1, type) +
-               ", but the field has type " + std::string(1, f.type));
+      OtherLayout(src, mask, "field " + std::to_string(code) + " is now " +
+                                 (f.type == 'C'   ? "text"
+                                  : f.type == 'D' ? "a date"
+                                                  : "a number"));
       return;
     }
     file = f.fileNumber;
@@ -131,6 +139,12 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
       return;
     }
   }
+  if (code <= kLastDatabaseCode && p.column >= 0 && p.column + width > mask.columns) {
+    OtherLayout(src, mask, "field " + std::to_string(code) + " is now " + std::to_string(width) +
+                               " wide and runs past the right edge at column " +
+                               std::to_string(p.column));
+    return;
+  }
   if (p.column < 0 || p.column + width > mask.columns) {
     src.Fail(CodeName(code) + " at column " + std::to_string(p.column) + ", " +
              std::to_string(width) + " wide, runs past the right edge (" +
@@ -141,6 +155,11 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
   // Detail fields are drawn in the first slot and moved down slot by slot:
   // only a field within the first slot stays inside its window.
   const MaskWindow& w = mask.windows[file];
+  if (mask.WindowAt(p.row) != file) {
+    OtherLayout(src, mask, "field " + std::to_string(code) + " now belongs to detail file " +
+                               std::to_string(file));
+    return;
+  }
   if (!w.used() || p.row < w.firstRow || p.row >= w.firstRow + w.height) {
     src.Fail(CodeName(code) + " of detail file " + std::to_string(file) +
              " lies outside the first slot of window " + std::to_string(file));

@@ -49,6 +49,7 @@ class Browser {
 
   bool ChooseExtract();  // false: the user left
   bool LoadMask();       // false: the module ends (the database is closed)
+  bool OfferRemake(const std::string& name, const ExtractHeader& header);  // true: made again
   bool AskPassword();
   // "25 of 320": the place of the entry shown in the extract, or nothing.
   std::string Place();

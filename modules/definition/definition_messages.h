@@ -8,6 +8,8 @@ inline constexpr int kPageBase = 833;
 inline constexpr int kDeleteWhich = 835;
 inline constexpr int kTypeQuestion = 836;
 inline constexpr int kNotSaved = 837;
+inline constexpr int kSpecsUpdated = 838;
+inline constexpr int kSpecsLeftBehind = 839;
 inline constexpr int kInvalidName = 855;
 inline constexpr int kWidth = 865;
 inline constexpr int kDecimals = 866;
@@ -35,7 +37,7 @@ inline constexpr int kLogHeading = 893;    // second part: over the new values
 inline constexpr int kCurrentName = 894;
 inline constexpr int kCurrentWidth = 895;
 inline constexpr int kCurrentDecimals = 896;
-inline constexpr int kHelpMenu = 838;
+inline constexpr int kHelpMenu = 840;
 
 // Menu lines keep six characters in front of their words; from the seventh
 // on they title their activity.

@@ -1,5 +1,6 @@
 #include "modules/definition/definition_module.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -352,6 +353,8 @@ class SaveObserver : public RestructureObserver {
     frame_.kernel().NewLine();
   }
   void Copied() override { ProgramDisk(frame_); }
+  void SpecsBroughtAlong(const SpecUpdate& specs) override { specs_ = specs; }
+  const SpecUpdate& specs() const { return specs_; }
   static void ProgramDisk(ModuleFrame& frame) {
     frame.NewLines(2);
     frame.ShowMessage(msg::kProgramDisk);
@@ -365,7 +368,25 @@ class SaveObserver : public RestructureObserver {
   ModuleFrame& frame_;
   std::function<std::string(std::string_view)> shown_;
   std::string progress_;
+  SpecUpdate specs_;
 };
+
+// Shows `text` from the cursor's line on, broken at blanks to fit the screen.
+void ShowWrapped(Kernel& k, const std::string& text, int indent) {
+  const size_t width = static_cast<size_t>(std::max(20, k.screenColumns() - 1 - indent));
+  std::string rest = text;
+  while (!rest.empty()) {
+    size_t cut = rest.size();
+    if (cut > width) {
+      cut = rest.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
+    }
+    k.ShowText(std::string(static_cast<size_t>(indent), ' ') + rest.substr(0, cut));
+    k.NewLine();
+    rest = rest.substr(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  }
+}
 
 bool Dialogue::Save() {
   Header(kSaveTitle);
@@ -411,6 +432,16 @@ bool Dialogue::Save() {
     k_.ShowText(moved.second);
     k_.NewLine();
   }
+  // What the save did to the specifications beside the database.
+  const auto list = [&](int message, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    k_.NewLine();
+    frame_.ShowMessage(message);
+    k_.NewLine();
+    for (const std::string& line : lines) ShowWrapped(k_, line, 2);
+  };
+  list(kSpecsUpdated, observer.specs().updated);
+  list(kSpecsLeftBehind, observer.specs().leftBehind);
   k_.NewLine();
   frame_.WaitSpace();
   return true;

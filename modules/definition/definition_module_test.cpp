@@ -177,6 +177,23 @@ TEST(DefinitionModule, DeletingAFieldByNameOrNumberButNeverTheFirst) {
   EXPECT_NE(listing.find(" 7  2   NOTE"), std::string::npos) << listing;
 }
 
+TEST(DefinitionModule, TheLastScreenListsTheSpecificationsBroughtAlongAndThoseNot) {
+  DefinitionRun run;
+  run.dos.SetFile("B:DTL.LNK", "\"DT\",1,1,0,3\r\n1,\"\",\"\"\r\n2,\"\",\"\"\r\n3,\"\",\"\"\r\n");
+  run.dos.SetFile("B:DTC.CPY", "\"DT\",1,0\r\n1,2,1,2\r\n5,2\r\n1,\"=\"\r\n2,\"?\"\r\n");
+  // Delete NAME (field 2) of the master record and save on drive B.
+  run.Run("Y10" "22{Enter}" "{Esc}Y{Enter}{Space}");
+  run.ExpectClean();
+  const std::string last = run.log.LastWith("Brought along with the new structure:");
+  EXPECT_NE(last.find("DTL.LNK: the columns removed: NAME; field numbers moved"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("Not brought along (refused when used, until made again):"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("DTC.CPY: column 2 told master records apart by the field NAME"),
+            std::string::npos)
+      << last;
+}
+
 TEST(DefinitionModule, EscAndNoLeaveEveryFileAsItWas) {
   const char* scripts[] = {
       "N",                                   // the start question

@@ -19,6 +19,7 @@ extern const Command kImportCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
+extern const Command kShellCommand;
 extern const Command kExtractCommand;
 
 const std::vector<const Command*>& Commands() {
@@ -34,6 +35,7 @@ const std::vector<const Command*>& Commands() {
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,
+      &kShellCommand,
       &kExtractCommand,
   };
   return commands;
