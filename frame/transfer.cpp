@@ -112,6 +112,7 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   CommonBlock& c = frame.block();
   k.ClearScreen();
   k.EndPrintJob();
+  frame.SetHelp(0);  // the module's help is not this question's
   frame.ShowUnattendedBanner();
 
   TransferTexts texts;

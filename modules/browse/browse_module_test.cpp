@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/extract_builder.h"
 #include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
@@ -199,6 +201,24 @@ TEST(BrowseModule, SearchHitsAndNearMissesWithTiesToTheLaterEntry) {
   BrowseRun run;
   run.Run(kByName + "SCleo{Enter}" ">" "{Esc}");
   EXPECT_TRUE(run.log.SawInOrder({" 2 of 4\n", " 3 of 4\n"}));
+}
+
+TEST(BrowseModule, F1ShowsTheKeysOfTheMasterAndDetailLevelsAndTheFieldEditor) {
+  BrowseRun run;
+  run.Run(kByName + "SA{Enter}" "{F1}x" "1" "{F1}x" "M" "E" "{F1}x" "{Esc}" "D" "{Esc}");
+  for (const char* heading : {"Keys of the master level", "Keys of the detail level",
+                              "Keys of the field editor"}) {
+    SCOPED_TRACE(heading);
+    const auto at = std::find_if(run.log.screens.begin(), run.log.screens.end(),
+                                 [&](const std::string& s) { return s.find(heading) == 0; });
+    ASSERT_NE(at, run.log.screens.end());
+    // The screen comes back as it was before the help.
+    ASSERT_NE(at, run.log.screens.begin());
+    ASSERT_NE(at + 1, run.log.screens.end());
+    EXPECT_EQ(*(at - 1), *(at + 1));
+  }
+  EXPECT_TRUE(run.log.Saw("Ctrl+K  clear the field from the cursor to its end"));
+  EXPECT_TRUE(run.WentToMenu());
 }
 
 TEST(BrowseModule, TheOtherPageShowsItsWindowTheScratchNumberAndTheCounts) {

@@ -31,5 +31,6 @@ inline constexpr int kInputRecord = 558;      // followed by its number
 inline constexpr int kColumn = 559;           // followed by its number
 inline constexpr int kNotANumber = 575;       // followed by the input text
 inline constexpr int kNotTakenCount = 576;
+inline constexpr int kHelp = 531;  // F1 at every question of the module
 
 }  // namespace vko::copy_messages

@@ -122,6 +122,7 @@ class CopyDialogue {
 
   int Run() {
     frame_.SetTitle(Words(frame_, kTitle));
+    frame_.SetHelp(kHelp);
     std::optional<CopySpec> spec = ChooseSpec();
     if (!spec) return TransferStep(frame_, TransferVariant::kFull);
     // Options.

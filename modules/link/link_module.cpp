@@ -153,6 +153,7 @@ class LinkDialogue {
 
   int Work() {
     frame_.SetTitle(frame_.GetMessage(kTitle).first);
+    frame_.SetHelp(kHelp);
     for (;;) {
       std::optional<Choice> choice = ChooseLink();
       if (!choice) return TransferStep(frame_, TransferVariant::kFull);

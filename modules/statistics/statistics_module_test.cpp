@@ -386,6 +386,15 @@ TEST(StatisticsModuleTest, InterruptionLetterPausesThePrint) {
   EXPECT_TRUE(dump.log.screens.back().find("C  Print a dump") != std::string::npos);  // the dump returns to the menu
 }
 
+TEST(StatisticsModuleTest, F1AtTheMenuShowsItsKeys) {
+  StatisticsRun run;
+  run.Run("{F1}x{Esc}");
+  ASSERT_EQ(run.log.screens.size(), 3u);
+  EXPECT_EQ(run.log.screens[1].find("Keys of the statistics menu"), 0u) << run.log.screens[1];
+  EXPECT_EQ(run.log.screens[2], run.log.screens[0]);
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 // Esc where the printer is to be made ready prints nothing.
 TEST(StatisticsModuleTest, EscBeforePrintingPrintsNothing) {
   for (const std::string keys : {"AB{Esc}", "BYB{Esc}", "C{Esc}", "A{Esc}", "BY{Esc}"}) {
