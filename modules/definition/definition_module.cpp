@@ -288,7 +288,10 @@ void Dialogue::FieldsMenu() {
     MenuLine(6, kChangeField);
     MenuLine(7, msg::kEscGoesBack);
     MenuLine(9, msg::kYourChoice);
-    switch (frame_.WaitEscOrLetters("123")) {
+    frame_.SetHelp(kHelpFields);
+    const int choice = frame_.WaitEscOrLetters("123");
+    frame_.SetHelp(0);
+    switch (choice) {
       case 0: return;
       case 1: AddField(); break;
       case 2: DeleteField(); break;
@@ -307,7 +310,10 @@ bool Dialogue::AddDetailFile() {
     MenuLine(6, kAddField);
     MenuLine(7, msg::kEscGoesBack);
     MenuLine(9, msg::kYourChoice);
-    if (frame_.WaitEscOrLetters("1") == 0) break;
+    frame_.SetHelp(kHelpFields);
+    const int choice = frame_.WaitEscOrLetters("1");
+    frame_.SetHelp(0);
+    if (choice == 0) break;
     AddField();
   }
   // The ordering of the new file; without a field nothing is kept.

@@ -143,7 +143,10 @@ int Utility::KindMenu() {
   frame_.NewLines(1);
   frame_.kernel().ShowText(question_);
   const std::string letters = frame_.GetMessage(kKindLast).second.substr(0, kKinds.size());
-  return frame_.WaitEscOrLetters(letters);
+  frame_.SetHelp(kHelpKinds);
+  const int choice = frame_.WaitEscOrLetters(letters);
+  frame_.SetHelp(0);
+  return choice;
 }
 
 bool Utility::DrivePrompt(char defaultLetter, int question) {
