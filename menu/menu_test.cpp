@@ -255,7 +255,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
       SCOPED_TRACE(std::string(keys) + (returning ? "returning" : "fresh start"));
       Start(keys);
       if (returning) f->common.databaseName = "CUSTOMER";
-      f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+      f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
       EXPECT_THROW(StartMenu(f->frame, options, returning, returning ? "" : "customer"),
                    KeysExhausted);
       const std::string shown = *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
@@ -267,7 +267,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
   // Choosing it later keeps the database chosen before.
   Start("");
   f->common.databaseName = "OTHER";
-  f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+  f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
   EXPECT_THROW(ChooseDatabaseNamed(f->frame, "CUSTOMER"), RunTimeError);
   EXPECT_EQ(f->common.databaseName, "OTHER");
 }

@@ -24,6 +24,7 @@ using vko::testing::ScriptWithPoll;
 
 struct LinkRun {
   MemoryDos dos{"AB", 'A'};
+  vko::testing::FaultDos faults{dos};  // the kernel's and the module's files
   CommonBlock common = testing::MakeSales(dos);
   std::unique_ptr<ScriptWithPoll> keys;
   RecordingPrinter printer;
@@ -40,10 +41,10 @@ struct LinkRun {
   // Runs the module with `script`; the transfer step is answered with Esc.
   int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
     keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+    kernel = std::make_unique<VirtualKernel>(faults, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
-    ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
+    ModuleContext context{*kernel, faults, common, chainer, "", exportCharset};
     ModuleFrame frame(context, kLinkModuleSpec);
     const int status = RunLink(frame);
     if (std::getenv("LINK_DUMP") != nullptr) {
@@ -238,7 +239,7 @@ TEST(LinkModule, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
 TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndTheRowsSoFarStay) {
   LinkRun run;
   // The output file's first flush fails: nothing but the error reaches it.
-  run.dos.FailFile("B:OUT.MRG", kDiskFull);
+  run.faults.FailFile("B:OUT.MRG", kDiskFull);
   EXPECT_EQ(run.Run(std::string(kFileOrder)), 0);
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B")) << run.log.screens.back();
   EXPECT_TRUE(run.WentToMenu());

@@ -214,9 +214,9 @@ TEST(RecordDialogue, WithoutDetailFilesTheMasterMenuOffersNoDigits) {
 TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   QuickRun run;
   // The modified mark reaches the definition file; the next write fails.
-  run.dos.FailWritesAfter(1, vko::kDiskFull);
+  run.faults.FailWritesAfter(1, vko::kDiskFull);
   run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2" "{Space}");
-  run.dos.ClearFaults();
+  run.faults.ClearFaults();
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B:"));
   EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '1');

@@ -339,14 +339,14 @@ TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
 
 TEST_F(UtilityTest, ARunTimeErrorIsReportedAndTheModuleLeaves) {
   dos.SetFile("B:ONE.EXT", "1");
-  dos.FailFile("B:ONE.EXT", kPermissionDenied);
+  faults.FailFile("B:ONE.EXT", kPermissionDenied);
   EXPECT_FALSE(Run("DA{Enter}ONE{Enter}"));  // the keys end at the report
   EXPECT_TRUE(OnScreen(Msg(19)));
   EXPECT_TRUE(OnScreen(Msg(20) + "  70")) << Screen();
   EXPECT_TRUE(Started().empty());
   ASSERT_TRUE(Run("DA{Enter}ONE{Enter}{Space}"));
   EXPECT_EQ(Started(), kToMenu);
-  dos.ClearFaults();
+  faults.ClearFaults();
   EXPECT_TRUE(dos.Exists("B:ONE.EXT"));
 }
 

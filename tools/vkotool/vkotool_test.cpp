@@ -19,6 +19,7 @@
 #include "jobs/mask/mask.h"
 #include "jobs/mask/mask_test_support.h"
 #include "platform/text_file.h"
+#include "tests/support/fault_dos.h"
 
 namespace vko {
 
@@ -258,9 +259,10 @@ TEST(Vkotool, AFailedCreateLeavesNoHalfDatabase) {
   for (const char* failing : {"B:CUSTOMER.DA2", "B:CUSTOMER.INX", "B:CUSTOMER.DEF"}) {
     MemoryDos dos("AB", 'B');
     dos.SetFile("B:OTHER.DEF", "other");
-    dos.FailFile(failing, kDiskFull);
-    EXPECT_THROW(WriteDemoDatabase(dos, "B:", 5), RunTimeError) << failing;
-    dos.ClearFaults();
+    vko::testing::FaultDos faults(dos);
+    faults.FailFile(failing, kDiskFull);
+    EXPECT_THROW(WriteDemoDatabase(faults, "B:", 5), RunTimeError) << failing;
+    faults.ClearFaults();
     EXPECT_EQ(dos.AllFiles(), std::vector<std::string>{"B:OTHER.DEF"}) << failing;
   }
 }
