@@ -86,8 +86,8 @@ Result<CommandLine> CommandLine::Parse(std::span<const OptionSpec> options,
   CommandLine line;
   line.options_ = options;
   line.input_ = &input;
-  // Records option `o`; its value is `inline` when the word held one, else
-  // the next word.
+  // Records option `o`, said as `said`: its value is `inlineValue` when the
+  // word held one, else the next word.
   size_t i = 0;
   const auto take = [&](const OptionSpec& o, std::string_view said,
                         std::optional<std::string> inlineValue) -> Status {
