@@ -53,7 +53,7 @@ TEST(ExportFormats, DateFieldsArePaddedToTenWithoutTrim) {
 TEST(ExportFormats, DifHeaderHeadingsRowsAndTrailer) {
   SalesExport e;
   EXPECT_EQ(e.Bytes("SALES,5,1,0,2\r\n2,,\r\n3,,\r\n"),
-            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,5\r\n\"\"\r\n"
+            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,   5\r\n\"\"\r\n"
             "DATA\r\n0,0\r\n\"\"\r\n"
             "-1,0\r\nBOT\r\n1,0\r\n\"CUSTOMER\"\r\n1,0\r\n\"AMOUNT\"\r\n"
             "-1,0\r\nBOT\r\n1,0\r\n\"NAME\"\r\n1,0\r\n\"\"\r\n"
@@ -184,6 +184,8 @@ TEST(ExportRun, AStopLeavesACompleteFile) {
   EXPECT_NE(bytes.find("\"ANNA\""), std::string::npos);
   EXPECT_EQ(bytes.find("\"BERT\""), std::string::npos);
   EXPECT_TRUE(bytes.ends_with("-1,0\r\nEOD\r\n"));
+  // The header counts the tuples the file holds: three headings and one row.
+  EXPECT_NE(bytes.find("TUPLES\r\n0,   4\r\n"), std::string::npos);
 }
 
 TEST(ExportRun, ExportCharsetConvertsTexts) {
