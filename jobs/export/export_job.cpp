@@ -298,14 +298,7 @@ std::string Run::DriveOf(std::string_view name) const {
 // A work file of its own on the output's drive, after deleting those a
 // killed run left there.
 void Run::PickWorkFile() {
-  const std::string drive = DriveOf(choices_.output);
-  for (const std::string& left : dos_.List(WorkFilePattern(drive))) dos_.Delete(drive + left);
-  std::random_device random;
-  do {
-    std::string number = std::to_string(random() % 100000);
-    number.insert(0, 5 - number.size(), '0');
-    work_ = drive + std::string(kWorkPrefix) + number + std::string(kWorkExtension);
-  } while (dos_.Exists(work_));
+  work_ = NewWorkFile(dos_, DriveOf(choices_.output));
   ownWork_ = true;
 }
 
@@ -497,6 +490,19 @@ std::string_view OutputExtension(int format) { return FormatOf(format).extension
 
 std::string WorkFilePattern(std::string_view drive) {
   return std::string(drive) + std::string(kWorkPrefix) + "?????" + std::string(kWorkExtension);
+}
+
+std::string NewWorkFile(Dos& dos, std::string_view drive) {
+  const std::string d(drive);
+  for (const std::string& left : dos.List(WorkFilePattern(d))) dos.Delete(d + left);
+  std::random_device random;
+  std::string name;
+  do {
+    std::string number = std::to_string(random() % 100000);
+    number.insert(0, 5 - number.size(), '0');
+    name = d + std::string(kWorkPrefix) + number + std::string(kWorkExtension);
+  } while (dos.Exists(name));
+  return name;
 }
 
 Result<ExportCounts> RunExport(Dos& dos, const DatabaseRef& db, const ExportChoices& choices,

@@ -133,6 +133,9 @@ class ExportProgress {
 
 // The pattern of the export's work files on `drive` ("B:").
 std::string WorkFilePattern(std::string_view drive);
+// A work file name on `drive` that no file has, after deleting the work
+// files killed runs left there.
+std::string NewWorkFile(Dos& dos, std::string_view drive);
 
 // Runs the export of `db` (its definition as it stands) into choices.output.
 Result<ExportCounts> RunExport(Dos& dos, const DatabaseRef& db, const ExportChoices& choices,

@@ -1,8 +1,10 @@
 // vkotool export: runs a link specification's export without a dialogue,
 // for scripts and scheduled runs; the same job as the link module's.
+#include <stdlib.h>
+
 #include <cctype>
 #include <filesystem>
-#include <random>
+#include <fstream>
 
 #include "engine/definition.h"
 #include "engine/extract.h"
@@ -13,8 +15,10 @@
 #include "platform/message_file.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
+#include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/output_target.h"
 
 namespace vko {
 using namespace exporting;
@@ -30,7 +34,7 @@ const Command kExportCommand = {
     "export",
     "export a database through a link specification",
     "Usage: vkotool export DATABASE LINK --output FILE [--key-order | --extract NAME]\n"
-    "                      [--consolidate] [--charset NAME]\n"
+    "                      [--consolidate] [--charset NAME] [--allow-cut]\n"
     "\n"
     "Writes the records of DATABASE to FILE as the link specification LINK says\n"
     "(a path to a .LNK file, or the name of one beside the database), the same\n"
@@ -46,15 +50,25 @@ const Command kExportCommand = {
     "  --charset      the character set of the texts in FILE, as iconv names it\n"
     "                 (UTF-8, WINDOWS-1252, ...); by default the export_charset\n"
     "                 setting, else the PC character set\n"
+    "  --allow-cut    exit with status 0 when the format's row limit cut FILE short\n"
     "\n"
     "The date format and the export character set are read from the settings as\n"
     "the menu program reads them. A database marked in use or open in another\n"
     "program is refused, and so is a link that does not fit the database. FILE\n"
-    "appears only when it is complete. A summary line gives the counts.\n"
+    "appears only when it is complete: it is written as VKOnnnnn.$$$ beside it and\n"
+    "renamed over it, keeping the mode of the file it replaces (a symbolic link is\n"
+    "followed to the file it names; a killed run's work file goes at the next run\n"
+    "into the same directory). FILE - is standard output; a FIFO or a device is\n"
+    "written straight, once the export is complete. A summary line gives the\n"
+    "counts (on standard error when FILE is -), and says how many records the\n"
+    "format's row limit left out (252 rows for SYLK, 2045 for DIF and the print\n"
+    "formats).\n"
     "\n"
     "  vkotool export demo/CUSTOMER CUSTCSV --output customers.csv --key-order\n"
     "\n"
-    "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage.\n",
+    "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage, 3 FILE holds\n"
+    "the rows up to the format's row limit and records were left out (0 with\n"
+    "--allow-cut).\n",
     RunExport,
 };
 
@@ -64,6 +78,44 @@ namespace fs = std::filesystem;
 
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
+// The status of an export the format's row limit cut short.
+constexpr int kExitCut = 3;
+
+// A directory of its own for the work file of an export to a stream,
+// removed with everything in it at the end.
+class StreamWorkDirectory {
+ public:
+  StreamWorkDirectory() {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "vkotool-export-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  StreamWorkDirectory(const StreamWorkDirectory&) = delete;
+  StreamWorkDirectory& operator=(const StreamWorkDirectory&) = delete;
+  ~StreamWorkDirectory() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Copies the complete export to the stream the user named; false when
+// it could not be written in full.
+bool CopyToStream(const std::string& work, const OutputTarget& target, std::ostream& out) {
+  std::ifstream in(work, std::ios::binary);
+  if (target.kind == OutputTarget::Kind::kStandardOutput) {
+    out << in.rdbuf();
+    out.flush();
+    return static_cast<bool>(out);
+  }
+  std::ofstream stream(target.path, std::ios::binary | std::ios::out);
+  stream << in.rdbuf();
+  stream.close();
+  return static_cast<bool>(stream);
+}
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -108,6 +160,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   bool keyOrder = false;
   std::string extractName;
   bool consolidate = false;
+  bool allowCut = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--output" || a == "--charset" || a == "--extract") {
@@ -118,6 +171,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       keyOrder = true;
     } else if (a == "--consolidate") {
       consolidate = true;
+    } else if (a == "--allow-cut") {
+      allowCut = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return UsageError(kExportCommand, "unknown option " + a, err);
     } else {
@@ -143,8 +198,19 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   if (!charsetGiven) charset = settings.exportCharset;
 
-  // Drive B is the database's directory, C the output file's, D the link's.
-  const fs::path outputPath(output);
+  // Drive B is the database's directory, C the output file's (for a stream
+  // a directory of its own), D the link's.
+  const Result<OutputTarget> target = ResolveOutput(output);
+  if (!target) {
+    err << "vkotool export: " << target.problem() << "\n";
+    return kExitFailure;
+  }
+  StreamWorkDirectory streamWork;
+  const bool stream = target.value().stream();
+  if (stream && streamWork.path().empty()) {
+    err << "vkotool export: no work directory can be made for " << output << "\n";
+    return kExitFailure;
+  }
   fs::path linkPath(words[1]);
   const bool linkIsPath = words[1].find('/') != std::string::npos ||
                           Upper(linkPath.extension().string()) == ".LNK";
@@ -158,14 +224,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: there is no directory " << arg.directory << "\n";
     return kExitFailure;
   }
-  if (!fs::is_directory(outputPath.parent_path().empty() ? "." : outputPath.parent_path(), ec)) {
-    err << "vkotool export: there is no directory for " << output << "\n";
-    return kExitFailure;
-  }
   DriveConfig drives;
   drives.drives['A'] = Absolute(arg.directory);
   drives.drives['B'] = drives.drives['A'];
-  drives.drives[kOutputDrive] = Absolute(outputPath.parent_path());
+  drives.drives[kOutputDrive] = stream ? streamWork.path() : target.value().directory;
   drives.drives[kLinkDrive] = Absolute(linkPath.parent_path());
   drives.programDrive = 'A';
   drives.dataDrive = 'B';
@@ -241,14 +303,16 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   choices.dates.today = db.todayDate;
   choices.dateHeading = texts.dateHeading;
   // The export goes to a work file beside FILE that takes FILE's name when
-  // it is complete.
-  const std::string work = "VKO" + std::to_string(std::random_device()() % 100000);
-  choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
-  const fs::path workPath = fs::path(drives.drives[kOutputDrive]) / (work + ".$$$");
+  // it is complete (for a stream: is copied to it).
+  const std::string outputDrive = std::string(1, kOutputDrive) + ":";
+  choices.workFile = NewWorkFile(*dos, outputDrive);
+  const std::string workPath =
+      (fs::path(drives.drives[kOutputDrive]) / choices.workFile.substr(outputDrive.size())).string();
   const auto discard = [&] { fs::remove(workPath, ec); };
   Result<ExportCounts> counts = Problem{};
   try {
     counts = exporting::RunExport(*dos, ref, choices);
+    if (counts && !stream) PutWorkFileInPlace(workPath, target.value().path);
   } catch (...) {
     discard();
     throw;
@@ -257,19 +321,22 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: " << counts.problem() << "\n";
     return kExitFailure;
   }
-  fs::rename(workPath, outputPath, ec);
-  if (ec) {
-    discard();
-    err << "vkotool export: " << output << " could not be written: " << ec.message() << "\n";
+  if (stream && !CopyToStream(workPath, target.value(), out)) {
+    err << "vkotool export: " << output << " could not be written in full\n";
     return kExitFailure;
   }
   const ExportCounts& c = counts.value();
-  out << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
-      << output << " (" << c.masters << " master records";
-  if (choices.link.detailFile > 0) out << ", " << c.details << " detail records";
-  out << ")";
-  if (c.limitReached) out << "; the format's limit of " << c.rows << " rows was reached";
-  out << "\n";
+  std::ostream& summary = target.value().kind == OutputTarget::Kind::kStandardOutput ? err : out;
+  summary << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
+          << output << " (" << c.masters << " master records";
+  if (choices.link.detailFile > 0) summary << ", " << c.details << " detail records";
+  summary << ")";
+  if (c.limitReached) {
+    summary << "; cut short at the format's limit of " << c.rows << " rows: " << c.leftOut
+            << (c.leftOut == 1 ? " record" : " records") << " left out";
+  }
+  summary << "\n";
+  if (c.limitReached && !allowCut) return kExitCut;
   return kExitOk;
 }
 
