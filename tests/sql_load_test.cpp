@@ -3,8 +3,8 @@
 // started for the test, and every value, row count and chain order read
 // back and compared with what the database's own files hold.
 //
-// PostgreSQL runs from its own data directory under the build tree with only
-// a local socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
+// PostgreSQL runs from a directory of its own under /tmp with only a local
+// socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
 // installation the tests are skipped, unless VKO_REQUIRE_SQL_SERVERS is set
 // (as CI sets it), when that is a failure.
 #include <gtest/gtest.h>
@@ -214,21 +214,16 @@ class PostgresServer {
     }
     bin_ = fs::path(initdb).parent_path().string();
     asRoot_ = geteuid() == 0;
-    dir_ = (fs::current_path() / "tests" / ("pg-sql-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    if (asRoot_) {
-      // The server does not run as root; its own user must reach the directory.
-      Shell("chown postgres " + Q(dir_));
-      int reach = 1;
-      Shell(Run("test -w " + Q(dir_)), &reach);
-      if (reach != 0) {
-        fs::remove_all(dir_);
-        char pattern[] = "/tmp/vko-pg-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        Shell("chmod 755 " + Q(dir_) + " && chown postgres " + Q(dir_));
-      }
+    // A directory of its own under /tmp, which the server's user can enter
+    // wherever the checkout sits (a build tree under a chmod 700 directory
+    // is out of its reach), and short enough for the socket's path.
+    char pattern[] = "/tmp/vko-pg-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      why = "no directory for the server under /tmp";
+      return false;
     }
+    dir_ = pattern;
+    Shell("chmod 755 " + Q(dir_) + (asRoot_ ? " && chown postgres " + Q(dir_) : ""));
     port_ = std::to_string(20000 + getpid() % 20000);
     int status = 1;
     const std::string log = Shell(Run(bin_ + "/initdb -D " + Q(dir_ + "/data") +
@@ -259,17 +254,23 @@ class PostgresServer {
   }
 
   // psql on database `db` with `options`, reading `input` (a file) when given.
+  // What it says on its error output goes to psql.err, not into what it
+  // returns, so that a query's answer holds nothing else; a load (with
+  // `input`) returns both, for its diagnostics.
   std::string Psql(const std::string& db, const std::string& options, int* status,
                    const std::string& input = "") const {
     return Shell(Run(bin_ + "/psql -X -q -h " + Q(dir_) + " -p " + port_ + " -U vko -d " + db +
                      " -v ON_ERROR_STOP=1 " + options) +
-                     (input.empty() ? "" : " < " + Q(input)) + " 2>&1",
+                     (input.empty() ? " 2>>" + Q(dir_ + "/psql.err") : " < " + Q(input) + " 2>&1"),
                  status);
   }
 
  private:
+  // `command` run from the server's directory, as the server's user when the
+  // test runs as root.
   std::string Run(const std::string& command) const {
-    return asRoot_ ? "runuser -u postgres -- sh -c " + Q(command) : command;
+    const std::string here = "cd " + Q(dir_) + " && ";
+    return asRoot_ ? here + "runuser -u postgres -- sh -c " + Q(command) : here + command;
   }
 
   std::string bin_, dir_, port_;

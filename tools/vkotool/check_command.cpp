@@ -49,9 +49,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   if (name.empty()) return UsageError(kCheckCommand, "name the database to check", err);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(name, db, error)) return UsageError(kCheckCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(name);
+  if (!parsed) return UsageError(kCheckCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::unique_ptr<FileLock> lock = dos->LockDatabase(std::string(kToolDrive) + db.base);

@@ -189,9 +189,10 @@ int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!IsDosBaseName(positional[1])) {
     return UsageError(kCopyspecCommand, "the name " + positional[1] + " is no DOS name of 1 to 8 characters", err);
   }
-  DatabaseArg db;
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kCopyspecCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::string error;
-  if (!ParseDatabaseArg(positional[0], db, error)) return UsageError(kCopyspecCommand, error, err);
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;
   if (!dos->Exists(DatabaseFile(base, kDefinitionExtension))) {

@@ -1,10 +1,6 @@
 // vkotool export: runs a link specification's export without a dialogue,
 // for scripts and scheduled runs; the same job as the link module's.
-#include <stdlib.h>
-
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 
 #include "engine/definition.h"
 #include "engine/extract.h"
@@ -12,13 +8,14 @@
 #include "jobs/export/export_plan.h"
 #include "jobs/export/export_texts.h"
 #include "platform/config.h"
+#include "platform/host_path.h"
 #include "platform/message_file.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/output_target.h"
+#include "platform/output_target.h"
 
 namespace vko {
 using namespace exporting;
@@ -74,48 +71,10 @@ const Command kExportCommand = {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
 // The status of an export the format's row limit cut short.
 constexpr int kExitCut = 3;
-
-// A directory of its own for the work file of an export to a stream,
-// removed with everything in it at the end.
-class StreamWorkDirectory {
- public:
-  StreamWorkDirectory() {
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "vkotool-export-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  StreamWorkDirectory(const StreamWorkDirectory&) = delete;
-  StreamWorkDirectory& operator=(const StreamWorkDirectory&) = delete;
-  ~StreamWorkDirectory() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// Copies the complete export to the stream the user named; false when
-// it could not be written in full.
-bool CopyToStream(const std::string& work, const OutputTarget& target, std::ostream& out) {
-  std::ifstream in(work, std::ios::binary);
-  if (target.kind == OutputTarget::Kind::kStandardOutput) {
-    out << in.rdbuf();
-    out.flush();
-    return static_cast<bool>(out);
-  }
-  std::ofstream stream(target.path, std::ios::binary | std::ios::out);
-  stream << in.rdbuf();
-  stream.close();
-  return static_cast<bool>(stream);
-}
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -123,11 +82,7 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
-std::string Absolute(const fs::path& dir) {
-  std::error_code ec;
-  const fs::path p = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
-  return p.lexically_normal().string();
-}
+std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 
 // The heading of date and blank columns and the month names, from the
 // message file of the program directory as the module fetches them; the
@@ -135,8 +90,7 @@ std::string Absolute(const fs::path& dir) {
 ExportTexts LoadTexts(const DriveConfig& config) {
   ExportTexts texts;
   const std::string dir = config.ProgramDirectory();
-  std::error_code ec;
-  if (dir.empty() || !fs::exists(fs::path(dir) / kMessageFileName, ec)) return texts;
+  if (dir.empty() || !HostPathExists(JoinHostPath(dir, std::string(kMessageFileName)))) return texts;
   DriveConfig programs;
   programs.drives['A'] = dir;
   programs.programDrive = 'A';
@@ -187,9 +141,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!extractName.empty() && !IsDosBaseName(Upper(extractName))) {
     return UsageError(kExportCommand, "an extract's name is 1 to 8 letters or digits", err);
   }
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kExportCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kExportCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
 
   const DriveConfig settings = LoadConfig();
   if (!settings.error.empty()) {
@@ -205,22 +159,21 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: " << target.problem() << "\n";
     return kExitFailure;
   }
-  StreamWorkDirectory streamWork;
+  const HostTempDirectory streamWork;
   const bool stream = target.value().stream();
   if (stream && streamWork.path().empty()) {
     err << "vkotool export: no work directory can be made for " << output << "\n";
     return kExitFailure;
   }
-  fs::path linkPath(words[1]);
+  std::string linkPath(words[1]);
   const bool linkIsPath = words[1].find('/') != std::string::npos ||
-                          Upper(linkPath.extension().string()) == ".LNK";
-  if (!linkIsPath) linkPath = fs::path(arg.directory) / (Upper(words[1]) + ".LNK");
-  const std::string linkBase = Upper(linkPath.stem().string());
+                          Upper(HostExtension(linkPath)) == ".LNK";
+  if (!linkIsPath) linkPath = JoinHostPath(arg.directory, Upper(words[1]) + ".LNK");
+  const std::string linkBase = Upper(HostStem(linkPath));
   if (!IsDosBaseName(linkBase)) {
     return UsageError(kExportCommand, "a link's name is 1 to 8 letters or digits", err);
   }
-  std::error_code ec;
-  if (!fs::is_directory(arg.directory, ec)) {
+  if (!IsHostDirectory(arg.directory)) {
     err << "vkotool export: there is no directory " << arg.directory << "\n";
     return kExitFailure;
   }
@@ -228,7 +181,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   drives.drives['A'] = Absolute(arg.directory);
   drives.drives['B'] = drives.drives['A'];
   drives.drives[kOutputDrive] = stream ? streamWork.path() : target.value().directory;
-  drives.drives[kLinkDrive] = Absolute(linkPath.parent_path());
+  drives.drives[kLinkDrive] = Absolute(HostParent(linkPath));
   drives.programDrive = 'A';
   drives.dataDrive = 'B';
   drives.printerFile = "/dev/null";
@@ -244,17 +197,17 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   const std::string linkFile = std::string(1, kLinkDrive) + ":" + linkBase + ".LNK";
   if (!dos->Exists(linkFile)) {
-    err << "vkotool export: there is no link specification " << linkPath.string() << "\n";
+    err << "vkotool export: there is no link specification " << linkPath << "\n";
     return kExitFailure;
   }
   Result<LinkSpec> spec = ReadLinkSpec(*dos, linkFile, db.definition);
   if (!spec) {
-    err << "vkotool export: " << linkPath.string() << spec.problem().substr(linkFile.size())
+    err << "vkotool export: " << linkPath << spec.problem().substr(linkFile.size())
         << "\n";
     return kExitFailure;
   }
   if (!LinkBelongsTo(spec.value(), db.databaseName)) {
-    err << "vkotool export: " << linkPath.string() << " belongs to the database "
+    err << "vkotool export: " << linkPath << " belongs to the database "
         << spec.value().databaseName << ", not to " << db.databaseName << "\n";
     return kExitFailure;
   }
@@ -307,8 +260,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const std::string outputDrive = std::string(1, kOutputDrive) + ":";
   choices.workFile = NewWorkFile(*dos, outputDrive);
   const std::string workPath =
-      (fs::path(drives.drives[kOutputDrive]) / choices.workFile.substr(outputDrive.size())).string();
-  const auto discard = [&] { fs::remove(workPath, ec); };
+      JoinHostPath(drives.drives[kOutputDrive], choices.workFile.substr(outputDrive.size()));
+  const auto discard = [&] { RemoveHostFile(workPath); };
   Result<ExportCounts> counts = Problem{};
   try {
     counts = exporting::RunExport(*dos, ref, choices);
@@ -321,7 +274,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: " << counts.problem() << "\n";
     return kExitFailure;
   }
-  if (stream && !CopyToStream(workPath, target.value(), out)) {
+  if (stream && !CopyToOutput(workPath, target.value(), out)) {
     err << "vkotool export: " << output << " could not be written in full\n";
     return kExitFailure;
   }

@@ -97,9 +97,9 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
     return UsageError(kExtractCommand, "give a database and the name of the extract", err);
   }
   if (sort.empty()) return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
-  DatabaseArg dbArg;
-  std::string error;
-  if (!ParseDatabaseArg(positional[0], dbArg, error)) return UsageError(kExtractCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
+  DatabaseArg dbArg = std::move(parsed).value();
   std::string name = positional[1];
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(name)) {

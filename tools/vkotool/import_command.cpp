@@ -100,9 +100,9 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (positional.size() != 3) {
     return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
   }
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(positional[0], db, error)) return UsageError(kImportCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kImportCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;
   const std::string& name = positional[0];

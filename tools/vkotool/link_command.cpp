@@ -134,9 +134,10 @@ int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (words.size() < 2) return UsageError(kLinkCommand, "name the database and the link", err);
   if (!haveFormat) return UsageError(kLinkCommand, "give the format with --format N", err);
   if (words.size() < 3) return UsageError(kLinkCommand, "give at least one column", err);
-  DatabaseArg arg;
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kLinkCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
   std::string error;
-  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kLinkCommand, error, err);
   const std::string linkName = Upper(words[1]);
   if (!IsDosBaseName(linkName)) {
     return UsageError(kLinkCommand, "the link's name is 1 to 8 letters or digits, not " + words[1],

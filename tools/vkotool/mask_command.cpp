@@ -80,9 +80,9 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
   if (words.size() != 2) return UsageError(kMaskCommand, "name the database and the mask", err);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], db, error)) return UsageError(kMaskCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kMaskCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::string name = words[1];
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);

@@ -1,9 +1,9 @@
 // vkotool sql: a database written out as an SQL script for sqlite3 or
 // PostgreSQL (tools/vkotool/sql_script.h says what the script holds).
-#include <filesystem>
 #include <fstream>
 
 #include "engine/definition.h"
+#include "platform/host_path.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/sql_script.h"
@@ -82,9 +82,9 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
   if (name.empty()) return UsageError(kSqlCommand, "name the database to write", err);
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(name, arg, error)) return UsageError(kSqlCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(name);
+  if (!parsed) return UsageError(kSqlCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(arg.directory, false);
   DatabaseValues db = ToolDatabase(arg);
@@ -94,7 +94,6 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // The script goes to a file of its own beside FILE and takes FILE's name
   // only when complete, so that a FILE is never a script cut short.
-  namespace fs = std::filesystem;
   const std::string part = output.empty() ? std::string() : output + ".part";
   std::ofstream file;
   if (!output.empty()) {
@@ -108,8 +107,7 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const auto discard = [&] {
     if (output.empty()) return;
     file.close();
-    std::error_code ec;
-    fs::remove(part, ec);
+    RemoveHostFile(part);
   };
   Result<SqlCounts> written = Problem{};
   try {
@@ -133,11 +131,10 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!output.empty()) {
     file.close();
-    std::error_code ec;
-    fs::rename(part, output, ec);
-    if (ec || !file) {
+    const Status renamed = RenameHostFile(part, output);
+    if (!renamed || !file) {
       discard();
-      err << "vkotool sql: " << output << " could not be written: " << ec.message() << "\n";
+      err << "vkotool sql: " << output << " could not be written: " << renamed.problem() << "\n";
       return kExitFailure;
     }
   }

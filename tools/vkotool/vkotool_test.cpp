@@ -57,16 +57,14 @@ TEST(DatabaseArg, NamesOnTheCommandLine) {
       {"demo/.DEF", nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    DatabaseArg db;
-    std::string error;
-    const bool ok = ParseDatabaseArg(c.arg, db, error);
+    const Result<DatabaseArg> db = ParseDatabaseArg(c.arg);
     if (c.base == nullptr) {
-      EXPECT_FALSE(ok) << c.arg;
-      EXPECT_FALSE(error.empty()) << c.arg;
+      EXPECT_FALSE(db) << c.arg;
+      EXPECT_FALSE(db.problem().empty()) << c.arg;
     } else {
-      ASSERT_TRUE(ok) << c.arg << ": " << error;
-      EXPECT_EQ(db.directory, c.directory) << c.arg;
-      EXPECT_EQ(db.base, c.base) << c.arg;
+      ASSERT_TRUE(db) << c.arg << ": " << db.problem();
+      EXPECT_EQ(db.value().directory, c.directory) << c.arg;
+      EXPECT_EQ(db.value().base, c.base) << c.arg;
     }
   }
 }

@@ -1,7 +1,10 @@
 // Where a command's output goes (rules in output_target.h).
-#include "tools/vkotool/output_target.h"
+#include "platform/output_target.h"
+
+#include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace vko {
 namespace {
@@ -43,6 +46,31 @@ Result<OutputTarget> ResolveOutput(const std::string& output) {
   target.path = path.lexically_normal().string();
   target.directory = fs::absolute(dir, ec).lexically_normal().string();
   return target;
+}
+
+HostTempDirectory::HostTempDirectory() {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "vko-output-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+HostTempDirectory::~HostTempDirectory() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+bool CopyToOutput(const std::string& from, const OutputTarget& target, std::ostream& out) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  if (target.kind == OutputTarget::Kind::kStandardOutput) {
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
+    out.flush();
+    return static_cast<bool>(out);
+  }
+  std::ofstream stream(target.path, std::ios::binary | std::ios::out);
+  if (in.peek() != std::ifstream::traits_type::eof()) stream << in.rdbuf();
+  stream.close();
+  return static_cast<bool>(stream);
 }
 
 }  // namespace vko
