@@ -200,6 +200,15 @@ TEST_F(LinkTool, AKilledExportsWorkFileGoesAtTheNextRun) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out/VKO01234.$$$"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+  // Beside the database, vkotool check names it until an export clears it.
+  testing::WriteFile(dir / "demo/VKO04321.$$$", "\"half\"");
+  const testing::ToolRun check = Tool({"check", Db()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("VKO04321.$$$: the work file of an export that did not finish"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", dir / "demo/C.CSV"}).status, 0);
+  EXPECT_FALSE(fs::exists(dir / "demo/VKO04321.$$$"));
 }
 
 TEST_F(LinkTool, ADatabaseInUseIsRefused) {

@@ -2,6 +2,7 @@
 #include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
+#include "jobs/export/export_job.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -26,7 +27,8 @@ const Command kCheckCommand = {
     "\n"
     "Each problem found is printed on a line of its own. A database whose modified\n"
     "flag says it was changed and not closed counts as a problem, unless\n"
-    "--modified-ok is given.\n"
+    "--modified-ok is given. Work files an export left beside the database when it\n"
+    "was killed (VKOnnnnn.$$$) are named; they are no problem of the database.\n"
     "\n"
     "Exit status: 0 no problem found, 1 problems found or the files cannot be read.\n",
     RunCheck,
@@ -65,6 +67,10 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);
   for (const std::string& p : report.problems) out << p << "\n";
+  for (const std::string& work : dos->List(exporting::WorkFilePattern(kToolDrive))) {
+    out << work << ": the work file of an export that did not finish; delete it (the next "
+        << "export to this directory does)\n";
+  }
   if (!report.clean()) {
     err << "vkotool check: " << name << ": " << report.problemCount()
         << (report.problemCount() == 1 ? " problem" : " problems") << " found\n";

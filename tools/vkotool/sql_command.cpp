@@ -1,9 +1,14 @@
 // vkotool sql: a database written out as an SQL script for sqlite3 or
 // PostgreSQL (tools/vkotool/sql_script.h says what the script holds).
+#include <exception>
 #include <fstream>
+#include <streambuf>
 
 #include "engine/definition.h"
 #include "platform/host_path.h"
+#include "platform/output_target.h"
+#include "platform/run_time_error.h"
+#include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/sql_script.h"
@@ -42,7 +47,11 @@ const Command kSqlCommand = {
     "              UTF-8); a text with a character the set cannot hold is refused\n"
     "\n"
     "The database is checked first: one marked in use, open in another program or\n"
-    "damaged is refused and nothing is written. FILE appears only when complete.\n"
+    "damaged is refused and nothing is written. FILE appears only when complete:\n"
+    "the script is written to FILE.part, created new (a FILE.part a killed run\n"
+    "left is removed first), and renamed over FILE, keeping its mode; a symbolic\n"
+    "link FILE is followed to the file it names. FILE - is standard output, as\n"
+    "without --output; a FIFO or a device is written straight.\n"
     "\n"
     "  vkotool sql demo/CUSTOMER --output customer.sql && sqlite3 shop.db < customer.sql\n"
     "\n"
@@ -51,6 +60,37 @@ const Command kSqlCommand = {
 };
 
 namespace {
+
+// The script's stream onto a work file's writer: a failed write is kept
+// and raised again once the script is written.
+class WriterBuffer : public std::streambuf {
+ public:
+  explicit WriterBuffer(TextWriter* writer) : writer_(writer) {}
+  void RaiseIfFailed() {
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    if (writer_ == nullptr || failure_) return 0;
+    try {
+      writer_->Write(std::string_view(bytes, static_cast<size_t>(count)));
+    } catch (const RunTimeError&) {
+      failure_ = std::current_exception();
+      return 0;
+    }
+    return count;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+ private:
+  TextWriter* writer_;
+  std::exception_ptr failure_;
+};
 
 int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string name;
@@ -92,27 +132,53 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!HasDefinitionFile(*dos, arg, "sql", name, err)) return kExitFailure;
   db.definition = LoadDefinition(*dos, ref.File(kDefinitionExtension));
 
-  // The script goes to a file of its own beside FILE and takes FILE's name
-  // only when complete, so that a FILE is never a script cut short.
-  const std::string part = output.empty() ? std::string() : output + ".part";
-  std::ofstream file;
-  if (!output.empty()) {
-    file.open(part, std::ios::binary | std::ios::trunc);
-    if (!file) {
+  // A file the user named gets the script under FILE.part, created new, and
+  // takes it only when complete, so that a FILE is never a script cut short.
+  const Result<OutputTarget> target =
+      ResolveOutput(output.empty() ? std::string("-") : output);
+  if (!target) {
+    err << "vkotool sql: " << target.problem() << "\n";
+    return kExitFailure;
+  }
+  const bool toFile = target.value().kind == OutputTarget::Kind::kFile;
+  const bool toOut = target.value().kind == OutputTarget::Kind::kStandardOutput;
+  const std::string part = toFile ? target.value().path + ".part" : std::string();
+  std::unique_ptr<TextWriter> work;
+  if (toFile) {
+    RemoveHostFile(part);  // a killed run's
+    Result<std::unique_ptr<TextWriter>> created = CreateWorkFile(part);
+    if (!created) {
+      err << "vkotool sql: " << output << " cannot be written: " << created.problem() << "\n";
+      return kExitFailure;
+    }
+    work = std::move(created).value();
+  }
+  WriterBuffer workBuffer(work.get());
+  std::ostream workStream(&workBuffer);
+  std::ofstream device;
+  if (target.value().kind == OutputTarget::Kind::kStream) {
+    device.open(target.value().path, std::ios::binary | std::ios::out);
+    if (!device) {
       err << "vkotool sql: " << output << " cannot be written\n";
       return kExitFailure;
     }
   }
-  std::ostream& script = output.empty() ? out : file;
+  std::ostream& script = toOut ? out : (toFile ? workStream : device);
   const auto discard = [&] {
-    if (output.empty()) return;
-    file.close();
+    if (!toFile) return;
+    work.reset();
     RemoveHostFile(part);
   };
   Result<SqlCounts> written = Problem{};
   try {
-    written = WriteSqlScript(*dos, ref, choices, script,
-                             output.empty() ? SqlTarget::kStream : SqlTarget::kOwnFile);
+    written = WriteSqlScript(*dos, ref, choices, script, SqlTarget::kStream);
+    script.flush();
+    workBuffer.RaiseIfFailed();
+    if (written && toFile) {
+      work->Close();
+      work.reset();
+      PutWorkFileInPlace(part, target.value().path);
+    }
   } catch (...) {
     discard();
     throw;
@@ -122,29 +188,19 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "vkotool sql: " << name << ": " << written.problem() << "\n";
     return kExitFailure;
   }
-  script.flush();
   if (!script) {
     discard();
-    err << "vkotool sql: " << (output.empty() ? "standard output" : output)
+    err << "vkotool sql: " << (toOut ? "standard output" : output)
         << " could not be written in full\n";
     return kExitFailure;
   }
-  if (!output.empty()) {
-    file.close();
-    const Status renamed = RenameHostFile(part, output);
-    if (!renamed || !file) {
-      discard();
-      err << "vkotool sql: " << output << " could not be written: " << renamed.problem() << "\n";
-      return kExitFailure;
-    }
-  }
   const SqlCounts& c = written.value();
-  std::ostream& summary = output.empty() ? err : out;
+  std::ostream& summary = toOut ? err : out;
   summary << name << ": " << c.masterRows << (c.masterRows == 1 ? " master row" : " master rows");
   for (int k = 1; k <= db.definition.detailFileCount; ++k) {
     summary << ", " << c.detailRows[static_cast<size_t>(k)] << " in detail file " << k;
   }
-  summary << (output.empty() ? std::string() : " written to " + output) << "\n";
+  summary << (toOut ? std::string() : " written to " + output) << "\n";
   if (c.datesNotWritten > 0) {
     summary << name << ": " << c.datesNotWritten
             << (c.datesNotWritten == 1 ? " date was" : " dates were")
