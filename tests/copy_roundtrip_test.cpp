@@ -27,8 +27,7 @@ using testing::WriteFile;
 
 // RT: KEY (C 6), NAME (C 12), AMOUNT (2), SINCE (D); detail file 1 ORDERS in
 // the chain order `order` (ascending by ODATE, or entry order), with ODATE
-// (D), ITEM (C 8) and QTY (0). (A text holding a double quote cannot travel:
-// the export writes it inside quotes as it is.)
+// (D), ITEM (C 8) and QTY (0).
 std::string Description(char order) {
   return "database RT\ntitle Round trip\nfield KEY C 6\nfield NAME C 12\nfield AMOUNT 2 10\n"
          "field SINCE D\ndetail " +
@@ -163,6 +162,26 @@ TEST_F(CopyRoundTrip, DelimitedAndSylkExportsComeBackWhole) {
     SCOPED_TRACE(format);
     EXPECT_EQ(Values(ExportAndImport(format)), original);
   }
+}
+
+// A text holding double quotes and a comma: the delimited export doubles
+// the quotes and the import reads each pair back as one.
+TEST_F(CopyRoundTrip, ATextHoldingQuotesComesBackFromADelimitedExport) {
+  {
+    const std::unique_ptr<Dos> dos = OpenDirectory(scratch / "original", false);
+    DatabaseValues db = Open(*dos);
+    Engine e(*dos, db);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    const KeyPosition at = e.FindByKey("K2");
+    ASSERT_TRUE(at.found);
+    e.ReadMaster(at.record);
+    e.SetFieldBytes(2, "\"B\", \"\"x");
+    e.WriteMaster();
+    e.CloseDatabase();
+  }
+  const std::vector<std::string> original = Values(scratch / "original");
+  ASSERT_EQ(original[3], "K2|\"B\", \"\"x|-7.25|");
+  EXPECT_EQ(Values(ExportAndImport(1)), original);
 }
 
 // An entry-order chain lists its newest record first; the import puts each

@@ -2,8 +2,8 @@
 // SYLK, format 1 and format 7, each converted to CSV by Gnumeric's ssconvert,
 // and every cell compared with the database's values (numbers as numbers,
 // dates as the exported text or the same date in ssconvert's form, accented
-// letters as they were in the PC character set). Without ssconvert the test
-// is skipped; CI installs it.
+// letters as they were in the PC character set, a text's double quotes
+// kept). Without ssconvert the test is skipped; CI installs it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -91,11 +91,13 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
   vko::testing::AddRecords(e.dos, e.common,
                            {{{"CARL", "Zo\x89 Caf\x82 ", testing::Number(-3.25),
                               PackDate(99, 12, 31)},
-                             {}}});
+                             {}},
+                            {{"DORA", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
   const std::vector<Expected> expected = {
       {"ANNA", "Anna Berg", 12.5, "2020-03-01"},
       {"BERT", "Bert & Co", 7, ""},
       {"CARL", "Zoë Café", -3.25, "1999-12-31"},
+      {"DORA", "Say \"hi\"", 1, ""},
   };
   // Year first: a spreadsheet reads DD-MM-YYYY as month first in some
   // locales, YYYY-MM-DD in all.

@@ -16,6 +16,10 @@
 //   10    MRG  32767  a number line "N=A" before each row, text opened by a quote
 //   11    MWP  32767  one value a line, text after "' ", "E" after each row,
 //                     the database title first
+//
+// In the delimited formats (1, 2, 6, 7) a double quote inside a quoted
+// value is written twice, as CSV readers take it (the copy module reads it
+// back as one), so that a text holding one keeps the columns after it.
 #pragma once
 
 #include <string>
@@ -42,6 +46,7 @@ struct ExportFormat {
   std::string_view characterSuffix;
   std::string_view separator;
   std::string_view rowEnd;
+  bool doublesQuotes = false;  // a quote in a quoted value is written twice
 };
 
 // The format `code` (1..11).

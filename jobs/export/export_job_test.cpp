@@ -42,6 +42,25 @@ TEST(ExportFormats, WriteTheRowsOfEachFormat) {
   }
 }
 
+// The delimited formats double a quote inside a quoted text; the others
+// write it as it is.
+TEST(ExportFormats, QuotesInsideDelimitedTextsAreDoubled) {
+  SalesExport e;
+  vko::testing::AddRecords(e.dos, e.common,
+                           {{{"CARL", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
+  const FormatCase cases[] = {
+      {"SALES,1,1,0,2\r\n2,,\r\n3,,\r\n", "\"Say \"\"hi\"\"\",\"1.00\"\r\n"},
+      {"SALES,2,1,0,1\r\n2,,\r\n", "\"Say \"\"hi\"\"\"\r"},
+      {"SALES,7,1,0,2\r\n2,,\r\n3,,\r\n", "\"Say \"\"hi\"\"\",1.00\r\n"},
+      {"SALES,3,1,0,1\r\n2,,\r\n", "Say \"hi\"\r\n\r\n"},
+      {"SALES,4,1,0,1\r\n2,,\r\n", "C;Y6;X1;K\"Say \"hi\"\"\r\n"},
+  };
+  for (const FormatCase& c : cases) {
+    const std::string bytes = e.Bytes(c.link);
+    EXPECT_NE(bytes.find(c.bytes), std::string::npos) << c.link << bytes;
+  }
+}
+
 TEST(ExportFormats, DateFieldsArePaddedToTenWithoutTrim) {
   SalesExport e;
   e.common.dateFormat = 0;
