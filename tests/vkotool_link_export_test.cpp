@@ -211,6 +211,24 @@ TEST_F(LinkTool, AKilledExportsWorkFileGoesAtTheNextRun) {
   EXPECT_FALSE(fs::exists(dir / "demo/VKO04321.$$$"));
 }
 
+// A character the chosen set has no place for is written as "?", counted,
+// and the run exits with a status of its own.
+TEST_F(LinkTool, CharactersTheSetCannotHoldAreCountedWithAStatusOfTheirOwn) {
+  const testing::ToolRun ascii =
+      Tool({"export", Db(), "CUSTCSV", "--output", dir / "a.csv", "--charset", "ASCII"});
+  EXPECT_EQ(ascii.status, 4) << ascii.err;
+  EXPECT_NE(ascii.out.find(" no place in ASCII and were written as ?"), std::string::npos)
+      << ascii.out;
+  EXPECT_NE(ReadFile(dir / "a.csv").find('?'), std::string::npos);
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", dir / "a.csv", "--charset", "ASCII",
+                  "--allow-replaced"})
+                .status,
+            0);
+  const testing::ToolRun utf8 = Tool({"export", Db(), "CUSTCSV", "--output", dir / "u.csv"});
+  EXPECT_EQ(utf8.status, 0) << utf8.out;
+  EXPECT_EQ(utf8.out.find("written as ?"), std::string::npos) << utf8.out;
+}
+
 TEST_F(LinkTool, ADatabaseInUseIsRefused) {
   std::unique_ptr<Dos> dos = OpenDirectory(dir / "demo", false);
   const std::unique_ptr<FileLock> lock = dos->LockDatabase("B:CUSTOMER");

@@ -29,6 +29,14 @@ const ExportFormat& FormatOf(int code) {
   return kFormats[static_cast<size_t>(std::clamp(code, 1, kFormatCount) - 1)];
 }
 
+std::string_view DefaultCharset(int code) {
+  switch (code) {
+    case kFormatTable: return "";
+    case kFormatDif: return "WINDOWS-1252";
+    default: return "UTF-8";
+  }
+}
+
 Heading SplitHeading(std::string_view text, int width) {
   const size_t w = static_cast<size_t>(std::max(width, 0));
   Heading h;

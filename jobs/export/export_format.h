@@ -52,6 +52,15 @@ struct ExportFormat {
 // The format `code` (1..11).
 const ExportFormat& FormatOf(int code);
 
+// The character set a format's texts are written in when the user names
+// none (as iconv names it; empty for the PC set): the one the spreadsheet
+// programs read with their accents as a new user has them set up. Gnumeric
+// and LibreOffice read CSV and the other text formats as UTF-8, LibreOffice
+// reads SYLK as UTF-8 (Gnumeric only as WINDOWS-1252), and Gnumeric reads
+// DIF as WINDOWS-1252 (LibreOffice asks, and reads DIF numbers only in an
+// English locale). A lookup table is read by this system: the PC set.
+std::string_view DefaultCharset(int code);
+
 // The two heading lines of a column: `text` (a field's stored name, its
 // trailing "." dropped by the caller, or the heading of a column without a
 // field) split to fit `width`: at its first blank when that lies within

@@ -149,7 +149,10 @@ Status Run::CheckExtract() {
 }
 
 Status Run::Check() {
-  Result<ExportCharset> charset = ExportCharset::Open(choices_.charset);
+  counts_.charset = choices_.charset.empty() ? std::string(DefaultCharset(link_.format))
+                                             : choices_.charset;
+  if (counts_.charset.empty() || link_.format == kFormatTable) counts_.charset = "PC";
+  Result<ExportCharset> charset = ExportCharset::Open(counts_.charset);
   if (!charset) return Problem{charset.problem()};
   if (link_.format != kFormatTable) charset_ = charset.value();
   if (link_.format == kFormatTable) {
@@ -199,7 +202,7 @@ void Run::Flush() {
     output_->Write(buffer_);
   } else {
     converted_.clear();
-    charset_.Convert(buffer_, converted_);
+    counts_.replaced += static_cast<int>(charset_.Convert(buffer_, converted_));
     output_->Write(converted_);
   }
   buffer_.clear();

@@ -87,7 +87,9 @@ struct ExportChoices {
   // it and leaves it complete, or deletes it on an error; `output` is then
   // not used. Empty: the run makes its own beside `output`.
   std::string workFile;
-  std::string charset;        // export character set; empty keeps the PC set
+  // The export character set as iconv names it ("PC" for the PC set);
+  // empty: the format's own (DefaultCharset).
+  std::string charset;
   DateStyle dates;            // the user's date form and today
   std::string dateHeading;    // heading of date and blank columns
 };
@@ -112,6 +114,10 @@ struct ExportCounts {
   // Records that reached no row because of the row limit (each master or
   // detail record that would have given a row or joined a group's).
   int leftOut = 0;
+  std::string charset;      // the character set written ("PC" for the PC set)
+  // Characters of the texts the character set has no place for, each
+  // written as "?".
+  int replaced = 0;
 };
 
 // What the run tells while it goes; the dialogue shows it.

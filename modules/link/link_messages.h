@@ -13,6 +13,7 @@ inline constexpr int kProgressTitle = 641;
 inline constexpr int kCutByUser = 642;   // then the rows written
 inline constexpr int kCutAtLimit = 643;  // then the rows written
 inline constexpr int kLeftOut = 644;     // then the records left out
+inline constexpr int kReplaced = 645;    // then the characters written as "?"
 using exporting::kDateHeadingMessage;
 inline constexpr int kConvertDrive = 692;  // second part: the field an extract must be sorted on
 inline constexpr int kOutputDrivePrompt = 695;

@@ -56,7 +56,7 @@ struct RunTexts {
   std::string title;
   std::string dateHeading;
   std::string current, rows, masters, details, ofMaster, inAll;
-  std::string cutByUser, cutAtLimit, leftOut;
+  std::string cutByUser, cutAtLimit, leftOut, replaced;
 };
 
 // The progress screen and the keyboard while the export runs.
@@ -328,6 +328,7 @@ class LinkDialogue {
     t.cutByUser = frame_.GetMessage(kCutByUser).first;
     t.cutAtLimit = frame_.GetMessage(kCutAtLimit).first;
     t.leftOut = frame_.GetMessage(kLeftOut).first;
+    t.replaced = frame_.GetMessage(kReplaced).first;
     return t;
   }
 
@@ -418,7 +419,8 @@ class LinkDialogue {
   }
 
   // A file the interrupt key or the format's row limit cut short says so
-  // above the last line, with the rows it holds and the records left out.
+  // above the last line, with the rows it holds and the records left out;
+  // above that, the characters the character set had no place for.
   void ShowCut(const ExportCounts& counts, const RunTexts& texts) {
     const auto line = [&](int row, std::string text, int number) {
       while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -426,6 +428,7 @@ class LinkDialogue {
       k_.ClearToEndOfLine();
       k_.ShowText(text + " " + std::to_string(number));
     };
+    if (counts.replaced > 0) line(kLinePrompt - 3, texts.replaced, counts.replaced);
     if (counts.stopped) {
       line(kLinePrompt - 2, texts.cutByUser, counts.rows);
     } else if (counts.limitReached) {

@@ -224,6 +224,20 @@ TEST(LinkModule, TheFormatsRowLimitIsShownWithTheRecordsLeftOut) {
   EXPECT_NE(last.find("Records left out: 10"), std::string::npos) << last;
 }
 
+TEST(LinkModule, CharactersTheSetCannotHoldAreCountedOnTheFinalScreen) {
+  LinkRun run;
+  vko::testing::AddRecords(run.dos, run.common,
+                           {{{"CARL", "Zo\x89 Caf\x82 ", exporting::testing::Number(1), EmptyDate()},
+                             {}}});
+  run.common.definition = LoadDefinition(run.dos, "B:SALES.DEF");
+  run.dos.SetFile("B:N.LNK", "SALES,7,1,0,1\r\n2,,\r\n");
+  run.exportCharset = "ASCII";
+  run.Run("N{Enter}NN{Enter}OUT{Enter} ");
+  EXPECT_NE(run.log.LastWith("Done.").find("Characters written as ? (not in the character set): 2"),
+            std::string::npos)
+      << run.log.LastWith("Done.");
+}
+
 TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndNothingIsLeft) {
   LinkRun run;
   run.dos.FailWritesAfter(0, kDiskFull);

@@ -32,6 +32,7 @@ const Command kExportCommand = {
     "export a database through a link specification",
     "Usage: vkotool export DATABASE LINK --output FILE [--key-order | --extract NAME]\n"
     "                      [--consolidate] [--charset NAME] [--allow-cut]\n"
+    "                      [--allow-replaced]\n"
     "\n"
     "Writes the records of DATABASE to FILE as the link specification LINK says\n"
     "(a path to a .LNK file, or the name of one beside the database), the same\n"
@@ -45,9 +46,11 @@ const Command kExportCommand = {
     "                 extract's sort field), numbers summed over its records, other\n"
     "                 columns from its last record; not in file order\n"
     "  --charset      the character set of the texts in FILE, as iconv names it\n"
-    "                 (UTF-8, WINDOWS-1252, ...); by default the export_charset\n"
-    "                 setting, else the PC character set\n"
+    "                 (UTF-8, WINDOWS-1252, ..., PC for the PC character set); by\n"
+    "                 default the export_charset setting, else the format's own:\n"
+    "                 WINDOWS-1252 for DIF, UTF-8 for every other format\n"
     "  --allow-cut    exit with status 0 when the format's row limit cut FILE short\n"
+    "  --allow-replaced  exit with status 0 when characters were written as ?\n"
     "\n"
     "The date format and the export character set are read from the settings as\n"
     "the menu program reads them. A database marked in use or open in another\n"
@@ -65,7 +68,8 @@ const Command kExportCommand = {
     "\n"
     "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage, 3 FILE holds\n"
     "the rows up to the format's row limit and records were left out (0 with\n"
-    "--allow-cut).\n",
+    "--allow-cut), 4 FILE is complete but characters the character set has no\n"
+    "place for were written as ? (0 with --allow-replaced; 3 comes first).\n",
     RunExport,
 };
 
@@ -73,8 +77,10 @@ namespace {
 
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
-// The status of an export the format's row limit cut short.
+// The status of an export the format's row limit cut short, and of one
+// with characters written as "?".
 constexpr int kExitCut = 3;
+constexpr int kExitReplaced = 4;
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -115,6 +121,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::string extractName;
   bool consolidate = false;
   bool allowCut = false;
+  bool allowReplaced = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--output" || a == "--charset" || a == "--extract") {
@@ -127,6 +134,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       consolidate = true;
     } else if (a == "--allow-cut") {
       allowCut = true;
+    } else if (a == "--allow-replaced") {
+      allowReplaced = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return UsageError(kExportCommand, "unknown option " + a, err);
     } else {
@@ -289,7 +298,14 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << (c.leftOut == 1 ? " record" : " records") << " left out";
   }
   summary << "\n";
+  if (c.replaced > 0) {
+    summary << words[0] << ": " << c.replaced
+            << (c.replaced == 1 ? " character" : " characters") << " of the texts "
+            << (c.replaced == 1 ? "has" : "have") << " no place in " << c.charset
+            << " and " << (c.replaced == 1 ? "was" : "were") << " written as ?\n";
+  }
   if (c.limitReached && !allowCut) return kExitCut;
+  if (c.replaced > 0 && !allowReplaced) return kExitReplaced;
   return kExitOk;
 }
 

@@ -6,6 +6,8 @@
 #include "engine/create_database.h"
 #include "engine/definition.h"
 #include "jobs/import/copy_job.h"
+#include "platform/input_charset.h"
+#include "platform/output_target.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -24,7 +26,7 @@ extern const Command kImportCommand;
 const Command kImportCommand = {
     "import",
     "import records into a database as a copy specification says",
-    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE]\n"
+    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE] [--charset NAME]\n"
     "\n"
     "Reads INPUT (a file path) as the copy specification COPYSPEC describes and\n"
     "copies its records into DATABASE (for example demo/CUSTOMER), as the copy\n"
@@ -40,6 +42,11 @@ const Command kImportCommand = {
     "number too large for its field) are logged and the run goes on. For a\n"
     "format-1 input whose first line holds another number of items than the\n"
     "specification's columns, nothing is imported.\n"
+    "\n"
+    "INPUT is read in the PC character set the database keeps; --charset NAME\n"
+    "reads it in the set NAME (as iconv names it: UTF-8, WINDOWS-1252, ...), the\n"
+    "one an export wrote it in, and converts it. A character the PC set has no\n"
+    "place for is read as ? and counted on standard error.\n"
     "\n"
     "A database in use by another program, or marked as not closed properly, is\n"
     "refused; so is a specification made for another database.\n"
@@ -87,10 +94,14 @@ class ToolObserver : public CopyObserver {
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
   std::string logPath;
+  std::string charset;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--log") {
       if (i + 1 >= args.size()) return UsageError(kImportCommand, "--log needs a file", err);
       logPath = args[++i];
+    } else if (args[i] == "--charset") {
+      if (i + 1 >= args.size()) return UsageError(kImportCommand, "--charset needs a name", err);
+      charset = args[++i];
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       return UsageError(kImportCommand, "unknown option " + args[i], err);
     } else {
@@ -156,33 +167,51 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailure;
   }
 
-  const std::string& inputPath = positional[2];
+  // An input in another character set is read from its copy in the PC set.
+  const std::string& inputName = positional[2];
+  std::string inputPath = inputName;
+  const HostTempDirectory converted;
+  int notInPcSet = 0;
+  if (!IsPcCharset(charset)) {
+    if (converted.path().empty()) {
+      err << "vkotool import: no work directory can be made to convert " << inputPath << "\n";
+      return kExitFailure;
+    }
+    const std::string copy = converted.path() + "/input";
+    const Result<int> count = ConvertFileToPc(charset, inputPath, copy);
+    if (!count) {
+      err << "vkotool import: " << count.problem() << "\n";
+      return kExitFailure;
+    }
+    notInPcSet = count.value();
+    inputPath = copy;
+  }
   std::unique_ptr<CopyInput> input;
   if (checked.format == 0) {
     std::ifstream in(inputPath, std::ios::binary);
     if (!in) {
-      err << "vkotool import: cannot read the input " << inputPath << "\n";
+      err << "vkotool import: cannot read the input " << inputName << "\n";
       return kExitFailure;
     }
     std::string bytes(kLargestFixedInput + 1, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
     if (bytes.size() > kLargestFixedInput) {
-      err << "vkotool import: " << inputPath << " is larger than 256 MB\n";
+      err << "vkotool import: " << inputName << " is larger than 256 MB\n";
       return kExitFailure;
     }
     input = MakeFixedInput(std::move(bytes), checked);
   } else {
     std::unique_ptr<TextReader> reader = HostReader(inputPath);
     if (!reader) {
-      err << "vkotool import: cannot read the input " << inputPath << "\n";
+      err << "vkotool import: cannot read the input " << inputName << "\n";
       return kExitFailure;
     }
     if (checked.format == 1) {
       const int expected = static_cast<int>(checked.columns.size());
       const int found = CountFirstLineItems(*HostReader(inputPath), expected);
       if (found != expected) {
-        err << "vkotool import: the first line of " << inputPath << " holds " << found
+        err << "vkotool import: the first line of " << inputName << " holds " << found
             << (found == 1 ? " item" : " items") << ", the specification " << expected
             << " columns; nothing was imported\n";
         return kExitFailure;
@@ -216,6 +245,12 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!log) {
     err << "vkotool import: the log could not be written\n";
     return kExitFailure;
+  }
+  if (notInPcSet > 0) {
+    err << "vkotool import: " << notInPcSet << (notInPcSet == 1 ? " character" : " characters")
+        << " of " << inputName << " in " << charset
+        << " had no place in the PC character set and " << (notInPcSet == 1 ? "was" : "were")
+        << " read as ?\n";
   }
   if (outcome.value().end != CopyEnd::AllRead) {
     err << "vkotool import: the disk is full; the run stopped before the end of the input\n";
