@@ -33,6 +33,13 @@ Status CheckSortKey(std::string_view name, const ExtractHeader& h, const Databas
                              (def.detailFileCount == 0 ? std::string("none")
                                                        : "1.." + Num(def.detailFileCount)));
   }
+  if (h.sortField < 0) {
+    // Left so by a change of the database's structure that could not bring
+    // the extract along: its sort field, by its old number, is gone.
+    return Problem{std::string(name) + " was made for another layout of the database: it was "
+                   "sorted on field " + Num(-h.sortField) + ", which a change of the structure "
+                   "deleted or cut short; make the extract again"};
+  }
   if (h.sortField < 1 || h.sortField > def.fieldCount) {
     return Damaged(name, "sort field " + Num(h.sortField) + " outside the database's fields 1.." +
                              Num(def.fieldCount));

@@ -12,7 +12,9 @@
 //                   so the number of entries n is this minus 6
 //   14  2  unused
 //   16  2  integer  detail file the extract lists (0 = master records)
-//   18  2  integer  sort field number
+//   18  2  integer  sort field number; minus its old number when a change
+//                   of the database's structure deleted it (the extract is
+//                   refused then)
 //   20  2  integer  key start: the first character of the sort field that
 //                   belongs to the key (0 reads as 1)
 //   22  2  integer  key length in bytes

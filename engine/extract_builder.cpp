@@ -11,28 +11,11 @@
 #include "platform/compare_form.h"
 #include "platform/dos_name.h"
 #include "values/number_text.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return TrimRight(s);
-}
-
-// The field's name as the user writes it: without the padding dots.
-std::string BareName(const FieldDef& f) {
-  std::string name = f.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return name;
-}
 
 bool IsNumberType(char type) { return type != 'C' && type != 'D'; }
 
@@ -100,7 +83,7 @@ Result<int> FindField(const DatabaseDefinition& def, std::string_view given) {
                    std::to_string(def.fieldCount) + ")"};
   }
   for (int f = 1; f <= def.fieldCount; ++f) {
-    if (!name.empty() && Upper(BareName(def.fields[static_cast<size_t>(f)])) == Upper(name)) return f;
+    if (!name.empty() && Upper(BareFieldName(def.fields[static_cast<size_t>(f)])) == Upper(name)) return f;
   }
   return Problem{"there is no field named \"" + std::string(name) + "\""};
 }
@@ -179,21 +162,21 @@ Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRe
     }
     const FieldDef& fd = def.fields[static_cast<size_t>(c.field)];
     if (fd.fileNumber != 0 && fd.fileNumber != k) {
-      return Problem{"a condition on " + BareName(fd) + " (detail file " +
+      return Problem{"a condition on " + BareFieldName(fd) + " (detail file " +
                      std::to_string(fd.fileNumber) + ") needs an extract sorted on a field of " +
                      "that detail file"};
     }
     if (c.op == ConditionOp::Starts && fd.type != 'C') {
-      return Problem{"\"starts\" applies to text fields only, not to " + BareName(fd)};
+      return Problem{"\"starts\" applies to text fields only, not to " + BareFieldName(fd)};
     }
     Test t{c.field, fd.type, c.op, {}, 0};
     if (IsNumberType(fd.type)) {
       const std::optional<double> n = NumberOfEntry(c.value);
-      if (!n) return Problem{"\"" + c.value + "\" is no number, for " + BareName(fd)};
+      if (!n) return Problem{"\"" + c.value + "\" is no number, for " + BareFieldName(fd)};
       t.number = *n;
     } else if (fd.type == 'D') {
       const DateEntry d = ParseDate(c.value, request.dateStyle);
-      if (d.result == kDateInvalid) return Problem{"\"" + c.value + "\" is no date, for " + BareName(fd)};
+      if (d.result == kDateInvalid) return Problem{"\"" + c.value + "\" is no date, for " + BareFieldName(fd)};
       t.text = d.stored;
     } else {
       t.text = std::string(Trim(c.value));

@@ -21,6 +21,7 @@
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/script_kernel.h"
+#include "values/dates.h"
 
 namespace vko {
 
@@ -36,8 +37,7 @@ inline std::string BuiltMessageFile() {
 // A common block as the menu program fills it, for tests.
 inline CommonBlock TestCommonBlock() {
   CommonBlock c;
-  static const char* kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  for (int m = 1; m <= 12; ++m) c.monthNames[static_cast<size_t>(m)] = std::string(kMonths + 3 * (m - 1), 3);
+  c.monthNames = MonthNamesFromText(kDefaultMonthNames);
   c.todayDate = std::string("\x7A\x0C\x16", 3);  // 22 Dec 2022
   c.driveLetters = "AB";
   c.defaultDrive = "B";

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   if (!keys.empty()) {
     vko::StartKeyScript(vko::AbsoluteHostPath(keys));
   }
-  return vko::RunProgram(vko::MenuSpec(),
+  return vko::RunProgram(vko::kMenuSpec,
                          [&arguments](vko::ModuleFrame& frame, const vko::ProgramStart& start) {
                            return vko::RunMenuProgram(frame, start, arguments);
                          });

@@ -25,7 +25,7 @@ struct MenuTest : ::testing::Test {
   MenuOptions options;
 
   void Start(std::string_view keys, bool withDatabase = true) {
-    f = std::make_unique<FrameFixture>(keys, MenuSpec());
+    f = std::make_unique<FrameFixture>(keys, kMenuSpec);
     if (withDatabase) WriteDemoDatabase(*f->dos, "B:", 12);
     options.installed = [](std::string_view) { return true; };
     ASSERT_TRUE(f->frame.StartUp());
@@ -311,7 +311,7 @@ TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeit
   MenuArguments arguments;
   arguments.runMode = 0x05;
   for (const bool newRun : {true, false}) {
-    FrameFixture f("{Esc}", MenuSpec());
+    FrameFixture f("{Esc}", kMenuSpec);
     f.SetRunMode(0x01);
     EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, newRun}, arguments), 0) << newRun;
     EXPECT_EQ(f.kernel->sharedArea().bytes[SharedArea::kRunModeFlags], newRun ? 0x05 : 0x01);
@@ -321,7 +321,7 @@ TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeit
 }
 
 TEST(MenuProgram, WithoutTheMessageFileItEndsWithStatus2) {
-  FrameFixture f("{Esc}", MenuSpec());
+  FrameFixture f("{Esc}", kMenuSpec);
   f.dos->Delete("A:VKOMESS.DAM");
   DriveConfig config;
   EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, true}, MenuArguments{}), 2);

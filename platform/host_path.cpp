@@ -30,6 +30,15 @@ Status MakeHostDirectories(const std::string& path) {
   return Status::Done();
 }
 
+std::vector<std::string> HostDirectoryNames(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
 void RemoveHostFile(const std::string& path) {
   std::error_code ec;
   fs::remove(path, ec);

@@ -1,7 +1,7 @@
 // Paths of the host file system as the command line names them, before any
 // of them is a drive: whether a directory is there, a path made absolute,
-// the parts of a path, and the work-file steps of writing a file whole
-// (remove, rename). Everything above platform/ asks here rather than
+// the names in a directory, the parts of a path, and the work-file steps of
+// writing a file whole (remove, rename). Everything above platform/ asks here rather than
 // calling the file system itself.
 //
 // Paths are plain strings in the host's form ("/" between parts). The part
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -26,6 +27,10 @@ std::string AbsoluteHostPath(const std::string& path);
 
 // Makes `path` and the missing directories above it.
 Status MakeHostDirectories(const std::string& path);
+
+// The names of the entries of directory `dir`, in no set order; none when
+// it cannot be read.
+std::vector<std::string> HostDirectoryNames(const std::string& dir);
 
 // Removes the file at `path` when it is there; a failure is ignored, as this
 // only clears away work files.

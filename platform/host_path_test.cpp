@@ -49,6 +49,9 @@ TEST(HostPath, DirectoriesAbsolutePathsAndWholeFileSteps) {
   ASSERT_TRUE(RenameHostFile(file, deep + "/F.TXT"));
   EXPECT_FALSE(HostPathExists(file));
   EXPECT_TRUE(HostPathExists(deep + "/F.TXT"));
+  EXPECT_EQ(HostDirectoryNames(deep), std::vector<std::string>{"F.TXT"});
+  EXPECT_EQ(HostDirectoryNames(dir + "/a"), std::vector<std::string>{"b"});
+  EXPECT_TRUE(HostDirectoryNames(dir + "/none").empty());
   EXPECT_FALSE(RenameHostFile(file, deep + "/G.TXT"));  // gone already
   RemoveHostFile(deep + "/F.TXT");
   RemoveHostFile(deep + "/F.TXT");  // nothing left to remove: no failure

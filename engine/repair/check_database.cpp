@@ -13,6 +13,7 @@
 #include "engine/definition.h"
 #include "platform/compare_form.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
@@ -60,7 +61,7 @@ double DecodeMbf(std::string_view b) {
 // A key or value for a message: trailing blanks dropped, bytes outside
 // printable ASCII shown in hex.
 std::string Show(std::string_view bytes) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  bytes = TrimRight(bytes);
   std::string out = "\"";
   for (char c : bytes) {
     if (c >= 0x20 && c < 0x7F) {

@@ -9,21 +9,11 @@
 #include "platform/space_budget.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::importing {
 namespace {
-
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-// The empty value of a field: blanks, 0, or no date.
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return *EncodeMbf(0);
-}
 
 class CopyRun {
  public:

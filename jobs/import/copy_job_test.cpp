@@ -31,7 +31,7 @@ class CopyJob : public ::testing::Test {
  protected:
   CopyJob()
       : db(MakeShop()) {
-    style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+    style.monthNames = MonthNamesFromText(kDefaultMonthNames);
     style.today = db.todayDate;
   }
 

@@ -2,6 +2,7 @@
 
 #include "platform/run_time_error.h"
 #include "values/number_text.h"
+#include "values/text.h"
 
 namespace vko::importing {
 namespace {
@@ -14,7 +15,7 @@ struct Value {
 
 // A string line without its quotes; a doubled quote inside stands for one.
 std::string Unquote(std::string_view line) {
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  line = TrimRight(line);
   if (line.empty() || line[0] != '"') return std::string(line);
   std::string out;
   for (size_t i = 1; i < line.size(); ++i) {

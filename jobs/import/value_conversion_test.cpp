@@ -9,7 +9,7 @@ namespace {
 
 DateStyle Style() {
   DateStyle s;
-  s.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  s.monthNames = MonthNamesFromText(kDefaultMonthNames);
   s.today = PackDate(126, 12, 24);
   return s;
 }

@@ -92,7 +92,7 @@ class BrowseRun : public ModuleRunParts {
   int Run(const std::string& script) {
     NewKernel(script + "{Esc}", 0, 0, common.screenRows, common.screenColumns);
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, BrowseSpec());
+    ModuleFrame frame(context, kBrowseSpec);
     const int status = RunBrowse(frame);
     if (EnvironmentSetting("BROWSE_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {
@@ -320,6 +320,21 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     EXPECT_TRUE(run.log.Saw("This mask was made for a screen of 80 x 30; this screen has 80 x 25."));
     EXPECT_TRUE(run.log.Saw("vkotool mask"));
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
+  }
+  {
+    // A mask made before PRICE (field 3) became a number: the way out is named.
+    BrowseRun run;
+    Mask mask = SampleMask();
+    mask.databaseName = "BT";
+    mask.placements[3].text = "C";
+    auto out = run.dos.OpenOutput("B:BT.MSK", false);
+    WriteMask(*out, mask);
+    out->Close();
+    run.Run(kByName + " ");
+    EXPECT_TRUE(run.log.Saw("BT.MSK was made for another layout of the database (field 3 is now "
+                            "a number)."));
+    EXPECT_TRUE(run.log.Saw("Make it again with: vkotool mask BT BT --replace"));
+    EXPECT_FALSE(run.log.Saw("BT.MSK is damaged:"));
   }
   {
     BrowseRun run;

@@ -266,24 +266,17 @@ class CopyDialogue {
 
 }  // namespace
 
-ModuleSpec CopySpecModule() {
-  ModuleSpec spec;
-  spec.moduleName = "COPY2";
-  spec.programFile = "VKOCOPY2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kCopyModuleSpec{
+    .moduleName = "COPY2",
+    .programFile = "VKOCOPY2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .restarts = true,
+};
 
 int RunCopyModule(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return CopyDialogue(frame).Run(); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    return TransferStep(frame, TransferVariant::kFull);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return CopyDialogue(frame).Run(); },
+                           .beforeExit = [&] { frame.kernel().PrinterOff(); }});
 }
 
 }  // namespace vko::copy

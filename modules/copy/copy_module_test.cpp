@@ -52,7 +52,7 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     chainer = RecordingChainer();
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, CopySpecModule());
+    ModuleFrame frame(context, kCopyModuleSpec);
     return RunCopyModule(frame) != kStatusKeysExhausted;
   }
 

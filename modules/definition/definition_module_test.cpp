@@ -73,7 +73,7 @@ class DefinitionRun {
     kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, DefinitionSpec());
+    ModuleFrame frame(context, kDefinitionSpec);
     return RunDefinition(frame);
   }
 
@@ -175,6 +175,23 @@ TEST(DefinitionModule, DeletingAFieldByNameOrNumberButNeverTheFirst) {
   const std::string listing = run.log.LastWith("Which field is to be deleted");
   EXPECT_NE(listing.find(" 6  1   EXTRA"), std::string::npos) << listing;
   EXPECT_NE(listing.find(" 7  2   NOTE"), std::string::npos) << listing;
+}
+
+TEST(DefinitionModule, TheLastScreenListsTheSpecificationsBroughtAlongAndThoseNot) {
+  DefinitionRun run;
+  run.dos.SetFile("B:DTL.LNK", "\"DT\",1,1,0,3\r\n1,\"\",\"\"\r\n2,\"\",\"\"\r\n3,\"\",\"\"\r\n");
+  run.dos.SetFile("B:DTC.CPY", "\"DT\",1,0\r\n1,2,1,2\r\n5,2\r\n1,\"=\"\r\n2,\"?\"\r\n");
+  // Delete NAME (field 2) of the master record and save on drive B.
+  run.Run("Y10" "22{Enter}" "{Esc}Y{Enter}{Space}");
+  run.ExpectClean();
+  const std::string last = run.log.LastWith("Brought along with the new structure:");
+  EXPECT_NE(last.find("DTL.LNK: the columns removed: NAME; field numbers moved"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("Not brought along (refused when used, until made again):"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("DTC.CPY: column 2 told master records apart by the field NAME"),
+            std::string::npos)
+      << last;
 }
 
 TEST(DefinitionModule, EscAndNoLeaveEveryFileAsItWas) {

@@ -31,6 +31,5 @@ inline constexpr int kTitle = 704;
 // or a date_format setting.
 using exporting::kDefaultDateFormat;
 using exporting::kDefaultDateHeading;
-using exporting::kDefaultMonthNames;
 
 }  // namespace vko::link

@@ -14,6 +14,7 @@
 #include "modules/link/link_messages.h"
 #include "jobs/export/link_spec.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 
 namespace vko::link {
 
@@ -296,8 +297,8 @@ class LinkDialogue {
       frame_.ShowMessage(msg::kFileName);
       const std::string name = frame_.InputLine(kNameLength, 'F');
       if (frame_.IsEscape(name)) return false;
-      std::string trimmed(name.substr(0, name.find_last_not_of(' ') + 1));
-      if (trimmed.empty() || trimmed.find_first_not_of(' ') == std::string::npos) continue;
+      std::string trimmed(TrimRight(name));
+      if (trimmed.empty()) continue;
       UpperCaseInPlace(trimmed);
       choice.outputFile = choice.outputDrive + trimmed + "." +
                           std::string(OutputExtension(choice.link.format));
@@ -317,8 +318,7 @@ class LinkDialogue {
     t.pause = frame_.GetMessage(msg::kPauseToWatch).first;
     t.waitAtEnd = frame_.GetMessage(msg::kWaitAtEnd).first;
     t.title = frame_.GetMessage(kProgressTitle).first;
-    t.dateHeading = frame_.GetMessage(kDateHeadingMessage).first;
-    while (!t.dateHeading.empty() && t.dateHeading.back() == ' ') t.dateHeading.pop_back();
+    t.dateHeading = std::string(TrimRight(frame_.GetMessage(kDateHeadingMessage).first));
     t.current = frame_.GetMessage(kCurrentRecord).first;
     t.rows = frame_.GetMessage(kRowsWritten).first;
     t.masters = frame_.GetMessage(kMastersRead).first;
@@ -458,26 +458,21 @@ class LinkDialogue {
 
 }  // namespace
 
-ModuleSpec LinkModuleSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "LINK2";
-  spec.programFile = "VKOLINK2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.errorForm = ErrorForm::kOlder;
-  return spec;
-}
+const ModuleSpec kLinkModuleSpec{
+    .moduleName = "LINK2",
+    .programFile = "VKOLINK2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .errorForm = ErrorForm::kOlder,
+};
 
 int RunLink(ModuleFrame& frame) {
   LinkDialogue dialogue(frame);
-  ModuleHooks hooks;
-  hooks.work = [&] { return dialogue.Work(); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    if (!frame.messagesLoaded()) frame.LoadMessages();
-    return TransferStep(frame, TransferVariant::kFull);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return dialogue.Work(); },
+                           .beforeExit = [&] {
+                             frame.kernel().PrinterOff();
+                             if (!frame.messagesLoaded()) frame.LoadMessages();
+                           }});
 }
 
 }  // namespace vko::link

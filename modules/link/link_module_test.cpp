@@ -43,7 +43,7 @@ struct LinkRun {
                                              std::vector<Display*>{&log}, printer);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
-    ModuleFrame frame(context, LinkModuleSpec());
+    ModuleFrame frame(context, kLinkModuleSpec);
     const int status = RunLink(frame);
     if (std::getenv("LINK_DUMP") != nullptr) {
       for (const std::string& screen : log.screens) std::cerr << "----\n" << screen;

@@ -63,7 +63,7 @@ void RunMenuL(Dos& dos) {
                        std::vector<Display*>{&log}, printer);
   RecordingChainer chainer;
   ModuleContext context{kernel, dos, common, chainer, "", ""};
-  ModuleFrame frame(context, LinkModuleSpec());
+  ModuleFrame frame(context, kLinkModuleSpec);
   RunLink(frame);
 }
 

@@ -131,7 +131,7 @@ class QuickRun : public ModuleRunParts {
     keys->atEnd = std::move(atEnd);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, QuickSpec());
+    ModuleFrame frame(context, kQuickSpec);
     const int status = RunQuick(frame);
     if (EnvironmentSetting("QUICK_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {

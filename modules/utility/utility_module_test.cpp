@@ -35,7 +35,7 @@ class UtilityTest : public ::testing::Test, protected ModuleRunFixture {
   }
 
   // Runs the module with `keys`; false when the keys ran out before it left.
-  bool Run(std::string_view keys) { return RunModuleWith(keys, UtilitySpec(), RunUtility); }
+  bool Run(std::string_view keys) { return RunModuleWith(keys, kUtilitySpec, RunUtility); }
   std::string Screen() const { return kernel->ScreenText(); }
   bool OnScreen(std::string_view text) const { return Screen().find(text) != std::string::npos; }
   std::string Msg(int n) { return utility::Msg(dos, n); }

@@ -58,7 +58,9 @@ class FaultWriter final : public TextWriter {
 
 }  // namespace
 
-FaultDos::FaultDos(std::string_view drives, char defaultDrive) : memory(drives, defaultDrive) {}
+// The base only keeps the reference to `memory`, which is built right after it.
+FaultDos::FaultDos(std::string_view drives, char defaultDrive)
+    : ForwardingDos(memory), memory(drives, defaultDrive) {}
 
 void FaultDos::StopAfter(int successfulWrites) {
   ClearFaults();
@@ -117,10 +119,6 @@ std::unique_ptr<RecordFile> FaultDos::OpenExistingRecords(std::string_view name,
                                         memory.OpenExistingRecords(name, recordLength));
 }
 
-std::unique_ptr<TextReader> FaultDos::OpenInput(std::string_view name) {
-  return memory.OpenInput(name);
-}
-
 std::unique_ptr<TextWriter> FaultDos::OpenOutput(std::string_view name, bool append) {
   // Opening an existing file for output empties it: that is a write.
   const bool empties = !append && memory.Exists(name) && !memory.FileBytes(name).empty();
@@ -129,8 +127,6 @@ std::unique_ptr<TextWriter> FaultDos::OpenOutput(std::string_view name, bool app
   if (empties) Wrote();
   return std::make_unique<FaultWriter>(*this, std::move(inner));
 }
-
-bool FaultDos::Exists(std::string_view name) { return memory.Exists(name); }
 
 void FaultDos::Delete(std::string_view name) {
   // Deleting a missing file is an error, not a write.
@@ -153,15 +149,5 @@ void FaultDos::Replace(std::string_view from, std::string_view to) {
   memory.Replace(from, to);
   if (present) Wrote();
 }
-
-std::vector<std::string> FaultDos::List(std::string_view pattern) { return memory.List(pattern); }
-
-int FaultDos::FreeSpace(std::string_view drive) { return memory.FreeSpace(drive); }
-
-std::unique_ptr<FileLock> FaultDos::LockDatabase(std::string_view base) {
-  return memory.LockDatabase(base);
-}
-
-std::string FaultDos::defaultDrive() const { return memory.defaultDrive(); }
 
 }  // namespace vko::testing

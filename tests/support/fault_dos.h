@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/forwarding_dos.h"
 #include "platform/memory_dos.h"
 
 namespace vko::testing {
@@ -35,7 +36,9 @@ struct Stopped {
   int write = 0;  // the number of writes that had succeeded
 };
 
-class FaultDos : public Dos {
+// Every call goes to `memory`; the calls that change a file are counted and
+// may meet the fault.
+class FaultDos : public ForwardingDos {
  public:
   explicit FaultDos(std::string_view drives = "AB", char defaultDrive = 'A');
 
@@ -60,16 +63,10 @@ class FaultDos : public Dos {
   std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override;
   std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
                                                   int recordLength) override;
-  std::unique_ptr<TextReader> OpenInput(std::string_view name) override;
   std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override;
-  bool Exists(std::string_view name) override;
   void Delete(std::string_view name) override;
   void Rename(std::string_view from, std::string_view to) override;
   void Replace(std::string_view from, std::string_view to) override;
-  std::vector<std::string> List(std::string_view pattern) override;
-  int FreeSpace(std::string_view drive) override;
-  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override;
-  std::string defaultDrive() const override;
 
   // Internal, for the open files: called before every write; throws Stopped
   // or arms the failure when the write is the one a fault was set for.

@@ -7,6 +7,7 @@
 #include "jobs/import/copy_spec.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace importing;
@@ -64,17 +65,9 @@ std::optional<int> Number(std::string_view text) {
   return value;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // A field's name without the padding of the definition.
 std::string FieldName(const FieldDef& field) {
-  std::string name = field.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return Upper(name);
+  return Upper(BareFieldName(field));
 }
 
 // FIELD[:OP][:WIDTH] or skip[:WIDTH]; false with `error` set when it is none.

@@ -16,6 +16,8 @@
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "platform/output_target.h"
+#include "values/dates.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace exporting;
@@ -81,12 +83,6 @@ constexpr char kLinkDrive = 'D';
 // with characters written as "?".
 constexpr int kExitCut = 3;
 constexpr int kExitReplaced = 4;
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 

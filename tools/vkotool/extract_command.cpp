@@ -67,7 +67,7 @@ Result<DateStyle> ConfiguredDateStyle() {
   if (!config.error.empty()) return Problem{config.error};
   DateStyle style;
   style.format = config.dateFormat.value_or(5);
-  style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  style.monthNames = MonthNamesFromText(kDefaultMonthNames);
   style.today = TodayStoredDate();
   return style;
 }
@@ -155,8 +155,7 @@ int RunExtract(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   const ExtractMade& m = made.value();
   const FieldDef& sorted = db.definition.fields[static_cast<size_t>(request.sortField)];
-  std::string sortName = sorted.name;
-  while (!sortName.empty() && (sortName.back() == '.' || sortName.back() == ' ')) sortName.pop_back();
+  const std::string sortName = BareFieldName(sorted);
   out << "wrote " << dbArg.directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
       << (m.entries == 1 ? " entry, " : " entries, ")
       << (m.detailExtract ? "detail file " + std::to_string(sorted.fileNumber) + " records"

@@ -11,6 +11,7 @@
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -60,12 +61,6 @@ const Command kImportCommand = {
 namespace {
 
 constexpr size_t kLargestFixedInput = size_t{256} << 20;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // An item reader over a host file read as it goes.
 std::unique_ptr<TextReader> HostReader(const std::string& path) {

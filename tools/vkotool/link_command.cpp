@@ -7,6 +7,7 @@
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace exporting;
@@ -47,12 +48,6 @@ const Command kLinkCommand = {
 };
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;

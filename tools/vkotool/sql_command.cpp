@@ -1,5 +1,5 @@
 // vkotool sql: a database written out as an SQL script for sqlite3 or
-// PostgreSQL (tools/vkotool/sql_script.h says what the script holds).
+// PostgreSQL (jobs/sql/script.h says what the script holds).
 #include <exception>
 #include <fstream>
 #include <streambuf>
@@ -11,9 +11,14 @@
 #include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/sql_script.h"
+#include "jobs/sql/script.h"
 
 namespace vko {
+using sql::SqlChoices;
+using sql::SqlCounts;
+using sql::SqlDialect;
+using sql::SqlTarget;
+using sql::WriteSqlScript;
 namespace {
 
 int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -38,8 +43,8 @@ const Command kSqlCommand = {
     "a clash). Character fields are VARCHAR(width) without trailing blanks, number\n"
     "fields NUMERIC(15, decimals) holding the value as shown (wider when a value\n"
     "needs more digits), date fields DATE (NULL for no date). Master rows come in\n"
-    "key order, detail rows in chain order. An index is made on the key field and\n"
-    "on (master, seq) of each detail table.\n"
+    "key order, detail rows in chain order (for PostgreSQL in COPY form). An index\n"
+    "is made on the key field and a unique one on (master, seq) of each detail table.\n"
     "\n"
     "  --dialect   sqlite (the default) or postgresql, which also sets the client\n"
     "              encoding\n"

@@ -12,10 +12,10 @@
 
 #include "platform/dos.h"
 
-namespace vko {
+namespace vko::sql {
 
 // `dos` must outlive the result; `capacityBytes` bounds the cache of each
 // file opened through it.
 std::unique_ptr<Dos> CachedReads(Dos& dos, size_t capacityBytes);
 
-}  // namespace vko
+}  // namespace vko::sql
