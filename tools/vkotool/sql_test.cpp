@@ -57,7 +57,7 @@ TEST(VkotoolSql, TextsAreQuotedAndConverted) {
     SetName(dir, c.stored);
     const ToolRun r = Tool({"sql", dir / "CUSTOMER", "--charset", c.charset});
     ASSERT_EQ(r.status, kExitOk) << r.err;
-    const size_t first = r.out.find("INSERT INTO customer (");
+    const size_t first = r.out.find("INSERT INTO \"customer\" (");
     ASSERT_NE(first, std::string::npos);
     const std::string insert = r.out.substr(first, r.out.find(" VALUES (", first) + 9 - first);
     const size_t row = r.out.find(insert + "5,");
