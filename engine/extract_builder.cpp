@@ -7,6 +7,8 @@
 #include "engine/browse_index.h"
 #include "engine/definition.h"
 #include "engine/extract.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
 #include "engine/read_only.h"
 #include "platform/compare_form.h"
 #include "platform/dos_name.h"
@@ -161,6 +163,9 @@ Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRe
       return Problem{"a condition names field " + std::to_string(c.field) + ", which there is not"};
     }
     const FieldDef& fd = def.fields[static_cast<size_t>(c.field)];
+    if (c.value.find_first_of("\r\n") != std::string::npos) {
+      return Problem{"a condition on " + BareFieldName(fd) + " holds a line break"};
+    }
     if (fd.fileNumber != 0 && fd.fileNumber != k) {
       return Problem{"a condition on " + BareFieldName(fd) + " (detail file " +
                      std::to_string(fd.fileNumber) + ") needs an extract sorted on a field of " +
@@ -194,7 +199,7 @@ Status CheckExtractRequest(const DatabaseRef& db, const ExtractRequest& request)
   return Status::Done();
 }
 
-Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
   const DatabaseDefinition& def = db.definition;
   if (const Status usable = CheckDefinition(def); !usable) {
     return Problem{db.File(kDefinitionExtension) + ": definition damaged: " + usable.problem()};
@@ -275,11 +280,31 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
     extract.entries.push_back(items[i].entry);
     if ((i + 1) % kBrowseGroup == 0) index.keys.push_back(items[i].key);
   }
-  const std::string base = db.dataDrive + request.name;
-  WriteExtract(dos, DatabaseFile(base, kExtractExtension), extract);
-  WriteBrowseIndex(dos, DatabaseFile(base, kBrowseIndexExtension), index);
+  extract.header.stamp = DatabaseStamp(dos, db, k);
   engine.Close();
-  return ExtractMade{extract.size(), index.size(), k != 0};
+  const ExtractMade made{extract.size(), index.size(), k != 0};
+  return SelectedExtract{std::move(extract), std::move(index), made};
+}
+
+Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+  const Result<SelectedExtract> selected = SelectExtract(dos, db, request);
+  if (!selected) return Problem{selected.problem()};
+  const std::string base = db.dataDrive + request.name;
+  WriteExtract(dos, DatabaseFile(base, kExtractExtension), selected.value().extract);
+  WriteBrowseIndex(dos, DatabaseFile(base, kBrowseIndexExtension), selected.value().index);
+  WriteSelection(dos, db, request);
+  return selected.value().made;
+}
+
+Result<ExtractMade> RemakeExtract(Dos& dos, const DatabaseRef& db, std::string_view name,
+                                  const DateStyle& style) {
+  if (!HasSelection(dos, db, name)) {
+    return Problem{"the extract " + std::string(name) + " has no kept selection (" +
+                   std::string(name) + "." + std::string(kSelectionExtension) + ")"};
+  }
+  const Result<ExtractRequest> kept = ReadSelection(dos, db, name, style);
+  if (!kept) return Problem{kept.problem()};
+  return MakeExtract(dos, db, kept.value());
 }
 
 }  // namespace vko

@@ -224,5 +224,35 @@ TEST(RestructureSpecs, DeletingFactorAndAddingEmailKeepsTheMaskAndANotBroughtMas
   EXPECT_TRUE(fresh.placements[demo.FieldNamed("EMAIL")].placed());
 }
 
+TEST(RestructureSpecs, AKeptSelectionFollowsItsFieldsAndMakesTheExtractAgain) {
+  Demo demo;
+  const testing::ToolRun made = Tool(
+      {"extract", demo.Base(), "BYCITY", "--sort", "CITY", "--where", "BALANCE > 1000"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const SpecUpdate specs = demo.Change(
+      [&](WorkingDefinition& w) { ASSERT_TRUE(RemoveField(w, demo.FieldNamed("STREET"))); });
+  EXPECT_NE(Joined(specs.updated).find("BYCITY.SEL: field numbers moved"), std::string::npos)
+      << Joined(specs.updated);
+
+  // Made again from the kept selection, the extract is the one the same
+  // selection typed afresh gives on the new layout.
+  const testing::ToolRun again = Tool({"extract", demo.Base(), "BYCITY", "--again"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  const testing::ToolRun fresh = Tool(
+      {"extract", demo.Base(), "FRESH", "--sort", "CITY", "--where", "BALANCE > 1000"});
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_EQ(ReadFile(demo.dir / "BYCITY.EXT"), ReadFile(demo.dir / "FRESH.EXT"));
+  EXPECT_EQ(ReadFile(demo.dir / "BYCITY.BRW"), ReadFile(demo.dir / "FRESH.BRW"));
+
+  // A selection on a field the change deletes is left for the old layout.
+  const SpecUpdate gone = demo.Change(
+      [&](WorkingDefinition& w) { ASSERT_TRUE(RemoveField(w, demo.FieldNamed("BALANCE"))); });
+  EXPECT_NE(Joined(gone.leftBehind).find("BYCITY.SEL: selecting on BALANCE, which was deleted"),
+            std::string::npos)
+      << Joined(gone.leftBehind);
+  const testing::ToolRun refused = Tool({"extract", demo.Base(), "BYCITY", "--again"});
+  EXPECT_EQ(refused.status, 1);
+}
+
 }  // namespace
 }  // namespace vko

@@ -33,9 +33,18 @@ inline std::optional<std::string> LeftBehindReason(std::string_view item) {
   return std::string(item.substr(mark + 1));
 }
 
+// What every refusal of a file left for another layout says, so that a
+// dialogue can tell it from damage.
+inline constexpr std::string_view kOtherLayoutWords = "made for another layout of the database";
+
+// Whether `problem` refuses a file for being made for another layout.
+inline bool IsOtherLayout(std::string_view problem) {
+  return problem.find(kOtherLayoutWords) != std::string_view::npos;
+}
+
 // The words a reader refuses such a specification with.
 inline std::string LeftBehindRefusal(std::string_view reason) {
-  return "made for another layout of the database: " + std::string(reason) +
+  return std::string(kOtherLayoutWords) + ": " + std::string(reason) +
          " (a change of its structure could not bring it along); make it again";
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/browse_index.h"
 #include "engine/extract.h"
+#include "engine/extract_selection.h"
 #include "jobs/export/export_format.h"
 #include "jobs/export/link_spec.h"
 #include "jobs/import/copy_spec.h"
@@ -83,6 +84,9 @@ class Updater {
     for (const std::string& f : dos_.List(drive_ + "*.MSK")) DoMask(f);
     for (const std::string& f : dos_.List(drive_ + "*." + std::string(kExtractExtension))) {
       DoExtract(f);
+    }
+    for (const std::string& f : dos_.List(drive_ + "*." + std::string(kSelectionExtension))) {
+      DoSelection(f);
     }
     return std::move(out_);
   }
@@ -348,6 +352,64 @@ class Updater {
       }
     }
     Replace(file, bytes, ChangeWords({}, to != h.sortField, "", more));
+  }
+
+  // A kept selection names its fields by number and is kept for one layout
+  // of the fields: its numbers move with the fields and its layout line
+  // becomes the new one. One that selects on a deleted field is left for
+  // the old layout, so that it is refused until the extract is made again.
+  void DoSelection(const std::string& file) {
+    const std::string text = ReadBytes(dos_, drive_ + file);
+    const std::string oldLayout = SelectionLayout(old_);
+    std::string out;
+    bool ours = false;
+    bool layoutSeen = false;
+    std::optional<std::string> why;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const bool cr = !line.empty() && line.back() == '\r';
+      if (cr) line.pop_back();
+      const std::string_view trimmed = Trim(line);
+      const size_t blank = trimmed.find(' ');
+      const std::string key(trimmed.substr(0, blank));
+      const std::string_view rest =
+          blank == std::string_view::npos ? std::string_view{} : Trim(trimmed.substr(blank + 1));
+      if (key == "database") {
+        ours = SameName(rest, db_);
+      } else if (key == "layout") {
+        if (rest != oldLayout) return;  // kept for another layout: refused already
+        layoutSeen = true;
+        line = "layout " + SelectionLayout(new_);
+      } else if (key == "sort" || key == "where") {
+        const size_t numberEnd = rest.find(' ');
+        const std::string number(rest.substr(0, numberEnd));
+        int f = 0;
+        for (char c : number) f = (c >= '0' && c <= '9' && f < 10000) ? f * 10 + (c - '0') : -1;
+        if (f < 1 || f > old_.fieldCount) return;  // not a field of this layout: leave it
+        const int to = Moved(f);
+        if (to == 0) {
+          why = (key == "sort" ? "sorted on " : "selecting on ") + NameOf(old_, f) +
+                ", which was deleted";
+        } else {
+          line = key + " " + std::to_string(to) +
+                 (numberEnd == std::string_view::npos ? "" : std::string(rest.substr(numberEnd)));
+        }
+      }
+      out += line + (cr ? "\r\n" : "\n");
+      if (end == text.size() && text.back() != '\n') out.pop_back();
+    }
+    if (!ours || !layoutSeen) return;
+    if (why) {
+      out_.leftBehind.push_back(file + ": " + *why +
+                                "; the extract is made again with vkotool extract");
+      return;
+    }
+    if (out == text) return;
+    Replace(file, std::move(out), "field numbers moved");
   }
 
   Dos& dos_;

@@ -120,12 +120,14 @@ TEST(SpecUpdate, ADeletedFieldIsRemovedAndTheOthersRenumbered) {
       << bycity.problem();
   EXPECT_NE(bycity.problem().find("field 3"), std::string::npos) << bycity.problem();
 
-  // What the save's last screen lists.
-  EXPECT_EQ(out.specs.updated.size(), 4u) << Joined(out.specs.updated);
+  // What the save's last screen lists (each extract with its kept selection).
+  EXPECT_EQ(out.specs.updated.size(), 5u) << Joined(out.specs.updated);
+  EXPECT_NE(Joined(out.specs.updated).find("BYNOTE.SEL: field numbers moved"), std::string::npos)
+      << Joined(out.specs.updated);
   EXPECT_NE(Joined(out.specs.updated).find("SHOPL.LNK: the columns removed: CITY"),
             std::string::npos)
       << Joined(out.specs.updated);
-  ASSERT_EQ(out.specs.leftBehind.size(), 1u) << Joined(out.specs.leftBehind);
+  ASSERT_EQ(out.specs.leftBehind.size(), 2u) << Joined(out.specs.leftBehind);
   EXPECT_NE(out.specs.leftBehind[0].find("BYCITY.EXT: sorted on CITY, which was deleted"),
             std::string::npos)
       << out.specs.leftBehind[0];

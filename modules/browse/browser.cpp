@@ -1,8 +1,14 @@
 #include "modules/browse/browser.h"
 
+#include "values/left_behind.h"
+
 #include <functional>
 
 #include "engine/definition.h"
+#include "engine/extract_builder.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
+#include "frame/date_entry.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
 #include "frame/transfer.h"
@@ -16,6 +22,12 @@ namespace vko::browse {
 using namespace browse_messages;
 
 namespace {
+
+// The database as a vkotool command names it: its directory and name.
+std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
+  const std::string directory = dos.DirectoryOf(common.dataDrive);
+  return directory.empty() ? common.databaseName : directory + "/" + common.databaseName;
+}
 
 // The master level's commands, in the order of their keys in the second
 // part of message kMasterKeys; the keys of windows 1, 2, ... follow from
@@ -132,12 +144,27 @@ bool Browser::ChooseExtract() {
       Refuse(shown, msg::kOtherDatabase);
       continue;
     }
-    Result<Extract> read = ReadExtract(frame_.dos(), file, DatabaseRef(common));
+    Result<CheckedExtract> read = ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common),
+                                                     DateStyleOf(common));
     if (!read) {
-      Refuse(shown, kDamaged, read.problem());
+      if (IsOtherLayout(read.problem())) {
+        // Left for another layout by a change of the structure: not damaged,
+        // and the problem names the file and what to do.
+        kernel_.ShowText(read.problem());
+        kernel_.NewLine();
+        frame_.WaitSpace();
+      } else {
+        Refuse(shown, kDamaged, read.problem());
+      }
       continue;
     }
-    extract_ = std::move(read).value();
+    if (read.value().outOfDate) {
+      if (OfferRemake(picked.entry, read.value().extract.header)) {
+        read = ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common), DateStyleOf(common));
+      }
+      if (!read || read.value().outOfDate) continue;
+    }
+    extract_ = std::move(read).value().extract;
     if (extract_.size() < 1) return true;
     const std::string indexFile =
         common.dataDrive + picked.entry + "." + std::string(kBrowseIndexExtension);
@@ -149,6 +176,41 @@ bool Browser::ChooseExtract() {
     samples_ = BuildSampleTable(index.value(), extract_.size(), extract_.header.keyLength);
     return true;
   }
+}
+
+// The extract `name` is out of date: says so and offers to make it again
+// from its kept selection, or names the command that makes it. True when
+// it was made again.
+bool Browser::OfferRemake(const std::string& name, const ExtractHeader& header) {
+  CommonBlock& common = frame_.block();
+  const MessageParts outOfDate = frame_.GetMessage(kExtractOutOfDate);
+  kernel_.ShowText(outOfDate.first + name + " " + outOfDate.second);
+  kernel_.NewLine();
+  if (!HasSelection(frame_.dos(), DatabaseRef(common), name)) {
+    frame_.ShowMessage(kNoKeptSelection);
+    kernel_.NewLine();
+    kernel_.ShowText(ExtractCommandFor(header, def_,
+                                       DatabaseShown(frame_.dos(), common),
+                                       name));
+    kernel_.NewLine();
+    frame_.WaitSpace();
+    return false;
+  }
+  frame_.ShowMessage(kMakeAgain);
+  kernel_.NewLine();
+  if (frame_.WaitSpaceOrEsc() != 1) return false;
+  kernel_.NewLine();
+  kernel_.HighlightOn();
+  frame_.ShowMessage(msg::kOneMoment);
+  kernel_.HighlightOff();
+  kernel_.NewLine();
+  const Result<ExtractMade> made =
+      RemakeExtract(frame_.dos(), DatabaseRef(common), name, DateStyleOf(common));
+  if (!made) {
+    Refuse(name + "." + std::string(kExtractExtension), kDamaged, made.problem());
+    return false;
+  }
+  return true;
 }
 
 bool Browser::AskPassword() {

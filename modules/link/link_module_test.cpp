@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "engine/extract_builder.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
@@ -159,6 +160,29 @@ TEST(LinkModule, RecordsComeInTheOrderOfAnExtract) {
   run.dos.SetFile("B:USE.LNK", "SALES,7,1,0,2\r\n1,,\r\n0,,\"L:2(NAMES)\"\r\n");
   run.Run("USE{Enter}NYN{Enter}USED{Enter} ");
   EXPECT_EQ(run.dos.FileBytes("B:USED.PRN"), "\"ANNA\",\"ANNA\"\r\n\"BERT\",\"BERT\"\r\n");
+}
+
+TEST(LinkModule, AnExtractOutOfDateIsMadeAgainBeforeTheExport) {
+  LinkRun run;
+  run.MakeExtract("RICH", 3, 3, true);
+  {
+    // BERT's amount goes above ANNA's, out of the extract's order.
+    Engine e(run.dos, run.common);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    ASSERT_TRUE(e.FindByKey("BERT").found);
+    e.ReadMaster(e.masterRecord());
+    ASSERT_TRUE(e.SetFieldNumber(3, 20));
+    e.WriteMaster();
+    e.CloseDatabase();
+  }
+  // Esc at the offer goes back to the links, and nothing is written.
+  run.Run("CSV{Enter}YRICH{Enter}" "{Esc}" "{Esc}");
+  EXPECT_TRUE(run.log.Saw("The extract RICH is out of date"));
+  EXPECT_FALSE(run.dos.Exists("B:OUT.MRG"));
+  // The space bar makes it again, and the export follows its new order.
+  run.Run("CSV{Enter}YRICH{Enter}" " " "N{Enter}OUT{Enter} ");
+  EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"),
+            "\"BERT\",\"20.00\",\"          \"\r\n\"ANNA\",\"12.50\",\"01-03-2020\"\r\n");
 }
 
 TEST(LinkModule, AnotherOutputDriveAsksForTheProgramDiskBeforeAndAfter) {

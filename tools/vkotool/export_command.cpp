@@ -4,6 +4,8 @@
 
 #include "engine/definition.h"
 #include "engine/extract.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
 #include "jobs/export/export_job.h"
 #include "jobs/export/export_plan.h"
 #include "jobs/export/export_texts.h"
@@ -229,11 +231,29 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
           << kExtractExtension << " beside the database\n";
       return kExitFailure;
     }
-    extract = ReadExtract(*dos, extractFile, ref);
-    if (!extract) {
-      err << "vkotool export: " << extract.problem() << "\n";
+    DateStyle style;
+    style.format = settings.dateFormat.value_or(kDefaultDateFormat);
+    style.monthNames = MonthNamesFromText(LoadTexts(settings).monthNames);
+    style.today = db.todayDate;
+    Result<CheckedExtract> checked = ReadCheckedExtract(*dos, extractFile, ref, style);
+    if (!checked) {
+      err << "vkotool export: " << checked.problem() << "\n";
       return kExitFailure;
     }
+    if (checked.value().outOfDate) {
+      const std::string name = Upper(extractName);
+      err << "vkotool export: the extract " << name << " is out of date: records were deleted or "
+          << "added since it was made (" << checked.value().why << "); nothing was written. ";
+      if (HasSelection(*dos, ref, name)) {
+        err << "Make it again with\n  vkotool extract " << words[0] << " " << name << " --again\n";
+      } else {
+        err << "It has no kept selection; make it again with\n  "
+            << ExtractCommandFor(checked.value().extract.header, db.definition, words[0], name)
+            << "\n";
+      }
+      return kExitFailure;
+    }
+    extract = std::move(checked).value().extract;
     request.extract = &extract.value();
   }
   ExportPlan plan = PlanExport(std::move(spec).value(), request, db.definition);
