@@ -80,8 +80,9 @@ TEST(ExportOutput, TheDifTupleCountIsTheTuplesWritten) {
     ExportChoices c = e.Choices("SALES,5,1,1,2\r\n1,,\r\n5,,\r\n");
     c.charset = charset;
     const std::string bytes = e.Bytes(c);
-    EXPECT_TRUE(bytes.starts_with("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\n"
-                                  "TUPLES\r\n0,   6\r\n\"\"\r\nDATA\r\n0,0\r\n"))
+    EXPECT_TRUE(
+        bytes.starts_with("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\n"
+                          "TUPLES\r\n0,   6\r\n\"\"\r\nDATA\r\n0,0\r\n"))
         << bytes.substr(0, 80);
   }
 }
