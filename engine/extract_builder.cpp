@@ -247,7 +247,10 @@ Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db, const Ext
     return true;
   };
   bool fits = true;
-  for (int16_t m = 1; m <= def.masterCount && fits; ++m) {
+  // An int counter: a 16-bit one would wrap before reaching a full file's
+  // 32767 records.
+  for (int counted = 1; counted <= def.masterCount && fits; ++counted) {
+    const auto m = static_cast<int16_t>(counted);
     engine.ReadMaster(m);
     if (!allHold(masterTests)) continue;
     if (k == 0) {

@@ -5,6 +5,7 @@
 
 #include "engine/definition.h"
 #include "engine/repair/recover_database.h"
+#include "engine/repair/structure_swap.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
@@ -212,6 +213,13 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
   if (item.needsDatabase && c.databaseName.empty()) {
     // A database refused as marked in use needs the recover action first.
     SayUnderMenu(frame, c.menuState.empty() ? kNeedsDatabase : msg::kMarkedInUse);
+    return false;
+  }
+  // A change of structure that stopped is finished or undone by recovery;
+  // a new one would be refused only after its whole dialogue.
+  if (item.program == std::string_view("VKODEF.EXE") &&
+      frame.dos().Exists(DatabaseRef(c).File(kSwapMarkerExtension))) {
+    SayUnderMenu(frame, kStructureChangeStopped);
     return false;
   }
   c.moduleEntry = 1;

@@ -14,6 +14,7 @@
 #include "menu/menu_setup.h"
 #include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
+#include "engine/repair/structure_swap.h"
 #include "tools/vkotool/demo_database.h"
 #include "values/value_codec.h"
 
@@ -216,6 +217,18 @@ TEST_F(MenuTest, StartsTheChosenModuleWithAFreshEntry) {
   EXPECT_EQ(f->chainer.started, std::vector<std::string>{"VKOQUICK.EXE"});
   EXPECT_EQ(f->common.moduleEntry, 1);
   EXPECT_EQ(f->common.restartFlag, 0);
+}
+
+TEST_F(MenuTest, FIsRefusedWhileAStoppedChangeOfStructureWaitsForRecovery) {
+  Start("F");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*f->dos, f->common), DefinitionStatus::Ok);
+  f->dos->SetFile("B:CUSTOMER.RS$", EncodeSwapMarker(kStepBuilding, StructureSwap{0, 0, 'B'}));
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_TRUE(f->chainer.attempts.empty());
+  const std::string said =
+      std::string(TrimRight(f->frame.GetMessage(menu_messages::kStructureChangeStopped).first));
+  EXPECT_NE(Screens().find(said.substr(0, 40)), std::string::npos) << Screens();
 }
 
 TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {

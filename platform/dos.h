@@ -109,6 +109,13 @@ class Dos {
   // The drive used when a name carries none: the program drive ("A:").
   virtual std::string defaultDrive() const = 0;
 
+  // The time of the last change of the file `name`, in seconds, which
+  // tells one version of an input from another; 0 when not known.
+  virtual int64_t ModifiedTime(std::string_view name) {
+    (void)name;
+    return 0;
+  }
+
   // The host directory `drive` ("B:") stands for, to tell the user where
   // files belong; empty when it has none or the Dos keeps files elsewhere.
   virtual std::string DirectoryOf(std::string_view drive) const {

@@ -1,5 +1,7 @@
 #include "platform/host_path.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -21,6 +23,12 @@ std::string AbsoluteHostPath(const std::string& path) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(path.empty() ? fs::path(".") : fs::path(path), ec);
   return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::optional<HostFileStamp> HostFileStampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return HostFileStamp{static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtime)};
 }
 
 Status MakeHostDirectories(const std::string& path) {

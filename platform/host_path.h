@@ -8,6 +8,8 @@
 // functions only look at the text and never touch the disk.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ bool HostPathExists(const std::string& path);
 // `path` made absolute against the working directory, without "." and ".."
 // parts; an empty path is the working directory.
 std::string AbsoluteHostPath(const std::string& path);
+
+// The size and the time of the last change (in seconds) of the regular file
+// at `path`, which tell one input from another; nullopt for anything else
+// (missing, a pipe, a device).
+struct HostFileStamp {
+  int64_t size = 0;
+  int64_t modified = 0;
+};
+std::optional<HostFileStamp> HostFileStampOf(const std::string& path);
 
 // Makes `path` and the missing directories above it.
 Status MakeHostDirectories(const std::string& path);

@@ -1,11 +1,13 @@
-// An input file converted to the PC character set (rules in input_charset.h).
+// An input read in the PC character set (rules in input_charset.h).
 #include "platform/input_charset.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace vko {
@@ -19,9 +21,12 @@ std::string Upper(std::string_view s) {
   return out;
 }
 
+// The conversion of one input, piece by piece: a character cut by the end
+// of a piece waits for the next one.
 class Converter {
  public:
-  Converter(iconv_t cd, iconv_t measure) : cd_(cd), measure_(measure) {}
+  Converter(iconv_t cd, iconv_t measure, ByteSource source, std::shared_ptr<int> replaced)
+      : cd_(cd), measure_(measure), source_(std::move(source)), replaced_(std::move(replaced)) {}
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
   ~Converter() {
@@ -29,30 +34,47 @@ class Converter {
     iconv_close(measure_);
   }
 
-  // Converts `in` (a whole number of characters, or the file's last piece
-  // when `last`); bytes of a character cut at the end stay in `in`.
-  void Convert(std::string& in, std::string& out, bool last, int& replaced) {
-    char* from = in.data();
-    size_t left = in.size();
-    char chunk[4096];
+  size_t Read(char* buffer, size_t size) {
+    while (at_ == out_.size() && !ended_) Fill();
+    const size_t n = std::min(size, out_.size() - at_);
+    std::memcpy(buffer, out_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  void Fill() {
+    out_.clear();
+    at_ = 0;
+    std::vector<char> chunk(kChunk);
+    const size_t got = source_(chunk.data(), chunk.size());
+    ended_ = got == 0;
+    pending_.append(chunk.data(), got);
+    Convert(ended_);
+  }
+
+  // Converts `pending_` into `out_`; at the end every byte left is taken.
+  void Convert(bool last) {
+    char* from = pending_.data();
+    size_t left = pending_.size();
+    char piece[4096];
     while (left > 0) {
-      char* to = chunk;
-      size_t room = sizeof chunk;
+      char* to = piece;
+      size_t room = sizeof piece;
       const size_t r = iconv(cd_, &from, &left, &to, &room);
-      out.append(chunk, static_cast<size_t>(to - chunk));
+      out_.append(piece, static_cast<size_t>(to - piece));
       if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
       if (errno == EINVAL && !last) break;  // a character the next piece ends
-      // EILSEQ, or a character cut by the end of the file: no place for it.
-      out += '?';
-      ++replaced;
+      // EILSEQ, or a character cut by the end of the input: no place for it.
+      out_ += '?';
+      ++*replaced_;
       const size_t length = CharacterLength(from, left);
       from += length;
       left -= length;
     }
-    in.erase(0, in.size() - left);
+    pending_.erase(0, pending_.size() - left);
   }
 
- private:
   // The bytes of the character at `at` (one when they are no character):
   // what converting it alone to UTF-32 takes.
   size_t CharacterLength(char* at, size_t left) {
@@ -69,6 +91,12 @@ class Converter {
 
   iconv_t cd_;
   iconv_t measure_;
+  ByteSource source_;
+  std::shared_ptr<int> replaced_;
+  std::string pending_;
+  std::string out_;
+  size_t at_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace
@@ -78,11 +106,11 @@ bool IsPcCharset(std::string_view name) {
   return upper.empty() || upper == "PC" || upper == "CP437" || upper == "IBM437";
 }
 
-Result<int> ConvertFileToPc(std::string_view charset, const std::string& from,
-                            const std::string& to) {
+Result<ByteSource> PcSourceFrom(std::string_view charset, ByteSource source,
+                                std::shared_ptr<int> replaced) {
+  const std::string name = Upper(charset);
   // Characters without a place in the PC set fail (EILSEQ) rather than
   // being approximated, so that each is counted.
-  const std::string name = Upper(charset);
   const iconv_t cd = iconv_open("CP437", name.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     return Problem{"the character set \"" + std::string(charset) + "\" is not known"};
@@ -92,28 +120,8 @@ Result<int> ConvertFileToPc(std::string_view charset, const std::string& from,
     iconv_close(cd);
     return Problem{"the character set \"" + std::string(charset) + "\" is not known"};
   }
-  Converter converter(cd, measure);
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return Problem{"cannot read " + from};
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return Problem{"cannot write " + to};
-  int replaced = 0;
-  std::string pending;
-  std::string converted;
-  std::vector<char> buffer(kChunk);
-  for (;;) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    pending.append(buffer.data(), got);
-    const bool last = got < buffer.size();
-    converted.clear();
-    converter.Convert(pending, converted, last, replaced);
-    out.write(converted.data(), static_cast<std::streamsize>(converted.size()));
-    if (last) break;
-  }
-  out.close();
-  if (!out) return Problem{"cannot write " + to};
-  return replaced;
+  auto converter = std::make_shared<Converter>(cd, measure, std::move(source), std::move(replaced));
+  return ByteSource([converter](char* buffer, size_t size) { return converter->Read(buffer, size); });
 }
 
 }  // namespace vko

@@ -30,6 +30,12 @@ std::string Prefixed(const std::string& word, std::string_view key, std::string_
   return out;
 }
 
+// "Input record R, column C: WORDS TEXT".
+std::string ValueLine(const CopyLogLine& line, const CopyWords& w, const std::string& words) {
+  return w.inputRecord + " " + std::to_string(line.record) + ", " + w.column + " " +
+         std::to_string(line.column) + ": " + words + " " + std::string(Trim(line.text));
+}
+
 }  // namespace
 
 std::string RenderLogLine(const CopyLogLine& line, const CopyWords& w,
@@ -53,8 +59,9 @@ std::string RenderLogLine(const CopyLogLine& line, const CopyWords& w,
     case CopyLogKind::DetailReport: return detail(line.found ? w.exists : w.notFound, " ****");
     case CopyLogKind::DetailFileFull: return detail(w.detailFileFull);
     case CopyLogKind::NoKey: return w.noKey;
-    case CopyLogKind::BadDate: return w.badDate + " " + line.text;
-    case CopyLogKind::NumberTooLarge: return w.tooLarge + " " + std::string(Trim(line.text));
+    case CopyLogKind::BadDate: return ValueLine(line, w, w.badDate);
+    case CopyLogKind::BadNumber: return ValueLine(line, w, w.badNumber);
+    case CopyLogKind::NumberTooLarge: return ValueLine(line, w, w.tooLarge);
     case CopyLogKind::DiskFull: return w.diskFull + " " + dataDrive;
   }
   return {};
@@ -69,6 +76,7 @@ std::vector<std::string> RenderCounts(const CopyCounts& c, const CopyWords& w) {
       w.updatedCount + " - " + w.master + ":" + n(c.mastersUpdated),
       w.addedCount + " - " + w.detail + ":" + n(c.detailsAdded),
       w.updatedCount + " - " + w.detail + ":" + n(c.detailsUpdated),
+      w.notTaken + ":" + n(c.valuesNotTaken),
   };
 }
 

@@ -80,10 +80,12 @@ ConvertedValue ConvertColumn(std::string_view text, const FieldDef& field, int d
     v.bytes = PadText(text, static_cast<size_t>(field.width));
   } else if (field.type == 'D') {
     const std::optional<std::string> date = ReadInputDate(text, dateCode, style);
-    v.badDate = !date;
+    v.unread = !date;
     v.bytes = date.value_or(EmptyDate());
   } else {
-    v.number = TextToNumber(text);
+    const std::optional<double> number = NumberOfEntry(text);
+    v.unread = !number;
+    v.number = number.value_or(0);
   }
   return v;
 }

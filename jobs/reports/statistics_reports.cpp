@@ -141,8 +141,10 @@ ReportResult Dump(Dos& dos, DatabaseRef db, const ReportRequest& request, Report
     return page.aborted();
   };
   bool aborted = false;
-  for (int16_t r = 1; r <= def.masterCount && !aborted; ++r) {
-    engine.ReadMaster(r);
+  // An int counter: a 16-bit one would wrap before reaching a full file's
+  // 32767 records.
+  for (int r = 1; r <= def.masterCount && !aborted; ++r) {
+    engine.ReadMaster(static_cast<int16_t>(r));
     std::string_view key = engine.FieldBytes(1);
     line = std::string(1, engine.masterBytes()[kStatusAt]) + RightAligned(r, 5) +
            std::string(kSeparator) + std::string(key);
@@ -168,8 +170,8 @@ ReportResult Dump(Dos& dos, DatabaseRef db, const ReportRequest& request, Report
     page.Show(std::string(textWidth + 10, ' ') + request.texts.linksHeading);
     page.NewLine();
     aborted = page.aborted();
-    for (int16_t n = 1; n <= file.highestRecord && !aborted; ++n) {
-      engine.ReadDetailRecord(d, n);
+    for (int n = 1; n <= file.highestRecord && !aborted; ++n) {
+      engine.ReadDetailRecord(d, static_cast<int16_t>(n));
       const std::string_view record = engine.detailBytes(d);
       std::string text = FieldText(firstField, engine.FieldBytes(file.firstField), dates);
       text.resize(textWidth, ' ');

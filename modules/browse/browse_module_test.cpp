@@ -252,6 +252,19 @@ TEST(BrowseModule, EditingAndSavingAMasterAndADetailRecord) {
   run.ExpectClean();
 }
 
+// A mask that edits records and a detail file the user may only read: said
+// when the browse opens, naming the file and what to do, before any edit.
+TEST(BrowseModule, AFileThatMayOnlyBeReadIsSaidBeforeAnyEdit) {
+  BrowseRun run;
+  run.dos.SetReadOnly("B:BT.DA1");
+  run.Run(kByName + "{Space}");
+  EXPECT_TRUE(run.log.Saw("The file concerned: B:BT.DA1"));
+  EXPECT_TRUE(run.log.Saw("It may only be read: allow writing it (chmod u+w) and start again."));
+  EXPECT_FALSE(run.log.Saw("S search"));
+  run.dos.SetReadOnly("B:BT.DA1", false);
+  run.ExpectClean();
+}
+
 TEST(BrowseModule, DroppingAnEditReadsTheRecordAgainAndWritesNothing) {
   BrowseRun run;
   const std::string before = run.dos.FileBytes("B:BT.DA0");

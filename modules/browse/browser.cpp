@@ -348,6 +348,9 @@ int Browser::Run() {
     CloseDatabase();
     return Closing(true);
   }
+  // A mask that edits records: a file that may only be read is said now,
+  // before a record is edited.
+  if (mask_.editMaster() || mask_.editDetail()) engine_.RequireWritableFiles();
   if (extract_.size() < 1) {
     CloseDatabase();
     return Closing(true);

@@ -32,6 +32,8 @@ class RecordDialogue {
         space_(kMinimumFreeSpace, MostBytesOfAnAdd(def_)) {}
 
   void Run() {
+    // A file that may only be read is said now, before a record is typed.
+    engine_.RequireWritableFiles();
     Step step = Step::First;
     while (step != Step::Leave) step = Do(step);
   }

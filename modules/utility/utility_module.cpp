@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/definition.h"
+#include "engine/repair/import_journal.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
 #include "frame/program.h"
@@ -364,6 +365,9 @@ bool Utility::DeleteDatabase() {
       frame_.kernel().ShowText(file);
       frame_.NewLines(1);
     }
+    // The journal of an import that stopped belongs to the files just gone.
+    const std::string journal = DatabaseRef(common).File(kImportJournalExtension);
+    if (k.FileExists(journal)) ctx_.dos.Delete(journal);
     lock_.reset();
     frame_.WaitSpace();
     if (IsArrivedDatabase()) deletedArrived_ = true;

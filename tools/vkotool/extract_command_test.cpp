@@ -122,8 +122,8 @@ TEST_F(ExtractCommandTest, AMasterExtractHoldsWhatTheConditionSelectsInSortOrder
   ReadOnlyEngine e(*d, values);
   ASSERT_EQ(e.Open(), OpenStatus::Opened);
   int expected = 0;
-  for (int16_t m = 1; m <= values.definition.masterCount; ++m) {
-    e.ReadMaster(m);
+  for (int m = 1; m <= values.definition.masterCount; ++m) {
+    e.ReadMaster(static_cast<int16_t>(m));
     if (GetNumber(e.FieldBytes(11), 0) > 1000) ++expected;
   }
   EXPECT_GT(expected, 0);
