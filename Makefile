@@ -27,15 +27,20 @@ run: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 	@bash tools/run-demo.sh $(BUILD)
 
-# The programs and the message file in PREFIX/lib/vko (they find each other
-# and the message file in the directory of the running program), `vko` and
-# `vkotool` linked into PREFIX/bin, the man pages into PREFIX/share/man.
+# The programs, the message file and the SQLite extension in PREFIX/lib/vko
+# (they find each other and the message file in the directory of the running
+# program, vkotool shell the extension beside vkotool), `vko` and `vkotool`
+# linked into PREFIX/bin, the man pages into PREFIX/share/man. Without
+# libsqlite3-dev the extension is not built, and not installed.
 PROGRAMS := vko vkotool vkoquick vkodef vkobrwse vkocopy2 vkodump vkoutil vkoinx vkolink2
 install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target programs
 	mkdir -p $(PREFIX)/lib/vko $(PREFIX)/bin $(PREFIX)/share/man/man1
 	for p in $(PROGRAMS); do install -m 755 $(BUILD)/bin/$$p $(PREFIX)/lib/vko/; done
 	install -m 644 $(BUILD)/bin/VKOMESS.DAM $(PREFIX)/lib/vko/
+	if [ -f $(BUILD)/lib/vko_sqlite.so ]; then \
+	  install -m 755 $(BUILD)/lib/vko_sqlite.so $(PREFIX)/lib/vko/; \
+	else echo "no vko_sqlite.so (libsqlite3-dev missing): the SQLite extension is not installed"; fi
 	ln -sf ../lib/vko/vko $(PREFIX)/bin/vko
 	ln -sf ../lib/vko/vkotool $(PREFIX)/bin/vkotool
 	install -m 644 man/vko.1 man/vkotool.1 $(PREFIX)/share/man/man1/

@@ -1,6 +1,6 @@
 // The SQLite extension against the same queries on the table the loaded
 // script made: the demo database grown to 32767 customers with two orders
-// each, one key lookup, a key range of 100 rows, a full scan with an
+// each until the order file is full (32767 records), one key lookup, a key range of 100 rows, a full scan with an
 // aggregate, and a master/detail join. Each job runs on the live files
 // (…_Live) and on the script loaded into an sqlite3 database (…_Loaded);
 // the ratio of the two is the figure that counts.
@@ -14,9 +14,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "jobs/sql/script.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
@@ -51,23 +52,26 @@ struct Fixture {
     {
       Engine e(*dos, db);
       if (e.OpenDatabase() != OpenStatus::Opened) std::abort();
-      e.state.masterRecord = 1;
-      e.ReadMaster();
-      const std::string model = e.state.masterBuffer;
+      e.ReadMaster(1);
+      std::vector<std::string> model;  // the fields of customer 1
+      for (int f = 1; f <= db.definition.masterFieldCount; ++f) {
+        model.emplace_back(e.FieldBytes(f));
+      }
       const int item = db.definition.detail[1].firstField;
       for (int n = db.definition.masterCount + 1; n <= kCustomers; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "Z%05d", n);
-        e.index().searchKey = PadText(key, 6);
-        e.FindByKey();
-        e.state.masterBuffer = model;
+        e.FindByKey(PadText(key, 6));
+        e.ClearMaster();
+        for (int f = 1; f <= db.definition.masterFieldCount; ++f) {
+          e.SetFieldBytes(f, model[static_cast<size_t>(f - 1)]);
+        }
         e.SetFieldBytes(1, PadText(key, 6));
         e.SetFieldBytes(11, *EncodeMbf(n % 1000 + 0.25));
         e.AddMaster();
         e.SelectDetailFile(1);
         for (int d = 0; d < 2; ++d) {
-          e.state.chainValue = PackDate(120, d + 1, n % 28 + 1);
-          e.PrepareDetail();
+          if (e.PrepareDetail(PackDate(120, d + 1, n % 28 + 1)).status == StatusFileFull) break;
           e.SetFieldBytes(item, PackDate(120, d + 1, n % 28 + 1));
           e.SetFieldBytes(item + 1, PadText(d == 0 ? "Desk" : "Chair", 24));
           e.SetFieldBytes(item + 2, *EncodeMbf(n % 7 + 1));
@@ -96,6 +100,12 @@ struct Fixture {
     sqlite3_finalize(s);
   }
 
+  ~Fixture() {
+    sqlite3_close(live);
+    sqlite3_close(loaded);
+    std::filesystem::remove_all(dir);
+  }
+
   static void Require(int rc) {
     if (rc != SQLITE_OK) std::abort();
   }
@@ -113,11 +123,37 @@ Fixture& Shared() {
   return fixture;
 }
 
+// The rows of `sql` (its "?" bound to `key`), each as its values' texts.
+std::vector<std::string> Rows(sqlite3* db, const char* sql, const std::string& key) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return {"error"};
+  if (sqlite3_bind_parameter_count(s) > 0) {
+    sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  }
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(s); ++i) {
+      const unsigned char* text = sqlite3_column_text(s, i);
+      row += (text != nullptr ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(s);
+  return rows;
+}
+
 // Runs `sql` once an iteration on the live files or the loaded table; a
 // statement with a "?" gets a key drawn at random (`offset` keys before the
-// end at most, so that a range has its rows).
+// end at most, so that a range has its rows). Before it is timed, the two
+// sides must give the same rows for a key in the middle.
 void Run(benchmark::State& state, bool live, const char* sql, size_t offset = 1) {
   Fixture& f = Shared();
+  const std::string& middle = f.keys[f.keys.size() / 2];
+  if (Rows(f.live, sql, middle) != Rows(f.loaded, sql, middle)) {
+    state.SkipWithError("the live files and the loaded table give different rows");
+    return;
+  }
   sqlite3* db = live ? f.live : f.loaded;
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {

@@ -72,10 +72,10 @@ TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
   for (const int number : {kPermissionDenied, kPathFileAccess, kFileNotFound}) {
     Handler h;
     h.dos->SetFile("B:SHOP.DA1", "");
-    h.dos->FailFile("B:SHOP.DA1", number);
+    h.faults->FailFile("B:SHOP.DA1", number);
     RunTimeError error;
     try {
-      h.dos->OpenRecords("B:SHOP.DA1", 8)->Write(1, "x");
+      h.faults->OpenRecords("B:SHOP.DA1", 8)->Write(1, "x");
     } catch (const RunTimeError& e) {
       error = e;
     }

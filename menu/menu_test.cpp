@@ -58,7 +58,7 @@ TEST_F(MenuTest, EscAtTheDriveQuestionGoesBackToTheMenuWithTheDatabaseKept) {
   EXPECT_EQ(f->common.dataDrive, "B:");
   // Back at the menu, whose Esc is said to leave the system.
   const int last = f->kernel->screenRows() - 2;
-  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system)"), std::string::npos)
+  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system, F1 help)"), std::string::npos)
       << Screens();
 }
 
@@ -255,7 +255,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
       SCOPED_TRACE(std::string(keys) + (returning ? "returning" : "fresh start"));
       Start(keys);
       if (returning) f->common.databaseName = "CUSTOMER";
-      f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+      f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
       EXPECT_THROW(StartMenu(f->frame, options, returning, returning ? "" : "customer"),
                    KeysExhausted);
       const std::string shown = *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
@@ -267,7 +267,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
   // Choosing it later keeps the database chosen before.
   Start("");
   f->common.databaseName = "OTHER";
-  f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+  f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
   EXPECT_THROW(ChooseDatabaseNamed(f->frame, "CUSTOMER"), RunTimeError);
   EXPECT_EQ(f->common.databaseName, "OTHER");
 }

@@ -44,6 +44,9 @@ class RecordFile {
   // Asked before a change that writes several files, so that one of them
   // that cannot be written refuses the change before anything is written.
   virtual bool writable() const = 0;
+  // True for a file whose reads are copies from memory already, which a
+  // record cache (CacheRecords) would only copy once more.
+  virtual bool inMemory() const { return false; }
 };
 
 // Sequential reader of the specification and interchange files. Items are

@@ -772,7 +772,8 @@ TEST_F(SqlExtension, RefusesWhatVkotoolSqlRefuses) {
 }
 
 // One connection, two statements, a change made between them by the
-// engine: the second sees it, and the lock is not held in between.
+// engine: the second sees it (a text and a number, which the extension
+// keeps per record), and the lock is not held in between.
 TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
   const std::string fifo = scratch_.path() + "/go";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -785,7 +786,7 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
       Q(out) + " 2>&1 &";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ofstream pipe(fifo);
-  pipe << "SELECT name FROM odds WHERE rec = 4;\n" << std::flush;
+  pipe << "SELECT name, amount FROM odds WHERE rec = 4;\n" << std::flush;
   for (int i = 0; i < 500; ++i) {
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -796,9 +797,10 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
   testing::WithDatabase(*dos, "ODDS", [&](Engine& e) {
     e.ReadMaster(4);
     e.SetFieldBytes(2, PadText("changed", 20));
+    e.SetFieldBytes(3, *EncodeMbf(2.5));
     e.WriteMaster();
   });
-  pipe << "SELECT name FROM odds WHERE rec = 4;\n.quit\n" << std::flush;
+  pipe << "SELECT name, amount FROM odds WHERE rec = 4;\n.quit\n" << std::flush;
   pipe.close();
   std::string text;
   for (int i = 0; i < 500; ++i) {
@@ -807,7 +809,7 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
     if (std::count(text.begin(), text.end(), '\n') >= 3) break;
     usleep(10000);
   }
-  EXPECT_EQ(text, "odds odds_1 odds_2\n\nchanged\n");
+  EXPECT_EQ(text, "odds odds_1 odds_2\n|0\nchanged|2.5\n");
 }
 
 // vkotool shell hands its options and SQL to sqlite3, whose output it is.

@@ -70,9 +70,9 @@ class DefinitionRun {
     before = Files();
     keys = std::make_unique<testing::ScriptWithPoll>(script + "{Esc}", 0, 0);
     log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+    kernel = std::make_unique<VirtualKernel>(faults, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
-    ModuleContext context{*kernel, dos, common, chainer};
+    ModuleContext context{*kernel, faults, common, chainer};
     ModuleFrame frame(context, kDefinitionSpec);
     return RunDefinition(frame);
   }
@@ -94,6 +94,7 @@ class DefinitionRun {
   }
 
   MemoryDos dos;
+  testing::FaultDos faults{dos};  // the kernel's and the module's files
   CommonBlock common;
   std::unique_ptr<testing::ScriptWithPoll> keys;
   RecordingPrinter printer;
@@ -116,7 +117,7 @@ TEST(DefinitionModule, AFieldAddedToTheMasterRecordIsSavedWithTheRecordsConverte
   EXPECT_EQ(def.detail[1].firstField, 5);
   EXPECT_EQ(def.changedDate, run.common.todayDate);
   EXPECT_TRUE(run.log.SawInOrder({"Add a field", "Save the new structure now?",
-                                  "Converting record 1    K1", "Converting record 2    K2",
+                                  "Converting record  1    K1", "Converting record  2    K2",
                                   "Field numbers or widths have changed."}));
   // The change log showed the addition before the save question.
   const std::string logged = run.log.LastWith("Save the new structure now?");
@@ -275,10 +276,10 @@ TEST(DefinitionModule, AFailingWorkDriveGoesToTheErrorHandlerWithNothingChanged)
   for (const std::string drives : {"AB", "ABC"}) {
     SCOPED_TRACE(drives);
     DefinitionRun run(drives);
-    if (drives == "ABC") run.dos.FailFile("C:DT.$$$", 61);
+    if (drives == "ABC") run.faults.FailFile("C:DT.$$$", 61);
     const DatabaseDefinition before = run.common.definition;
     run.Run("Y10" "1CITY{Enter}C12{Enter}" "{Esc}Y" "C{Space}" "{Space}{Space}{Space}");
-    run.dos.ClearFaults();
+    run.faults.ClearFaults();
     // The report names the work drive, not the data drive.
     EXPECT_TRUE(run.log.Saw(drives == "AB" ? "Device error on drive C:"
                                            : "The disk is full on drive C:"));
@@ -292,7 +293,7 @@ TEST(DefinitionModule, AnotherWorkDriveIsAskedForBeforeAndAfter) {
   run.Run("Y11" "3ITEM{Enter}{Enter}9{Enter}" "{Esc}Y" "C{Space}{Space}{Space}");
   run.ExpectClean();
   EXPECT_EQ(run.OnDisk().fields[4].width, 9);
-  EXPECT_TRUE(run.log.SawInOrder({"program disk", "Converting record 1    pears", "program disk",
+  EXPECT_TRUE(run.log.SawInOrder({"program disk", "Converting record  1    pears", "program disk",
                                   "Field numbers or widths have changed."}));
   EXPECT_FALSE(run.dos.Exists("C:DT.$$$"));
 }

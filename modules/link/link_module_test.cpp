@@ -24,6 +24,7 @@ using vko::testing::ScriptWithPoll;
 
 struct LinkRun {
   MemoryDos dos{"AB", 'A'};
+  vko::testing::FaultDos faults{dos};  // the kernel's and the module's files
   CommonBlock common = testing::MakeSales(dos);
   std::unique_ptr<ScriptWithPoll> keys;
   RecordingPrinter printer;
@@ -40,10 +41,10 @@ struct LinkRun {
   // Runs the module with `script`; the transfer step is answered with Esc.
   int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
     keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+    kernel = std::make_unique<VirtualKernel>(faults, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
-    ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
+    ModuleContext context{*kernel, faults, common, chainer, "", exportCharset};
     ModuleFrame frame(context, kLinkModuleSpec);
     const int status = RunLink(frame);
     if (std::getenv("LINK_DUMP") != nullptr) {
@@ -68,6 +69,16 @@ struct LinkRun {
 // The keys of a run of CSV: file order, the data drive, the name OUT.
 // (No extract, not in key order.)
 constexpr const char* kFileOrder = "CSV{Enter}NN{Enter}OUT{Enter} ";
+
+// F1 at the module's questions shows its help; the next key only ends it,
+// and the export goes on as without it.
+TEST(LinkModule, F1AtAQuestionShowsTheModulesHelp) {
+  LinkRun run;
+  EXPECT_EQ(run.Run(std::string("{F1}x") + kFileOrder), 0);
+  EXPECT_TRUE(run.log.Saw("Export through a link (any key returns)"));
+  EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
+  EXPECT_TRUE(run.WentToMenu());
+}
 
 TEST(LinkModule, ExportsTheChosenLinkInTheChosenOrder) {
   LinkRun run;
@@ -140,7 +151,7 @@ TEST(LinkModule, LinksThatCannotRunSendTheUserBackToTheList) {
   EXPECT_TRUE(run.log.Saw("PARTS belongs to another database."));
   EXPECT_TRUE(run.log.Saw("BROKEN.LNK: the file ends where item"));
   EXPECT_TRUE(run.log.Saw("B:RATES.TBL was not found."));
-  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER NAME"));
+  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER\nNAME"));
   EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
 }
 
@@ -264,10 +275,10 @@ TEST(LinkModule, CharactersTheSetCannotHoldAreCountedOnTheFinalScreen) {
 
 TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndNothingIsLeft) {
   LinkRun run;
-  run.dos.FailWritesAfter(0, kDiskFull);
+  run.faults.FailWritesAfter(0, kDiskFull);
   EXPECT_EQ(run.Run(std::string(kFileOrder)), 0);
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B")) << run.log.screens.back();
-  run.dos.ClearFaults();
+  run.faults.ClearFaults();
   EXPECT_EQ(run.dos.List("B:*.MRG"), std::vector<std::string>{});
   EXPECT_TRUE(run.WentToMenu());
 }

@@ -130,7 +130,7 @@ class QuickRun : public ModuleRunParts {
     NewKernel(script, pollAt, pollKey, common.screenRows, common.screenColumns);
     keys->atEnd = std::move(atEnd);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
-    ModuleContext context{*kernel, dos, common, chainer};
+    ModuleContext context{*kernel, faults, common, chainer};
     ModuleFrame frame(context, kQuickSpec);
     const int status = RunQuick(frame);
     if (EnvironmentSetting("QUICK_DUMP")) {

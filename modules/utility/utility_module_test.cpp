@@ -311,7 +311,7 @@ TEST_F(UtilityTest, EscAtTheDriveQuestionGoesBack) {
   EXPECT_FALSE(Run("A"));
   MessageFile messages;
   messages.Load(dos, 769);
-  std::string hint = messages.Get(30).second + "A') " + messages.Get(2).second;
+  std::string hint = "(A B; Enter = 'A') " + messages.Get(2).second;
   while (hint.back() == ' ') hint.pop_back();
   EXPECT_NE(kernel->Row(3).find(Msg(821) + " " + hint), std::string::npos) << Screen();
   ASSERT_TRUE(Run("A{Esc}BA{Esc}{Esc}C{Esc}DA{Esc}E{Esc}F{Esc}{Esc}"));
@@ -339,14 +339,14 @@ TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
 
 TEST_F(UtilityTest, ARunTimeErrorIsReportedAndTheModuleLeaves) {
   dos.SetFile("B:ONE.EXT", "1");
-  dos.FailFile("B:ONE.EXT", kPermissionDenied);
+  faults.FailFile("B:ONE.EXT", kPermissionDenied);
   EXPECT_FALSE(Run("DA{Enter}ONE{Enter}"));  // the keys end at the report
   EXPECT_TRUE(OnScreen(Msg(19)));
   EXPECT_TRUE(OnScreen(Msg(20) + "  70")) << Screen();
   EXPECT_TRUE(Started().empty());
   ASSERT_TRUE(Run("DA{Enter}ONE{Enter}{Space}"));
   EXPECT_EQ(Started(), kToMenu);
-  dos.ClearFaults();
+  faults.ClearFaults();
   EXPECT_TRUE(dos.Exists("B:ONE.EXT"));
 }
 

@@ -9,7 +9,6 @@
 #include "jobs/sql/checked_open.h"
 #include "platform/compare_form.h"
 #include "platform/file_stamp.h"
-#include "platform/forwarding_dos.h"
 #include "platform/host_path.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/database_name.h"
@@ -18,15 +17,6 @@
 
 namespace vko {
 namespace {
-
-// Locks taken through it are the caller's already.
-class HeldLockDos final : public ForwardingDos {
- public:
-  using ForwardingDos::ForwardingDos;
-  std::unique_ptr<FileLock> LockDatabase(std::string_view) override {
-    return std::make_unique<FileLock>();
-  }
-};
 
 // The fields of a definition, as far as the tables' columns depend on them.
 std::string Shape(const DatabaseDefinition& def) {
@@ -58,7 +48,7 @@ Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path
   db->shown_ = path;
   try {
     db->dos_ = OpenDirectory(arg.directory, false);
-    db->unlocked_ = std::make_unique<HeldLockDos>(*db->dos_);
+    db->unlocked_ = std::make_unique<FileImages>(*db->dos_);
     db->values_ = ToolDatabase(arg);
     db->directory_ = AbsoluteHostPath(arg.directory);
     std::ostringstream why;
@@ -77,35 +67,32 @@ Result<std::shared_ptr<LiveDatabase>> LiveDatabase::Open(const std::string& path
   return db;
 }
 
-// The sizes, modification times and file numbers of the database's files. The
-// directory is read again only when a file known from the last time is gone;
-// a file added later (a detail file's first record) changes the definition
-// file too.
-std::string LiveDatabase::Signature() {
-  const auto stamp = [](const std::string& path, std::string& out) {
-    const std::optional<std::string> seen = FileStamp(path);
-    if (!seen) return false;
-    out += path + " " + *seen + "\n";
-    return true;
-  };
-  std::string out;
-  bool known = !files_.empty();
-  for (const std::string& f : files_) known = known && stamp(f, out);
-  if (known) return out;
-  files_.clear();
-  out.clear();
+// The host names of the definition and master files, in whatever case the
+// directory has them; read again only when one of them is not found.
+void LiveDatabase::FindFiles() {
+  std::string definition, master;
   const std::string prefix = values_.databaseName + ".";
   for (const std::string& name : HostDirectoryNames(directory_)) {
     const std::string upper = Upper(name);
     if (upper.rfind(prefix, 0) != 0) continue;
-    const std::string ext = upper.substr(prefix.size());
-    bool data = ext == kDefinitionExtension || ext == kIndexExtension || ext == kMasterExtension;
-    for (int k = 1; k <= kMaxDetailFiles; ++k) data = data || ext == DetailExtension(k);
-    if (data) files_.push_back(JoinHostPath(directory_, name));
+    const std::string_view ext = std::string_view(upper).substr(prefix.size());
+    if (ext == kDefinitionExtension) definition = JoinHostPath(directory_, name);
+    if (ext == kMasterExtension) master = JoinHostPath(directory_, name);
   }
-  std::sort(files_.begin(), files_.end());
-  for (const std::string& f : files_) stamp(f, out);
-  return out;
+  if (!lock_ || definition != definitionPath_) {
+    lock_ = std::make_unique<KeptLockFile>(definition);
+    definitionPath_ = definition;
+  }
+  masterPath_ = master;
+}
+
+std::string LiveDatabase::MasterStamp() {
+  std::optional<std::string> stamp = FileStamp(masterPath_);
+  if (!stamp) {
+    FindFiles();
+    stamp = FileStamp(masterPath_);
+  }
+  return stamp.value_or("none");
 }
 
 Status LiveDatabase::Acquire() {
@@ -114,20 +101,28 @@ Status LiveDatabase::Acquire() {
     return {};
   }
   try {
-    lock_ = dos_->LockDatabase(values_.dataDrive + values_.databaseName);
-    if (!lock_) return Problem{"it is in use by another program"};
-    const std::string signature = Signature();
+    if (!lock_) FindFiles();
+    KeptLockFile::Locked locked = lock_->Lock();
+    if (!locked.inUse && !locked.stamp) {
+      FindFiles();  // renamed or gone
+      locked = lock_->Lock();
+    }
+    if (locked.inUse) return Problem{"it is in use by another program"};
+    const std::string signature = locked.stamp.value_or("none") + "\n" + MasterStamp();
     if (signature != checked_) {
+      checked_.clear();
       idle_.clear();
+      unlocked_->Drop();
+      ++generation_;
       const DatabaseRef ref = values_;
       DatabaseDefinition def = LoadDefinition(*dos_, ref.File(kDefinitionExtension));
       if (Shape(def) != shape_) {
-        lock_.reset();
+        lock_->Unlock();
         return Problem{"its fields changed since its tables were made; attach it again"};
       }
       values_.definition = def;
       if (const Status checked = sql::CheckFindings(*unlocked_, ref); !checked) {
-        lock_.reset();
+        lock_->Unlock();
         return checked;
       }
       // One walk of the keys tells whether the index order is SQL's.
@@ -142,7 +137,7 @@ Status LiveDatabase::Acquire() {
       checked_ = signature;
     }
   } catch (const RunTimeError& e) {
-    lock_.reset();
+    if (lock_) lock_->Unlock();
     return Problem{DescribeRunTimeError(e)};
   }
   users_ = 1;
@@ -165,7 +160,7 @@ void LiveDatabase::GiveBack(std::unique_ptr<ReadOnlyEngine> engine) {
 }
 
 void LiveDatabase::Release() {
-  if (users_ > 0 && --users_ == 0) lock_.reset();
+  if (users_ > 0 && --users_ == 0) lock_->Unlock();
 }
 
 }  // namespace vko

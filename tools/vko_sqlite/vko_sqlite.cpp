@@ -60,12 +60,26 @@ struct Connection {
   std::map<std::string, std::weak_ptr<LiveDatabase>> databases;
 };
 
+// A number cell as SQL is given it, kept per record so that a statement
+// that reads a record read before converts nothing.
+struct NumberCell {
+  enum Kind : int8_t { kNotYet, kInteger, kReal } kind = kNotYet;
+  int64_t integer = 0;
+  double real = 0;
+};
+
 struct VkoTable {
   sqlite3_vtab base{};
   std::shared_ptr<LiveDatabase> db;
   sql::Table table;
   std::string charset;
   std::optional<ExportCharset> converter;
+  // The number columns' cells, record by record (numberSlot[column] of the
+  // fields' columns, -1 for one that is no number), as of db's generation.
+  std::vector<int> numberSlot;
+  int numberColumns = 0;
+  std::vector<NumberCell> numbers;
+  uint64_t generation = 0;
 };
 
 struct VkoCursor {
@@ -83,6 +97,7 @@ struct VkoCursor {
   bool keyWalk = false;  // masters come from the key index
   bool single = false;   // one master only
   bool oneRow = false;   // one row only
+  bool unread = false;   // the master record rec is read when a field is asked
   // Masters in sorted order, for a consumed ORDER BY the index cannot give.
   std::vector<int16_t> list;
   size_t listAt = 0;
@@ -169,6 +184,11 @@ int Connect(sqlite3* sqlite, void* aux, int argc, const char* const* argv, sqlit
   table->table = sql::MakeTables(db->ref())[static_cast<size_t>(a.detail)];
   table->charset = a.charset;
   table->converter.emplace(std::move(charset.value()));
+  for (const sql::Column& c : table->table.columns) {
+    const bool number = c.type != 'C' && c.type != 'D';
+    table->numberSlot.push_back(number ? table->numberColumns++ : -1);
+  }
+  table->generation = db->generation();
   const int rc = sqlite3_declare_vtab(sqlite, Declaration(table->table).c_str());
   if (rc != SQLITE_OK) {
     *error = Message(a.database + ": " + sqlite3_errmsg(sqlite));
@@ -264,6 +284,10 @@ int OpenCursor(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) {
   VkoTable& t = *reinterpret_cast<VkoTable*>(vtab);
   if (const Status usable = t.db->Acquire(); !usable) {
     return Fail(vtab, t.db->shown() + ": " + usable.problem());
+  }
+  if (t.generation != t.db->generation()) {
+    t.numbers.clear();
+    t.generation = t.db->generation();
   }
   auto cursor = std::make_unique<VkoCursor>();
   cursor->table = &t;
@@ -388,6 +412,7 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
     const int width = def.fields[1].width;
     c.mode = mode;
     c.eof = false;
+    c.unread = false;
     c.single = false;
     c.oneRow = false;
     c.keyWalk = true;
@@ -411,7 +436,10 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
       c.single = true;
       c.oneRow = true;
       if (!detail) {
-        e.ReadMaster(static_cast<int16_t>(n));
+        // Masters 1..masterCount are all live (a delete moves the last one
+        // into the gap); a join that asks for no field, or only for
+        // numbers kept, needs no read.
+        c.unread = true;
         c.rec = c.master = n;
         return SQLITE_OK;
       }
@@ -543,7 +571,8 @@ int Eof(sqlite3_vtab_cursor* cur) { return reinterpret_cast<VkoCursor*>(cur)->eo
 
 // A number literal as SQLite's NUMERIC affinity stores it: an integer when
 // it has no fraction and fits, else a double.
-void ResultNumber(sqlite3_context* ctx, const std::string& literal) {
+NumberCell NumberValue(const std::string& literal) {
+  NumberCell cell;
   const size_t point = literal.find('.');
   const bool whole = point == std::string::npos ||
                      literal.find_first_not_of('0', point + 1) == std::string::npos;
@@ -553,11 +582,22 @@ void ResultNumber(sqlite3_context* ctx, const std::string& literal) {
     char* end = nullptr;
     const long long n = std::strtoll(digits.c_str(), &end, 10);
     if (errno == 0 && end != nullptr && *end == '\0') {
-      sqlite3_result_int64(ctx, n);
-      return;
+      cell.kind = NumberCell::kInteger;
+      cell.integer = n;
+      return cell;
     }
   }
-  sqlite3_result_double(ctx, std::strtod(literal.c_str(), nullptr));
+  cell.kind = NumberCell::kReal;
+  cell.real = std::strtod(literal.c_str(), nullptr);
+  return cell;
+}
+
+void ResultNumber(sqlite3_context* ctx, const NumberCell& cell) {
+  if (cell.kind == NumberCell::kInteger) {
+    sqlite3_result_int64(ctx, cell.integer);
+  } else {
+    sqlite3_result_double(ctx, cell.real);
+  }
 }
 
 int ColumnValue(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int column) {
@@ -568,8 +608,27 @@ int ColumnValue(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int column) {
     sqlite3_result_int64(ctx, column == 0 ? c.rec : column == 1 ? c.master : c.seq);
     return SQLITE_OK;
   }
-  const sql::Column& col = t.columns[static_cast<size_t>(column - lead)];
+  const auto at = static_cast<size_t>(column - lead);
+  const sql::Column& col = t.columns[at];
+  VkoTable& table = *c.table;
+  NumberCell* kept = nullptr;
+  if (const int slot = table.numberSlot[at]; slot >= 0 && c.rec >= 1) {
+    const size_t cell = static_cast<size_t>(c.rec - 1) * static_cast<size_t>(table.numberColumns) +
+                        static_cast<size_t>(slot);
+    if (cell >= table.numbers.size()) {
+      table.numbers.resize(static_cast<size_t>(c.rec) * static_cast<size_t>(table.numberColumns));
+    }
+    kept = &table.numbers[cell];
+    if (kept->kind != NumberCell::kNotYet) {
+      ResultNumber(ctx, *kept);
+      return SQLITE_OK;
+    }
+  }
   try {
+    if (c.unread) {
+      c.engine->ReadMaster(static_cast<int16_t>(c.rec));
+      c.unread = false;
+    }
     const std::string_view bytes = c.engine->FieldBytes(col.field);
     if (col.type == 'C') {
       if (!c.texts->Convert(bytes, c.text)) {
@@ -590,7 +649,9 @@ int ColumnValue(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int column) {
         sqlite3_result_text(ctx, date.data(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
       }
     } else {
-      ResultNumber(ctx, sql::NumberLiteral(bytes, col.type - '0'));
+      const NumberCell value = NumberValue(sql::NumberLiteral(bytes, col.type - '0'));
+      if (kept != nullptr) *kept = value;
+      ResultNumber(ctx, value);
     }
   } catch (const RunTimeError& e) {
     const std::string problem = c.table->db->shown() + ": " + DescribeRunTimeError(e);

@@ -18,6 +18,7 @@
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "platform/output_target.h"
+#include "tools/vkotool/tool_errors.h"
 #include "values/dates.h"
 #include "values/text.h"
 
@@ -193,6 +194,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   drives.dataDrive = 'B';
   drives.printerFile = "/dev/null";
   std::unique_ptr<Dos> dos = MakePosixDos(drives);
+  NameToolDrive('A', arg.directory);
+  NameToolDrive('B', arg.directory);
+  NameToolDrive(kOutputDrive, stream ? streamWork.path() : target.value().directory);
+  NameToolDrive(kLinkDrive, HostParent(linkPath).empty() ? "." : HostParent(linkPath));
 
   DatabaseValues db = ToolDatabase(arg);
   const DatabaseRef ref(db);

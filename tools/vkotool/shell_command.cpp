@@ -8,7 +8,7 @@
 #include "tools/vkotool/database_name.h"
 
 #ifndef VKO_LIB_DIR
-#define VKO_LIB_DIR "/usr/local/lib"
+#define VKO_LIB_DIR "/usr/local/lib/vko"
 #endif
 
 namespace vko {
@@ -34,7 +34,9 @@ const Command kShellCommand = {
     "\n"
     "  vkotool shell data/CUSTOMER -json \"SELECT city, count(*) FROM customer GROUP BY city\"\n"
     "\n"
-    "The extension is looked for beside vkotool, in ../lib, and in " VKO_LIB_DIR ".\n"
+    "The extension is looked for beside vkotool (where make install puts it), in\n"
+    "../lib (a build tree: build/lib), and in " VKO_LIB_DIR
+    ".\n"
     "\n"
     "Exit status: that of sqlite3; 1 when it cannot be started, 2 usage.\n",
     RunShell,
@@ -102,9 +104,8 @@ int RunShell(const std::vector<std::string>& args, std::ostream& out, std::ostre
     argv.push_back(args[i]);
     if (TakesValue(args[i]) && i + 1 < args.size()) argv.push_back(args[++i]);
   }
-  const std::vector<std::string> setup = {
-      ".load " + extension, ".output /dev/null",
-      "SELECT vko_attach(" + SqlString(name) + ");", ".output"};
+  const std::vector<std::string> setup = {".load " + extension, ".output /dev/null",
+                                          "SELECT vko_attach(" + SqlString(name) + ");", ".output"};
   std::vector<std::string> withSetup = {"sqlite3"};
   for (const std::string& s : setup) {
     withSetup.push_back("-cmd");
