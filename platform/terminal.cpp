@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -29,6 +30,8 @@ constexpr size_t kMaxTypeAhead = 256;
 // Long enough for the rest of an escape sequence to arrive over a network.
 constexpr int kEscapeTimeoutMs = 60;
 constexpr const char* kTerminalGone = "the terminal has gone away";
+// The least time between two drawings of the screen outside key waits.
+constexpr std::chrono::milliseconds kDrawInterval{30};
 
 // What the signal handlers need; only async-signal-safe calls touch it there.
 struct TerminalState {
@@ -439,8 +442,16 @@ void Terminal::DiscardPending() {
   HandDownTypeAhead();
 }
 
-void Terminal::Show(const Screen& screen, bool) {
+// A job that shows its progress record by record would send the terminal a
+// screen for every record, and wait for the terminal to take it: between
+// key waits the screen is drawn at most every kDrawInterval (what changed
+// meanwhile is drawn with the next one), and at every key wait always, so
+// that the last state is what the terminal shows.
+void Terminal::Show(const Screen& screen, bool atKeyWait) {
   lastScreen_ = &screen;
+  const auto now = std::chrono::steady_clock::now();
+  if (!atKeyWait && !g_state.redraw && now - lastDrawn_ < kDrawInterval) return;
+  lastDrawn_ = now;
   if (g_state.redraw) {
     // Resumed or resized: the terminal's content is unknown, and it may now
     // be too small for the screen, which would garble it.

@@ -28,6 +28,7 @@
 // program is not lost with the alternate screen.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,7 @@ class Terminal : public KeySource, public Display {
   KeyDecoder decoder_;
   TerminalRenderer renderer_;
   const Screen* lastScreen_ = nullptr;
+  std::chrono::steady_clock::time_point lastDrawn_{};  // the last Show that drew
   int refusedSeen_ = 0;
   bool tooSmall_ = false;  // the terminal shrank below the screen
   bool handedDown_ = false;  // VKO_TYPEAHEAD is set
