@@ -32,6 +32,8 @@ constexpr int kEscapeTimeoutMs = 60;
 constexpr const char* kTerminalGone = "the terminal has gone away";
 // The least time between two drawings of the screen outside key waits.
 constexpr std::chrono::milliseconds kDrawInterval{30};
+// The least time between two looks at the terminal of PollKey.
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 // What the signal handlers need; only async-signal-safe calls touch it there.
 struct TerminalState {
@@ -425,6 +427,11 @@ std::optional<char> Terminal::PollKey() {
     HandDownTypeAhead();
     return key;
   }
+  // A job polls at every record: the terminal is asked at most every
+  // kPollInterval, which a key typed to interrupt it does not notice.
+  const auto now = std::chrono::steady_clock::now();
+  if (!decoder_.incomplete() && now - lastPolled_ < kPollInterval) return std::nullopt;
+  lastPolled_ = now;
   if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
   // An Esc alone may be the start of a sequence still on its way.
   if (decoder_.incomplete()) {

@@ -81,6 +81,7 @@ class Terminal : public KeySource, public Display {
   TerminalRenderer renderer_;
   const Screen* lastScreen_ = nullptr;
   std::chrono::steady_clock::time_point lastDrawn_{};  // the last Show that drew
+  std::chrono::steady_clock::time_point lastPolled_{};  // the last PollKey that read
   int refusedSeen_ = 0;
   bool tooSmall_ = false;  // the terminal shrank below the screen
   bool handedDown_ = false;  // VKO_TYPEAHEAD is set
