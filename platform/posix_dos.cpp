@@ -88,7 +88,9 @@ class PosixRecords final : public RecordFile {
 
   void ReadRun(int32_t first, int count, std::string& buffer) override {
     if (first < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(first));
-    buffer.assign(static_cast<size_t>(length_) * static_cast<size_t>(std::max(count, 0)), '\0');
+    // A buffer of the size wanted already (a cache page read again) is read
+    // into as it is: only what the file does not hold is set to zero.
+    buffer.resize(static_cast<size_t>(length_) * static_cast<size_t>(std::max(count, 0)));
     off_t offset = static_cast<off_t>(first - 1) * length_;
     size_t done = 0;
     while (done < buffer.size()) {
@@ -98,7 +100,10 @@ class PosixRecords final : public RecordFile {
         if (errno == EINTR) continue;
         RaiseErrno(errno, drive_, "read " + path_, name_);
       }
-      if (r == 0) break;  // past the end: the rest stays zero
+      if (r == 0) {  // past the end: the rest is zero
+        std::memset(buffer.data() + done, 0, buffer.size() - done);
+        break;
+      }
       done += static_cast<size_t>(r);
     }
   }
