@@ -3,6 +3,7 @@
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/sql_cached_dos.h"
 
 namespace vko {
 namespace {
@@ -63,7 +64,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "vkotool check: " << name << ": there is no such database\n";
     return kExitFailure;
   }
-  const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);
+  // Through the record cache a page of records costs one file access.
+  const std::unique_ptr<Dos> checkDos = CachedReads(*dos, kCheckCacheBytes);
+  const CheckReport report = CheckDatabase(*checkDos, kToolDrive, db.base, options);
   for (const std::string& p : report.problems) out << p << "\n";
   if (!report.clean()) {
     err << "vkotool check: " << name << ": " << report.problemCount()

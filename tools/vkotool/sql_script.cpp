@@ -21,7 +21,6 @@ namespace vko {
 namespace {
 
 constexpr int kNumericDigits = 15;
-constexpr size_t kCheckCacheBytes = 16 * 1024;
 
 struct Column {
   int field = 0;
