@@ -15,7 +15,7 @@
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/key_index.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "values/mbf.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
@@ -136,8 +136,7 @@ void BM_AddMaster(benchmark::State& state) {
     e.OpenDatabase();
     state.ResumeTiming();
     for (const std::string& key : keys) {
-      e.index().searchKey = key;
-      e.FindByKey();
+      e.FindByKey(key);
       e.SetFieldBytes(1, key);
       e.SetFieldBytes(2, amount);
       e.AddMaster();

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
       ++n;
       const size_t a = line.find(',');
       const size_t b = line.find(',', a + 1);
-      e.index().searchKey = line.substr(0, a);
-      e.FindByKey();
+      e.FindByKey(line.substr(0, a));
       e.SetFieldBytes(1, line.substr(0, a));
       e.SetFieldBytes(2, line.substr(a + 1, b - a - 1));
       e.SetFieldBytes(3, *EncodeMbf(std::stod(line.substr(b + 1))));
@@ -59,8 +58,7 @@ int main(int argc, char** argv) {
       for (int d = 0; d < 2 && !detailsFull; ++d) {
         char text[16];
         std::snprintf(text, sizeof text, "%c%07d", d == 0 ? 'A' : 'B', n);
-        e.state.chainValue = text;
-        e.PrepareDetail();
+        e.PrepareDetail(text);
         e.SetFieldBytes(item, text);
         e.SetFieldBytes(item + 1, *EncodeMbf(d == 0 ? n % 7 + 1 : n % 5 + 1));
         e.LinkDetail();

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 
@@ -22,36 +22,32 @@ void Exercise(Engine& e) {
   const DatabaseDefinition& def = e.definition();
   e.OpenDatabase();
   int steps = 0;
-  for (e.FirstKey(); !e.index().atEnd && steps < 500; e.NextKey(), ++steps) {
+  for (e.FirstKey(); !e.keyPosition().atEnd && steps < 500; e.NextKey(), ++steps) {
   }
   for (int i = 0; i < 20; ++i) e.NextKey();  // asked again at the end
   for (int r = 1; r <= def.masterCount + 1; ++r) {
-    e.state.masterRecord = static_cast<int16_t>(r);
-    e.ReadMaster();
+    e.ReadMaster(static_cast<int16_t>(r));
     for (int k = 1; k <= def.detailFileCount; ++k) {
       e.SelectDetailFile(k);
-      for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.NextDetail();
+      for (int i = 0; i < 100 && e.detail().valid(); ++i) e.NextDetail();
       e.LastDetail();
-      for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.PreviousDetail();
+      for (int i = 0; i < 100 && e.detail().valid(); ++i) e.PreviousDetail();
     }
   }
   for (const char* key : {"BERT", "ANNA"}) {
-    e.index().searchKey = key;
-    e.FindByKey();
-    if (e.index().found && e.state.masterRecord >= 1 && e.state.masterRecord <= def.masterCount) {
+    e.FindByKey(key);
+    if (e.keyPosition().found && e.masterRecord() >= 1 && e.masterRecord() <= def.masterCount) {
       e.DeleteMaster();
     }
   }
   if (def.masterCount > 0) {
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       e.SelectDetailFile(k);
-      e.state.chainValue = std::string(e.FieldBytes(def.detail[k].firstField));
-      e.PrepareDetail();
-      if (e.state.status != StatusFileFull) e.LinkDetail();
+      e.PrepareDetail(std::string(e.FieldBytes(def.detail[k].firstField)));
+      if (e.detail().status != StatusFileFull) e.LinkDetail();
       e.FirstDetail();
-      if (e.state.status == StatusOk) e.DeleteDetail();
+      if (e.detail().valid()) e.DeleteDetail();
     }
   }
   AddEntry(e, "NEWKEY");
@@ -72,8 +68,7 @@ TEST(EngineDamage, RandomDamageIsAnErrorNeverACrash) {
       Link(e, r, 2, "xx");
       Link(e, r, 2, "yy");
     }
-    e.state.masterRecord = 4;
-    e.ReadMaster();
+    e.ReadMaster(4);
     e.SelectDetailFile(1);
     e.DeleteDetail();
     e.CloseDatabase();

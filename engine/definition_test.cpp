@@ -7,7 +7,7 @@
 #include <functional>
 #include <set>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
@@ -102,9 +102,8 @@ TEST(Definition, ReadOnlyCloseLeavesTheDefinitionFileUnchanged) {
   const std::string before = dos.Bytes("SHOP.DEF");
   Engine e(dos, common);
   e.OpenDatabase();
-  e.index().searchKey = "ABCD";
-  e.FindByKey();
-  e.ReadMaster();
+  e.FindByKey("ABCD");
+  e.ReadMaster(e.masterRecord());
   e.SelectDetailFile(1);
   e.CloseDatabase();
   EXPECT_EQ(dos.Bytes("SHOP.DEF"), before);

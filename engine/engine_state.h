@@ -1,5 +1,6 @@
-// The engine's working state: one EngineState per module program, from
-// OpenDatabase to CloseDatabase, with the key index cursor inside it.
+// The engine's working state, private to the engine: one EngineState per
+// module program, from OpenDatabase to CloseDatabase, with the key index
+// cursor inside it. Callers see it through the engine's calls.
 //
 // Record numbers are 16-bit and count from 1; a link value below 1 means
 // "no such record". Results of chain operations are left in `status`, of
@@ -12,20 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/cursors.h"
 #include "platform/dos.h"
 
 namespace vko {
-
-// Chain status codes.
-enum ChainStatus : int {
-  StatusOk = 0,            // positioned on a record
-  StatusNotEqual = 1,      // positioned, but the value differs
-  StatusNoMore = 2,        // no further record in that direction; position unchanged
-  StatusChainEmptied = 3,  // the delete emptied the chain
-  StatusChainEmpty = 4,    // the chain has no records
-  StatusNoCurrent = 5,     // no current detail record
-  StatusFileFull = 6,      // the detail file already holds 32767 records
-};
 
 inline constexpr int kIndexLevels = 20;
 

@@ -260,21 +260,20 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
   };
   bool fits = true;
   for (int16_t m = 1; m <= def.masterCount && fits; ++m) {
-    engine.masterRecord = m;
-    engine.ReadMaster();
+    engine.ReadMaster(m);
     if (!allHold(masterTests)) continue;
     if (k == 0) {
       fits = add(keyOf(engine.FieldBytes(request.sortField)), m, -1);
       continue;
     }
     engine.FirstDetail(k);
-    if (engine.channel(k).status == StatusChainEmpty) {
+    if (engine.detail(k).status == StatusChainEmpty) {
       if (!masterTests.empty() && detailTests.empty()) fits = add(emptyKey, m, -1);
       continue;
     }
-    for (; engine.channel(k).status == StatusOk && fits; engine.NextDetail(k)) {
+    for (; engine.detail(k).valid() && fits; engine.NextDetail(k)) {
       if (allHold(detailTests)) {
-        fits = add(keyOf(engine.FieldBytes(request.sortField)), m, engine.channel(k).detailRecord);
+        fits = add(keyOf(engine.FieldBytes(request.sortField)), m, engine.detail(k).record);
       }
     }
   }

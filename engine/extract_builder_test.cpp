@@ -4,7 +4,7 @@
 
 #include "engine/browse_index.h"
 #include "engine/extract.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "tests/support/database_builder.h"
 #include "values/dates.h"
 #include "values/value_codec.h"
@@ -64,11 +64,9 @@ class ExtractBuilderTest : public ::testing::Test {
         double qty;
       } orders[] = {{1, "PEN ", 3}, {1, "INK ", 10}, {3, "CAP ", 1}, {4, "PEN ", 2}};
       for (const auto& o : orders) {
-        e.state.masterRecord = static_cast<int16_t>(o.master);
-        e.ReadMaster();
+        e.ReadMaster(static_cast<int16_t>(o.master));
         e.SelectDetailFile(1);
-        e.state.chainValue = o.item;
-        e.PrepareDetail();
+        e.PrepareDetail(o.item);
         e.SetFieldBytes(5, o.item);
         e.SetFieldNumber(6, o.qty);
         e.LinkDetail();

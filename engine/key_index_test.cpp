@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "engine/create_index.h"
-#include "engine/records.h"
+#include "engine/engine.h"
+#include "engine/engine_test_access.h"
 #include "engine/repair/check_database.h"
 #include "platform/compare_form.h"
 #include "platform/memory_dos.h"
@@ -67,9 +68,9 @@ class KeyIndexTest : public ::testing::Test {
   // The (key, record) pairs of an in-order walk.
   std::vector<std::pair<std::string, int>> Walk() {
     std::vector<std::pair<std::string, int>> out;
-    for (e.FirstKey(); !e.index().atEnd; e.NextKey()) {
-      out.emplace_back(std::string(NodeKey(e.index(), e.index().cursorSlot)),
-                       e.state.masterRecord);
+    for (KeyPosition at = e.FirstKey(); !at.atEnd; at = e.NextKey()) {
+      out.emplace_back(std::string(NodeKey(EngineTestAccess::Index(e), EngineTestAccess::Index(e).cursorSlot)),
+                       e.masterRecord());
     }
     return out;
   }
@@ -89,20 +90,19 @@ class KeyIndexTest : public ::testing::Test {
 };
 
 TEST_F(KeyIndexTest, SearchInAnEmptyRootLeaf) {
-  e.index().searchKey = "ABCD";
-  e.FindByKey();
-  EXPECT_FALSE(e.index().found);
-  EXPECT_TRUE(e.index().atEnd);
+  e.FindByKey("ABCD");
+  EXPECT_FALSE(e.keyPosition().found);
+  EXPECT_TRUE(e.keyPosition().atEnd);
   // FirstKey on an empty database does not read the index at all.
   dos.SetBytes("IDX.INX", "");
   e.FirstKey();
-  EXPECT_FALSE(e.index().found);
-  EXPECT_TRUE(e.index().atEnd);
+  EXPECT_FALSE(e.keyPosition().found);
+  EXPECT_TRUE(e.keyPosition().atEnd);
 }
 
 TEST_F(KeyIndexTest, SeventeenthKeySplitsTheFullRootLeaf) {
   for (int i = 1; i <= 16; ++i) AddEntry(e, Key(i * 2));
-  EXPECT_EQ(e.index().rootNode, 2);
+  EXPECT_EQ(EngineTestAccess::Index(e).rootNode, 2);
   AddEntry(e, Key(15));  // lands in the middle of the full leaf
   const std::string inx = Closed();
   EXPECT_EQ(HeaderLast(inx), 4);
@@ -128,10 +128,10 @@ TEST_F(KeyIndexTest, FullInnerRootSplitsIntoANewRoot) {
   // Ascending keys: the root gains one key per 8 added after the first split.
   while (n < 200) {
     AddEntry(e, Key(++n));
-    if (e.index().rootNode != 4 && n > 17) break;
+    if (EngineTestAccess::Index(e).rootNode != 4 && n > 17) break;
   }
   ASSERT_LT(n, 200);
-  const int newRoot = e.index().rootNode;
+  const int newRoot = EngineTestAccess::Index(e).rootNode;
   const std::string inx = Closed();
   const Node root = ReadNodeBytes(inx, newRoot);
   ASSERT_EQ(root.keys.size(), 1u);
@@ -146,10 +146,9 @@ TEST_F(KeyIndexTest, FullInnerRootSplitsIntoANewRoot) {
   Engine again(dos, common);
   again.OpenDatabase();
   for (int i = 1; i <= n; ++i) {
-    again.index().searchKey = Key(i);
-    again.FindByKey();
-    ASSERT_TRUE(again.index().found) << Key(i);
-    EXPECT_EQ(again.state.masterRecord, i);
+    again.FindByKey(Key(i));
+    ASSERT_TRUE(again.keyPosition().found) << Key(i);
+    EXPECT_EQ(again.masterRecord(), i);
   }
   again.CloseDatabase();
 }
@@ -158,33 +157,30 @@ TEST_F(KeyIndexTest, EqualKeysAcrossNodesAreFoundLeftmostFirst) {
   for (int i = 1; i <= 10; ++i) AddEntry(e, Key(i));
   for (int i = 0; i < 30; ++i) AddEntry(e, "SAME");
   for (int i = 11; i <= 20; ++i) AddEntry(e, Key(100 + i));
-  ASSERT_GT(e.index().lastNode, 4);
+  ASSERT_GT(EngineTestAccess::Index(e).lastNode, 4);
   const auto walk = Walk();
   std::vector<int> same;
   for (const auto& [key, record] : walk) {
     if (key == "SAME") same.push_back(record);
   }
   ASSERT_EQ(same.size(), 30u);
-  e.index().searchKey = "same";  // the comparison form folds case
-  e.FindByKey();
-  ASSERT_TRUE(e.index().found);
-  EXPECT_EQ(e.state.masterRecord, same[0]);
+  e.FindByKey("same");  // the comparison form folds case
+  ASSERT_TRUE(e.keyPosition().found);
+  EXPECT_EQ(e.masterRecord(), same[0]);
   for (size_t i = 1; i < same.size(); ++i) {
     e.NextKey();
-    ASSERT_FALSE(e.index().atEnd);
-    EXPECT_EQ(e.state.masterRecord, same[i]);
+    ASSERT_FALSE(e.keyPosition().atEnd);
+    EXPECT_EQ(e.masterRecord(), same[i]);
   }
   e.NextKey();
-  EXPECT_TRUE(e.index().atEnd);  // "SAME" sorts after every "Knnn"
+  EXPECT_TRUE(e.keyPosition().atEnd);  // "SAME" sorts after every "Knnn"
 
   // With the leftmost one deleted the next one is found.
-  e.index().searchKey = "SAME";
-  e.FindByKey();
+  e.FindByKey("SAME");
   e.DeleteMaster();
-  e.index().searchKey = "SAME";
-  e.FindByKey();
-  ASSERT_TRUE(e.index().found);
-  EXPECT_EQ(e.state.masterRecord, same[1]);
+  e.FindByKey("SAME");
+  ASSERT_TRUE(e.keyPosition().found);
+  EXPECT_EQ(e.masterRecord(), same[1]);
 }
 
 TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
@@ -193,27 +189,25 @@ TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
   std::vector<std::string> separators;
   {
     const std::string inx = Written();
-    separators = ReadNodeBytes(inx, e.index().rootNode).keys;
+    separators = ReadNodeBytes(inx, EngineTestAccess::Index(e).rootNode).keys;
   }
   ASSERT_GE(separators.size(), 3u);
   for (const std::string& key : separators) {
-    e.index().searchKey = key;
-    e.FindByKey();
-    ASSERT_TRUE(e.index().found);
+    e.FindByKey(key);
+    ASSERT_TRUE(e.keyPosition().found);
     e.DeleteMaster();
   }
   const std::string inx = Written();
-  const Node root = ReadNodeBytes(inx, e.index().rootNode);
+  const Node root = ReadNodeBytes(inx, EngineTestAccess::Index(e).rootNode);
   EXPECT_EQ(root.keys, separators);
   for (int r : root.records) EXPECT_EQ(r, 0);
 
   for (int i = 1; i <= 60; ++i) {
-    e.index().searchKey = Key(i);
-    e.FindByKey();
+    e.FindByKey(Key(i));
     const bool deleted = std::find(separators.begin(), separators.end(), Key(i)) != separators.end();
-    EXPECT_EQ(e.index().found, !deleted) << Key(i);
+    EXPECT_EQ(e.keyPosition().found, !deleted) << Key(i);
     if (!deleted) {
-      e.ReadMaster();
+      e.ReadMaster(e.masterRecord());
       EXPECT_EQ(std::string(e.FieldBytes(1)), Key(i));
     }
   }
@@ -224,8 +218,7 @@ TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
 
 TEST_F(KeyIndexTest, DeletingTheOnlyKeyOfALeafKeepsItWithRecordZero) {
   AddEntry(e, "ONLY");
-  e.index().searchKey = "ONLY";
-  e.FindByKey();
+  e.FindByKey("ONLY");
   e.DeleteMaster();
   const Node leaf = ReadNodeBytes(Closed(), 2);
   ASSERT_EQ(leaf.keys, std::vector<std::string>{"ONLY"});
@@ -237,32 +230,25 @@ TEST_F(KeyIndexTest, NextKeyAtTheEndStaysAtTheEnd) {
   EXPECT_EQ(Walk().size(), 40u);
   for (int i = 0; i < 20; ++i) {  // a user asking for the next entry again and again
     e.NextKey();
-    ASSERT_TRUE(e.index().atEnd) << i;
+    ASSERT_TRUE(e.keyPosition().atEnd) << i;
   }
-  e.index().searchKey = Key(7);
-  e.FindByKey();
-  EXPECT_TRUE(e.index().found);
-  EXPECT_EQ(e.state.masterRecord, 7);
+  e.FindByKey(Key(7));
+  EXPECT_TRUE(e.keyPosition().found);
+  EXPECT_EQ(e.masterRecord(), 7);
 }
 
 TEST_F(KeyIndexTest, StarEndsTheComparedPrefixOnlyWhenAllowed) {
   for (const char* key : {"ABCD", "ABXY", "ACDE", "AB*Z"}) AddEntry(e, key);
-  e.index().wildcardAllowed = true;
-  e.index().searchKey = "AB*";
-  e.FindByKey();
-  ASSERT_TRUE(e.index().found);
-  EXPECT_EQ(e.state.masterRecord, 4);  // "AB*Z" sorts first: '*' is below letters
-  e.index().searchKey = "AC*";
-  e.FindByKey();
-  EXPECT_TRUE(e.index().found);
-  EXPECT_EQ(e.state.masterRecord, 3);
-  e.index().wildcardAllowed = false;
-  e.index().searchKey = "AB*";
-  e.FindByKey();
-  EXPECT_FALSE(e.index().found);  // "AB* " is a key of its own
-  e.index().searchKey = "AB*Z";
-  e.FindByKey();
-  EXPECT_TRUE(e.index().found);
+  e.FindByKey("AB*", true);
+  ASSERT_TRUE(e.keyPosition().found);
+  EXPECT_EQ(e.masterRecord(), 4);  // "AB*Z" sorts first: '*' is below letters
+  e.FindByKey("AC*", true);
+  EXPECT_TRUE(e.keyPosition().found);
+  EXPECT_EQ(e.masterRecord(), 3);
+  e.FindByKey("AB*");
+  EXPECT_FALSE(e.keyPosition().found);  // "AB* " is a key of its own
+  e.FindByKey("AB*Z");
+  EXPECT_TRUE(e.keyPosition().found);
 }
 
 TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
@@ -276,14 +262,12 @@ TEST(KeyIndexLengths, ShortestAndLongestKeysSplitAndCheckClean) {
       key[0] = static_cast<char>('A' + (i * 7) % 26);
       AddEntry(e, key);
     }
-    EXPECT_GT(e.index().lastNode, 4) << length;
+    EXPECT_GT(EngineTestAccess::Index(e).lastNode, 4) << length;
     for (int r = 1; r <= 60; r += 7) {
-      e.state.masterRecord = static_cast<int16_t>(r);
-      e.ReadMaster();
-      e.index().searchKey = std::string(e.FieldBytes(1));
-      e.FindByKey();
-      EXPECT_TRUE(e.index().found) << length << " " << r;
-      e.ReadMaster();
+      e.ReadMaster(static_cast<int16_t>(r));
+      e.FindByKey(std::string(e.FieldBytes(1)));
+      EXPECT_TRUE(e.keyPosition().found) << length << " " << r;
+      e.ReadMaster(e.masterRecord());
       e.DeleteMaster();
     }
     e.CloseDatabase();
@@ -384,9 +368,8 @@ class DamagedIndexTest : public ::testing::Test {
     try {
       e.OpenDatabase();
       for (int i = 1; i <= 40; ++i) {
-        e.index().searchKey = Key(i);
-        e.FindByKey();
-        for (int j = 0; j < 50 && !e.index().atEnd; ++j) e.NextKey();
+        e.FindByKey(Key(i));
+        for (int j = 0; j < 50 && !e.keyPosition().atEnd; ++j) e.NextKey();
       }
     } catch (const RunTimeError& error) {
       raised = true;
@@ -477,7 +460,7 @@ TEST(KeyIndexBytes, AGrownIndexKeepsItsBytes) {
 
 TEST_F(KeyIndexTest, ASearchHoldsUntilItsKeyChangesOrANodeIsWritten) {
   for (int i = 1; i <= 40; ++i) AddEntry(e, Key(2 * i));
-  IndexCursor& c = e.index();
+  IndexCursor& c = EngineTestAccess::Index(e);
   c.searchKey = Key(31);
   c.compareLength = kKL;
   int16_t record = 0;
@@ -498,9 +481,8 @@ TEST_F(KeyIndexTest, ASearchHoldsUntilItsKeyChangesOrANodeIsWritten) {
   Written();  // closed and opened again
   EXPECT_FALSE(SearchStillHolds(c));
   // An add right after its own failed search lands where that search ended.
-  e.index().searchKey = Key(31);
-  e.FindByKey();
-  ASSERT_FALSE(e.index().found);
+  e.FindByKey(Key(31));
+  ASSERT_FALSE(e.keyPosition().found);
   AddEntry(e, Key(31));
   const auto walk = Walk();
   ASSERT_EQ(walk.size(), 42u);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/key_index.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
 
@@ -39,7 +39,7 @@ void Engine::AddMaster() {
   // last search was (a prefix search would leave the wrong leaf); the
   // dialogue's search for the key it is adding already is one. A full index
   // is refused before the first change.
-  IndexCursor& c = state.index;
+  IndexCursor& c = state_.index;
   c.searchKey = std::string(FieldBytes(1));
   c.compareLength = c.keyLength;
   int16_t scratch = 0;
@@ -50,32 +50,32 @@ void Engine::AddMaster() {
     MarkModified(dos_, db_);
     def.masterCount = static_cast<int16_t>(def.masterCount + 1);
     BumpChangeCounter(def);
-    state.masterRecord = def.masterCount;
-    InsertKey(c, state.masterRecord);
-    state.previousRecord = state.detailRecord = state.nextRecord = -1;
-    state.status = StatusChainEmpty;
+    state_.masterRecord = def.masterCount;
+    InsertKey(c, state_.masterRecord);
+    state_.previousRecord = state_.detailRecord = state_.nextRecord = -1;
+    state_.status = StatusChainEmpty;
     for (int k = 1; k <= def.detailFileCount; ++k) {
       SetChainHead(k, -1);
       SetChainTail(k, -1);
       SetChainCount(k, 0);
     }
-    state.masterBuffer[kStatusAt] = kLiveRecord;
-    WriteMasterRecord(state.masterRecord);
-    state.masterDirty = false;
+    state_.masterBuffer[kStatusAt] = kLiveRecord;
+    WriteMasterRecord(state_.masterRecord);
+    state_.masterDirty = false;
   });
 }
 
 void Engine::DeleteMaster() {
   RequireOpen();
   DatabaseDefinition& def = db_.definition;
-  const int16_t r = state.masterRecord;
+  const int16_t r = state_.masterRecord;
   const int16_t last = def.masterCount;
   if (r < 1 || r > last) {
     Raise(kBadRecordNumber, kPlaceBadMaster, "no master record " + std::to_string(r) + " to delete");
   }
   newRecord_ = 0;
-  const int current = state.detailFile;
-  IndexCursor& c = state.index;
+  const int current = state_.detailFile;
+  IndexCursor& c = state_.index;
   int readOnlyDetail = 0;  // a detail file the delete writes that may only be read
   Change([&] {
     FlushMaster();
@@ -154,15 +154,15 @@ void Engine::DeleteMaster() {
       }
       ReadMasterRecord(r);
       c.searchKey = std::string(FieldBytes(1));
-      RepointKey(c, last, state.masterRecord);
+      RepointKey(c, last, state_.masterRecord);
       ReadMasterRecord(last);
     }
-    const std::string moved = state.masterBuffer;
-    state.masterBuffer[kStatusAt] = kFreeRecord;
+    const std::string moved = state_.masterBuffer;
+    state_.masterBuffer[kStatusAt] = kFreeRecord;
     WriteMasterRecord(last);
     EndDelete(dos_, db_);
-    state.masterBuffer = moved;
-    state.masterRecord = r;
+    state_.masterBuffer = moved;
+    state_.masterRecord = r;
     def.masterCount = static_cast<int16_t>(def.masterCount - 1);
     BumpChangeCounter(def);
     if (current != 0) {
@@ -190,16 +190,16 @@ void Engine::RequireWritable(bool index) {
     RefuseReadOnly(kDefinitionExtension);
   }
   if (master_ && !master_->writable()) RefuseReadOnly(kMasterExtension);
-  if (index && state.index.file && !state.index.file->writable()) RefuseReadOnly(kIndexExtension);
+  if (index && state_.index.file && !state_.index.file->writable()) RefuseReadOnly(kIndexExtension);
 }
 
 void Engine::RequireWritableForDetail() {
   RequireWritable(false);
-  if (chain_.isOpen() && !chain_.writable()) RefuseReadOnly(DetailExtension(state.detailFile));
+  if (chain_.isOpen() && !chain_.writable()) RefuseReadOnly(DetailExtension(state_.detailFile));
 }
 
 bool Engine::LocateKey(int16_t record) {
-  IndexCursor& c = state.index;
+  IndexCursor& c = state_.index;
   ReadMasterRecord(record);
   c.searchKey = std::string(FieldBytes(1));
   c.compareLength = c.keyLength;
@@ -216,42 +216,43 @@ bool Engine::LocateKey(int16_t record) {
 }
 
 void Engine::FreeChain() {
-  DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
+  DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state_.detailFile)];
   LastDetail();
-  if (state.status == StatusChainEmpty) {
+  if (state_.status == StatusChainEmpty) {
     Damaged(kPlaceChainEnds, kMasterExtension,
-          "master file damaged: a chain of detail file " + std::to_string(state.detailFile) +
+          "master file damaged: a chain of detail file " + std::to_string(state_.detailFile) +
               " has a head but no tail");
   }
   SetDetailNext(d.freeHead);
-  while (state.status == StatusOk) {
-    state.detailBuffer[kStatusAt] = kFreeRecord;
-    WriteDetailRecord(state.detailRecord);
+  while (state_.status == StatusOk) {
+    state_.detailBuffer[kStatusAt] = kFreeRecord;
+    WriteDetailRecord(state_.detailRecord);
     PreviousDetail();
     d.detailCount = static_cast<int16_t>(d.detailCount - 1);
   }
-  d.freeHead = state.detailRecord;
+  d.freeHead = state_.detailRecord;
 }
 
 void Engine::ReownChain(int16_t owner) {
   FirstDetail();
-  while (state.status == StatusOk) {
+  while (state_.status == StatusOk) {
     SetDetailOwner(owner);
-    WriteDetailRecord(state.detailRecord);
+    WriteDetailRecord(state_.detailRecord);
     NextDetail();
   }
 }
 
-void Engine::PrepareDetail() {
+ChainCursor Engine::PrepareDetail(std::string_view value) {
+  state_.chainValue = std::string(value);
   RequireOpen();
   if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNotPrepared, "no detail file open");
   newRecord_ = 0;
   // Refused here, before the caller asks for the new record's fields.
   RequireWritableForDetail();
-  const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state.detailFile)];
+  const DetailFileDef& d = db_.definition.detail[static_cast<size_t>(state_.detailFile)];
   if (d.detailCount >= 32767) {
-    state.status = StatusFileFull;
-    return;
+    state_.status = StatusFileFull;
+    return detail();
   }
   if (d.freeHead > 0) {
     ReadFreeRecord(d.freeHead);
@@ -261,8 +262,8 @@ void Engine::PrepareDetail() {
     nextFree_ = next;
   } else {
     if (d.highestRecord >= 32767) {
-      state.status = StatusFileFull;
-      return;
+      state_.status = StatusFileFull;
+      return detail();
     }
     newRecord_ = static_cast<int16_t>(d.highestRecord + 1);
     nextFree_ = -1;
@@ -270,20 +271,21 @@ void Engine::PrepareDetail() {
   if (d.chainOrder == 'E') {
     FirstDetail();
   } else {
-    FindDetail();
+    FindCurrentDetail();
   }
+  return detail();
 }
 
-void Engine::LinkDetail() {
+ChainCursor Engine::LinkDetail() {
   RequireOpen();
   // Refused unless PrepareDetail ran for this file and nothing since then
   // changed records or moved to another master record or detail file.
   if (newRecord_ < 1) {
-    state.status = StatusFileFull;
-    return;
+    state_.status = StatusFileFull;
+    return detail();
   }
   DatabaseDefinition& def = db_.definition;
-  const int k = state.detailFile;
+  const int k = state_.detailFile;
   DetailFileDef& d = def.detail[static_cast<size_t>(k)];
   RequireWritableForDetail();
   Change([&] {
@@ -293,31 +295,31 @@ void Engine::LinkDetail() {
     SetChainCount(k, static_cast<int16_t>(ChainCount(k) + 1));
     int16_t next;
     int16_t previous;
-    if (state.status == StatusOk || state.status == StatusNotEqual) {
-      next = state.detailRecord;
-      previous = state.previousRecord;
+    if (state_.status == StatusOk || state_.status == StatusNotEqual) {
+      next = state_.detailRecord;
+      previous = state_.previousRecord;
     } else {
       next = -1;
-      previous = state.detailRecord;
+      previous = state_.detailRecord;
     }
-    state.detailRecord = newRecord_;
-    state.detailBuffer[kStatusAt] = kLiveRecord;
+    state_.detailRecord = newRecord_;
+    state_.detailBuffer[kStatusAt] = kLiveRecord;
     SetDetailPrevious(previous);
     SetDetailNext(next);
-    SetDetailOwner(state.masterRecord);
-    WriteDetailRecord(state.detailRecord);
+    SetDetailOwner(state_.masterRecord);
+    WriteDetailRecord(state_.detailRecord);
     if (next < 1) {
-      SetChainTail(k, state.detailRecord);
+      SetChainTail(k, state_.detailRecord);
     } else {
       ReadChainRecord(next);
-      SetDetailPrevious(state.detailRecord);
+      SetDetailPrevious(state_.detailRecord);
       WriteDetailRecord(next);
     }
     if (previous < 1) {
-      SetChainHead(k, state.detailRecord);
+      SetChainHead(k, state_.detailRecord);
     } else {
       ReadChainRecord(previous);
-      SetDetailNext(state.detailRecord);
+      SetDetailNext(state_.detailRecord);
       WriteDetailRecord(previous);
     }
     MarkMasterDirty();
@@ -327,62 +329,64 @@ void Engine::LinkDetail() {
       d.highestRecord = static_cast<int16_t>(d.highestRecord + 1);
     }
     newRecord_ = 0;
-    ReadChainRecord(state.detailRecord);
-    state.previousRecord = DetailPrevious();
-    state.nextRecord = DetailNext();
-    state.status = StatusOk;
+    ReadChainRecord(state_.detailRecord);
+    state_.previousRecord = DetailPrevious();
+    state_.nextRecord = DetailNext();
+    state_.status = StatusOk;
   });
+  return detail();
 }
 
-void Engine::DeleteDetail() {
+ChainCursor Engine::DeleteDetail() {
   RequireOpen();
   DatabaseDefinition& def = db_.definition;
-  const int k = state.detailFile;
+  const int k = state_.detailFile;
   newRecord_ = 0;
   // The neighbours are known only by the current record's links; they must
   // be live records of the file before anything is written.
-  if (state.detailRecord >= 1 && k != 0) {
-    if (state.previousRecord >= 1) ProbeChainRecord(state.previousRecord);
-    if (state.nextRecord >= 1) ProbeChainRecord(state.nextRecord);
+  if (state_.detailRecord >= 1 && k != 0) {
+    if (state_.previousRecord >= 1) ProbeChainRecord(state_.previousRecord);
+    if (state_.nextRecord >= 1) ProbeChainRecord(state_.nextRecord);
   }
   RequireWritableForDetail();
   Change([&] {
     MarkModified(dos_, db_);
-    if (state.detailRecord < 1 || k == 0) {
-      state.status = StatusNoCurrent;
+    if (state_.detailRecord < 1 || k == 0) {
+      state_.status = StatusNoCurrent;
       return;
     }
     DetailFileDef& d = def.detail[static_cast<size_t>(k)];
     BumpChangeCounter(def);
     d.detailCount = static_cast<int16_t>(d.detailCount - 1);
     SetChainCount(k, static_cast<int16_t>(ChainCount(k) - 1));
-    state.detailBuffer[kStatusAt] = kFreeRecord;
+    state_.detailBuffer[kStatusAt] = kFreeRecord;
     SetDetailNext(d.freeHead);
-    WriteDetailRecord(state.detailRecord);
-    d.freeHead = state.detailRecord;
-    if (state.previousRecord <= 0) {
-      SetChainHead(k, state.nextRecord);
-      state.detailRecord = -1;
+    WriteDetailRecord(state_.detailRecord);
+    d.freeHead = state_.detailRecord;
+    if (state_.previousRecord <= 0) {
+      SetChainHead(k, state_.nextRecord);
+      state_.detailRecord = -1;
       MarkMasterDirty();
     } else {
-      state.detailRecord = state.nextRecord;
+      state_.detailRecord = state_.nextRecord;
       PreviousDetail();
-      SetDetailNext(state.nextRecord);
-      WriteDetailRecord(state.detailRecord);
+      SetDetailNext(state_.nextRecord);
+      WriteDetailRecord(state_.detailRecord);
       MarkMasterDirty();
     }
-    if (state.nextRecord <= 0) {
-      SetChainTail(k, state.detailRecord);
-      state.status = state.detailRecord == -1 ? StatusChainEmptied : StatusNoMore;
+    if (state_.nextRecord <= 0) {
+      SetChainTail(k, state_.detailRecord);
+      state_.status = state_.detailRecord == -1 ? StatusChainEmptied : StatusNoMore;
       MarkMasterDirty();
       return;
     }
     NextDetail();
-    SetDetailPrevious(state.previousRecord);
-    WriteDetailRecord(state.detailRecord);
+    SetDetailPrevious(state_.previousRecord);
+    WriteDetailRecord(state_.detailRecord);
     MarkMasterDirty();
-    state.status = StatusOk;
+    state_.status = StatusOk;
   });
+  return detail();
 }
 
 }  // namespace vko

@@ -3,7 +3,8 @@
 #include <map>
 
 #include "engine/key_index.h"
-#include "engine/records.h"
+#include "engine/engine.h"
+#include "engine/engine_test_access.h"
 #include "engine/repair/check_database.h"
 #include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
@@ -37,11 +38,10 @@ class MaintenanceTest : public ::testing::Test {
   // Record numbers of chain k of master r, head to tail.
   std::vector<int> Records(int r, int k) {
     std::vector<int> out;
-    e.state.masterRecord = static_cast<int16_t>(r);
-    e.ReadMaster();
+    e.ReadMaster(static_cast<int16_t>(r));
     e.SelectDetailFile(k);
-    for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
-      out.push_back(e.state.detailRecord);
+    for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
+      out.push_back(e.detail().record);
     }
     return out;
   }
@@ -69,9 +69,8 @@ TEST_F(MaintenanceTest, DeletingRecordOneOfThreeMovesRecordThreeWithChainsAndKey
   e.CloseDatabase();  // so that the delete is the first change after opening
   e.OpenDatabase();
   e.SelectDetailFile(1);
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
-  ASSERT_EQ(e.state.masterRecord, 1);
+  e.FindByKey("ANNA");
+  ASSERT_EQ(e.masterRecord(), 1);
   dos.writes.clear();
   e.DeleteMaster();
 
@@ -86,25 +85,21 @@ TEST_F(MaintenanceTest, DeletingRecordOneOfThreeMovesRecordThreeWithChainsAndKey
   EXPECT_FALSE(ReadDeleteInProgress(header).any());
 
   EXPECT_EQ(common.definition.masterCount, 2);
-  EXPECT_EQ(e.state.detailFile, 1);  // the current detail file is selected again
-  e.state.masterRecord = 1;
-  e.ReadMaster();
+  EXPECT_EQ(e.detailFile(), 1);  // the current detail file is selected again
+  e.ReadMaster(1);
   EXPECT_EQ(e.FieldBytes(1), "CARL");
   EXPECT_EQ(Chain(e, 1, 1), (Strings{"C1x", "C2x"}));
-  for (e.SelectDetailFile(1), e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+  for (e.SelectDetailFile(1), e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
     EXPECT_EQ(e.DetailOwner(), 1);
   }
   EXPECT_EQ(Chain(e, 1, 2), Strings{"c1"});
-  e.state.masterRecord = 3;
-  e.ReadMaster();
-  EXPECT_EQ(e.state.masterBuffer[0], 'D');
-  e.index().searchKey = "CARL";
-  e.FindByKey();
-  EXPECT_TRUE(e.index().found);
-  EXPECT_EQ(e.state.masterRecord, 1);
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
-  EXPECT_FALSE(e.index().found);
+  e.ReadMaster(3);
+  EXPECT_EQ(e.masterBytes()[0], 'D');
+  e.FindByKey("CARL");
+  EXPECT_TRUE(e.keyPosition().found);
+  EXPECT_EQ(e.masterRecord(), 1);
+  e.FindByKey("ANNA");
+  EXPECT_FALSE(e.keyPosition().found);
   EXPECT_EQ(FreeList(1), std::vector<int>{1});
   EXPECT_EQ(common.definition.detail[1].detailCount, 2);
   ExpectClean();
@@ -112,8 +107,7 @@ TEST_F(MaintenanceTest, DeletingRecordOneOfThreeMovesRecordThreeWithChainsAndKey
 
 TEST_F(MaintenanceTest, DeletingTheLastMasterMovesNothing) {
   for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
-  e.index().searchKey = "CARL";
-  e.FindByKey();
+  e.FindByKey("CARL");
   dos.writes.clear();
   e.DeleteMaster();
   EXPECT_EQ(common.definition.masterCount, 2);
@@ -123,32 +117,27 @@ TEST_F(MaintenanceTest, DeletingTheLastMasterMovesNothing) {
   ASSERT_GE(dos.writes.size(), 2u);
   EXPECT_EQ(dos.writes[dos.writes.size() - 2], "SHOP.DA0@3");
   EXPECT_EQ(dos.writes.back(), "SHOP.DEF@1");
-  e.state.masterRecord = 3;
-  e.ReadMaster();
-  EXPECT_EQ(e.state.masterBuffer[0], 'D');
+  e.ReadMaster(3);
+  EXPECT_EQ(e.masterBytes()[0], 'D');
   ExpectClean();
 }
 
 TEST_F(MaintenanceTest, DeleteMasterFindsItsKeyWhenTheCursorHasMoved) {
   for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
+  e.FindByKey("ANNA");
   e.NextKey();  // the cursor now stands on BERT's key
-  e.state.masterRecord = 1;
+  e.ReadMaster(1);
   e.DeleteMaster();
-  e.index().searchKey = "BERT";
-  e.FindByKey();
-  EXPECT_TRUE(e.index().found);
+  e.FindByKey("BERT");
+  EXPECT_TRUE(e.keyPosition().found);
   ExpectClean();
 }
 
 TEST_F(MaintenanceTest, DeleteMasterRefusesBeforeWritingWhenTheMovedRecordHasNoKey) {
   for (const char* key : {"ANNA", "BERT", "CARL"}) AddEntry(e, key);
-  e.index().searchKey = "CARL";
-  e.FindByKey();
-  DeleteKey(e.index());  // damage: CARL's entry is gone
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
+  e.FindByKey("CARL");
+  DeleteKey(EngineTestAccess::Index(e));  // damage: CARL's entry is gone
+  e.FindByKey("ANNA");
   dos.writes.clear();
   try {
     e.DeleteMaster();
@@ -169,21 +158,19 @@ TEST_F(MaintenanceTest, LinkWithoutAValidPreparationIsRefused) {
   e.SelectDetailFile(1);
   e.FirstDetail();
   e.DeleteDetail();  // record 1 is free
-  e.state.chainValue = "CCC";
-  e.PrepareDetail();  // would reuse record 1
+  e.PrepareDetail("CCC");  // would reuse record 1
   e.FirstDetail();
   e.DeleteDetail();   // frees record 2 in front of it
   dos.writes.clear();
   e.SetFieldBytes(3, "CCC");
   e.LinkDetail();
-  EXPECT_EQ(e.state.status, StatusFileFull);
+  EXPECT_EQ(e.detail().status, StatusFileFull);
   EXPECT_TRUE(dos.writes.empty());
-  e.state.chainValue = "CCC";
-  e.PrepareDetail();
+  e.PrepareDetail("CCC");
   e.SelectDetailFile(2);  // flushes the master record
   dos.writes.clear();
   e.LinkDetail();
-  EXPECT_EQ(e.state.status, StatusFileFull);
+  EXPECT_EQ(e.detail().status, StatusFileFull);
   EXPECT_TRUE(dos.writes.empty());
   ExpectClean();
 }
@@ -209,18 +196,18 @@ TEST_F(MaintenanceTest, DeletingDetailRecordsRepairsTheChainAndReportsWhereItSta
   e.FirstDetail();
   e.NextDetail();
   e.DeleteDetail();  // DDD: the current record becomes FFF
-  EXPECT_EQ(e.state.status, StatusOk);
+  EXPECT_EQ(e.detail().status, StatusOk);
   EXPECT_EQ(e.FieldBytes(3), "FFF");
   e.DeleteDetail();  // FFF, the tail: BBB is current
-  EXPECT_EQ(e.state.status, StatusNoMore);
+  EXPECT_EQ(e.detail().status, StatusNoMore);
   EXPECT_EQ(e.FieldBytes(3), "BBB");
   e.DeleteDetail();  // the only one
-  EXPECT_EQ(e.state.status, StatusChainEmptied);
+  EXPECT_EQ(e.detail().status, StatusChainEmptied);
   EXPECT_EQ(e.ChainHead(1), -1);
   EXPECT_EQ(e.ChainTail(1), -1);
   EXPECT_EQ(e.ChainCount(1), 0);
   e.DeleteDetail();
-  EXPECT_EQ(e.state.status, StatusNoCurrent);
+  EXPECT_EQ(e.detail().status, StatusNoCurrent);
   EXPECT_EQ(FreeList(1), (std::vector<int>{1, 3, 2}));
   ExpectClean();
 }
@@ -231,14 +218,14 @@ TEST_F(MaintenanceTest, FreedRecordsAreReusedBeforeTheFileGrows) {
   e.SelectDetailFile(1);
   e.FirstDetail();
   e.NextDetail();
-  const int freed = e.state.detailRecord;
+  const int freed = e.detail().record;
   e.DeleteDetail();
   Link(e, 1, 1, "EEE");
-  EXPECT_EQ(e.state.detailRecord, freed);
+  EXPECT_EQ(e.detail().record, freed);
   EXPECT_EQ(common.definition.detail[1].highestRecord, 3);
   EXPECT_EQ(common.definition.detail[1].freeHead, -1);
   Link(e, 1, 1, "GGG");
-  EXPECT_EQ(e.state.detailRecord, 4);
+  EXPECT_EQ(e.detail().record, 4);
   ExpectClean();
 }
 
@@ -247,15 +234,13 @@ TEST_F(MaintenanceTest, FreeingAChainPutsItInFrontOfTheFreeListInChainOrder) {
   AddEntry(e, "BERT");
   Link(e, 2, 2, "x1");  // record 1, freed below: the former free list
   for (const char* v : {"a1", "a2", "a3"}) Link(e, 1, 2, v);  // records 2, 3, 4
-  e.state.masterRecord = 2;
-  e.ReadMaster();
+  e.ReadMaster(2);
   e.SelectDetailFile(2);
   e.DeleteDetail();
   ASSERT_EQ(FreeList(2), std::vector<int>{1});
   const std::vector<int> chain = Records(1, 2);
   ASSERT_EQ(chain, (std::vector<int>{4, 3, 2}));
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
+  e.FindByKey("ANNA");
   e.DeleteMaster();
   EXPECT_EQ(FreeList(2), (std::vector<int>{4, 3, 2, 1}));
   EXPECT_EQ(common.definition.detail[2].detailCount, 0);
@@ -267,15 +252,13 @@ TEST_F(MaintenanceTest, WritesKeepTheirOrder) {
   AddEntry(e, "ANNA");
   EXPECT_EQ(dos.writes, (Strings{"SHOP.DEF@1", "SHOP.DA0@1"}));
   for (const char* v : {"BBB", "FFF"}) Link(e, 1, 1, v);
-  e.state.masterRecord = 1;
-  e.ReadMaster();  // writes the master record the links left dirty
+  e.ReadMaster(1);  // writes the master record the links left dirty
   dos.writes.clear();
   Link(e, 1, 1, "DDD");  // new record 3 between 1 and 2
   EXPECT_EQ(dos.writes, (Strings{"SHOP.DA1@3", "SHOP.DA1@2", "SHOP.DA1@1"}));
   dos.writes.clear();
   e.SelectDetailFile(1);
-  e.state.chainValue = "DDD";
-  e.FindDetail();
+  e.FindDetail("DDD");
   e.DeleteDetail();
   EXPECT_EQ(dos.writes, (Strings{"SHOP.DA1@3", "SHOP.DA1@1", "SHOP.DA1@2"}));
   // The close: the master record in hand, the index's nodes in ascending
@@ -327,7 +310,7 @@ TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {
   DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
   e.OpenDatabase();
-  e.index().lastNode = 32766;  // a split would need nodes beyond 32767
+  EngineTestAccess::Index(e).lastNode = 32766;  // a split would need nodes beyond 32767
   dos.writes.clear();
   EXPECT_THROW(AddEntry(e, "ANNA"), RunTimeError);
   EXPECT_EQ(common.definition.masterCount, 0);
@@ -348,11 +331,10 @@ TEST(MaintenanceLimits, FullDetailFileIsRefused) {
   dos.SetBytes("SHOP.DA1", std::string(static_cast<size_t>(32767 * d.detailRecordLength), '\0'));
   e.SelectDetailFile(1);
   dos.writes.clear();
-  e.state.chainValue = "BBB";
-  e.PrepareDetail();
-  EXPECT_EQ(e.state.status, StatusFileFull);
+  e.PrepareDetail("BBB");
+  EXPECT_EQ(e.detail().status, StatusFileFull);
   e.LinkDetail();
-  EXPECT_EQ(e.state.status, StatusFileFull);
+  EXPECT_EQ(e.detail().status, StatusFileFull);
   EXPECT_TRUE(dos.writes.empty());
   EXPECT_EQ(common.definition.detail[1].detailCount, 32767);
 }
@@ -428,12 +410,10 @@ TEST(MaintenanceReadOnly, AChangeIsRefusedBeforeItsFirstWriteNamingTheFileItCann
     }
     ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
     if (c.changedBefore) AddEntry(e, "CARL");
-    e.index().searchKey = "ANNA";
-    e.FindByKey();
-    e.ReadMaster();
+    e.FindByKey("ANNA");
+    e.ReadMaster(e.masterRecord());
     e.SelectDetailFile(1);
-    e.state.chainValue = "A3x";
-    if (c.op == Op::Link) e.PrepareDetail();
+    if (c.op == Op::Link) e.PrepareDetail("A3x");
     dos.memory.SetReadOnly(c.file);
     const auto before = Files(dos);
     RunTimeError error;
@@ -441,7 +421,7 @@ TEST(MaintenanceReadOnly, AChangeIsRefusedBeforeItsFirstWriteNamingTheFileItCann
       switch (c.op) {
         case Op::Add: AddEntry(e, "DORA"); break;
         case Op::Delete: e.DeleteMaster(); break;
-        case Op::Prepare: e.PrepareDetail(); break;
+        case Op::Prepare: e.PrepareDetail("A3x"); break;
         case Op::Link: e.LinkDetail(); break;
         case Op::DeleteDetail: e.DeleteDetail(); break;
       }

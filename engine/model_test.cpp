@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "tests/support/database_builder.h"
 #include "values/mbf.h"
@@ -78,12 +78,11 @@ class ModelTest : public ::testing::Test {
 
   // Positions the index cursor on the key of record r (keys repeat).
   void FindRecord(Engine& e, const Model& m, int r) {
-    e.index().searchKey = m.records[static_cast<size_t>(r)].key;
-    e.FindByKey();
-    ASSERT_TRUE(e.index().found);
-    while (e.state.masterRecord != r) {
+    e.FindByKey(m.records[static_cast<size_t>(r)].key);
+    ASSERT_TRUE(e.keyPosition().found);
+    while (e.masterRecord() != r) {
       e.NextKey();
-      ASSERT_FALSE(e.index().atEnd) << "record " << r << " not reached by its key";
+      ASSERT_FALSE(e.keyPosition().atEnd) << "record " << r << " not reached by its key";
     }
   }
 
@@ -93,15 +92,14 @@ class ModelTest : public ::testing::Test {
     const DatabaseDefinition& def = common.definition;
     ASSERT_EQ(def.masterCount, static_cast<int>(m.records.size()) - 1);
     for (int r = 1; r <= def.masterCount; ++r) {
-      e.state.masterRecord = static_cast<int16_t>(r);
-      e.ReadMaster();
+      e.ReadMaster(static_cast<int16_t>(r));
       const Entry& want = m.records[static_cast<size_t>(r)];
       ASSERT_EQ(std::string(e.FieldBytes(1)), want.key) << "record " << r;
       for (int k = 1; k <= 3; ++k) {
         e.SelectDetailFile(k);
         e.FirstDetail();
         std::vector<std::string> got;
-        while (e.state.status == StatusOk) {
+        while (e.detail().valid()) {
           got.emplace_back(e.FieldBytes(def.detail[k].firstField));
           ASSERT_EQ(e.DetailOwner(), r);
           e.NextDetail();
@@ -114,11 +112,11 @@ class ModelTest : public ::testing::Test {
     std::vector<int> seen;
     std::string previous;
     e.FirstKey();
-    while (!e.index().atEnd) {
-      const std::string key = m.records[static_cast<size_t>(e.state.masterRecord)].key;
+    while (!e.keyPosition().atEnd) {
+      const std::string key = m.records[static_cast<size_t>(e.masterRecord())].key;
       ASSERT_LE(Model::Form(previous), Model::Form(key));
       previous = key;
-      seen.push_back(e.state.masterRecord);
+      seen.push_back(e.masterRecord());
       e.NextKey();
     }
     std::sort(seen.begin(), seen.end());
@@ -149,12 +147,11 @@ void ModelTest::Run(unsigned seed, int batches, int steps, const Mix& mix, Count
       const int op = m.Pick(total);
       if (count < 5 || op < mix.add) {  // add a master record
         const std::string key = m.RandomKey(mix.keyLetters);
-        e.index().searchKey = key;
-        e.FindByKey();
+        e.FindByKey(key);
         e.SetFieldBytes(1, key);
         e.SetFieldBytes(2, NumberBytes(count));
         e.AddMaster();
-        ASSERT_EQ(e.state.masterRecord, count + 1);
+        ASSERT_EQ(e.masterRecord(), count + 1);
         m.records.push_back(Entry{key, {}});
         ++n.adds;
       } else if (op < mix.add + mix.remove) {  // delete a master record
@@ -171,12 +168,10 @@ void ModelTest::Run(unsigned seed, int batches, int steps, const Mix& mix, Count
         if (k == 1) value = std::string(1, "ABCabc"[m.Pick(6)]) + "x ";
         if (k == 2) value = std::string(1, "PQ"[m.Pick(2)]) + std::to_string(m.Pick(10));
         if (k == 3) value = NumberBytes(m.Pick(20) - 10);
-        e.state.masterRecord = static_cast<int16_t>(r);
-        e.ReadMaster();
+        e.ReadMaster(static_cast<int16_t>(r));
         e.SelectDetailFile(k);
-        e.state.chainValue = value;
-        e.PrepareDetail();
-        ASSERT_NE(e.state.status, StatusFileFull);
+        e.PrepareDetail(value);
+        ASSERT_NE(e.detail().status, StatusFileFull);
         e.SetFieldBytes(common.definition.detail[k].firstField, value);
         e.LinkDetail();
         ASSERT_EQ(std::string(e.FieldBytes(common.definition.detail[k].firstField)), value);
@@ -188,8 +183,7 @@ void ModelTest::Run(unsigned seed, int batches, int steps, const Mix& mix, Count
         auto& chain = m.records[static_cast<size_t>(r)].chains[k];
         if (chain.empty()) continue;
         const int j = m.Pick(static_cast<int>(chain.size()));
-        e.state.masterRecord = static_cast<int16_t>(r);
-        e.ReadMaster();
+        e.ReadMaster(static_cast<int16_t>(r));
         e.SelectDetailFile(k);
         e.FirstDetail();
         for (int i = 0; i < j; ++i) e.NextDetail();
@@ -197,11 +191,11 @@ void ModelTest::Run(unsigned seed, int batches, int steps, const Mix& mix, Count
         const bool wasLast = j == static_cast<int>(chain.size()) - 1;
         chain.erase(chain.begin() + j);
         if (chain.empty()) {
-          ASSERT_EQ(e.state.status, StatusChainEmptied);
+          ASSERT_EQ(e.detail().status, StatusChainEmptied);
         } else if (wasLast) {
-          ASSERT_EQ(e.state.status, StatusNoMore);
+          ASSERT_EQ(e.detail().status, StatusNoMore);
         } else {
-          ASSERT_EQ(e.state.status, StatusOk);
+          ASSERT_EQ(e.detail().status, StatusOk);
           ASSERT_EQ(std::string(e.FieldBytes(common.definition.detail[k].firstField)),
                     chain[static_cast<size_t>(j)]);
         }

@@ -56,8 +56,8 @@ OpenStatus ReadOnlyEngine::Open() {
         pos += StorageWidth(def.fields[f]);
       }
     }
-    masterBuffer.assign(static_cast<size_t>(def.masterRecordLength), '\0');
-    OpenIndex(index, dos_, db_.File(kIndexExtension), def.fields[1].width);
+    masterBuffer_.assign(static_cast<size_t>(def.masterRecordLength), '\0');
+    OpenIndex(index_, dos_, db_.File(kIndexExtension), def.fields[1].width);
   } catch (...) {
     Close();
     throw;
@@ -69,7 +69,7 @@ OpenStatus ReadOnlyEngine::Open() {
 void ReadOnlyEngine::Close() {
   master_.reset();
   for (DetailChannel& c : channels_) c = DetailChannel{};
-  ReleaseIndex(index);
+  ReleaseIndex(index_);
   lock_.reset();
   open_ = false;
 }
@@ -78,21 +78,28 @@ void ReadOnlyEngine::RequireOpen() const {
   if (!open_) Raise(kBadFileNumber, kPlaceNotOpen, "the database is not open");
 }
 
-void ReadOnlyEngine::ReadMaster() {
+void ReadOnlyEngine::ReadMaster(int16_t record) {
   RequireOpen();
-  if (masterRecord < 1) {
-    Raise(kBadRecordNumber, kPlaceLink, "master record " + std::to_string(masterRecord));
+  masterRecord_ = record;
+  if (masterRecord_ < 1) {
+    Raise(kBadRecordNumber, kPlaceLink, "master record " + std::to_string(masterRecord_));
   }
-  master_->Read(masterRecord, masterBuffer);
+  master_->Read(masterRecord_, masterBuffer_);
 }
 
-void ReadOnlyEngine::FindByKey() {
-  vko::FindByKey(index, db_.definition.fields[1].width, masterRecord);
+KeyPosition ReadOnlyEngine::FindByKey(std::string_view key) {
+  index_.searchKey = std::string(key);
+  vko::FindByKey(index_, db_.definition.fields[1].width, masterRecord_);
+  return keyPosition();
 }
-void ReadOnlyEngine::FirstKey() {
-  vko::FirstKey(index, db_.definition.masterCount, masterRecord);
+KeyPosition ReadOnlyEngine::FirstKey() {
+  vko::FirstKey(index_, db_.definition.masterCount, masterRecord_);
+  return keyPosition();
 }
-void ReadOnlyEngine::NextKey() { vko::NextKey(index, masterRecord); }
+KeyPosition ReadOnlyEngine::NextKey() {
+  vko::NextKey(index_, masterRecord_);
+  return keyPosition();
+}
 
 void ReadOnlyEngine::OpenDetail(int k) {
   RequireOpen();
@@ -126,42 +133,44 @@ void ReadOnlyEngine::OpenDetail(int k) {
 void ReadOnlyEngine::ReadChainRecord(int k, int16_t n) {
   DetailChannel& c = channels_[static_cast<size_t>(k)];
   c.chain.ReadLive(n, c.buffer);
-  c.detailRecord = n;
-  c.nextRecord = GetDetailLinks(c.buffer).next;
+  c.cursor.record = n;
+  c.cursor.next = GetDetailLinks(c.buffer).next;
 }
 
-void ReadOnlyEngine::FirstDetail(int k) {
+ChainCursor ReadOnlyEngine::FirstDetail(int k) {
   OpenDetail(k);
   DetailChannel& c = channels_[static_cast<size_t>(k)];
-  c.status = StatusOk;
+  c.cursor.status = StatusOk;
   c.chain.StartWalk();
-  c.nextRecord = -1;
-  c.detailRecord = GetChainEnds(masterBuffer, k).head;
-  if (c.detailRecord < 1) {
-    c.status = StatusChainEmpty;
-    return;
+  c.cursor.next = -1;
+  c.cursor.record = GetChainEnds(masterBuffer_, k).head;
+  if (c.cursor.record < 1) {
+    c.cursor.status = StatusChainEmpty;
+    return c.cursor;
   }
-  ReadChainRecord(k, c.detailRecord);
+  ReadChainRecord(k, c.cursor.record);
+  return c.cursor;
 }
 
-void ReadOnlyEngine::NextDetail(int k) {
+ChainCursor ReadOnlyEngine::NextDetail(int k) {
   DetailChannel& c = channels_[static_cast<size_t>(k)];
-  c.status = StatusOk;
-  if (c.nextRecord < 1) {
-    c.status = StatusNoMore;
-    return;
+  c.cursor.status = StatusOk;
+  if (c.cursor.next < 1) {
+    c.cursor.status = StatusNoMore;
+    return c.cursor;
   }
   c.chain.Step(1);
-  ReadChainRecord(k, c.nextRecord);
+  ReadChainRecord(k, c.cursor.next);
+  return c.cursor;
 }
 
 void ReadOnlyEngine::ReadDetailRecord(int k, int16_t n) {
   OpenDetail(k);
   DetailChannel& c = channels_[static_cast<size_t>(k)];
   c.chain.ReadAny(n, c.buffer);
-  c.detailRecord = n;
-  c.nextRecord = -1;
-  c.status = StatusNoCurrent;
+  c.cursor.record = n;
+  c.cursor.next = -1;
+  c.cursor.status = StatusNoCurrent;
 }
 
 std::string_view ReadOnlyEngine::FieldBytes(int f) const {
@@ -171,14 +180,14 @@ std::string_view ReadOnlyEngine::FieldBytes(int f) const {
   }
   const FieldDef& fd = def.fields[static_cast<size_t>(f)];
   const std::string& buffer =
-      fd.fileNumber == 0 ? masterBuffer : channels_[static_cast<size_t>(fd.fileNumber)].buffer;
+      fd.fileNumber == 0 ? masterBuffer_ : channels_[static_cast<size_t>(fd.fileNumber)].buffer;
   const auto at = static_cast<size_t>(fieldOffset_[static_cast<size_t>(f)]);
   return std::string_view(buffer).substr(std::min(at, buffer.size()),
                                          static_cast<size_t>(StorageWidth(fd)));
 }
 
 int16_t ReadOnlyEngine::ChainCount(int k) const {
-  return GetChainEnds(masterBuffer, k).count;
+  return GetChainEnds(masterBuffer_, k).count;
 }
 
 }  // namespace vko

@@ -13,20 +13,13 @@
 #include <string_view>
 
 #include "engine/chains.h"
+#include "engine/cursors.h"
+#include "engine/engine.h"
 #include "engine/engine_state.h"
-#include "engine/records.h"
 #include "values/database_ref.h"
 #include "platform/dos.h"
 
 namespace vko {
-
-struct DetailChannel {
-  ChainReader chain;  // its walk counts the steps since FirstDetail
-  std::string buffer;
-  int16_t detailRecord = -1;
-  int16_t nextRecord = -1;
-  int status = StatusChainEmpty;
-};
 
 class ReadOnlyEngine {
  public:
@@ -35,33 +28,45 @@ class ReadOnlyEngine {
   ReadOnlyEngine(const ReadOnlyEngine&) = delete;
   ReadOnlyEngine& operator=(const ReadOnlyEngine&) = delete;
 
-  int16_t masterRecord = 0;
-  std::string masterBuffer;
-  IndexCursor index;
-
   OpenStatus Open();
   void Close();
   bool isOpen() const { return open_; }
 
-  void ReadMaster();  // record masterRecord
-  void FindByKey();
-  void FirstKey();
-  void NextKey();
+  // Reads master record `record` and makes it the current one.
+  void ReadMaster(int16_t record);
+  int16_t masterRecord() const { return masterRecord_; }
+  // The master record as read, status byte and chain slots included.
+  std::string_view masterBytes() const { return masterBuffer_; }
+  // The key searches and walks of the full engine (without wildcards).
+  KeyPosition FindByKey(std::string_view key);
+  KeyPosition FirstKey();
+  KeyPosition NextKey();
+  KeyPosition keyPosition() const { return {index_.found, index_.atEnd, masterRecord_}; }
 
   // Opens detail file k on its channel (at once for every file needed).
   void OpenDetail(int k);
-  void FirstDetail(int k);
-  void NextDetail(int k);
+  // Steps along chain k of the current master record, forward only; the
+  // cursor's previous record is not kept.
+  ChainCursor FirstDetail(int k);
+  ChainCursor NextDetail(int k);
   // Reads record n of detail file k, live or free, into its channel buffer
-  // (outside any walk: the channel's chain position is lost).
+  // (outside any walk: the channel's chain position is lost, StatusNoCurrent).
   void ReadDetailRecord(int k, int16_t n);
-  const DetailChannel& channel(int k) const { return channels_[static_cast<size_t>(k)]; }
+  ChainCursor detail(int k) const { return channels_[static_cast<size_t>(k)].cursor; }
+  // The detail record of channel k as read, status and links included.
+  std::string_view detailBytes(int k) const { return channels_[static_cast<size_t>(k)].buffer; }
 
   // Field f in the master buffer or in its detail file's channel buffer.
   std::string_view FieldBytes(int f) const;
   int16_t ChainCount(int k) const;
 
  private:
+  struct DetailChannel {
+    ChainReader chain;  // its walk counts the steps since FirstDetail
+    std::string buffer;
+    ChainCursor cursor;
+  };
+
   void ReadChainRecord(int k, int16_t n);
   void RequireOpen() const;
 
@@ -71,6 +76,9 @@ class ReadOnlyEngine {
   std::unique_ptr<RecordFile> master_;
   std::array<DetailChannel, 9> channels_{};
   std::array<int, 91> fieldOffset_{};
+  int16_t masterRecord_ = 0;
+  std::string masterBuffer_;
+  IndexCursor index_;
   bool open_ = false;
 };
 

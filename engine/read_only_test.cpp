@@ -38,25 +38,25 @@ TEST_F(ReadOnlyTest, ListsChainsOfSeveralFilesSideBySideAndWritesNothing) {
   ReadOnlyEngine r(dos, common);
   ASSERT_EQ(r.Open(), OpenStatus::Opened);
   r.FirstKey();
-  ASSERT_FALSE(r.index.atEnd);
-  r.ReadMaster();
+  ASSERT_FALSE(r.keyPosition().atEnd);
+  r.ReadMaster(r.masterRecord());
   EXPECT_EQ(r.FieldBytes(1), "ANNA");
   r.FirstDetail(1);
   r.FirstDetail(2);
   std::string seen;
-  while (r.channel(1).status == StatusOk || r.channel(2).status == StatusOk) {
-    if (r.channel(1).status == StatusOk) seen += std::string(r.FieldBytes(3)) + ",";
-    if (r.channel(2).status == StatusOk) seen += std::string(r.FieldBytes(4)) + ",";
+  while (r.detail(1).valid() || r.detail(2).valid()) {
+    if (r.detail(1).valid()) seen += std::string(r.FieldBytes(3)) + ",";
+    if (r.detail(2).valid()) seen += std::string(r.FieldBytes(4)) + ",";
     r.NextDetail(1);
     r.NextDetail(2);
   }
   EXPECT_EQ(seen, "BBB,p3,DDD,p2,p1,");
   EXPECT_EQ(r.ChainCount(2), 3);
   r.NextKey();
-  r.ReadMaster();
+  r.ReadMaster(r.masterRecord());
   EXPECT_EQ(r.FieldBytes(1), "BERT");
   r.FirstDetail(3);
-  EXPECT_EQ(r.channel(3).status, StatusChainEmpty);
+  EXPECT_EQ(r.detail(3).status, StatusChainEmpty);
 
   // Another program is kept out while it reads.
   Engine other(dos, common);
@@ -73,12 +73,11 @@ TEST_F(ReadOnlyTest, ChainLoopIsAnErrorNotAnEndlessListing) {
   dos.SetBytes("SHOP.DA1", da1);
   ReadOnlyEngine r(dos, common);
   r.Open();
-  r.masterRecord = 2;
-  r.ReadMaster();
+  r.ReadMaster(2);
   r.FirstDetail(1);
   EXPECT_THROW(
       {
-        for (int i = 0; i < 1000 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
+        for (int i = 0; i < 1000 && r.detail(1).valid(); ++i) r.NextDetail(1);
       },
       RunTimeError);
 }
@@ -112,20 +111,18 @@ TEST_F(ReadOnlyTest, DamageInAChainIsRaisedAtEachVariantsPlace) {
     try {
       Engine e(dos, common);
       e.OpenDatabase();
-      e.state.masterRecord = 2;
-      e.ReadMaster();
+      e.ReadMaster(2);
       e.SelectDetailFile(1);
-      for (int i = 0; i < 10 && e.state.status == StatusOk; ++i) e.NextDetail();
+      for (int i = 0; i < 10 && e.detail().valid(); ++i) e.NextDetail();
     } catch (const RunTimeError& error) {
       full = error;
     }
     try {
       ReadOnlyEngine r(dos, common);
       r.Open();
-      r.masterRecord = 2;
-      r.ReadMaster();
+      r.ReadMaster(2);
       r.FirstDetail(1);
-      for (int i = 0; i < 10 && r.channel(1).status == StatusOk; ++i) r.NextDetail(1);
+      for (int i = 0; i < 10 && r.detail(1).valid(); ++i) r.NextDetail(1);
     } catch (const RunTimeError& error) {
       readOnly = error;
     }

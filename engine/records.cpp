@@ -1,4 +1,4 @@
-#include "engine/records.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +59,7 @@ int CompareBytes(std::string_view a, std::string_view b) {
 
 Engine::Engine(Dos& dos, DatabaseRef db, EngineVariant variant)
     : dos_(dos), db_(db), variant_(variant) {
-  state.index.enabled = variant_ == EngineVariant::Full;
+  state_.index.enabled = variant_ == EngineVariant::Full;
 }
 
 Engine::~Engine() { ReleaseFiles(); }
@@ -109,14 +109,14 @@ OpenStatus Engine::OpenDatabase() {
       fieldOffset_[static_cast<size_t>(f)] = pos;
       pos += StorageWidth(def.fields[f]);
     }
-    state.masterBuffer.assign(static_cast<size_t>(def.masterRecordLength), '\0');
-    state.detailFile = 0;
-    state.masterDirty = false;
-    state.detailRecord = state.previousRecord = state.nextRecord = -1;
+    state_.masterBuffer.assign(static_cast<size_t>(def.masterRecordLength), '\0');
+    state_.detailFile = 0;
+    state_.masterDirty = false;
+    state_.detailRecord = state_.previousRecord = state_.nextRecord = -1;
     // The index's writes wait for the close: a program that stops before
     // its close update leaves the database marked modified, and recovery
     // builds the index again from the data files.
-    OpenIndex(state.index, dos_, db_.File(kIndexExtension), def.fields[1].width,
+    OpenIndex(state_.index, dos_, db_.File(kIndexExtension), def.fields[1].width,
               WriteBack::Deferred);
   } catch (...) {
     ReleaseFiles();
@@ -134,11 +134,11 @@ void Engine::CloseDatabase() {
   }
   closing_ = true;
   try {
-    if (!failed_ && !state.index.damaged) {
+    if (!failed_ && !state_.index.damaged) {
       FlushMaster();
       master_->Flush();
       CloseDetailFile();
-      CloseIndex(state.index);
+      CloseIndex(state_.index);
       CloseUpdate(dos_, db_);
     }
   } catch (...) {
@@ -157,34 +157,39 @@ void Engine::Damaged(int place, std::string_view extension, const std::string& d
 void Engine::ReleaseFiles() {
   master_.reset();
   chain_ = ChainReader();
-  ReleaseIndex(state.index);
+  ReleaseIndex(state_.index);
   lock_.reset();
-  state.detailFile = 0;
-  state.masterDirty = false;
+  state_.detailFile = 0;
+  state_.masterDirty = false;
   open_ = false;
   closing_ = false;
 }
 
 void Engine::CloseDetailFile() {
   chain_.Close();
-  state.detailFile = 0;
+  state_.detailFile = 0;
 }
 
 void Engine::ComputeDetailPositions(int k) {
   const DatabaseDefinition& def = db_.definition;
   const DetailFileDef& d = def.detail[static_cast<size_t>(k)];
-  state.firstOfFile = d.firstField;
-  state.lastOfFile = d.firstField + d.detailFieldCount - 1;
+  state_.firstOfFile = d.firstField;
+  state_.lastOfFile = d.firstField + d.detailFieldCount - 1;
   int pos = kDetailFieldsAt;
-  for (int f = state.firstOfFile; f <= state.lastOfFile; ++f) {
+  for (int f = state_.firstOfFile; f <= state_.lastOfFile; ++f) {
     fieldOffset_[static_cast<size_t>(f)] = pos;
     pos += StorageWidth(def.fields[static_cast<size_t>(f)]);
   }
 }
 
-void Engine::SelectDetailFile() {
-  const int k = state.requestedFile;
-  if (k == state.detailFile) return;
+void Engine::SelectDetailFile(int k) {
+  state_.requestedFile = k;
+  SelectRequestedFile();
+}
+
+void Engine::SelectRequestedFile() {
+  const int k = state_.requestedFile;
+  if (k == state_.detailFile) return;
   const DatabaseDefinition& def = db_.definition;
   if (k < 1 || k > def.detailFileCount) {
     Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file " + std::to_string(k));
@@ -207,15 +212,15 @@ void Engine::SelectDetailFile() {
               std::to_string(d.highestRecord) + " records");
   }
   chain_ = std::move(chain);
-  state.detailFile = k;
-  state.detailBuffer.assign(static_cast<size_t>(d.detailRecordLength), '\0');
+  state_.detailFile = k;
+  state_.detailBuffer.assign(static_cast<size_t>(d.detailRecordLength), '\0');
   ComputeDetailPositions(k);
   FirstDetail();
 }
 
-void Engine::ReadChainRecord(int16_t n) { chain_.ReadLive(n, state.detailBuffer); }
+void Engine::ReadChainRecord(int16_t n) { chain_.ReadLive(n, state_.detailBuffer); }
 
-void Engine::ReadFreeRecord(int16_t n) { chain_.ReadFree(n, state.detailBuffer); }
+void Engine::ReadFreeRecord(int16_t n) { chain_.ReadFree(n, state_.detailBuffer); }
 
 // Reads record n of the current detail file into a scratch buffer and
 // checks that it may be linked to: within the file and live.
@@ -235,8 +240,8 @@ std::vector<int16_t> Engine::ProbeChain(int k, bool backward) {
   } else {
     FirstDetail();
   }
-  while (state.status == StatusOk) {
-    records.push_back(state.detailRecord);
+  while (state_.status == StatusOk) {
+    records.push_back(state_.detailRecord);
     if (backward) {
       PreviousDetail();
     } else {
@@ -246,109 +251,119 @@ std::vector<int16_t> Engine::ProbeChain(int k, bool backward) {
   return records;
 }
 
-void Engine::WriteDetailRecord(int16_t n) { chain_.Write(n, state.detailBuffer); }
+void Engine::WriteDetailRecord(int16_t n) { chain_.Write(n, state_.detailBuffer); }
 
-void Engine::FirstDetail() {
+ChainCursor Engine::FirstDetail() {
   if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
-  state.status = StatusOk;
-  state.previousRecord = state.nextRecord = -1;
+  state_.status = StatusOk;
+  state_.previousRecord = state_.nextRecord = -1;
   chain_.StartWalk();
-  state.detailRecord = ChainHead(state.detailFile);
-  if (state.detailRecord < 1) {
-    state.status = StatusChainEmpty;
-    return;
+  state_.detailRecord = ChainHead(state_.detailFile);
+  if (state_.detailRecord < 1) {
+    state_.status = StatusChainEmpty;
+    return detail();
   }
-  ReadChainRecord(state.detailRecord);
-  state.nextRecord = DetailNext();
+  ReadChainRecord(state_.detailRecord);
+  state_.nextRecord = DetailNext();
+  return detail();
 }
 
-void Engine::LastDetail() {
+ChainCursor Engine::LastDetail() {
   if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
-  state.status = StatusOk;
-  state.previousRecord = state.nextRecord = -1;
+  state_.status = StatusOk;
+  state_.previousRecord = state_.nextRecord = -1;
   chain_.StartWalk();
-  state.detailRecord = ChainTail(state.detailFile);
-  if (state.detailRecord < 1) {
-    state.status = StatusChainEmpty;
-    return;
+  state_.detailRecord = ChainTail(state_.detailFile);
+  if (state_.detailRecord < 1) {
+    state_.status = StatusChainEmpty;
+    return detail();
   }
-  ReadChainRecord(state.detailRecord);
-  state.previousRecord = DetailPrevious();
+  ReadChainRecord(state_.detailRecord);
+  state_.previousRecord = DetailPrevious();
+  return detail();
 }
 
-void Engine::NextDetail() {
-  state.status = StatusOk;
-  if (state.nextRecord < 1) {
-    state.status = StatusNoMore;
-    return;
+ChainCursor Engine::NextDetail() {
+  state_.status = StatusOk;
+  if (state_.nextRecord < 1) {
+    state_.status = StatusNoMore;
+    return detail();
   }
   chain_.Step(1);
-  state.previousRecord = state.detailRecord;
-  state.detailRecord = state.nextRecord;
-  ReadChainRecord(state.detailRecord);
-  state.nextRecord = DetailNext();
+  state_.previousRecord = state_.detailRecord;
+  state_.detailRecord = state_.nextRecord;
+  ReadChainRecord(state_.detailRecord);
+  state_.nextRecord = DetailNext();
+  return detail();
 }
 
-void Engine::PreviousDetail() {
-  state.status = StatusOk;
-  if (state.previousRecord < 1) {
-    state.status = StatusNoMore;
-    return;
+ChainCursor Engine::PreviousDetail() {
+  state_.status = StatusOk;
+  if (state_.previousRecord < 1) {
+    state_.status = StatusNoMore;
+    return detail();
   }
   chain_.Step(-1);
-  state.nextRecord = state.detailRecord;
-  state.detailRecord = state.previousRecord;
-  ReadChainRecord(state.detailRecord);
-  state.previousRecord = DetailPrevious();
+  state_.nextRecord = state_.detailRecord;
+  state_.detailRecord = state_.previousRecord;
+  ReadChainRecord(state_.detailRecord);
+  state_.previousRecord = DetailPrevious();
+  return detail();
 }
 
 void Engine::ReadDetailAt(int16_t n) {
   if (!chain_.isOpen()) Raise(kBadFileNumber, kPlaceNoDetailFile, "no detail file open");
   chain_.StartWalk();
   ReadChainRecord(n);
-  state.status = StatusOk;
-  state.detailRecord = n;
-  state.previousRecord = DetailPrevious();
-  state.nextRecord = DetailNext();
+  state_.status = StatusOk;
+  state_.detailRecord = n;
+  state_.previousRecord = DetailPrevious();
+  state_.nextRecord = DetailNext();
 }
 
 // Sign of (value of the current record's first field - chainValue).
 int Engine::CompareChainValue(std::string_view field) const {
-  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state.firstOfFile)];
+  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state_.firstOfFile)];
   if (fd.type == 'C') {
     // The value in its storage form: a value typed shorter than the field
     // equals the stored one with its padding blanks.
-    const std::string value = PadText(state.chainValue, field.size());
+    const std::string value = PadText(state_.chainValue, field.size());
     return CompareKeys(field, value, static_cast<int>(field.size()));
   }
-  if (fd.type == 'D') return CompareBytes(field, state.chainValue);
+  if (fd.type == 'D') return CompareBytes(field, state_.chainValue);
   const double a = DecodeMbf(field);
-  const double b = DecodeMbf(Fill(state.chainValue, 8, '\0'));
+  const double b = DecodeMbf(Fill(state_.chainValue, 8, '\0'));
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
-void Engine::FindDetail() {
+ChainCursor Engine::FindDetail(std::string_view value) {
+  state_.chainValue = std::string(value);
+  return FindCurrentDetail();
+}
+
+ChainCursor Engine::FindCurrentDetail() {
   FirstDetail();
-  if (state.status == StatusChainEmpty) return;
+  if (state_.status == StatusChainEmpty) return detail();
   const char order =
-      db_.definition.detail[static_cast<size_t>(state.detailFile)].chainOrder;
+      db_.definition.detail[static_cast<size_t>(state_.detailFile)].chainOrder;
   for (;;) {
-    const int cmp = CompareChainValue(FieldBytes(state.firstOfFile));
+    const int cmp = CompareChainValue(FieldBytes(state_.firstOfFile));
     const bool stop = order == 'A' ? cmp >= 0 : order == 'D' ? cmp <= 0 : cmp == 0;
     if (stop) break;
     NextDetail();
-    if (state.status != StatusOk) break;
+    if (state_.status != StatusOk) break;
   }
-  if (state.status == StatusNoMore) return;
-  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state.firstOfFile)];
-  const std::string_view value = FieldBytes(state.firstOfFile);
+  if (state_.status == StatusNoMore) return detail();
+  const FieldDef& fd = db_.definition.fields[static_cast<size_t>(state_.firstOfFile)];
+  const std::string_view value = FieldBytes(state_.firstOfFile);
   bool equal;
   if (fd.type == 'C' || fd.type == 'D') {
     equal = CompareChainValue(value) == 0;
   } else {
-    equal = value == Fill(state.chainValue, 8, '\0');
+    equal = value == Fill(state_.chainValue, 8, '\0');
   }
-  state.status = equal ? StatusOk : StatusNotEqual;
+  state_.status = equal ? StatusOk : StatusNotEqual;
+  return detail();
 }
 
 void Engine::ReadMasterRecord(int16_t n) {
@@ -356,7 +371,7 @@ void Engine::ReadMasterRecord(int16_t n) {
   if (n < 1) {
     Raise(kBadRecordNumber, kPlaceMasterNumber, "master record " + std::to_string(n));
   }
-  master_->Read(n, state.masterBuffer);
+  master_->Read(n, state_.masterBuffer);
 }
 
 void Engine::WriteMasterRecord(int16_t n) {
@@ -364,38 +379,45 @@ void Engine::WriteMasterRecord(int16_t n) {
   if (n < 1) {
     Raise(kBadRecordNumber, kPlaceMasterNumber, "master record " + std::to_string(n));
   }
-  master_->Write(n, state.masterBuffer);
+  master_->Write(n, state_.masterBuffer);
 }
 
-void Engine::ReadMaster() {
+void Engine::ReadMaster(int16_t record) {
+  state_.masterRecord = record;
+  ReadCurrentMaster();
+}
+
+void Engine::ClearMaster() { state_.masterBuffer.assign(state_.masterBuffer.size(), '\0'); }
+
+void Engine::ReadCurrentMaster() {
   newRecord_ = 0;
   FlushMaster();
-  ReadMasterRecord(state.masterRecord);
-  state.masterDirty = false;
+  ReadMasterRecord(state_.masterRecord);
+  state_.masterDirty = false;
   if (chain_.isOpen()) FirstDetail();
 }
 
 void Engine::WriteMaster() {
-  Change([&] { WriteMasterRecord(state.masterRecord); });
+  Change([&] { WriteMasterRecord(state_.masterRecord); });
 }
 
 void Engine::MarkMasterDirty() {
-  state.masterDirty = true;
-  state.dirtyRecord = state.masterRecord;
+  state_.masterDirty = true;
+  state_.dirtyRecord = state_.masterRecord;
 }
 
 void Engine::FlushMaster() {
-  if (!state.masterDirty) return;
-  Change([&] { WriteMasterRecord(state.dirtyRecord); });
-  state.masterDirty = false;
+  if (!state_.masterDirty) return;
+  Change([&] { WriteMasterRecord(state_.dirtyRecord); });
+  state_.masterDirty = false;
 }
 
 void Engine::WriteDetail() {
-  if (state.detailRecord < 1 || !chain_.isOpen()) {
-    state.status = StatusNoCurrent;
+  if (state_.detailRecord < 1 || !chain_.isOpen()) {
+    state_.status = StatusNoCurrent;
     return;
   }
-  Change([&] { WriteDetailRecord(state.detailRecord); });
+  Change([&] { WriteDetailRecord(state_.detailRecord); });
 }
 
 std::string_view Engine::FieldBytes(int f) const {
@@ -406,22 +428,22 @@ std::string_view Engine::FieldBytes(int f) const {
   const auto at = static_cast<size_t>(FieldOffset(f));
   const auto width = static_cast<size_t>(StorageWidth(fd));
   if (fd.fileNumber == 0 && f <= db_.definition.masterFieldCount) {
-    if (at + width > state.masterBuffer.size()) {
+    if (at + width > state_.masterBuffer.size()) {
       Raise(kBadFileNumber, kPlaceFieldNumber, "the database is not open");
     }
-    return std::string_view(state.masterBuffer).substr(at, width);
+    return std::string_view(state_.masterBuffer).substr(at, width);
   }
-  if (fd.fileNumber != state.detailFile || state.detailFile == 0) {
+  if (fd.fileNumber != state_.detailFile || state_.detailFile == 0) {
     Raise(kBadFileNumber, kPlaceFieldNumber,
           "field " + std::to_string(f) + " is not in the master or the current detail file");
   }
-  return std::string_view(state.detailBuffer).substr(at, width);
+  return std::string_view(state_.detailBuffer).substr(at, width);
 }
 
 void Engine::SetFieldBytes(int f, std::string_view value) {
   const std::string_view current = FieldBytes(f);  // checks the field and its place
   const FieldDef& fd = db_.definition.fields[static_cast<size_t>(f)];
-  std::string& buffer = fd.fileNumber == 0 ? state.masterBuffer : state.detailBuffer;
+  std::string& buffer = fd.fileNumber == 0 ? state_.masterBuffer : state_.detailBuffer;
   // The value cut or blank-padded to the field's width, in place.
   char* const field = buffer.data() + (current.data() - buffer.data());
   const size_t n = std::min(value.size(), current.size());
@@ -438,41 +460,47 @@ bool Engine::SetFieldNumber(int f, double value) {
   return true;
 }
 
-ChainEnds Engine::Chain(int k) const { return GetChainEnds(state.masterBuffer, k); }
+ChainEnds Engine::Chain(int k) const { return GetChainEnds(state_.masterBuffer, k); }
 int16_t Engine::ChainHead(int k) const { return Chain(k).head; }
 int16_t Engine::ChainTail(int k) const { return Chain(k).tail; }
 int16_t Engine::ChainCount(int k) const { return Chain(k).count; }
 
 void Engine::SetChainHead(int k, int16_t v) {
-  PutInt16(state.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainHead), v);
+  PutInt16(state_.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainHead), v);
 }
 void Engine::SetChainTail(int k, int16_t v) {
-  PutInt16(state.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainTail), v);
+  PutInt16(state_.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainTail), v);
 }
 void Engine::SetChainCount(int k, int16_t v) {
-  PutInt16(state.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainCount), v);
+  PutInt16(state_.masterBuffer, static_cast<size_t>(ChainSlotAt(k) + kChainCount), v);
 }
 
-int16_t Engine::DetailPrevious() const { return GetDetailLinks(state.detailBuffer).previous; }
-int16_t Engine::DetailNext() const { return GetDetailLinks(state.detailBuffer).next; }
-int16_t Engine::DetailOwner() const { return GetDetailOwner(state.detailBuffer); }
-void Engine::SetDetailPrevious(int16_t v) { PutInt16(state.detailBuffer, kPreviousAt, v); }
-void Engine::SetDetailNext(int16_t v) { PutInt16(state.detailBuffer, kNextAt, v); }
-void Engine::SetDetailOwner(int16_t v) { PutInt16(state.detailBuffer, kOwnerAt, v); }
+int16_t Engine::DetailPrevious() const { return GetDetailLinks(state_.detailBuffer).previous; }
+int16_t Engine::DetailNext() const { return GetDetailLinks(state_.detailBuffer).next; }
+int16_t Engine::DetailOwner() const { return GetDetailOwner(state_.detailBuffer); }
+void Engine::SetDetailPrevious(int16_t v) { PutInt16(state_.detailBuffer, kPreviousAt, v); }
+void Engine::SetDetailNext(int16_t v) { PutInt16(state_.detailBuffer, kNextAt, v); }
+void Engine::SetDetailOwner(int16_t v) { PutInt16(state_.detailBuffer, kOwnerAt, v); }
 
-void Engine::FindByKey() {
+KeyPosition Engine::FindByKey(std::string_view key, bool wildcard) {
+  IndexCursor& c = state_.index;
+  c.searchKey = std::string(key);
+  c.wildcardAllowed = wildcard;
   FlushMaster();
-  vko::FindByKey(state.index, db_.definition.fields[1].width, state.masterRecord);
+  vko::FindByKey(c, db_.definition.fields[1].width, state_.masterRecord);
+  return keyPosition();
 }
 
-void Engine::FirstKey() {
+KeyPosition Engine::FirstKey() {
   FlushMaster();
-  vko::FirstKey(state.index, db_.definition.masterCount, state.masterRecord);
+  vko::FirstKey(state_.index, db_.definition.masterCount, state_.masterRecord);
+  return keyPosition();
 }
 
-void Engine::NextKey() {
+KeyPosition Engine::NextKey() {
   FlushMaster();
-  vko::NextKey(state.index, state.masterRecord);
+  vko::NextKey(state_.index, state_.masterRecord);
+  return keyPosition();
 }
 
 }  // namespace vko

@@ -1,4 +1,4 @@
-#include "engine/records.h"
+#include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,7 @@ class RecordsTest : public ::testing::Test {
     for (double v : {300.0, -5.0, 2.0}) Link(e, 1, 3, Number(v));
     for (int d : {3, 20, 11}) Link(e, 1, 4, Date(2026, 5, d));
     AddEntry(e, "BERT");  // no detail records
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
   }
 
   std::string First(int k) {
@@ -64,24 +63,24 @@ TEST_F(RecordsTest, NextAtTheTailKeepsTheTailAndPreviousStillWorks) {
   e.SelectDetailFile(1);
   e.LastDetail();
   ASSERT_EQ(First(1), "FFF");
-  const int tail = e.state.detailRecord;
+  const int tail = e.detail().record;
   e.NextDetail();
-  EXPECT_EQ(e.state.status, StatusNoMore);
-  EXPECT_EQ(e.state.detailRecord, tail);
+  EXPECT_EQ(e.detail().status, StatusNoMore);
+  EXPECT_EQ(e.detail().record, tail);
   EXPECT_EQ(First(1), "FFF");
   e.PreviousDetail();
-  EXPECT_EQ(e.state.status, StatusOk);
+  EXPECT_EQ(e.detail().status, StatusOk);
   EXPECT_EQ(First(1), "DDD");
   e.PreviousDetail();
   e.PreviousDetail();
-  EXPECT_EQ(e.state.status, StatusNoMore);
+  EXPECT_EQ(e.detail().status, StatusNoMore);
   EXPECT_EQ(First(1), "BBB");
 }
 
 TEST_F(RecordsTest, ReadingADetailByNumberWalksOnFromItAndRefusesAFreedOne) {
   e.SelectDetailFile(1);
   e.NextDetail();
-  const int16_t middle = e.state.detailRecord;  // DDD
+  const int16_t middle = e.detail().record;  // DDD
   e.FirstDetail();
   e.ReadDetailAt(middle);
   EXPECT_EQ(First(1), "DDD");
@@ -91,7 +90,7 @@ TEST_F(RecordsTest, ReadingADetailByNumberWalksOnFromItAndRefusesAFreedOne) {
   e.PreviousDetail();
   EXPECT_EQ(First(1), "BBB");
   e.PreviousDetail();
-  EXPECT_EQ(e.state.status, StatusNoMore);
+  EXPECT_EQ(e.detail().status, StatusNoMore);
   e.ReadDetailAt(middle);
   e.DeleteDetail();
   try {
@@ -130,17 +129,14 @@ TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
   };
   for (const Case& c : cases) {
     e.SelectDetailFile(c.file);
-    e.state.chainValue = c.value;
-    e.FindDetail();
-    EXPECT_EQ(e.state.status, c.status) << c.file << " " << c.value;
+    e.FindDetail(c.value);
+    EXPECT_EQ(e.detail().status, c.status) << c.file << " " << c.value;
     EXPECT_EQ(First(c.file), c.landsOn) << c.file << " " << c.value;
   }
-  e.state.masterRecord = 2;
-  e.ReadMaster();
-  e.state.chainValue = "BBB";
+  e.ReadMaster(2);
   e.SelectDetailFile(1);
-  e.FindDetail();
-  EXPECT_EQ(e.state.status, StatusChainEmpty);
+  e.FindDetail("BBB");
+  EXPECT_EQ(e.detail().status, StatusChainEmpty);
 
   // A character value as typed, shorter than the field, is compared in its
   // storage form (padded with blanks), in sorted and in entry order.
@@ -148,22 +144,18 @@ TEST_F(RecordsTest, FindDetailByChainOrderAndFieldType) {
   Link(e, 2, 2, "q");
   for (const auto& [file, value] : {std::pair{1, "c"}, std::pair{2, "q"}}) {
     e.SelectDetailFile(file);
-    e.state.chainValue = value;
-    e.FindDetail();
-    EXPECT_EQ(e.state.status, StatusOk) << file << " " << value;
+    e.FindDetail(value);
+    EXPECT_EQ(e.detail().status, StatusOk) << file << " " << value;
   }
 }
 
 TEST_F(RecordsTest, ReadingPastTheLastMasterGivesAVacatedSlotOrZeros) {
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
+  e.FindByKey("ANNA");
   e.DeleteMaster();  // BERT moves into record 1
-  e.state.masterRecord = 2;
-  e.ReadMaster();
-  EXPECT_EQ(e.state.masterBuffer[0], 'D');
-  e.state.masterRecord = 9;
-  e.ReadMaster();
-  EXPECT_EQ(e.state.masterBuffer, std::string(e.state.masterBuffer.size(), '\0'));
+  e.ReadMaster(2);
+  EXPECT_EQ(e.masterBytes()[0], 'D');
+  e.ReadMaster(9);
+  EXPECT_EQ(e.masterBytes(), std::string(e.masterBytes().size(), '\0'));
 }
 
 TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
@@ -185,33 +177,31 @@ TEST(RecordsMisuse, CallsBeforeOpeningAreErrorsNotCrashes) {
   FaultDos dos;
   DatabaseValues common = MakeShop(dos);
   Engine e(dos, common);
-  e.state.masterRecord = 1;
-  EXPECT_THROW(e.ReadMaster(), RunTimeError);
+  EXPECT_THROW(e.ReadMaster(1), RunTimeError);
   EXPECT_THROW(e.WriteMaster(), RunTimeError);
   EXPECT_THROW(e.FieldBytes(1), RunTimeError);
   EXPECT_THROW(e.FirstDetail(), RunTimeError);
-  for (auto change : {&Engine::AddMaster, &Engine::DeleteMaster, &Engine::PrepareDetail,
-                      &Engine::LinkDetail, &Engine::DeleteDetail}) {
-    EXPECT_THROW((e.*change)(), RunTimeError);
-  }
+  EXPECT_THROW(e.AddMaster(), RunTimeError);
+  EXPECT_THROW(e.DeleteMaster(), RunTimeError);
+  EXPECT_THROW(e.PrepareDetail(""), RunTimeError);
+  EXPECT_THROW(e.LinkDetail(), RunTimeError);
+  EXPECT_THROW(e.DeleteDetail(), RunTimeError);
   e.CloseDatabase();
   EXPECT_TRUE(dos.writes.empty());
 
   // Searches before the open and after the close, as an exit path may run
   // them; NextKey before any search finds nothing.
-  e.index().searchKey = "ANNA";
-  EXPECT_THROW(e.FindByKey(), RunTimeError);
+  EXPECT_THROW(e.FindByKey("ANNA"), RunTimeError);
   ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
   e.NextKey();
-  EXPECT_TRUE(e.index().atEnd);
+  EXPECT_TRUE(e.keyPosition().atEnd);
   AddEntry(e, "ANNA");
   e.CloseDatabase();
-  for (auto search : {&Engine::FindByKey, &Engine::FirstKey, &Engine::NextKey}) {
-    EXPECT_THROW((e.*search)(), RunTimeError);
-  }
+  EXPECT_THROW(e.FindByKey("ANNA"), RunTimeError);
+  EXPECT_THROW(e.FirstKey(), RunTimeError);
+  EXPECT_THROW(e.NextKey(), RunTimeError);
   ReadOnlyEngine reader(dos, common);
-  reader.masterRecord = 1;
-  EXPECT_THROW(reader.ReadMaster(), RunTimeError);
+  EXPECT_THROW(reader.ReadMaster(1), RunTimeError);
   EXPECT_THROW(reader.FirstKey(), RunTimeError);
   EXPECT_THROW(reader.FirstDetail(1), RunTimeError);
 }
@@ -229,12 +219,10 @@ TEST(RecordsVariant, EngineWithoutTheIndexNeverTouchesIt) {
   dos.writes.clear();
   Engine e(dos, common, EngineVariant::NoIndex);
   ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
-  e.state.masterRecord = 1;
-  e.ReadMaster();
+  e.ReadMaster(1);
   e.SetFieldBytes(2, Number(12.5));
   e.WriteMaster();
-  e.index().searchKey = "ANNA";
-  e.FindByKey();
+  e.FindByKey("ANNA");
   e.NextKey();
   e.CloseDatabase();
   EXPECT_EQ(dos.Bytes("SHOP.INX"), "not an index");
@@ -255,25 +243,21 @@ class DamagedDataTest : public ::testing::Test {
     Link(e, 1, 1, "CCC");
     AddEntry(e, "BERT");
     Link(e, 2, 1, "ZZZ");  // record 6
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
     e.SelectDetailFile(1);
-    e.state.chainValue = "CCC";
-    e.FindDetail();
+    e.FindDetail("CCC");
     e.DeleteDetail();  // record 5 goes onto the free list
     e.CloseDatabase();
   }
 
   // Reads the chain of ANNA both ways, then links a record to it.
   static void WalkAndLink(Engine& e) {
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
     e.SelectDetailFile(1);
-    for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.NextDetail();
+    for (int i = 0; i < 100 && e.detail().valid(); ++i) e.NextDetail();
     e.LastDetail();
-    for (int i = 0; i < 100 && e.state.status == StatusOk; ++i) e.PreviousDetail();
-    e.state.chainValue = "EEE";
-    e.PrepareDetail();
+    for (int i = 0; i < 100 && e.detail().valid(); ++i) e.PreviousDetail();
+    e.PrepareDetail("EEE");
     e.SetFieldBytes(3, "EEE");
     e.LinkDetail();
   }
@@ -348,19 +332,16 @@ TEST_F(DamagedDataTest, ChangesMeetingDamageWriteNothing) {
   const int head = GetInt16(dos.Bytes("SHOP.DA0"), 1);
   const int tail = GetInt16(dos.Bytes("SHOP.DA0"), 3);
   auto deleteAnna = [](Engine& e) {
-    e.index().searchKey = "ANNA";
-    e.FindByKey();
+    e.FindByKey("ANNA");
     e.DeleteMaster();
   };
   auto deleteHead = [](Engine& e) {
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
     e.SelectDetailFile(1);
     e.DeleteDetail();
   };
   auto deleteTail = [](Engine& e) {
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
     e.SelectDetailFile(1);
     e.LastDetail();
     e.DeleteDetail();
@@ -400,8 +381,7 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
     bool failed = false;
     try {
       Link(e, 1, 1, "CCC");
-      e.index().searchKey = "ANNA";
-      e.FindByKey();
+      e.FindByKey("ANNA");
       e.DeleteMaster();
       e.CloseDatabase();
     } catch (const RunTimeError& error) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "values/database_definition.h"
+#include "values/screen_limits.h"
 
 namespace vko {
 
@@ -38,15 +39,6 @@ struct CommonBlock {
   std::string programDrive = "A:";
   std::string menuState;
 };
-
-// The sizes a common block may give: the screen of every kernel, and the
-// printed page of any configuration.
-inline constexpr int kMinScreenRows = 24;
-inline constexpr int kMaxScreenRows = 52;
-inline constexpr int kMinScreenColumns = 80;
-inline constexpr int kMaxScreenColumns = 255;
-inline constexpr int kMaxPrintWidth = 255;
-inline constexpr int kMaxPageLength = 255;
 
 // Serialization for the session file. Deserialize returns false (and leaves
 // `out` unspecified) when the bytes are not a common block of this version,

@@ -1,7 +1,7 @@
 #include "frame/definition_listing.h"
 
 #include "frame/date_entry.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace vko {
 namespace {

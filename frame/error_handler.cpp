@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "values/format_number.h"
 
 namespace vko {

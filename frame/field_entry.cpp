@@ -2,7 +2,7 @@
 
 #include "frame/common_block.h"
 #include "frame/field_rules.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "platform/kernel.h"
 
 namespace vko {

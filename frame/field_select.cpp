@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "frame/common_block.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/kernel.h"
 #include "values/format_number.h"

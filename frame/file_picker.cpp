@@ -2,7 +2,7 @@
 #include "frame/file_picker.h"
 
 #include "frame/common_block.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/dos_name.h"
 #include "platform/kernel.h"

@@ -1,6 +1,6 @@
 #include "frame/module_frame.h"
 
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "platform/keys.h"
 
 namespace vko {

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/messages.h"
+#include "platform/message_file.h"
 #include "frame/module_context.h"
 #include "frame/prompter.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace vko {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_fixture.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace vko {
 namespace {

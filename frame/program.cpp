@@ -111,11 +111,19 @@ int RunProgram(const ModuleSpec& spec,
   // The session handed down by the program before, or a new run's.
   std::string path = HandedDownSessionPath();
   std::optional<SessionData> session;
-  if (!path.empty()) session = LoadSession(path);
+  std::string refused;  // why the session handed down is not taken up
+  if (!path.empty()) {
+    Result<SessionData> loaded = LoadSession(path);
+    if (loaded)
+      session = std::move(loaded).value();
+    else
+      refused = loaded.problem();
+  }
   CommonBlock common;
   const bool handedDown = session && DeserializeCommonBlock(session->commonBlock, common);
   if (!handedDown) {
     if (!spec.startsRun) {
+      if (!refused.empty()) std::cerr << name << ": " << refused << ".\n";
       std::cerr << name << ": this program is started from the menu program; run vko.\n";
       return kStatusNoSession;
     }

@@ -10,15 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/message_file.h"
+
 namespace vko {
 
 class Kernel;
 struct CommonBlock;
-
-struct MessageParts {
-  std::string first;   // with one trailing blank when the message exists
-  std::string second;
-};
 
 class Prompter {
  public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/common_block.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/script_kernel.h"
 

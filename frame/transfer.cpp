@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "values/value_codec.h"
 
 namespace vko {

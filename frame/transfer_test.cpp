@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_fixture.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "platform/run_time_error.h"
 #include "values/value_codec.h"
 

@@ -11,11 +11,12 @@
 #include "engine/repair/check_database.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
-#include "modules/copy/copy_job.h"
+#include "jobs/import/copy_job.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 
 using namespace vko;
+using namespace vko::importing;
 
 namespace {
 

@@ -6,11 +6,12 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
-#include "modules/copy/copy_spec.h"
+#include "jobs/import/copy_spec.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 
 using namespace vko;
+using namespace vko::importing;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;

@@ -33,8 +33,7 @@ void ReadEntries(MemoryDos& dos, DatabaseValues& db, const Extract& x) {
     };
     for (const ExtractEntry& entry : x.entries) {
       fuzz::Require(entry.master >= 1 && entry.master <= def.masterCount);
-      e.masterRecord = entry.master;
-      e.ReadMaster();
+      e.ReadMaster(entry.master);
       if (k == 0) key();
       if (entry.detail == -1) continue;
       fuzz::Require(k >= 1 && entry.detail >= 1 &&

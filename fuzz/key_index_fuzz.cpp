@@ -8,7 +8,7 @@
 
 #include "engine/definition.h"
 #include "engine/key_index.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
 #include "platform/memory_dos.h"
@@ -30,16 +30,20 @@ const std::vector<std::string>& SearchKeys() {
   return keys;
 }
 
-// A walk returns each live key once; a sound tree of lastNode nodes holds
-// at most 16 keys a node (the walk limit of key_index.h bounds the visits).
-int64_t KeyLimit(const IndexCursor& c) { return 16 * (18 * int64_t{c.lastNode} + 64); }
+// A walk returns each live key once; a sound tree of n nodes holds at most
+// 16 keys a node (the walk limit of key_index.h bounds the visits).
+int64_t KeyLimit(int64_t nodes) { return 16 * (18 * nodes + 64); }
+int64_t KeyLimit(const IndexCursor& c) { return KeyLimit(int64_t{c.lastNode}); }
 
-void WalkEngine(Engine& e) {
+// The engine walks no node beyond the end of its index file of `bytes`.
+void WalkEngine(Engine& e, size_t bytes) {
+  const int64_t nodes =
+      static_cast<int64_t>(bytes) / IndexRecordLength(e.definition().fields[1].width) + 1;
   e.FirstKey();
-  for (int64_t steps = 0; !e.index().atEnd; ++steps) {
-    if (steps > KeyLimit(e.index())) std::abort();
+  for (int64_t steps = 0; !e.keyPosition().atEnd; ++steps) {
+    if (steps > KeyLimit(nodes)) std::abort();
     try {
-      e.ReadMaster();
+      e.ReadMaster(e.masterRecord());
     } catch (const RunTimeError&) {
     }
     e.NextKey();
@@ -77,12 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Engine e(dos, db);
     try {
       if (e.OpenDatabase() == OpenStatus::Opened) {
-        WalkEngine(e);
+        WalkEngine(e, size);
         for (const std::string& key : SearchKeys()) {
-          e.index().searchKey = key;
-          e.index().wildcardAllowed = true;
-          e.FindByKey();
-          if (!e.index().atEnd) e.NextKey();
+          if (!e.FindByKey(key, true).atEnd) e.NextKey();
         }
         e.CloseDatabase();
       }

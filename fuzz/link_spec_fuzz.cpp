@@ -10,9 +10,9 @@
 #include "engine/definition.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
-#include "modules/link/export_format.h"
-#include "modules/link/export_job.h"
-#include "modules/link/link_spec.h"
+#include "jobs/export/export_format.h"
+#include "jobs/export/export_job.h"
+#include "jobs/export/link_spec.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 
@@ -25,35 +25,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& [extension, bytes] : fuzz::SampleFiles()) dos.SetFile(fuzz::SampleFile(extension), bytes);
   const DatabaseDefinition& def = db.definition;
   try {
-    const Result<link::LinkSpec> read =
-        link::ParseLinkSpecText(fuzz::InputView(data, size), "B:T.LNK", def);
+    const Result<exporting::LinkSpec> read =
+        exporting::ParseLinkSpecText(fuzz::InputView(data, size), "B:T.LNK", def);
     if (!read) return 0;
-    const link::LinkSpec& spec = read.value();
-    fuzz::Require(spec.format >= 1 && spec.format <= link::kFormatCount);
+    const exporting::LinkSpec& spec = read.value();
+    fuzz::Require(spec.format >= 1 && spec.format <= exporting::kFormatCount);
     fuzz::Require(spec.detailFile >= 0 && spec.detailFile <= def.detailFileCount);
-    fuzz::Require(!spec.columns.empty() && spec.columns.size() <= link::kMaxLinkColumns + 1);
-    for (const link::LinkColumn& c : spec.columns) {
+    fuzz::Require(!spec.columns.empty() && spec.columns.size() <= exporting::kMaxLinkColumns + 1);
+    for (const exporting::LinkColumn& c : spec.columns) {
       fuzz::Require(c.code <= def.fieldCount);
       if (c.code > 0) {
         const int file = def.fields[static_cast<size_t>(c.code)].fileNumber;
         fuzz::Require(file == 0 || file == spec.detailFile);
       }
-      if (c.code == link::kLookupColumn) fuzz::Require(c.lookupField >= 1 && !c.lookupTable.empty());
+      if (c.code == exporting::kLookupColumn) fuzz::Require(c.lookupField >= 1 && !c.lookupTable.empty());
     }
-    const Result<link::LinkSpec> again =
-        link::ParseLinkSpecText(link::EncodeLinkSpec(spec), "B:T.LNK", def);
-    fuzz::Require(again && link::EncodeLinkSpec(again.value()) == link::EncodeLinkSpec(spec));
+    const Result<exporting::LinkSpec> again =
+        exporting::ParseLinkSpecText(exporting::EncodeLinkSpec(spec), "B:T.LNK", def);
+    fuzz::Require(again && exporting::EncodeLinkSpec(again.value()) == exporting::EncodeLinkSpec(spec));
 
-    for (const link::RecordSource source :
-         {link::RecordSource::kKeyOrder, link::RecordSource::kFileOrder}) {
-      link::ExportChoices choices;
+    for (const exporting::RecordSource source :
+         {exporting::RecordSource::kKeyOrder, exporting::RecordSource::kFileOrder}) {
+      exporting::ExportChoices choices;
       choices.link = spec;
       choices.source = source;
       choices.output = "B:OUT.MRG";
       choices.dates.format = 5;
       choices.dates.today = db.todayDate;
-      const Result<link::ExportCounts> counts = link::RunExport(dos, db, choices);
-      if (counts) fuzz::Require(counts.value().rows <= link::FormatOf(spec.format).rowLimit);
+      const Result<exporting::ExportCounts> counts = exporting::RunExport(dos, db, choices);
+      if (counts) fuzz::Require(counts.value().rows <= exporting::FormatOf(spec.format).rowLimit);
     }
   } catch (const RunTimeError&) {
   }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_files.h"
-#include "modules/link/lookup_table.h"
+#include "jobs/export/lookup_table.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "values/dates.h"
@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;
   dos.SetFile("B:T.TBL", std::string(fuzz::InputView(data, size)));
   try {
-    const Result<link::TableShape> shape = link::ReadTableShape(dos, "B:T.TBL");
+    const Result<exporting::TableShape> shape = exporting::ReadTableShape(dos, "B:T.TBL");
     if (!shape) return 0;
-    const link::TableShape& s = shape.value();
+    const exporting::TableShape& s = shape.value();
     fuzz::Require(s.recordLength > 0 && s.rows >= 0);
     fuzz::Require(int64_t{s.rows + 1} * s.recordLength <= static_cast<int64_t>(size));
     int total = 0;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     DateStyle dates;
     dates.format = 5;
-    link::LookupTables tables(dos, dates);
+    exporting::LookupTables tables(dos, dates);
     const std::string number = *EncodeMbf(20);
     const struct {
       std::string stored;

@@ -15,7 +15,7 @@
 #include "engine/definition.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/structure_swap.h"
 #include "frame/common_block.h"
 #include "fuzz/database_input.h"
@@ -75,12 +75,11 @@ void WriteDatabases() {
   {
     Engine e(dos, db);
     e.OpenDatabase();
-    e.state.masterRecord = 3;
-    e.ReadMaster();
+    e.ReadMaster(3);
     e.SelectDetailFile(1);
-    e.state.chainValue = PackDate(124, 6, 1);
-    e.PrepareDetail();
-    e.SetFieldBytes(e.definition().detail[1].firstField, e.state.chainValue);
+    const std::string date = PackDate(124, 6, 1);
+    e.PrepareDetail(date);
+    e.SetFieldBytes(e.definition().detail[1].firstField, date);
     dos.FailWritesAfter(2, kDiskFull);
     try {
       e.LinkDetail();
@@ -193,17 +192,17 @@ void WriteMessages(const std::string& messageFile) {
 
 void WriteMasks() {
   using namespace vko::browse;
-  Mask mask = testing::SampleMask();
-  Write("mask", "two-pages", testing::MaskText(mask));
+  Mask mask = browse::testing::SampleMask();
+  Write("mask", "two-pages", browse::testing::MaskText(mask));
   mask.password = ScramblePassword("SECRET  ");
   mask.windows[1].lastRow = 7;
-  Write("mask", "password-one-slot", testing::MaskText(mask));
+  Write("mask", "password-one-slot", browse::testing::MaskText(mask));
   Mask small;
   small.databaseName = "SHOP";
   small.lines.assign(46, std::string());
   small.lines[0] = "Key:";
-  testing::Place(small, 1, 1, 5, "C", 1);
-  Write("mask", "one-field", testing::MaskText(small));
+  browse::testing::Place(small, 1, 1, 5, "C", 1);
+  Write("mask", "one-field", browse::testing::MaskText(small));
 }
 
 }  // namespace

@@ -19,18 +19,18 @@ using namespace vko;
 using namespace vko::browse;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const DatabaseDefinition def = testing::SampleDefinition();
-  auto in = testing::ReaderOf(std::string(fuzz::InputView(data, size)));
-  MaskHead head;
+  const DatabaseDefinition def = browse::testing::SampleDefinition();
+  auto in = browse::testing::ReaderOf(std::string(fuzz::InputView(data, size)));
   Mask mask;
   try {
-    if (ReadMaskHead(*in, 25, 80, "SHOP", head).kind != MaskRefusal::kNone) return 0;
-    if (ReadMaskBody(*in, head, def, mask).kind != MaskRefusal::kNone) return 0;
+    const Result<MaskHead> head = ReadMaskHead(*in, 25, 80, "SHOP");
+    if (!head || head.value().fit != MaskHead::kFits) return 0;
+    if (!ReadMaskBody(*in, head.value(), def, mask)) return 0;
   } catch (const RunTimeError&) {
     return 0;
   }
   ProtectOrderFields(mask, def, 1);
-  testing::FakeRecords records;
+  browse::testing::FakeRecords records;
   const std::string zero = *EncodeMbf(0);
   records.master = {{1, "K1      "}, {2, std::string(12, 'n')}, {3, zero}, {4, EmptyDate()}};
   for (int i = 0; i < 3; ++i) {

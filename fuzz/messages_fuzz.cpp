@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "frame/messages.h"
+#include "platform/message_file.h"
 #include "fuzz/fuzz_files.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"

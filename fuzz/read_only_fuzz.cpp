@@ -14,8 +14,8 @@ using namespace vko;
 
 namespace {
 
-void WalkMaster(ReadOnlyEngine& e, const DatabaseDefinition& def) {
-  e.ReadMaster();
+void WalkMaster(ReadOnlyEngine& e, const DatabaseDefinition& def, int16_t record) {
+  e.ReadMaster(record);
   for (int f = 1; f <= def.masterFieldCount; ++f) (void)e.FieldBytes(f);
   for (int k = 1; k <= def.detailFileCount; ++k) {
     (void)e.ChainCount(k);
@@ -25,7 +25,7 @@ void WalkMaster(ReadOnlyEngine& e, const DatabaseDefinition& def) {
   for (int step = 0;; ++step) {
     bool moved = false;
     for (int k = 1; k <= def.detailFileCount; ++k) {
-      if (e.channel(k).status != StatusOk) continue;
+      if (!e.detail(k).valid()) continue;
       const DetailFileDef& d = def.detail[k];
       for (int f = d.firstField; f < d.firstField + d.detailFieldCount; ++f) (void)e.FieldBytes(f);
       e.NextDetail(k);
@@ -46,16 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (e.Open() != OpenStatus::Opened) return 0;
     for (int r = 1; r <= def.masterCount; ++r) {
-      e.masterRecord = static_cast<int16_t>(r);
       try {
-        WalkMaster(e, def);
+        WalkMaster(e, def, static_cast<int16_t>(r));
       } catch (const RunTimeError&) {
       }
     }
     e.FirstKey();
-    for (int n = 0; n < 2 * fuzz::kSampleEntries && !e.index.atEnd; ++n) {
+    for (int n = 0; n < 2 * fuzz::kSampleEntries && !e.keyPosition().atEnd; ++n) {
       try {
-        WalkMaster(e, def);
+        WalkMaster(e, def, e.masterRecord());
       } catch (const RunTimeError&) {
       }
       e.NextKey();

@@ -5,7 +5,7 @@
 // ways and searched for a value; then the master records the index leads to.
 #include <cstdlib>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
 #include "platform/memory_dos.h"
@@ -33,29 +33,28 @@ void WalkChain(Engine& e, int k) {
   e.SelectDetailFile(k);
   e.FirstDetail();
   std::string value;
-  if (e.state.status == StatusOk) value = std::string(e.FieldBytes(d.firstField));
+  if (e.detail().valid()) value = std::string(e.FieldBytes(d.firstField));
   int steps = 0;
-  while (e.state.status == StatusOk) {
+  while (e.detail().valid()) {
     ReadFields(e, d.firstField, last);
     e.NextDetail();
     if (++steps > d.highestRecord + 1) std::abort();
   }
   e.LastDetail();
   steps = 0;
-  while (e.state.status == StatusOk) {
+  while (e.detail().valid()) {
     e.PreviousDetail();
     if (++steps > d.highestRecord + 1) std::abort();
   }
   // The head's value, and one that sorts after every value.
   for (const std::string& v : {value, std::string(8, '\x7f')}) {
-    e.state.chainValue = v;
-    e.FindDetail();
+    e.FindDetail(v);
   }
 }
 
-void WalkMaster(Engine& e) {
+void WalkMaster(Engine& e, int16_t record) {
   const DatabaseDefinition& def = e.definition();
-  e.ReadMaster();
+  e.ReadMaster(record);
   ReadFields(e, 1, def.masterFieldCount);
   for (int k = 1; k <= def.detailFileCount; ++k) {
     try {
@@ -74,16 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (e.OpenDatabase() != OpenStatus::Opened) return 0;
     for (int r = 1; r <= db.definition.masterCount; ++r) {
-      e.state.masterRecord = static_cast<int16_t>(r);
       try {
-        WalkMaster(e);
+        WalkMaster(e, static_cast<int16_t>(r));
       } catch (const RunTimeError&) {
       }
     }
     e.FirstKey();
-    for (int n = 0; n < 2 * fuzz::kSampleEntries && !e.index().atEnd; ++n) {
+    for (int n = 0; n < 2 * fuzz::kSampleEntries && !e.keyPosition().atEnd; ++n) {
       try {
-        WalkMaster(e);
+        WalkMaster(e, e.masterRecord());
       } catch (const RunTimeError&) {
       }
       e.NextKey();

@@ -5,7 +5,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "fuzz/fuzz_files.h"
 #include "values/dates.h"
 #include "values/mbf.h"
@@ -40,9 +40,8 @@ void AddEntry(Engine& e, int i) {
   // Keys in a scrambled order: 7 is prime to kSampleEntries.
   const int n = (i * 7) % kSampleEntries + 1;
   const std::string key = "K" + std::to_string(1000 + n * 10);
-  e.index().searchKey = key;
-  e.FindByKey();
-  e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+  e.FindByKey(key);
+  e.ClearMaster();
   e.SetFieldBytes(1, key);
   e.SetFieldBytes(2, "Customer " + std::to_string(n));
   e.SetFieldBytes(3, Number(n * 12.5 - 40));
@@ -52,8 +51,7 @@ void AddEntry(Engine& e, int i) {
 
 void AddDetail(Engine& e, int k, const std::vector<std::string>& values) {
   e.SelectDetailFile(k);
-  e.state.chainValue = values[0];
-  e.PrepareDetail();
+  e.PrepareDetail(values[0]);
   const int first = e.definition().detail[k].firstField;
   for (size_t v = 0; v < values.size(); ++v) e.SetFieldBytes(first + static_cast<int>(v), values[v]);
   e.LinkDetail();
@@ -72,11 +70,10 @@ void AddDetails(Engine& e, int i) {
 
 // Deletes the head of chain k of master r, when it has one.
 void DeleteHead(Engine& e, int r, int k) {
-  e.state.masterRecord = static_cast<int16_t>(r);
-  e.ReadMaster();
+  e.ReadMaster(static_cast<int16_t>(r));
   e.SelectDetailFile(k);
   e.FirstDetail();
-  if (e.state.status == StatusOk) e.DeleteDetail();
+  if (e.detail().valid()) e.DeleteDetail();
 }
 
 }  // namespace
@@ -138,8 +135,7 @@ DatabaseValues WriteSampleDatabase(MemoryDos& dos, int entries) {
     DeleteHead(e, 1, 1);
     DeleteHead(e, 3, 2);
     DeleteHead(e, 2, 3);
-    e.state.masterRecord = 2;
-    e.ReadMaster();
+    e.ReadMaster(2);
     e.DeleteMaster();
   }
   e.CloseDatabase();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/run_time_error.h"
 #include "values/database_ref.h"
 
@@ -13,14 +13,13 @@ namespace {
 std::string Walk(Engine& e) {
   const DatabaseDefinition& def = e.definition();
   for (int r = 1; r <= def.masterCount; ++r) {
-    e.state.masterRecord = static_cast<int16_t>(r);
-    e.ReadMaster();
+    e.ReadMaster(static_cast<int16_t>(r));
     for (int k = 1; k <= def.detailFileCount; ++k) {
       const int16_t count = e.ChainCount(k);
       e.SelectDetailFile(k);
       e.FirstDetail();
       int found = 0;
-      while (e.state.status == StatusOk) {
+      while (e.detail().valid()) {
         if (e.DetailOwner() != r) {
           return "master " + std::to_string(r) + " chain " + std::to_string(k) +
                  ": a record owned by " + std::to_string(e.DetailOwner());
@@ -36,8 +35,8 @@ std::string Walk(Engine& e) {
   }
   std::vector<bool> reached(static_cast<size_t>(def.masterCount) + 1, false);
   e.FirstKey();
-  while (!e.index().atEnd) {
-    const int16_t r = e.state.masterRecord;
+  while (!e.keyPosition().atEnd) {
+    const int16_t r = e.masterRecord();
     if (r < 1 || r > def.masterCount || reached[static_cast<size_t>(r)]) {
       return "the index leads to master " + std::to_string(r) + " out of turn";
     }

@@ -7,7 +7,7 @@
 #include "engine/repair/recover_database.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/password.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"

@@ -1,7 +1,7 @@
 #include "menu/menu_setup.h"
 
 #include "frame/date_entry.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "platform/local_date.h"
 #include "values/value_codec.h"

@@ -8,7 +8,7 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_program.h"
 #include "menu/menu_setup.h"
@@ -347,6 +347,23 @@ TEST_F(MenuTest, CreatesANewDatabaseAndMakesItCurrent) {
   EXPECT_EQ(def.masterRecordLength, 1 + 6 + 8);
   EXPECT_EQ(def.createdDate, f->common.todayDate);
   EXPECT_TRUE(CheckDatabase(*f->dos, "B:", "SHOP").clean());
+}
+
+// The prompt asks for letters and digits: every other character a file
+// name could hold is refused, and the name asked for again.
+TEST_F(MenuTest, ANewDatabaseNameIsLettersAndDigitsOnly) {
+  for (const char* name : {"my-db!", "A_B", "x$", "(1)", "~"}) {
+    SCOPED_TRACE(name);
+    // The keys end at the name asked for again, the refusal above it.
+    Start(std::string("N") + name + "{Enter}");
+    const std::vector<std::string> files = f->dos->AllFiles();
+    EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+    const std::string refusal(
+        TrimRight(f->frame.GetMessage(menu_messages::kNotADatabaseName).first));
+    EXPECT_NE(Screens().find(refusal), std::string::npos) << Screens();
+    EXPECT_EQ(f->dos->AllFiles(), files);
+    EXPECT_EQ(f->common.databaseName, "");
+  }
 }
 
 TEST_F(MenuTest, EscWhileCreatingADatabaseWritesNothing) {

@@ -31,6 +31,17 @@ void Say(ModuleFrame& frame, int message) {
   frame.ShowMessage(message);
 }
 
+// What the prompt asks for: 1 to 8 ASCII letters and digits. The entry
+// mode takes every character of a DOS name; the others are refused here.
+bool IsLettersAndDigits(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
 // The name of the new database, upper case; nullopt on Esc.
 std::optional<std::string> AskName(ModuleFrame& frame) {
   const std::string drive = frame.common().dataDrive;
@@ -41,7 +52,7 @@ std::optional<std::string> AskName(ModuleFrame& frame) {
     if (frame.IsEscape(entry)) return std::nullopt;
     std::string name = Trimmed(entry);
     DosName parsed;
-    if (name.empty() || name.find('.') != std::string::npos ||
+    if (!IsLettersAndDigits(name) ||
         CheckDosName(name, drive.empty() ? 'B' : drive[0], parsed) != 0) {
       Say(frame, kNotADatabaseName);
       continue;

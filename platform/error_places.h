@@ -67,6 +67,7 @@ inline constexpr int kNoPrinter = 9103;
 inline constexpr int kTextFileRead = 9111;
 inline constexpr int kTextFileClosed = 9112;
 inline constexpr int kPosixDos = 9201;
+inline constexpr int kWorkFile = 9202;
 inline constexpr int kMemoryDos = 9301;
 
 // Message file.
@@ -96,7 +97,7 @@ inline constexpr std::array kAll = {
     kMaintenanceNotOpen, kMaintenanceReadOnly,
     kReadOnlyDefinition, kReadOnlyShortFile, kReadOnlyLink, kReadOnlyNoFile, kReadOnlyNotOpen,
     kDosName, kFilePrinter, kPipePrinter, kNoPrinter, kTextFileRead, kTextFileClosed,
-    kPosixDos, kMemoryDos, kMessageFile,
+    kPosixDos, kWorkFile, kMemoryDos, kMessageFile,
     kRebuildDefinition, kRebuildMissingFile,
     kToolMakeDirectory, kToolNoDirectory, kToolDemoInUse,
     kLinkRecordNumber, kLinkTableRead,

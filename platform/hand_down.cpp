@@ -16,6 +16,7 @@ std::map<HandedDown, std::function<std::string()>>& WhenNextStarts() {
 const char* VariableOf(HandedDown what) {
   switch (what) {
     case HandedDown::kSession: return "VKO_SESSION";
+    case HandedDown::kSessionToken: return "VKO_SESSION_TOKEN";
     case HandedDown::kKeys: return "VKO_KEYS";
     case HandedDown::kKeysUsed: return "VKO_KEYS_USED";
     case HandedDown::kTypeAhead: return "VKO_TYPEAHEAD";

@@ -5,6 +5,7 @@
 //
 // Handed down from program to program:
 //   VKO_SESSION    the session file of the run
+//   VKO_SESSION_TOKEN  the run's token, which its session file must hold
 //   VKO_KEYS       the key script of a scripted run
 //   VKO_KEYS_USED  "N:PATH": the first N keys of the key script PATH are used
 //   VKO_TYPEAHEAD  keys typed ahead and not taken yet, two hex digits each,
@@ -28,7 +29,7 @@
 
 namespace vko {
 
-enum class HandedDown { kSession, kKeys, kKeysUsed, kTypeAhead, kTermios };
+enum class HandedDown { kSession, kSessionToken, kKeys, kKeysUsed, kTypeAhead, kTermios };
 
 // The name of the environment variable that carries `what`.
 const char* VariableOf(HandedDown what);

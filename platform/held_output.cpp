@@ -88,7 +88,7 @@ HeldOutput::~HeldOutput() {
 // No descriptor, or bytes that do not fit in what is left of the buffer.
 bool HeldOutput::AppendSlowly(std::string_view bytes) {
   if (fd_ < 0) {
-    errno = EBADF;
+    errno = error_ != 0 ? error_ : EBADF;
     return false;
   }
   if (!Flush()) return false;
@@ -101,12 +101,20 @@ bool HeldOutput::Flush() {
   StopSignalsBlocked blocked;
   const bool ok = fd_ >= 0 && WriteAll(fd_, buffer_, used_);
   used_ = 0;
+  if (!ok) LetGo();
   return ok;
 }
 
 bool HeldOutput::WriteOut(const char* data, size_t size) {
   StopSignalsBlocked blocked;
-  return WriteAll(fd_, data, size);
+  const bool ok = WriteAll(fd_, data, size);
+  if (!ok) LetGo();
+  return ok;
+}
+
+void HeldOutput::LetGo() {
+  if (fd_ >= 0) error_ = errno;
+  fd_ = -1;
 }
 
 void FlushAllHeldOutput() {

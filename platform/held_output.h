@@ -38,13 +38,16 @@ class HeldOutput {
   // FlushAllHeldOutput.
   void Attach(int fd, std::string label, int place) {
     fd_ = fd;
+    error_ = 0;
     label_ = std::move(label);
     place_ = place;
   }
   int fd() const { return fd_; }
 
   // Adds bytes, writing the buffer first when they do not fit. False when a
-  // write failed (errno says why); the bytes not written are dropped.
+  // write failed (errno says why): the descriptor is then let go, and every
+  // later Append fails the same way until the next Attach, so that nothing
+  // is written behind the bytes that were lost.
   // Inline for the common case, a short piece that fits: printing a line
   // costs a copy, not a call.
   bool Append(std::string_view bytes) {
@@ -65,15 +68,19 @@ class HeldOutput {
     std::atomic_signal_fence(std::memory_order_seq_cst);
     used_ = used_ + size;
   }
-  // Writes what is held. False when a write failed; what is held is dropped.
+  // Writes what is held. False when a write failed; what is held is
+  // dropped and the descriptor let go, as for Append.
   bool Flush();
   size_t held() const { return used_; }
 
  private:
   bool AppendSlowly(std::string_view bytes);
   bool WriteOut(const char* data, size_t size);
+  // After a failed write: keeps its errno and writes nothing more.
+  void LetGo();
 
   int fd_ = -1;
+  int error_ = 0;  // errno of the write that failed, until the next Attach
   std::string label_;
   int place_ = 0;
   char* buffer_;

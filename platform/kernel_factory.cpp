@@ -206,8 +206,12 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
               " columns. Enlarge the terminal window and start again.";
       return nullptr;
     }
-    parts.terminal = Terminal::Open(STDIN_FILENO, STDOUT_FILENO, error);
-    if (!parts.terminal) return nullptr;
+    Result<std::unique_ptr<Terminal>> opened = Terminal::Open(STDIN_FILENO, STDOUT_FILENO);
+    if (!opened) {
+      error = opened.problem();
+      return nullptr;
+    }
+    parts.terminal = std::move(opened).value();
     parts.keys = parts.terminal.get();
     parts.displays.push_back(parts.terminal.get());
   }

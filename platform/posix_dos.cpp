@@ -364,14 +364,27 @@ class PosixDos final : public Dos {
     if (hostB && (::lstat(pathB.c_str(), &st) != 0 || !S_ISREG(st.st_mode)))
       RaiseOnFile(kPathFileAccess, kPlace, Show(b), "not a file: " + pathB);
     {
+      // The new file takes the permissions of the one it replaces, which a
+      // work file created under the user's umask may not have.
       Fd fd(OpenRegular(pathA, O_RDONLY, a.drive, Show(a)));
+      if (hostB && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
+        RaiseErrno(errno, a.drive, "keep the mode of " + pathB, Show(b));
       if (::fsync(fd.get()) != 0) RaiseErrno(errno, a.drive, "sync " + pathA, Show(a));
     }
     if (::rename(pathA.c_str(), pathB.c_str()) != 0)
       RaiseErrno(errno, a.drive, "replace " + pathB, Show(b));
-    // The directory entry itself reaches the disk too.
+    SyncDirectory(dir, a.drive, Show(b));
+  }
+
+  // Pushes the entries of `dir` to the disk, after a rename: until then a
+  // crash may bring the old file back. A failure is a device error on the
+  // file renamed; a file system that cannot sync a directory has nothing
+  // to push.
+  static void SyncDirectory(const std::string& dir, char drive, const std::string& file) {
     Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (d.get() >= 0) ::fsync(d.get());
+    if (d.get() < 0) RaiseErrno(errno, drive, "open " + dir, file);
+    if (::fsync(d.get()) != 0 && errno != EINVAL && errno != EROFS)
+      RaiseErrno(errno, drive, "sync " + dir, file);
   }
 
   std::vector<std::string> List(std::string_view pattern) override {

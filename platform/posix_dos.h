@@ -19,6 +19,9 @@
 // the file is all or nothing: on a full disk no part of the record stays.
 // Flush is fdatasync: what the handle wrote before it is on the disk after
 // it; a handle that wrote nothing since its last Flush has nothing to push.
+// Replace syncs the new file, gives it the permission bits of the file it
+// replaces, renames it and syncs the directory; a failure of any of these,
+// the directory sync included, is raised (EIO: 72 on the drive).
 //
 // The database lock is an advisory flock on the database's ".DEF" file, not
 // inherited by programs chained to. Without a ".DEF" there is nothing to

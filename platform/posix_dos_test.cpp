@@ -5,15 +5,33 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "platform/run_time_error.h"
+
+// fsync of this test program, in place of the C library's: it fails with
+// EIO for a directory while `g_failDirectorySync` is set, and otherwise
+// syncs as the system call does.
+namespace {
+bool g_failDirectorySync = false;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  struct stat st {};
+  if (g_failDirectorySync && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace vko {
 namespace {
@@ -262,6 +280,38 @@ TEST_F(PosixDosTest, NoRoomIsDiskFullOnTheDrive) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file put in place keeps the permissions of the one it replaces, not
+// those a new file gets from the umask.
+TEST_F(PosixDosTest, AReplacedFileKeepsItsMode) {
+  const mode_t oldMask = ::umask(022);
+  Put("SHOP.DEF", "old");
+  fs::permissions(data() / "SHOP.DEF", fs::perms::owner_read | fs::perms::owner_write);
+  dos_->OpenRecords("B:SHOP.$$$", 3)->Write(1, "new");
+  dos_->OpenRecords("B:FRESH.$$$", 3)->Write(1, "new");
+  dos_->Replace("B:SHOP.$$$", "B:SHOP.DEF");
+  dos_->Replace("B:FRESH.$$$", "B:FRESH.DEF");  // nothing replaced: the umask rules
+  ::umask(oldMask);
+  struct stat st {};
+  ASSERT_EQ(::stat((data() / "SHOP.DEF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(Get("SHOP.DEF"), "new");
+  ASSERT_EQ(::stat((data() / "FRESH.DEF").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// The rename is on the disk only once the directory is synced: a failed
+// directory sync is a device error on the drive, not a success.
+TEST_F(PosixDosTest, AFailedDirectorySyncAfterAReplaceIsADeviceError) {
+  Put("SHOP.INX", "old");
+  dos_->OpenRecords("B:SHOP.$$$", 3)->Write(1, "new");
+  g_failDirectorySync = true;
+  const RunTimeError e = ErrorOf([&] { dos_->Replace("B:SHOP.$$$", "B:SHOP.INX"); });
+  g_failDirectorySync = false;
+  EXPECT_EQ(e.number, kDeviceError);
+  EXPECT_EQ(e.drive, 1);
+  EXPECT_EQ(e.file, "B:SHOP.INX");
 }
 
 }  // namespace

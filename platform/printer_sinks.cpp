@@ -103,6 +103,16 @@ void FilePrinter::Failed() {
   RaiseFailed(kPlaceFilePrinter, path_, Reason("printer file " + path_));
 }
 
+void FilePrinter::WriteFailed() {
+  const int error = errno;
+  held_.Attach(-1, {}, 0);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  broken_ = true;
+  errno = error;
+  Failed();
+}
+
 void FilePrinter::Open() {
   // Not inherited by the next program, which opens the file itself.
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
@@ -112,10 +122,14 @@ void FilePrinter::Open() {
 }
 
 void FilePrinter::AppendConverted(std::string_view pcBytes) {
-  if (!held_.Append(PcToUtf8(pcBytes))) Failed();
+  if (!held_.Append(PcToUtf8(pcBytes))) WriteFailed();
 }
 
 void FilePrinter::Write(std::string_view pcBytes) {
+  if (broken_) {
+    RaiseFailed(kPlaceFilePrinter, path_,
+                "printer file " + path_ + ": an earlier write of this job failed");
+  }
   if (fd_ < 0) Open();
   // ASCII that fits goes straight into the held buffer, tested on the way;
   // what it copied counts only when every byte was ASCII.
@@ -131,11 +145,13 @@ void FilePrinter::WriteSlowly(std::string_view pcBytes) {
   if (!KeptAsIs(pcBytes)) {
     AppendConverted(pcBytes);
   } else if (!held_.Append(pcBytes)) {
-    Failed();
+    WriteFailed();
   }
 }
 
+// A broken job was reported at the write that failed; its end only clears it.
 void FilePrinter::EndJob() {
+  broken_ = false;
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
@@ -164,6 +180,10 @@ PipePrinter::~PipePrinter() {
 }
 
 void PipePrinter::Write(std::string_view pcBytes) {
+  if (broken_) {
+    RaiseFailed(kPlacePipePrinter, "|" + command_,
+                "print command " + command_ + ": an earlier write of this job failed");
+  }
   if (!pipe_) {
     // A print command that ends early must give an I/O error, not kill the
     // program with SIGPIPE.
@@ -174,14 +194,17 @@ void PipePrinter::Write(std::string_view pcBytes) {
   }
   std::string out = PcToUtf8(pcBytes);
   if (std::fwrite(out.data(), 1, out.size(), pipe_) != out.size() || std::fflush(pipe_) != 0) {
+    const std::string reason = Reason("print command " + command_);
     std::FILE* p = pipe_;
     pipe_ = nullptr;
+    broken_ = true;
     pclose(p);
-    RaiseFailed(kPlacePipePrinter, "|" + command_, Reason("print command " + command_));
+    RaiseFailed(kPlacePipePrinter, "|" + command_, reason);
   }
 }
 
 void PipePrinter::EndJob() {
+  broken_ = false;
   if (!pipe_) return;
   std::FILE* p = pipe_;
   pipe_ = nullptr;

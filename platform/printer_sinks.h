@@ -7,7 +7,10 @@
 // and written when the buffer fills, at the end of the job, before a chain
 // and on every way out, signals included. A command is started at the first
 // byte of a job and waited for at its end. Failures are run-time error 57
-// (device I/O error).
+// (device I/O error). A write that fails breaks the job: the file or the
+// command is let go, every later write of the job raises 57 again and
+// reaches nobody, so that no output goes on behind a gap, and the job's end
+// starts afresh.
 #pragma once
 
 #include <cstdio>
@@ -32,6 +35,8 @@ class FilePrinter : public PrinterSink {
 
  private:
   [[noreturn]] void Failed();
+  // A write failed: lets the file go and breaks the job.
+  [[noreturn]] void WriteFailed();
   // The first byte of a job, bytes that are not their own UTF-8 and pieces
   // that do not fit in the held buffer: kept out of the way of the short
   // ASCII pieces nearly every write is.
@@ -41,6 +46,7 @@ class FilePrinter : public PrinterSink {
   std::string path_;
   int fd_ = -1;
   bool asciiAsIs_ = false;  // ASCII bytes are their own UTF-8 (known once open)
+  bool broken_ = false;     // a write of this job failed
   HeldOutput held_;
 };
 
@@ -56,6 +62,7 @@ class PipePrinter : public PrinterSink {
  private:
   std::string command_;
   std::FILE* pipe_ = nullptr;
+  bool broken_ = false;  // a write of this job failed
 };
 
 // A destination written as a file path, or as "|command" for a print

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/run_time_error.h"
@@ -172,6 +174,57 @@ TEST_F(PrinterSinks, FailingCommandIsDeviceError) {
   } catch (const RunTimeError& e) {
     EXPECT_EQ(e.number, kDeviceIo);
   }
+}
+
+// After a failed write nothing more of the job reaches the printer: the
+// command that took part of it is not started again for the rest, and a
+// file that takes bytes again gets none of the job behind the gap.
+TEST_F(PrinterSinks, AJobGoesNoFurtherThanItsFailedWrite) {
+  const std::string out = Path("head.txt");
+  auto command = MakePrinterSink("|head -c 4 >> '" + out + "'");
+  const auto fails = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RunTimeError& e) {
+      return e.number == kDeviceIo;
+    }
+    return false;
+  };
+  EXPECT_TRUE(fails([&] {
+    for (int i = 0; i < 64; ++i) command->Write(std::string(1 << 16, 'x'));
+  }));
+  EXPECT_TRUE(fails([&] { command->Write("tail"); }));
+  command->EndJob();  // reported at the write already
+  EXPECT_EQ(Read(out), "xxxx");
+  command->Write("next");  // a new job starts afresh
+  command->EndJob();
+  EXPECT_EQ(Read(out), "xxxxnext");
+
+  // The file: a size limit makes a write fail, and is lifted before the
+  // rest of the job is printed.
+  const std::string path = Path("print.txt");
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {100000, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto file = MakePrinterSink(path);
+    bool failed = fails([&] {
+      for (int i = 0; i < 4; ++i) file->Write(std::string(HeldOutput::kCapacity, 'a'));
+    });
+    limit.rlim_cur = RLIM_INFINITY;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    bool tailFailed = fails([&] { file->Write("tail"); });
+    file->EndJob();
+    _exit(failed && tailFailed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string text = Read(path);
+  EXPECT_EQ(text.find("tail"), std::string::npos);
+  EXPECT_EQ(text.find_first_not_of('a'), std::string::npos);
 }
 
 TEST(PrinterSinksDestination, EmptyMeansNone) {

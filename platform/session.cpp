@@ -1,11 +1,12 @@
 // Reading and writing the session file (layout in session.h). Integers are
-// little-endian; the version is 1. A file whose magic, version or length does
+// little-endian; the version is 2. A file whose magic, version or length does
 // not add up exactly is treated as no session at all.
 #include "platform/session.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +23,10 @@ namespace vko {
 namespace {
 
 constexpr char kMagic[4] = {'V', 'K', 'O', 'S'};
-constexpr uint16_t kVersion = 1;
-constexpr size_t kHeader = 4 + 2 + SharedArea::kSize + 4;
+constexpr uint16_t kVersion = 2;
+constexpr size_t kTokenLength = 32;  // hexadecimal digits of 16 random bytes
+constexpr size_t kShared = 4 + 2 + kTokenLength;
+constexpr size_t kHeader = kShared + SharedArea::kSize + 4;
 constexpr std::string_view kNamePrefix = "vko-session-";
 constexpr size_t kUniqueLength = 6;  // the X's of mkostemp
 
@@ -56,6 +59,33 @@ std::optional<pid_t> OwnerOf(std::string_view name) {
   name.remove_prefix(kUniqueLength);
   if (!name.empty() && (name[0] != '.' || !IsUniquePart(name.substr(1)))) return std::nullopt;
   return static_cast<pid_t>(pid);
+}
+
+bool IsToken(std::string_view token) {
+  if (token.size() != kTokenLength) return false;
+  for (char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// 16 random bytes in hexadecimal; empty when the system has no randomness to give.
+std::string NewToken() {
+  unsigned char bytes[kTokenLength / 2];
+  size_t done = 0;
+  while (done < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + done, sizeof bytes - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    done += static_cast<size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 0xF];
+  }
+  return token;
 }
 
 bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -94,18 +124,21 @@ std::optional<SessionData> DecodeSession(std::string_view bytes) {
   if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, 4) != 0) return std::nullopt;
   auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
   if ((byte(4) | byte(5) << 8) != kVersion) return std::nullopt;
-  size_t at = 6 + SharedArea::kSize;
+  const std::string_view token = bytes.substr(6, kTokenLength);
+  if (!IsToken(token)) return std::nullopt;
+  size_t at = kShared + SharedArea::kSize;
   uint32_t length = byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
   if (length != bytes.size() - kHeader) return std::nullopt;
   SessionData data;
-  std::memcpy(data.shared.bytes.data(), bytes.data() + 6, SharedArea::kSize);
+  std::memcpy(data.shared.bytes.data(), bytes.data() + kShared, SharedArea::kSize);
   data.commonBlock = std::string(bytes.substr(kHeader));
+  data.runToken = std::string(token);
   return data;
 }
 
-std::optional<SessionData> LoadSession(const std::string& path) {
+Result<SessionData> LoadSession(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return Problem{"the session file " + path + " cannot be read"};
   struct stat st {};
   std::string bytes;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -122,8 +155,13 @@ std::optional<SessionData> LoadSession(const std::string& path) {
     ok = done == bytes.size();
   }
   ::close(fd);
-  if (!ok) return std::nullopt;
-  return DecodeSession(bytes);
+  std::optional<SessionData> data;
+  if (ok) data = DecodeSession(bytes);
+  if (!data) return Problem{path + " is no session file of this system"};
+  const std::optional<std::string> token = HandedDownValue(HandedDown::kSessionToken);
+  if (!token || *token != data->runToken)
+    return Problem{"the session file " + path + " belongs to another run, one that has ended"};
+  return std::move(*data);
 }
 
 std::string HandedDownSessionPath() {
@@ -143,7 +181,10 @@ std::string NewSessionForThisRun() {
   int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600, a name nobody else holds
   if (fd < 0) return {};
   ::close(fd);
-  if (!HandDown(HandedDown::kSession, path)) {
+  const std::string token = NewToken();
+  if (token.empty() || !HandDown(HandedDown::kSessionToken, token) ||
+      !HandDown(HandedDown::kSession, path)) {
+    StopHandingDown(HandedDown::kSessionToken);
     ::unlink(path.c_str());
     return {};
   }
@@ -155,6 +196,8 @@ bool SaveSession(const std::string& path, const SessionData& data) {
   std::string bytes(kMagic, 4);
   bytes += static_cast<char>(kVersion & 0xFF);
   bytes += static_cast<char>(kVersion >> 8);
+  const std::optional<std::string> token = HandedDownValue(HandedDown::kSessionToken);
+  bytes += token && IsToken(*token) ? *token : std::string(kTokenLength, '0');
   bytes.append(reinterpret_cast<const char*>(data.shared.bytes.data()), SharedArea::kSize);
   uint32_t length = static_cast<uint32_t>(data.commonBlock.size());
   for (int i = 0; i < 4; ++i) bytes += static_cast<char>((length >> (8 * i)) & 0xFF);

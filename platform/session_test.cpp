@@ -23,8 +23,14 @@ class SessionTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = (dir_ / "session").string();
+    // The token of the run these tests stand in for.
+    ::setenv(VariableOf(HandedDown::kSessionToken), kToken, 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    ::unsetenv(VariableOf(HandedDown::kSessionToken));
+    fs::remove_all(dir_);
+  }
+  static constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
   std::string Bytes() {
     std::ifstream in(path_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -42,21 +48,22 @@ TEST_F(SessionTest, RoundTripInTheFileLayout) {
   d.commonBlock = std::string("common\0block\xFF", 13);
   ASSERT_TRUE(SaveSession(path_, d));
   std::string b = Bytes();
-  ASSERT_EQ(b.size(), 4u + 2 + 0x160 + 4 + 13);
-  EXPECT_EQ(b.substr(0, 6), std::string("VKOS\x01\x00", 6));
-  EXPECT_EQ(b[6 + 0x18], 5);
-  EXPECT_EQ(b.substr(6 + 0x160, 4), std::string("\x0D\x00\x00\x00", 4));
-  EXPECT_EQ(b.substr(6 + 0x160 + 4), d.commonBlock);
+  ASSERT_EQ(b.size(), 4u + 2 + 32 + 0x160 + 4 + 13);
+  EXPECT_EQ(b.substr(0, 6), std::string("VKOS\x02\x00", 6));
+  EXPECT_EQ(b.substr(6, 32), kToken);
+  EXPECT_EQ(b[38 + 0x18], 5);
+  EXPECT_EQ(b.substr(38 + 0x160, 4), std::string("\x0D\x00\x00\x00", 4));
+  EXPECT_EQ(b.substr(38 + 0x160 + 4), d.commonBlock);
 
   auto back = LoadSession(path_);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->shared.bytes, d.shared.bytes);
-  EXPECT_EQ(back->commonBlock, d.commonBlock);
-  EXPECT_TRUE(back->shared.unattendedRun());
+  ASSERT_TRUE(back) << back.problem();
+  EXPECT_EQ(back.value().shared.bytes, d.shared.bytes);
+  EXPECT_EQ(back.value().commonBlock, d.commonBlock);
+  EXPECT_TRUE(back.value().shared.unattendedRun());
 
   d.commonBlock = "second";
   ASSERT_TRUE(SaveSession(path_, d));  // replaces the old one
-  EXPECT_EQ(LoadSession(path_)->commonBlock, "second");
+  EXPECT_EQ(LoadSession(path_).value().commonBlock, "second");
   std::vector<std::string> left;
   for (auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"session"});  // no temporary file left behind
@@ -68,18 +75,38 @@ TEST_F(SessionTest, DamagedOrMissingFilesAreNoSession) {
   d.commonBlock = "abc";
   ASSERT_TRUE(SaveSession(path_, d));
   const std::string good = Bytes();
-  std::string badMagic = good, badVersion = good, longer = good, badLength = good;
+  std::string badMagic = good, badVersion = good, longer = good, badLength = good,
+              badToken = good;
   badMagic[0] = 'X';
-  badVersion[4] = 2;
+  badVersion[4] = 1;
   longer += "x";
-  badLength[6 + 0x160 + 3] = 0x7F;
+  badLength[38 + 0x160 + 3] = 0x7F;
+  badToken[6 + 31] = 'X';
   for (const std::string& bytes :
        {std::string(), good.substr(0, 10), good.substr(0, good.size() - 1), badMagic, badVersion,
-        longer, badLength}) {
+        longer, badLength, badToken}) {
     Put(bytes);
     EXPECT_FALSE(LoadSession(path_)) << bytes.size();
   }
   EXPECT_FALSE(LoadSession(dir_.string()));  // a directory
+}
+
+// A session serves only the run that saved it: the file a killed run left
+// is refused by a program handed another run's token, or none.
+TEST_F(SessionTest, ASessionOfAnotherRunIsRefused) {
+  SessionData d;
+  d.commonBlock = "database chosen, password given";
+  ASSERT_TRUE(SaveSession(path_, d));
+  ::setenv(VariableOf(HandedDown::kSessionToken), "fedcba9876543210fedcba9876543210", 1);
+  Result<SessionData> other = LoadSession(path_);
+  EXPECT_FALSE(other);
+  EXPECT_NE(other.problem().find("belongs to another run"), std::string::npos) << other.problem();
+  ::unsetenv(VariableOf(HandedDown::kSessionToken));
+  EXPECT_FALSE(LoadSession(path_));
+  // Saved without a token of its own, a file is no run's.
+  ASSERT_TRUE(SaveSession(path_, d));
+  ::setenv(VariableOf(HandedDown::kSessionToken), kToken, 1);
+  EXPECT_FALSE(LoadSession(path_));
 }
 
 TEST_F(SessionTest, SaveNeverWritesThroughALinkBesideIt) {
@@ -93,7 +120,7 @@ TEST_F(SessionTest, SaveNeverWritesThroughALinkBesideIt) {
   ASSERT_TRUE(SaveSession(path_, d));
   std::ifstream in(dir_ / "victim");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
-  EXPECT_EQ(LoadSession(path_)->commonBlock, "x");
+  EXPECT_EQ(LoadSession(path_).value().commonBlock, "x");
 }
 
 TEST_F(SessionTest, SaveFailsCleanlyWhereItCannotWrite) {
@@ -120,6 +147,14 @@ TEST_F(SessionTest, ANewRunsSessionIsPrivateAndHandedOn) {
   ASSERT_NE(std::getenv(VariableOf(HandedDown::kSession)), nullptr);
   EXPECT_EQ(std::getenv(VariableOf(HandedDown::kSession)), path);
   EXPECT_EQ(HandedDownSessionPath(), path);  // a chained program finds the same one
+  // The run has a new token of its own, which its saves carry.
+  const std::optional<std::string> token = HandedDownValue(HandedDown::kSessionToken);
+  ASSERT_TRUE(token);
+  EXPECT_NE(*token, kToken);
+  SessionData d;
+  d.commonBlock = "x";
+  ASSERT_TRUE(SaveSession(path, d));
+  EXPECT_TRUE(LoadSession(path));
   ::unsetenv(VariableOf(HandedDown::kSession));
   ::unsetenv("XDG_RUNTIME_DIR");
 }

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "platform/hand_down.h"
 #include "platform/held_output.h"
@@ -217,20 +220,20 @@ std::string Hex(const void* data, size_t n) {
   return out;
 }
 
-bool FromHex(const char* text, void* data, size_t n) {
-  if (std::strlen(text) != 2 * n) return false;
-  auto* p = static_cast<unsigned char*>(data);
-  for (size_t i = 0; i < n; ++i) {
-    int v = 0;
-    for (int k = 0; k < 2; ++k) {
-      char c = text[2 * i + k];
-      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + d;
-    }
-    p[i] = static_cast<unsigned char>(v);
+// The bytes two hex digits each stand for; nullopt for anything else.
+std::optional<std::string> FromHex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]);
+    const int low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
   }
-  return true;
+  return bytes;
 }
 
 // The settings the terminal had before the first program of the chain
@@ -238,9 +241,10 @@ bool FromHex(const char* text, void* data, size_t n) {
 termios OriginalSettings(int fd, const termios& current) {
   termios inherited{};
   const std::optional<std::string> text = HandedDownValue(HandedDown::kTermios);
-  if (text && FromHex(text->c_str(), &inherited, sizeof inherited) &&
-      (inherited.c_lflag & ICANON) && (inherited.c_lflag & ECHO)) {
-    return inherited;
+  const std::optional<std::string> bytes = text ? FromHex(*text) : std::nullopt;
+  if (bytes && bytes->size() == sizeof inherited) {
+    std::memcpy(&inherited, bytes->data(), sizeof inherited);
+    if ((inherited.c_lflag & ICANON) && (inherited.c_lflag & ECHO)) return inherited;
   }
   (void)fd;
   HandDown(HandedDown::kTermios, Hex(&current, sizeof current));
@@ -256,21 +260,14 @@ std::optional<TerminalSize> QueryTerminalSize(int fd) {
   return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error) {
-  if (g_state.active) {
-    error = "the terminal is already in use";
-    return nullptr;
-  }
+Result<std::unique_ptr<Terminal>> Terminal::Open(int inFd, int outFd) {
+  if (g_state.active) return Problem{"the terminal is already in use"};
   termios current{};
-  if (!isatty(inFd) || !isatty(outFd) || tcgetattr(inFd, &current) != 0) {
-    error = "standard input and output are not a terminal";
-    return nullptr;
-  }
+  if (!isatty(inFd) || !isatty(outFd) || tcgetattr(inFd, &current) != 0)
+    return Problem{"standard input and output are not a terminal"};
   int wake[2];
-  if (pipe(wake) != 0) {
-    error = std::string("cannot set up the terminal: ") + std::strerror(errno);
-    return nullptr;
-  }
+  if (pipe(wake) != 0)
+    return Problem{std::string("cannot set up the terminal: ") + std::strerror(errno)};
   for (int fd : wake) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -297,10 +294,10 @@ std::unique_ptr<Terminal> Terminal::Open(int inFd, int outFd, std::string& error
   g_state.active = 1;
   if (tcsetattr(inFd, TCSADRAIN, &g_state.raw) != 0) {
     g_state.active = 0;
+    const int err = errno;
     close(wake[0]);
     close(wake[1]);
-    error = std::string("cannot set the terminal to raw mode: ") + std::strerror(errno);
-    return nullptr;
+    return Problem{std::string("cannot set the terminal to raw mode: ") + std::strerror(err)};
   }
   static bool handlersInstalled = false;
   if (!handlersInstalled) {
@@ -332,9 +329,9 @@ Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
     const std::string_view bytes = slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
     auto each = [](std::string_view hex, auto take) {
       for (size_t i = 0; i + 1 < hex.size() && i / 2 < kMaxTypeAhead; i += 2) {
-        unsigned char byte = 0;
-        if (!FromHex(std::string(hex.substr(i, 2)).c_str(), &byte, 1)) break;
-        take(byte);
+        const std::optional<std::string> byte = FromHex(hex.substr(i, 2));
+        if (!byte) break;
+        take(static_cast<unsigned char>((*byte)[0]));
       }
     };
     each(keys, [&](unsigned char key) { decoder_.Push(static_cast<char>(key)); });
@@ -385,21 +382,32 @@ Terminal::Input Terminal::ReadInput(int timeoutMs) {
     }
   }
   if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return Input::kSignal;
+  // A resize that came with the keys decides first whether the screen is
+  // hidden, and so whether the keys count.
+  if (g_state.redraw && lastScreen_) Show(*lastScreen_, false);
   unsigned char buffer[256];
   ssize_t got = read(inFd_, buffer, sizeof buffer);
   if (got < 0 && (errno == EINTR || errno == EAGAIN)) return Input::kSignal;
   if (got <= 0) return Input::kEnd;  // the terminal is gone
+  const size_t before = decoder_.queuedCount();
   for (ssize_t i = 0; i < got; ++i) decoder_.Feed(buffer[i]);
   if (decoder_.refused() != refusedSeen_) {
     refusedSeen_ = decoder_.refused();
     Bell();
   }
+  RefuseKeysWhileHidden(before);
   return Input::kData;
 }
 
+void Terminal::RefuseKeysWhileHidden(size_t kept) {
+  if (!tooSmall_) return;
+  for (size_t n = decoder_.queuedCount(); n > kept; --n) Bell();
+  decoder_.KeepOldest(kept);
+}
+
 // While the screen is hidden behind the request to enlarge the terminal,
-// keys are read and held, not taken: the user cannot see what they would act
-// on. They are taken once a resize shows the screen again.
+// no key is taken: the keys read before it appeared wait for the screen to
+// be shown again, and those typed meanwhile are refused (ReadInput).
 char Terminal::WaitKey() {
   for (;;) {
     HandleSignalsSeen();
@@ -411,7 +419,11 @@ char Terminal::WaitKey() {
     }
     Input got = ReadInput(decoder_.incomplete() ? kEscapeTimeoutMs : -1);
     if (got == Input::kEnd) throw KeysExhausted{kTerminalGone};
-    if (got == Input::kTimeout) decoder_.Timeout();
+    if (got == Input::kTimeout) {
+      const size_t before = decoder_.queuedCount();
+      decoder_.Timeout();  // a lone Esc, typed while hidden or not
+      RefuseKeysWhileHidden(before);
+    }
     if (tooSmall_) HandDownTypeAhead();
   }
 }
@@ -433,6 +445,10 @@ std::optional<char> Terminal::PollKey() {
   if (!decoder_.incomplete() && now - lastPolled_ < kPollInterval) return std::nullopt;
   lastPolled_ = now;
   if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
+  if (tooSmall_) {  // hidden by a resize read with the keys, which were refused
+    HandDownTypeAhead();
+    return std::nullopt;
+  }
   // An Esc alone may be the start of a sequence still on its way.
   if (decoder_.incomplete()) {
     if (ReadInput(kEscapeTimeoutMs) == Input::kEnd) throw KeysExhausted{kTerminalGone};

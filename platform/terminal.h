@@ -16,8 +16,10 @@
 // of the next program.
 //
 // A terminal made smaller than the screen (or smaller from the start) shows a
-// request to enlarge it until it is large enough again; keys typed meanwhile
-// are held until the screen is shown again.
+// request to enlarge it until it is large enough again. Each key typed
+// meanwhile is thrown away with a bell: it would answer a question the user
+// cannot see. Keys read before the request appeared, typed ahead or handed
+// down by the program before, are kept and taken once the screen is back.
 //
 // The first SIGINT, SIGTERM or SIGHUP asks the program to stop: the next key
 // wait ends the program as a script that ran out of keys does, closing its
@@ -35,6 +37,7 @@
 
 #include "platform/display.h"
 #include "platform/key_source.h"
+#include "platform/result.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_render.h"
 
@@ -50,10 +53,10 @@ std::optional<TerminalSize> QueryTerminalSize(int fd);
 
 class Terminal : public KeySource, public Display {
  public:
-  // Takes over the terminal on the two descriptors. Null (and `error` set)
-  // when they are not a terminal or its modes cannot be set. Only one
-  // Terminal exists at a time.
-  static std::unique_ptr<Terminal> Open(int inFd, int outFd, std::string& error);
+  // Takes over the terminal on the two descriptors. A problem when they
+  // are not a terminal or its modes cannot be set. Only one Terminal exists
+  // at a time.
+  static Result<std::unique_ptr<Terminal>> Open(int inFd, int outFd);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -74,6 +77,9 @@ class Terminal : public KeySource, public Display {
   void WriteAll(const std::string& bytes);
   // Keeps VKO_TYPEAHEAD equal to the keys and bytes read and not taken yet.
   void HandDownTypeAhead();
+  // While the screen is hidden: the keys decoded beyond the first `kept`
+  // are thrown away, a bell for each.
+  void RefuseKeysWhileHidden(size_t kept);
 
   int inFd_;
   int outFd_;

@@ -10,6 +10,7 @@
 // that DEL and BS are Backspace and LF is Enter.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -33,6 +34,12 @@ class KeyDecoder {
   std::string Queued() const { return std::string(keys_.begin(), keys_.end()); }
   // Puts `key` behind the keys decoded so far.
   void Push(char key) { keys_.push_back(key); }
+  // How many keys are decoded and not taken yet.
+  size_t queuedCount() const { return keys_.size(); }
+  // Throws away the newest keys until `count` are left.
+  void KeepOldest(size_t count) {
+    while (keys_.size() > count) keys_.pop_back();
+  }
   void Clear() {
     pending_.clear();
     keys_.clear();

@@ -208,11 +208,12 @@ TEST_F(TmuxTerminal, ShrinkingBelowTheScreenAsksToEnlargeAndGrowingRedraws) {
   EXPECT_EQ(screen.find("Enlarge"), std::string::npos) << screen;
 }
 
-// Keys typed while the screen is hidden wait for it: they must not act on a
-// dialogue the user cannot see. The keys that would end the demo are typed
-// while it asks for a larger terminal; once it has read them all and waits
-// again, it must still be there, and act on them only when it is shown.
-TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenWaitForIt) {
+// Keys typed while the screen is hidden are thrown away: they must not act
+// on a dialogue the user cannot see. The keys that would end the demo are
+// typed while it asks for a larger terminal; once it has read them all and
+// waits again, it must still be there, each key refused with a bell, and
+// once shown again it waits for keys typed anew.
+TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenAreThrownAway) {
   Start(24, 80);
   WaitFor("Name:");
   tmux_->Resize(24, 70);
@@ -223,6 +224,7 @@ TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenWaitForIt) {
   const std::string demoPid = line(Shell("ps -o pid= --ppid " + shellPid + " | tr -d ' '"));
   const std::string tty = line(Shell(tmux_->Command() + " display-message -p -t t '#{pane_tty}'"));
   ASSERT_FALSE(demoPid.empty());
+  EXPECT_EQ(line(Shell(tmux_->Command() + " display-message -p -t t '#{window_bell_flag}'")), "0");
   Keys("x Enter a Escape z");  // z: the Esc is known at once to stand alone
   // Read from the terminal and back in its key wait (or gone).
   const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
@@ -240,7 +242,18 @@ TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenWaitForIt) {
   std::string screen = tmux_->Capture();
   EXPECT_NE(screen.find("Enlarge the terminal"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("end-of-run"), std::string::npos) << "keys acted on the hidden screen\n" << screen;
+  EXPECT_EQ(line(Shell(tmux_->Command() + " display-message -p -t t '#{window_bell_flag}'")), "1");
   tmux_->Resize(24, 80);
+  screen = WaitFor("Name:");
+  // Shown again, the demo still waits at the name: nothing typed reached it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  screen = tmux_->Capture();
+  EXPECT_EQ(screen.find("You typed"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("end-of-run"), std::string::npos) << screen;
+  Keys("y Enter");
+  screen = WaitFor("You typed");
+  EXPECT_NE(screen.find("You typed [y]"), std::string::npos) << screen;
+  Keys("a Escape z");
   screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;

@@ -1,6 +1,7 @@
 // The item reader and the line writer (forms in text_file.h).
 #include "platform/text_file.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/run_time_error.h"
@@ -151,31 +152,56 @@ class LineWriter final : public TextWriter {
   }
 
   void Write(std::string_view bytes) override {
-    if (closed_) Raise(kBadFileNumber, place::kTextFileClosed, "write after close");
+    Usable();
     buffer_.append(bytes);
     if (buffer_.size() >= bufferSize_) Push();
   }
 
   void WriteLine(std::string_view bytes) override {
-    if (closed_) Raise(kBadFileNumber, place::kTextFileClosed, "write after close");
+    Usable();
     buffer_.append(bytes);
     buffer_.append("\r\n");
     if (buffer_.size() >= bufferSize_) Push();
   }
 
+  // After a failed write the file is closed and the failure raised again:
+  // nothing written after it may reach the file behind a gap.
   void Close() override {
     if (closed_) return;
     closed_ = true;  // a failing close is not retried by the destructor
+    if (failure_) {
+      if (close_) {
+        try {
+          close_();
+        } catch (const RunTimeError&) {
+          // The first failure is the one to report.
+        }
+      }
+      throw *failure_;
+    }
     Push();
     if (close_) close_();
   }
 
  private:
+  // Raises for a closed writer and, again, for one whose write failed.
+  void Usable() {
+    if (failure_) throw *failure_;
+    if (closed_) Raise(kBadFileNumber, place::kTextFileClosed, "write after close");
+  }
+
+  // Hands the buffer to the sink. A sink that fails may have taken part of
+  // it: the writer is then broken, and every later call raises the failure.
   void Push() {
     if (buffer_.empty()) return;
     std::string bytes;
     bytes.swap(buffer_);
-    sink_(bytes);
+    try {
+      sink_(bytes);
+    } catch (const RunTimeError& e) {
+      failure_ = e;
+      throw;
+    }
   }
 
   ByteSink sink_;
@@ -183,6 +209,7 @@ class LineWriter final : public TextWriter {
   size_t bufferSize_;
   std::string buffer_;
   bool closed_ = false;
+  std::optional<RunTimeError> failure_;
 };
 
 }  // namespace

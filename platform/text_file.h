@@ -40,7 +40,10 @@ std::unique_ptr<TextReader> MakeItemReader(ByteSource source);
 // A writer that hands bytes to `sink` in chunks of up to `bufferSize`
 // (0: at once). `close` runs once, after the last bytes, at Close. Closing
 // the writer without Close pushes the buffered bytes but cannot report a
-// failure: callers that care about errors call Close.
+// failure: callers that care about errors call Close. A sink that fails
+// breaks the writer: the failure is raised at once, and again by every
+// later Write, WriteLine and Close, which hand the sink nothing more, so a
+// file is never left with a gap where bytes went missing.
 std::unique_ptr<TextWriter> MakeLineWriter(ByteSink sink, std::function<void()> close,
                                            size_t bufferSize);
 

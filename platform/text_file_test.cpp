@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/run_time_error.h"
@@ -126,6 +127,37 @@ TEST(LineWriter, FailureAtCloseReachesTheCaller) {
     EXPECT_EQ(e.number, kDiskFull);
   }
   w.reset();  // the destructor does not raise again
+}
+
+// A failed write breaks the writer: what comes after it never reaches the
+// file, so the file holds a prefix of what was written and the caller hears
+// of the failure at every step.
+TEST(LineWriter, AFailedWriteIsRaisedAgainAndNothingFollowsIt) {
+  std::string file;
+  int pushes = 0;
+  int closes = 0;
+  auto w = MakeLineWriter(
+      [&](std::string_view b) {
+        if (++pushes == 2) Raise(kDeviceError, 1, "io", 1);
+        file.append(b);
+      },
+      [&] { ++closes; }, 4);
+  w->WriteLine("row1");
+  const auto failsWith = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RunTimeError& e) {
+      return e.number;
+    }
+    return 0;
+  };
+  EXPECT_EQ(failsWith([&] { w->WriteLine("row2"); }), kDeviceError);
+  EXPECT_EQ(failsWith([&] { w->WriteLine("row3"); }), kDeviceError);
+  EXPECT_EQ(failsWith([&] { w->Write("x"); }), kDeviceError);
+  EXPECT_EQ(failsWith([&] { w->Close(); }), kDeviceError);
+  EXPECT_EQ(file, "row1\r\n");
+  EXPECT_EQ(pushes, 2);
+  EXPECT_EQ(closes, 1);  // the file is still closed
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "tests/process_runner.h"
 #include "tests/support/checked_database.h"
 
@@ -36,10 +36,9 @@ TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   DatabaseValues common = CheckedDatabase(*dos, "CUSTOMER");
   Engine engine(*dos, common);
   ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
-  engine.index().searchKey = "102798";
-  engine.FindByKey();
-  ASSERT_TRUE(engine.index().found);
-  engine.ReadMaster();
+  engine.FindByKey("102798");
+  ASSERT_TRUE(engine.keyPosition().found);
+  engine.ReadMaster(engine.masterRecord());
   EXPECT_EQ(std::string(engine.FieldBytes(2).substr(0, 8)), "Mart\xa1nez");  // as stored
   EXPECT_EQ(std::string(engine.FieldBytes(3).substr(0, 10)), "XYhlweg 77");
   engine.CloseDatabase();

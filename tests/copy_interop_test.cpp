@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "tests/process_runner.h"
 #include "tests/shell.h"
 #include "tools/vkotool/command.h"
@@ -54,8 +54,8 @@ std::vector<std::string> Values(const std::string& dir) {
   Engine e(*dos, db);
   e.OpenDatabase();
   std::vector<std::string> out;
-  for (e.FirstKey(); !e.index().atEnd && e.index().found; e.NextKey()) {
-    e.ReadMaster();
+  for (KeyPosition at = e.FirstKey(); !at.atEnd && at.found; at = e.NextKey()) {
+    e.ReadMaster(at.record);
     out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                   std::string(TrimRight(e.FieldBytes(2))) + "|" +
                   Shown(e.FieldNumber(3), 2) + "|" +

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "tests/process_runner.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -75,16 +75,14 @@ void Fill(const std::string& dir) {
       {"K2", "Bert", -7.25, EmptyDate(), {}},
   };
   for (const auto& m : entries) {
-    e.index().searchKey = m.key;
-    e.FindByKey();
+    e.FindByKey(m.key);
     e.SetFieldBytes(1, m.key);
     e.SetFieldBytes(2, m.name);
     e.SetFieldBytes(3, Number(m.amount));
     e.SetFieldBytes(4, m.since);
     e.AddMaster();
     for (const auto& [date, item, qty] : m.orders) {
-      e.state.chainValue = date;
-      e.PrepareDetail();
+      e.PrepareDetail(date);
       e.SetFieldBytes(5, date);
       e.SetFieldBytes(6, item);
       e.SetFieldBytes(7, Number(qty));
@@ -102,12 +100,12 @@ std::vector<std::string> Values(const std::string& dir) {
   e.OpenDatabase();
   e.SelectDetailFile(1);
   std::vector<std::string> out;
-  for (e.FirstKey(); !e.index().atEnd && e.index().found; e.NextKey()) {
-    e.ReadMaster();
+  for (KeyPosition at = e.FirstKey(); !at.atEnd && at.found; at = e.NextKey()) {
+    e.ReadMaster(at.record);
     out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                   std::string(TrimRight(e.FieldBytes(2))) + "|" + Shown(e.FieldNumber(3), 2) +
                   "|" + Date(e.FieldBytes(4)));
-    for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+    for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
       out.push_back("  " + Date(e.FieldBytes(5)) + "|" + std::string(TrimRight(e.FieldBytes(6))) +
                     "|" + Shown(e.FieldNumber(7), 0));
     }

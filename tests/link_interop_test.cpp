@@ -13,11 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "modules/link/link_test_support.h"
+#include "jobs/export/export_test_support.h"
 #include "platform/pc_charset.h"
 #include "tests/process_runner.h"
 
-namespace vko::link {
+namespace vko::exporting {
 namespace {
 
 namespace fs = std::filesystem;
@@ -142,4 +142,4 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
 }
 
 }  // namespace
-}  // namespace vko::link
+}  // namespace vko::exporting

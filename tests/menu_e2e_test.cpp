@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "frame/common_block.h"
+#include "platform/hand_down.h"
+#include "platform/session.h"
 #include "tests/process_runner.h"
 
 namespace vko::testing {
@@ -110,6 +113,42 @@ TEST(MenuEndToEnd, ModuleWithoutSessionRefusesToStart) {
   ProcessResult r = RunInstalled(run, inst.scratch);
   EXPECT_EQ(r.exitStatus, 2);
   EXPECT_NE(r.errorText.find("menu program"), std::string::npos) << r.errorText;
+}
+
+// The session file a killed run left behind, a database chosen in it, is
+// refused by a module started on it without the token of its run: only the
+// run that made it takes it up.
+TEST(MenuEndToEnd, ModuleRefusesTheSessionOfAnotherRun) {
+  Installation inst;
+  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()), 0);
+  const std::string token = "00112233445566778899aabbccddeeff";
+  CommonBlock common;
+  common.databaseName = "CUSTOMER";
+  SessionData session;
+  session.commonBlock = SerializeCommonBlock(common);
+  const std::string path = inst.scratch.path() + "/vko-session-left";
+  ::setenv(VariableOf(HandedDown::kSessionToken), token.c_str(), 1);
+  const bool saved = SaveSession(path, session);
+  ::unsetenv(VariableOf(HandedDown::kSessionToken));
+  ASSERT_TRUE(saved);
+  for (const std::string& handed : {std::string(), std::string("ffeeddccbbaa99887766554433221100"),
+                                    token}) {
+    SCOPED_TRACE(handed);
+    ProcessRun run;
+    run.program = inst.programs + "/vkodump";
+    run.environment = {{"VKO_PROGRAM_DIR", inst.programs}, {"VKO_DATA", inst.data},
+                       {"VKO_SESSION", path}};
+    if (!handed.empty()) run.environment["VKO_SESSION_TOKEN"] = handed;
+    ProcessResult r = RunInstalled(run, inst.scratch);
+    if (handed == token) {
+      // The run's own programs still take it up.
+      EXPECT_NE(r.screens.find("database=CUSTOMER"), std::string::npos) << r.errorText;
+      continue;
+    }
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.errorText.find("belongs to another run"), std::string::npos) << r.errorText;
+    EXPECT_EQ(r.screens.find("database=CUSTOMER"), std::string::npos);
+  }
 }
 
 }  // namespace

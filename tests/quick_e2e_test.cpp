@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "tests/process_runner.h"
 #include "tests/support/checked_database.h"
 
@@ -34,10 +34,9 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   EXPECT_EQ(common.definition.masterCount, 321);
   Engine engine(*dos, common);
   ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
-  engine.index().searchKey = "ZZ0001";
-  engine.FindByKey();
-  ASSERT_TRUE(engine.index().found);
-  engine.ReadMaster();
+  engine.FindByKey("ZZ0001");
+  ASSERT_TRUE(engine.keyPosition().found);
+  engine.ReadMaster(engine.masterRecord());
   EXPECT_EQ(std::string(engine.FieldBytes(2).substr(0, 10)), "End to end");
   engine.CloseDatabase();
 }
@@ -66,13 +65,11 @@ TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   Engine engine(*dos, common);
   ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
   for (const char* key : {"A1", "B2"}) {
-    engine.index().searchKey = key;
-    engine.FindByKey();
-    EXPECT_TRUE(engine.index().found) << key;
+    engine.FindByKey(key);
+    EXPECT_TRUE(engine.keyPosition().found) << key;
   }
-  engine.index().searchKey = "B2";
-  engine.FindByKey();
-  engine.ReadMaster();
+  engine.FindByKey("B2");
+  engine.ReadMaster(engine.masterRecord());
   EXPECT_EQ(engine.FieldNumber(2), 7);
   engine.CloseDatabase();
 }

@@ -108,16 +108,16 @@ std::vector<Rows> FilesHold(const std::string& dir, const std::string& base) {
     return text.substr(text.find_first_not_of(' '));
   };
   for (int k = 1; k <= def.detailFileCount; ++k) engine.OpenDetail(k);
-  for (engine.FirstKey(); !engine.index.atEnd; engine.NextKey()) {
-    engine.ReadMaster();
-    std::vector<std::string> row{std::to_string(engine.masterRecord)};
+  for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+    engine.ReadMaster(at.record);
+    std::vector<std::string> row{std::to_string(engine.masterRecord())};
     for (int f = 1; f <= def.masterFieldCount; ++f) row.push_back(value(f));
     tables[0].push_back(row);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       int seq = 0;
-      for (engine.FirstDetail(k); engine.channel(k).status == StatusOk; engine.NextDetail(k)) {
-        std::vector<std::string> d{std::to_string(engine.channel(k).detailRecord),
-                                   std::to_string(engine.masterRecord), std::to_string(++seq)};
+      for (engine.FirstDetail(k); engine.detail(k).valid(); engine.NextDetail(k)) {
+        std::vector<std::string> d{std::to_string(engine.detail(k).record),
+                                   std::to_string(engine.masterRecord()), std::to_string(++seq)};
         const DetailFileDef& file = def.detail[k];
         for (int f = file.firstField; f < file.firstField + file.detailFieldCount; ++f) {
           d.push_back(value(f));
@@ -313,9 +313,8 @@ void MakeFixture(const std::string& dir) {
         {"ZULU", "", -0.001, PackDate(255, 12, 31), 123456789012345.0},
     };
     for (const Master& m : masters) {
-      e.index().searchKey = PadText(m.key, 8);
-      e.FindByKey();
-      e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+      e.FindByKey(PadText(m.key, 8));
+      e.ClearMaster();
       e.SetFieldBytes(1, PadText(m.key, 8));
       e.SetFieldBytes(2, PadText(pc(m.name), 20));
       e.SetFieldBytes(3, number(m.amount));
@@ -325,11 +324,9 @@ void MakeFixture(const std::string& dir) {
     }
     // Detail record of file k under master r with its fields' bytes.
     const auto link = [&](int r, int k, const std::vector<std::string>& fields) {
-      e.state.masterRecord = static_cast<int16_t>(r);
-      e.ReadMaster();
+      e.ReadMaster(static_cast<int16_t>(r));
       e.SelectDetailFile(k);
-      e.state.chainValue = fields[0];
-      e.PrepareDetail();
+      e.PrepareDetail(fields[0]);
       const int first = e.definition().detail[k].firstField;
       for (size_t i = 0; i < fields.size(); ++i) e.SetFieldBytes(first + static_cast<int>(i), fields[i]);
       e.LinkDetail();

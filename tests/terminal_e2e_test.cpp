@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/process_runner.h"
 #include "tests/shell.h"
@@ -95,6 +97,42 @@ TEST_F(TerminalEndToEnd, KeysTypedAheadReachTheProgramStartedNext) {
   Keys("Escape");
   screen = WaitFor("end-of-run");
   EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+}
+
+// A key typed while the screen is hidden behind the request to enlarge the
+// terminal answers nothing: the Y typed then does not delete the record
+// whose question the user could not see, and the question waits on.
+TEST_F(TerminalEndToEnd, AnAnswerTypedOnTheHiddenScreenIsThrownAway) {
+  fs::copy_file(ProgramDir() + "/vkoquick", programs_ + "/vkoquick");
+  Start(24, 80);
+  WaitFor("Your choice?");
+  Keys("Q");
+  WaitFor("Quick entry and quick list");
+  Keys("1");
+  std::string screen = WaitFor("Master records: 320");
+  EXPECT_NE(screen.find("100027"), std::string::npos) << screen;
+  Keys("D");
+  WaitFor("Yes or no?");
+  tmux_->Resize(24, 70);
+  WaitFor("Enlarge the terminal");
+  const auto bell = [&] {
+    return Shell(tmux_->Command() + " display-message -p -t t '#{window_bell_flag}'").substr(0, 1);
+  };
+  ASSERT_EQ(bell(), "0");
+  Keys("Y");
+  // The bell says the key was read and refused.
+  for (int i = 0; i < 600 && bell() != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(bell(), "1");
+  tmux_->Resize(24, 80);
+  screen = WaitFor("Yes or no?");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  screen = tmux_->Capture();
+  EXPECT_NE(screen.find("Delete the record 100027"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("has been deleted"), std::string::npos) << screen;
+  Keys("N");
+  screen = WaitFor("Master records: 320");
+  EXPECT_NE(screen.find("100027"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("has been deleted"), std::string::npos) << screen;
 }
 
 }  // namespace

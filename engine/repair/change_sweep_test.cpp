@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "tests/support/database_builder.h"
 #include "tests/support/fault_sweep.h"

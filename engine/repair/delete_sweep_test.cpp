@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/recover_database.h"
 #include "tests/support/database_builder.h"
 #include "tests/support/fault_dos.h"
@@ -42,9 +42,8 @@ void Build(FaultDos& dos) {
 // Deletes the master record with `key`, the database opened and closed.
 void Delete(FaultDos& dos, const std::string& key) {
   testing::WithDatabase(dos, "SHOP", [&](Engine& e) {
-    e.index().searchKey = key;
-    e.FindByKey();
-    ASSERT_TRUE(e.index().found);
+    e.FindByKey(key);
+    ASSERT_TRUE(e.keyPosition().found);
     e.DeleteMaster();
   });
 }

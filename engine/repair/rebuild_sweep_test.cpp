@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/index_rebuild.h"
 #include "engine/repair/recover_database.h"
@@ -53,9 +53,8 @@ void ExpectEveryKeyFound(Dos& dos, const std::string& where) {
   Engine e(dos, db);
   ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened) << where;
   for (int i = 0; i < kMasters; ++i) {
-    e.index().searchKey = KeyOf(i);
-    e.FindByKey();
-    EXPECT_TRUE(e.index().found) << where << ": " << KeyOf(i);
+    e.FindByKey(KeyOf(i));
+    EXPECT_TRUE(e.keyPosition().found) << where << ": " << KeyOf(i);
   }
   e.CloseDatabase();
 }

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/recover_database.h"
 #include "tests/support/database_builder.h"
@@ -95,8 +95,7 @@ TEST(RecoverySweep, ARecoveryStoppedAtAnyWriteAndRunAgainEndsClean) {
       {"a master delete stopped after moving the last record into the gap",
        testing::MakeChainedShop,
        [](Engine& e) {
-         e.state.masterRecord = 1;
-         e.ReadMaster();
+         e.ReadMaster(1);
          e.DeleteMaster();
        },
        "SHOP.DA0@1"},

@@ -1,12 +1,12 @@
 #include "modules/browse/browse_module.h"
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/program.h"
 #include "modules/browse/browse_messages.h"
 #include "modules/browse/browser.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::browse {
 
 ModuleSpec BrowseSpec() {
   ModuleSpec spec;
@@ -39,4 +39,4 @@ int RunBrowse(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::browse

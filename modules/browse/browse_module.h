@@ -8,7 +8,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::browse {
 
 // Module "BRWSE", program "VKOBRWSE.EXE", message page 385, full transfer
 // step, restarts on request.
@@ -17,4 +17,4 @@ ModuleSpec BrowseSpec();
 // The module's life in `frame` (built for BrowseSpec()); the exit status.
 int RunBrowse(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::browse

@@ -117,9 +117,8 @@ class BrowseRun : public ModuleRunParts {
   std::string Field(const char* key, int field) {
     Engine e(dos, common);
     e.OpenDatabase();
-    e.index().searchKey = key;
-    e.FindByKey();
-    e.ReadMaster();
+    e.FindByKey(key);
+    e.ReadMaster(e.masterRecord());
     std::string value(e.FieldBytes(field));
     e.CloseDatabase();
     return value;
@@ -128,11 +127,10 @@ class BrowseRun : public ModuleRunParts {
     std::vector<std::string> out;
     Engine e(dos, common);
     e.OpenDatabase();
-    e.index().searchKey = key;
-    e.FindByKey();
-    e.ReadMaster();
+    e.FindByKey(key);
+    e.ReadMaster(e.masterRecord());
     e.SelectDetailFile(1);
-    for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+    for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
       out.push_back(std::string(e.FieldBytes(5)).substr(0, 6) + "=" +
                     std::to_string(static_cast<int>(DecodeMbf(e.FieldBytes(6)))));
     }

@@ -1,5 +1,5 @@
-// Test support of the browse module: a small definition, a two-page mask
-// with two windows over it, and the mask turned into file text and back.
+// Test support of the browse module: the sample definition and mask of the
+// mask tests, and records held in memory for the mask screen.
 //
 // The definition: master 1 KEY C 8, 2 NAME C 12, 3 PRICE 2 9, 4 BORN D 10;
 // detail 1: 5 ITEM C 10, 6 QTY 0 4; detail 2: 7 NOTE C 20.
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "modules/browse/mask.h"
+#include "jobs/mask/mask.h"
+#include "jobs/mask/mask_test_support.h"
 #include "modules/browse/mask_screen.h"
 #include "platform/memory_dos.h"
 #include "platform/text_file.h"
@@ -23,103 +24,14 @@
 
 namespace vko::browse::testing {
 
-inline DatabaseDefinition SampleDefinition() {
-  DatabaseDefinition def;
-  def.defName = "SHOP    ";
-  struct F {
-    int file, width;
-    char type;
-    const char* name;
-  };
-  const F fields[] = {{0, 8, 'C', "KEY"},  {0, 12, 'C', "NAME"}, {0, 9, '2', "PRICE"},
-                      {0, 10, 'D', "BORN"}, {1, 10, 'C', "ITEM"}, {1, 4, '0', "QTY"},
-                      {2, 20, 'C', "NOTE"}};
-  int f = 0;
-  for (const F& x : fields) {
-    FieldDef& d = def.fields[++f];
-    d.fileNumber = x.file;
-    d.width = x.width;
-    d.type = x.type;
-    d.name = x.name;
-  }
-  def.fieldCount = f;
-  def.masterFieldCount = 4;
-  def.detailFileCount = 2;
-  def.detail[1].firstField = 5;
-  def.detail[1].detailFieldCount = 2;
-  def.detail[2].firstField = 7;
-  def.detail[2].detailFieldCount = 1;
-  return def;
-}
-
-inline void Place(Mask& m, int code, int row, int column, const char* text, int flags = 0) {
-  m.placements[code] = {row, column, flags, text};
-  m.inputOrder.push_back(code);
-}
-
-inline Mask SampleMask() {
-  Mask m;
-  m.columns = 80;
-  m.rows = 25;
-  m.databaseName = "SHOP";
-  m.makerNote = "sample";
-  m.permissions = {0, 0, 1, 1, 0, 0};
-  m.lines.assign(46, std::string());
-  m.lines[0] = "Key:";
-  m.lines[1] = "Name:";
-  m.lines[2] = "Price:";
-  m.lines[3] = "Born:";
-  m.lines[4] = "Item:";
-  m.lines[5] = "Qty:";
-  m.lines[6] = "---";
-  m.lines[23] = "Notes";
-  m.lines[29] = "Scratch:" + std::string(25, ' ') + "again:";
-  m.lines[30] = "Items:";
-  m.windows[1].firstRow = 5;
-  m.windows[1].lastRow = 11;
-  m.windows[2].firstRow = 25;
-  m.windows[2].lastRow = 28;
-  Place(m, 1, 1, 10, "C");
-  Place(m, 2, 2, 10, "C");
-  Place(m, 3, 3, 10, "2");
-  Place(m, 4, 4, 10, "D");
-  Place(m, 5, 5, 10, "C");
-  Place(m, 6, 6, 10, "0");
-  Place(m, 7, 25, 2, "C");
-  Place(m, 128, 30, 9, "2");
-  Place(m, 129, 30, 40, "2");
-  Place(m, 160, 31, 9, "0");
-  return m;
-}
-
-inline std::string MaskText(const Mask& mask) {
-  std::string out;
-  auto writer = MakeLineWriter([&](std::string_view b) { out += b; }, nullptr, 0);
-  WriteMask(*writer, mask);
-  writer->Close();
-  return out;
-}
-
-inline std::unique_ptr<TextReader> ReaderOf(const std::string& text) {
-  auto pos = std::make_shared<size_t>(0);
-  auto data = std::make_shared<std::string>(text);
-  return MakeItemReader([pos, data](char* buffer, size_t size) {
-    const size_t n = std::min(size, data->size() - *pos);
-    data->copy(buffer, n, *pos);
-    *pos += n;
-    return n;
-  });
-}
-
-// Reads a whole mask for a 25 x 80 screen and the database SHOP.
-inline MaskRefusal ReadText(const std::string& text, Mask& mask,
-                            const DatabaseDefinition& def = SampleDefinition()) {
-  auto in = ReaderOf(text);
-  MaskHead head;
-  MaskRefusal r = ReadMaskHead(*in, 25, 80, "SHOP", head);
-  if (r.kind != MaskRefusal::kNone) return r;
-  return ReadMaskBody(*in, head, def, mask);
-}
+using namespace mask;
+using mask::testing::MaskOutcome;
+using mask::testing::MaskText;
+using mask::testing::Place;
+using mask::testing::ReaderOf;
+using mask::testing::ReadText;
+using mask::testing::SampleDefinition;
+using mask::testing::SampleMask;
 
 // Records held in memory: one master record and, per detail file, a chain
 // whose record n is chain[n - 1], linked in that order.

@@ -4,7 +4,7 @@
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/transfer.h"
 #include "modules/browse/browse_messages.h"
 #include "platform/run_time_error.h"
@@ -159,8 +159,9 @@ bool Browser::LoadMask() {
   frame_.NewLines(2);
   kernel_.PrinterOff();
   std::unique_ptr<TextReader> in = frame_.dos().OpenInput(common.dataDrive + shown);
-  const auto refused = [&](const MaskRefusal& r) {
-    if (r.kind == MaskRefusal::kScreenSize) {
+  // Another screen size or database (`fit`), or damage described by `problem`.
+  const auto refused = [&](MaskHead::Fit fit, const std::string& problem) {
+    if (fit == MaskHead::kOtherScreen) {
       frame_.ShowMessage(kScreenSize);
       kernel_.ShowText(std::to_string(mask_.columns) + " x " + std::to_string(mask_.rows));
       kernel_.ShowText(frame_.GetMessage(kScreenSize).second + " ");
@@ -170,29 +171,30 @@ bool Browser::LoadMask() {
       frame_.ShowMessage(kScreenSizeHelp);
       kernel_.NewLine();
       frame_.WaitSpace();
-    } else if (r.kind == MaskRefusal::kDatabase) {
+    } else if (fit == MaskHead::kOtherDatabase) {
       Refuse(shown, msg::kOtherDatabase);
     } else {
-      Refuse(shown, kDamaged, r.text);
+      Refuse(shown, kDamaged, problem);
     }
     in.reset();
     kernel_.DiscardPendingInput();
     return false;
   };
-  MaskHead head;
-  const MaskRefusal r =
-      ReadMaskHead(*in, kernel_.screenRows(), kernel_.screenColumns(), common.databaseName, head);
+  const Result<MaskHead> read =
+      ReadMaskHead(*in, kernel_.screenRows(), kernel_.screenColumns(), common.databaseName);
+  if (!read) return refused(MaskHead::kFits, read.problem());
+  const MaskHead& head = read.value();
   mask_.columns = head.columns;
   mask_.rows = head.rows;
-  if (r.kind != MaskRefusal::kNone) return refused(r);
+  if (head.fit != MaskHead::kFits) return refused(head.fit, {});
   mask_.password = head.password;
   if (!AskPassword()) {
     in.reset();
     kernel_.DiscardPendingInput();
     return false;
   }
-  const MaskRefusal body = ReadMaskBody(*in, head, def_, mask_);
-  if (body.kind != MaskRefusal::kNone) return refused(body);
+  const Status body = ReadMaskBody(*in, head, def_, mask_);
+  if (!body) return refused(MaskHead::kFits, body.problem());
   const int sort = extract_.header.sortField;
   if (!mask_.placements[sort].placed()) {
     const MessageParts m = frame_.GetMessage(kSortFieldNotPlaced);
@@ -280,8 +282,7 @@ void Browser::GoToEntry(int e) {
   entry_ = e;
   const ExtractEntry& x = extract_.entry(e);
   tops_.fill(-1);
-  engine_.state.masterRecord = x.master;
-  engine_.ReadMaster();
+  engine_.ReadMaster(x.master);
   records_.masterRead = true;
   for (int w = 1; w <= def_.detailFileCount; ++w) {
     const int16_t head = engine_.ChainHead(w);
@@ -495,7 +496,7 @@ Browser::Level Browser::DetailLevel() {
         } else {
           engine_.LastDetail();
         }
-        tops_[w] = engine_.state.detailRecord;
+        tops_[w] = engine_.detail().record;
         detailShown_ = recordShown_ = true;
         screen_->ShowWindow(w, page_, tops_[w]);
         ReadTop(w);
@@ -505,7 +506,7 @@ Browser::Level Browser::DetailLevel() {
         if (chainEmpty) break;
         ReadTop(w);
         const int16_t link =
-            command == 5 ? engine_.state.previousRecord : engine_.state.nextRecord;
+            command == 5 ? engine_.detail().previous : engine_.detail().next;
         if (link < 1) break;
         tops_[w] = link;
         detailShown_ = recordShown_ = true;
@@ -546,18 +547,18 @@ void Browser::ChooseWithCursor(int w) {
     kernel_.SetCursor(row + slot * win.height, column);
     const std::string key = kernel_.ReadKey();
     if (key == " ") {
-      tops_[w] = engine_.state.detailRecord;
+      tops_[w] = engine_.detail().record;
       return;
     }
     if (key == common.escapeMarker) return;
     if (key.size() != 1) continue;
     if (key[0] == down) {
-      if (engine_.state.nextRecord < 1) continue;
+      if (engine_.detail().next < 1) continue;
       if (slot == win.slots - 1) {
         // The window scrolls by one record; the cursor stays on the last slot.
-        const int16_t cursor = engine_.state.detailRecord;
+        const int16_t cursor = engine_.detail().record;
         engine_.ReadDetailAt(tops_[w]);
-        tops_[w] = engine_.state.nextRecord;
+        tops_[w] = engine_.detail().next;
         screen_->ShowWindow(w, page_, tops_[w]);
         engine_.ReadDetailAt(cursor);
         engine_.NextDetail();
@@ -566,10 +567,10 @@ void Browser::ChooseWithCursor(int w) {
         ++slot;
       }
     } else if (key[0] == up) {
-      if (engine_.state.previousRecord < 1) continue;
+      if (engine_.detail().previous < 1) continue;
       engine_.PreviousDetail();
       if (slot == 0) {
-        tops_[w] = engine_.state.detailRecord;
+        tops_[w] = engine_.detail().record;
         screen_->ShowWindow(w, page_, tops_[w]);
       } else {
         --slot;

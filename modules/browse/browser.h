@@ -23,15 +23,17 @@
 
 #include "engine/browse_index.h"
 #include "engine/extract.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 #include "modules/browse/engine_records.h"
 #include "modules/browse/extract_search.h"
 #include "modules/browse/field_editor.h"
-#include "modules/browse/mask.h"
+#include "jobs/mask/mask.h"
 #include "modules/browse/mask_screen.h"
 
 namespace vko::browse {
+using namespace mask;
+
 
 class Browser {
  public:

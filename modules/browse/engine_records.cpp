@@ -13,8 +13,8 @@ std::string EmptyValue(const FieldDef& field) {
 
 bool EngineRecords::HasValues(int k) {
   if (k == 0) return masterRead;
-  return masterRead && engine_.state.detailFile == k && engine_.state.detailRecord >= 1 &&
-         engine_.state.status != StatusChainEmpty;
+  return masterRead && engine_.detailFile() == k && engine_.detail().record >= 1 &&
+         engine_.detail().status != StatusChainEmpty;
 }
 
 std::string EngineRecords::FieldValue(int f) {
@@ -40,7 +40,7 @@ void EngineRecords::ReadDetail(int k, int16_t record) {
 
 bool EngineRecords::NextDetail() {
   engine_.NextDetail();
-  return engine_.state.status == StatusOk;
+  return engine_.detail().valid();
 }
 
 }  // namespace vko::browse

@@ -3,7 +3,7 @@
 // of a file with no record read show as empty values.
 #pragma once
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "modules/browse/mask_screen.h"
 
 namespace vko::browse {

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "modules/browse/field_editor.h"
-#include "modules/browse/mask.h"
+#include "jobs/mask/mask.h"
 
 namespace vko::browse {
+using namespace mask;
+
 
 // Where the screen finds the values it shows.
 class MaskRecords {

@@ -18,8 +18,8 @@ std::string Num(double v) { return *EncodeMbf(v); }
 
 struct ScreenRun {
   ScreenRun() : prompter(dos, "") {
-    const MaskRefusal r = ReadText(MaskText(SampleMask()), mask, def);
-    EXPECT_EQ(r.kind, MaskRefusal::kNone) << r.text;
+    const MaskOutcome r = ReadText(MaskText(SampleMask()), mask, def);
+    EXPECT_EQ(r.kind, MaskOutcome::kNone) << r.text;
     records.master = {{1, "K1      "}, {2, "Anna        "}, {3, Num(12.5)}, {4, EmptyDate()}};
     for (int i = 1; i <= 3; ++i) {
       records.chains[1].push_back({{5, "item" + std::to_string(i) + "     "}, {6, Num(i)}});

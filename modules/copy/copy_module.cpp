@@ -3,15 +3,17 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/copy/copy_job.h"
+#include "jobs/import/copy_job.h"
 #include "modules/copy/copy_messages.h"
 #include "values/format_number.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::copy {
+using namespace importing;
+
 
 using namespace copy_messages;
 
@@ -284,4 +286,4 @@ int RunCopyModule(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::copy

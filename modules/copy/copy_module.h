@@ -11,7 +11,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::copy {
 
 // Module "COPY2", program "VKOCOPY2.EXE", message page 513, full transfer
 // step, restarts on request.
@@ -20,4 +20,4 @@ ModuleSpec CopySpecModule();
 // The module's life in `frame` (built for CopySpecModule()); returns the exit status.
 int RunCopyModule(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::copy

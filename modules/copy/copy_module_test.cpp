@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
@@ -14,7 +14,7 @@
 #include "values/format_number.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::copy {
 namespace {
 
 // A number as shown, without the blank of its sign position.
@@ -62,11 +62,10 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     e.SelectDetailFile(1);
     std::vector<std::string> out;
     for (int16_t r = 1; r <= common.definition.masterCount; ++r) {
-      e.state.masterRecord = r;
-      e.ReadMaster();
+      e.ReadMaster(r);
       std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " +
                          Shown(e.FieldNumber(3), 2);
-      for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+      for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
         line += " " + std::string(TrimRight(e.FieldBytes(4))) + NumberText(e.FieldNumber(5), 0);
       }
       out.push_back(line);
@@ -211,4 +210,4 @@ TEST_F(CopyModule, KeysRunningOutMidRunLeaveTheDatabaseClosed) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::copy

@@ -10,17 +10,19 @@
 #include "frame/definition_listing.h"
 #include "frame/field_rules.h"
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "frame/working_definition.h"
+#include "jobs/restructure/working_definition.h"
 #include "modules/definition/definition_messages.h"
-#include "modules/definition/restructure.h"
+#include "jobs/restructure/restructure.h"
 #include "values/format_number.h"
 #include "values/number_text.h"
 #include "values/value_codec.h"
 
-namespace vko {
+namespace vko::definition {
+using namespace restructure;
+
 namespace {
 
 using namespace definition_messages;
@@ -299,7 +301,7 @@ void Dialogue::FieldsMenu() {
 }
 
 bool Dialogue::AddDetailFile() {
-  if (!vko::AddDetailFile(w_)) return false;
+  if (!restructure::AddDetailFile(w_)) return false;
   const int k = w_.currentFile;
   for (;;) {
     Header(kAddDetailFile, kActivityTextAt);
@@ -494,4 +496,4 @@ int RunDefinition(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::definition

@@ -1,6 +1,6 @@
 // The definition module (module name "DEF"): changes the structure of the
 // current database. The user edits a working copy of the definition in the
-// common block (frame/working_definition) - the fields of the master record
+// common block (jobs/restructure/working_definition) - the fields of the master record
 // or of one detail file, or a new detail file with its fields and ordering -
 // with the last changes listed below the menu (ten at most a cycle). Nothing
 // on disk changes until the save question is answered yes; the save then
@@ -15,7 +15,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::definition {
 
 ModuleSpec DefinitionSpec();
 
@@ -23,4 +23,4 @@ ModuleSpec DefinitionSpec();
 // status of the program.
 int RunDefinition(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::definition

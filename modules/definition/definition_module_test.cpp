@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
@@ -21,7 +21,7 @@
 #include "tests/support/module_run.h"
 #include "values/dates.h"
 
-namespace vko {
+namespace vko::definition {
 namespace {
 
 using Field = testing::FieldSpec;
@@ -124,8 +124,7 @@ TEST(DefinitionModule, AFieldAddedToTheMasterRecordIsSavedWithTheRecordsConverte
   EXPECT_NE(logged.find("CITY............ C    12"), std::string::npos) << logged;
   // Records keep their values and get blanks.
   testing::WithDatabase(run.dos, "DT", [](Engine& e) {
-    e.state.masterRecord = 1;
-    e.ReadMaster();
+    e.ReadMaster(1);
     EXPECT_EQ(e.FieldBytes(2), "Ann     ");
     EXPECT_EQ(e.FieldBytes(4), std::string(12, ' '));
   });
@@ -309,4 +308,4 @@ TEST(DefinitionModule, ADatabaseOpenInAnotherProgramIsNotChanged) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::definition

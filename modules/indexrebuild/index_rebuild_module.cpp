@@ -8,7 +8,7 @@
 #include "platform/error_places.h"
 #include "values/format_number.h"
 
-namespace vko {
+namespace vko::indexrebuild {
 namespace {
 
 using namespace index_rebuild_messages;
@@ -97,4 +97,4 @@ int RunIndexRebuild(ModuleFrame& frame) {
   return RunModule(frame, hooks);  // after an error: the short transfer step
 }
 
-}  // namespace vko
+}  // namespace vko::indexrebuild

@@ -11,7 +11,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::indexrebuild {
 
 // The index rebuild module's frame: messages read directly, short transfer.
 ModuleSpec IndexRebuildSpec();
@@ -20,4 +20,4 @@ ModuleSpec IndexRebuildSpec();
 // status of the program.
 int RunIndexRebuild(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::indexrebuild

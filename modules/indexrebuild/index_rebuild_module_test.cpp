@@ -11,7 +11,7 @@
 #include "tests/support/byte_database.h"
 #include "values/format_number.h"
 
-namespace vko {
+namespace vko::indexrebuild {
 namespace {
 
 std::string Msg(Dos& dos, int n, bool second = false) {
@@ -104,4 +104,4 @@ TEST_F(IndexRebuildModule, AnUnusableDefinitionIsReportedAndNothingChanges) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::indexrebuild

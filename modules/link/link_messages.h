@@ -3,12 +3,14 @@
 
 #include <string_view>
 
+#include "jobs/export/export_texts.h"
+
 namespace vko::link {
 
-inline constexpr int kPageBase = 641;
+inline constexpr int kPageBase = exporting::kExportPageBase;
 
 inline constexpr int kProgressTitle = 641;
-inline constexpr int kDateHeadingMessage = 653;
+using exporting::kDateHeadingMessage;
 inline constexpr int kConvertDrive = 692;  // second part: the field an extract must be sorted on
 inline constexpr int kOutputDrivePrompt = 695;
 inline constexpr int kCurrentRecord = 696;
@@ -21,11 +23,10 @@ inline constexpr int kUseExtract = 702;
 inline constexpr int kConsolidate = 703;
 inline constexpr int kTitle = 704;
 
-// What a run outside the module takes when the message file is not at hand:
-// the texts the message file gives.
-inline constexpr std::string_view kDefaultDateHeading = "Date";
-inline constexpr std::string_view kDefaultMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-// The date format of a system without a date_format setting.
-inline constexpr int kDefaultDateFormat = 5;
+// The built-in texts and date format of an export without a message file
+// or a date_format setting.
+using exporting::kDefaultDateFormat;
+using exporting::kDefaultDateHeading;
+using exporting::kDefaultMonthNames;
 
 }  // namespace vko::link

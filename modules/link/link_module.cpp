@@ -5,18 +5,20 @@
 #include "engine/extract.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/link/export_format.h"
-#include "modules/link/export_job.h"
+#include "jobs/export/export_format.h"
+#include "jobs/export/export_job.h"
+#include "jobs/export/export_plan.h"
 #include "modules/link/link_messages.h"
-#include "modules/link/link_spec.h"
+#include "jobs/export/link_spec.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::link {
 
 using namespace link;
+using namespace exporting;
 
 namespace {
 
@@ -36,6 +38,7 @@ struct Choice {
   LinkSpec link;
   RecordSource source = RecordSource::kFileOrder;
   ExtractEntries extract;
+  bool consolidationOffered = false;
   bool consolidate = false;
   std::string outputDrive;  // letter and ":"
   std::string outputFile;
@@ -198,25 +201,34 @@ class LinkDialogue {
 
   // Step 3: the record order; false goes back to choosing a link.
   bool ChooseSource(Choice& choice) {
-    const LinkSpec& link = choice.link;
-    const bool table = link.format == kFormatTable;
-    // A table keyed on another field than the key needs its records in the
-    // order of that field, which only an extract sorted on it gives.
-    bool useExtract = table && link.columns.front().code != 1;
+    const ExportQuestions questions = QuestionsFor(choice.link);
+    bool useExtract = questions.extractRequired;
     if (!useExtract) {
       k_.NewLine();
       frame_.ShowMessage(kUseExtract);
       useExtract = frame_.AskYesNo();
     }
     if (useExtract) return ChooseExtract(choice);
-    if (table) {
-      choice.source = RecordSource::kKeyOrder;
-      return true;
+    ExportRequest request;
+    if (questions.keyOrderAsked) {
+      k_.NewLine();
+      frame_.ShowMessage(msg::kInKeyOrder);
+      request.keyOrder = frame_.AskYesNo();
     }
-    k_.NewLine();
-    frame_.ShowMessage(msg::kInKeyOrder);
-    choice.source = frame_.AskYesNo() ? RecordSource::kKeyOrder : RecordSource::kFileOrder;
-    return true;
+    return Plan(choice, request);
+  }
+
+  // The source the answers give; false when the plan refuses them.
+  bool Plan(Choice& choice, const ExportRequest& request) {
+    ExportPlan plan = PlanExport(choice.link, request, frame_.common().definition);
+    if (plan.refusal == PlanRefusal::kExtractUnfit) {
+      UnfitExtract(plan.tableKeyField);
+      return false;
+    }
+    choice.source = plan.choices.source;
+    choice.extract = std::move(plan.choices.extract);
+    choice.consolidationOffered = plan.consolidationOffered;
+    return plan.ok();
   }
 
   bool ChooseExtract(Choice& choice) {
@@ -244,23 +256,17 @@ class LinkDialogue {
       Refuse(frame_.GetMessage(msg::kFileDamaged).first + extract.problem());
       return false;
     }
-    if (choice.link.format == kFormatTable &&
-        !ExtractFitsTable(choice.link, header.value(), frame_.common().definition)) {
-      UnfitExtract(choice.link);
-      return false;
-    }
-    choice.extract = EntriesOf(extract.value());
-    choice.source = ExtractSourceFor(choice.link, choice.extract);
-    return true;
+    ExportRequest request;
+    request.extract = &extract.value();
+    return Plan(choice, request);
   }
 
   // The extract cannot give the rows of the table: it names the field the
   // extract must be sorted on.
-  void UnfitExtract(const LinkSpec& link) {
+  void UnfitExtract(int key) {
     k_.DiscardPendingInput();
     k_.SetCursor(kLinePrompt, 0);
     k_.ClearToEndOfLine();
-    const int key = link.columns.front().code;
     const std::string name =
         key > 0 ? frame_.common().definition.fields[static_cast<size_t>(key)].name : std::string();
     k_.ShowText(frame_.GetMessage(kConvertDrive).second + ":" + name);
@@ -271,7 +277,7 @@ class LinkDialogue {
 
   // Step 4.
   void ChooseConsolidation(Choice& choice) {
-    if (!ConsolidationOffered(choice.source, choice.extract, frame_.common().definition)) return;
+    if (!choice.consolidationOffered) return;
     k_.NewLine();
     frame_.ShowMessage(kConsolidate);
     choice.consolidate = frame_.AskYesNo();
@@ -449,4 +455,4 @@ int RunLink(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::link

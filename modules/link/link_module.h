@@ -9,7 +9,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::link {
 
 // Module "LINK2", program "VKOLINK2.EXE", message page 641, full transfer
 // step, older error form.
@@ -17,4 +17,4 @@ ModuleSpec LinkModuleSpec();
 
 int RunLink(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::link

@@ -15,6 +15,7 @@
 #include "platform/virtual_kernel.h"
 
 namespace vko::link {
+using namespace exporting;
 namespace {
 
 using vko::testing::ScreenLog;

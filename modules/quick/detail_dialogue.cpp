@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
@@ -79,7 +79,7 @@ class DetailDialogue {
   // Shows the record the chain is positioned on, which becomes current; an
   // empty chain starts over with the first-record question.
   Step Shown() {
-    if (engine_.state.detailRecord < 1 || engine_.state.status == StatusChainEmpty) {
+    if (engine_.detail().record < 1 || engine_.detail().status == StatusChainEmpty) {
       return Step::First;
     }
     ShowDetail();
@@ -90,7 +90,7 @@ class DetailDialogue {
   Step First() {
     detailCurrent_ = false;
     engine_.FirstDetail();
-    if (engine_.state.status == StatusChainEmpty) {
+    if (engine_.detail().status == StatusChainEmpty) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoDetailRecords);
       return frame_.AskYesNo() ? Step::Add : Step::Leave;
@@ -103,8 +103,7 @@ class DetailDialogue {
     detailCurrent_ = false;
     const FieldInput in = InputFieldValue(frame_, first_);
     if (in.escape) return Step::Menu;
-    engine_.state.chainValue = in.value;
-    engine_.FindDetail();
+    engine_.FindDetail(in.value);
     return Shown();
   }
 
@@ -114,7 +113,7 @@ class DetailDialogue {
     } else {
       engine_.PreviousDetail();
     }
-    if (engine_.state.status == StatusNoMore) {
+    if (engine_.detail().status == StatusNoMore) {
       // The position has not moved: the remembered record is still current.
       kernel_.ClearScreen();
       frame_.ShowMessage(forward ? kLastDetail : kFirstDetail);
@@ -178,9 +177,7 @@ class DetailDialogue {
     detailCurrent_ = false;
     const FieldInput in = InputFieldValue(frame_, first_);
     if (in.escape) return Step::First;
-    engine_.state.chainValue = in.value;
-    engine_.PrepareDetail();
-    if (engine_.state.status == StatusFileFull) {
+    if (engine_.PrepareDetail(in.value).status == StatusFileFull) {
       Refuse(kDetailFileFull);
       return Step::First;
     }

@@ -4,7 +4,7 @@
 // menu after showing the master record again.
 #pragma once
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 #include "platform/space_budget.h"
 

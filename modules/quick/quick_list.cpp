@@ -6,7 +6,7 @@
 
 #include "frame/date_entry.h"
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/paged_printer.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_view.h"
@@ -260,8 +260,8 @@ class QuickList {
     pastRange_ = false;
     printer_.Start();
     Position();
-    while (!engine_.index().atEnd) {
-      engine_.ReadMaster();
+    while (!engine_.keyPosition().atEnd) {
+      engine_.ReadMaster(engine_.keyPosition().record);
       masterPrinted_ = false;
       if (listFile_ > 0) {
         MasterWithList();
@@ -293,15 +293,11 @@ class QuickList {
   // A range on the key field starts at the first key with the from value as
   // its prefix; everything else starts at the first key.
   void Position() {
-    IndexCursor& index = engine_.index();
     if (selectionField_ == 1) {
       std::string key = fromValueTyped_ + "*";
       key.resize(static_cast<size_t>(def_.fields[1].width), ' ');
-      index.searchKey = key;
-      index.wildcardAllowed = true;
-      engine_.FindByKey();
-      index.wildcardAllowed = false;
-      if (!index.found && !index.atEnd) engine_.FirstKey();
+      const KeyPosition at = engine_.FindByKey(key, true);
+      if (!at.found && !at.atEnd) engine_.FirstKey();
       return;
     }
     engine_.FirstKey();
@@ -316,8 +312,7 @@ class QuickList {
     if (printer_.goingOn()) DetailLine();
     if (selectionField_ != 0 && IsMasterField(selectionField_) && rangeResult_ != 0) return;
     while (printer_.goingOn()) {
-      engine_.NextDetail();
-      if (engine_.state.status != StatusOk) break;
+      if (!engine_.NextDetail().valid()) break;
       DetailLine();
     }
   }

@@ -17,7 +17,7 @@
 // the list again (a new print job).
 #pragma once
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 
 namespace vko::quick {

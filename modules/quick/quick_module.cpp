@@ -1,7 +1,7 @@
 #include "modules/quick/quick_module.h"
 
-#include "engine/records.h"
-#include "frame/message_numbers.h"
+#include "engine/engine.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/quick/quick_list.h"
@@ -9,7 +9,7 @@
 #include "modules/quick/record_dialogue.h"
 #include "platform/run_time_error.h"
 
-namespace vko {
+namespace vko::quick {
 
 using namespace quick_messages;
 
@@ -129,4 +129,4 @@ int RunQuick(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::quick

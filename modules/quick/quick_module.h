@@ -10,7 +10,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::quick {
 
 // Module "QUICK", program "VKOQUICK.EXE", message page 290, full transfer
 // step, restarts on request.
@@ -20,4 +20,4 @@ ModuleSpec QuickSpec();
 // transfer step; returns the exit status.
 int RunQuick(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::quick

@@ -22,7 +22,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/date_entry.h"
 #include "values/mbf.h"
 #include "frame/frame_fixture.h"
@@ -112,13 +112,11 @@ class QuickRun : public ModuleRunParts {
     std::vector<std::string> out;
     Engine engine(dos, common);
     engine.OpenDatabase();
-    engine.index().searchKey = key;
-    engine.FindByKey();
-    if (engine.index().found) {
-      engine.ReadMaster();
+    if (engine.FindByKey(key).found) {
+      engine.ReadMaster(engine.masterRecord());
       engine.SelectDetailFile(k);
       const DetailFileDef& d = common.definition.detail[k];
-      for (engine.FirstDetail(); engine.state.status == StatusOk; engine.NextDetail()) {
+      for (engine.FirstDetail(); engine.detail().valid(); engine.NextDetail()) {
         out.push_back(Values(engine, d.firstField, d.firstField + d.detailFieldCount - 1));
       }
     }
@@ -147,8 +145,8 @@ class QuickRun : public ModuleRunParts {
     std::vector<std::string> out;
     Engine engine(dos, common);
     engine.OpenDatabase();
-    for (engine.FirstKey(); !engine.index().atEnd; engine.NextKey()) {
-      engine.ReadMaster();
+    for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+      engine.ReadMaster(at.record);
       out.push_back(Values(engine, 1, common.definition.masterFieldCount));
     }
     engine.CloseDatabase();

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "frame/field_select.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
@@ -100,7 +100,7 @@ class RecordDialogue {
   }
 
   Step Current() {
-    engine_.ReadMaster();
+    engine_.ReadMaster(engine_.keyPosition().record);
     masterCurrent_ = true;
     ShowMaster();
     return Step::Menu;
@@ -109,7 +109,7 @@ class RecordDialogue {
   Step First() {
     masterCurrent_ = false;
     engine_.FirstKey();
-    if (engine_.index().atEnd) {
+    if (engine_.keyPosition().atEnd) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoRecordsYet);
       return frame_.AskYesNo() ? Step::Add : Step::Leave;
@@ -120,7 +120,7 @@ class RecordDialogue {
   Step Next() {
     masterCurrent_ = false;
     engine_.NextKey();
-    if (engine_.index().atEnd) {
+    if (engine_.keyPosition().atEnd) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoFurtherRecord);
       return Step::Menu;
@@ -137,10 +137,7 @@ class RecordDialogue {
   }
 
   void Search(const std::string& key, bool wildcard) {
-    engine_.index().searchKey = key;
-    engine_.index().wildcardAllowed = wildcard;
-    engine_.FindByKey();
-    engine_.index().wildcardAllowed = false;
+    engine_.FindByKey(key, wildcard);
   }
 
   Step Find() {
@@ -151,7 +148,7 @@ class RecordDialogue {
     // Nothing typed: nothing to look for (it read " was not found. Add it now?").
     if (IsBlank(key)) return Step::Menu;
     Search(key, true);
-    if (engine_.index().found) return Current();
+    if (engine_.keyPosition().found) return Current();
     kernel_.ClearScreen();
     kernel_.NewLine();
     kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
@@ -190,7 +187,7 @@ class RecordDialogue {
       if (!InputKey(key, kKeyNeeded)) return Step::First;
     }
     Search(key, false);
-    if (engine_.index().found) {
+    if (engine_.keyPosition().found) {
       kernel_.ClearScreen();
       kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
       frame_.ShowMessage(msg::kAlreadyExists);

@@ -9,7 +9,7 @@
 // menu with Esc.
 #pragma once
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 
 namespace vko::quick {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 
 namespace vko::quick {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "frame/date_entry.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/quick/quick_messages.h"
 #include "values/format_number.h"
 #include "values/mbf.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/module_frame.h"
 
 namespace vko::quick {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/date_entry.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/statistics/statistics_messages.h"
 #include "values/format_number.h"
 #include "values/mbf.h"

@@ -3,13 +3,13 @@
 #include <optional>
 
 #include "engine/definition.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/statistics/statistics_messages.h"
 #include "modules/statistics/statistics_reports.h"
 
-namespace vko {
+namespace vko::statistics {
 namespace {
 
 using namespace statistics_messages;
@@ -130,4 +130,4 @@ int RunStatistics(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::statistics

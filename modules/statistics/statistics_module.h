@@ -9,7 +9,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::statistics {
 
 // The statistics module's frame: page 513, the short transfer.
 ModuleSpec StatisticsSpec();
@@ -18,4 +18,4 @@ ModuleSpec StatisticsSpec();
 // status of the program.
 int RunStatistics(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::statistics

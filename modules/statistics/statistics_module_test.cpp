@@ -14,7 +14,7 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "frame/definition_listing.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
@@ -27,7 +27,7 @@
 #include "tests/support/module_run.h"
 #include "values/mbf.h"
 
-namespace vko {
+namespace vko::statistics {
 namespace {
 
 using Field = testing::FieldSpec;
@@ -459,4 +459,4 @@ TEST(StatisticsModuleTest, DatabaseInUseIsRefused) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::statistics

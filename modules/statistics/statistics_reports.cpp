@@ -5,7 +5,7 @@
 #include "engine/chains.h"
 #include "engine/read_only.h"
 #include "frame/definition_listing.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "modules/statistics/report_page.h"
 #include "modules/statistics/statistics_messages.h"
 
@@ -114,8 +114,8 @@ ReportEnd EntryListing(ModuleFrame& frame, const ReportChoice& choice) {
     k.PrinterOff();
     return true;
   };
-  for (engine.FirstKey(); !engine.index.atEnd; engine.NextKey()) {
-    engine.ReadMaster();
+  for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
+    engine.ReadMaster(at.record);
     page.Show(recordLabel);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       page.FieldItem(f, engine.FieldBytes(f));
@@ -128,14 +128,14 @@ ReportEnd EntryListing(ModuleFrame& frame, const ReportChoice& choice) {
       const DetailFileDef& file = def.detail[d];
       const std::string label = LeftAligned(std::to_string(d) + ":", kLabelWidth);
       engine.FirstDetail(d);
-      if (engine.channel(d).status != StatusOk) {
+      if (!engine.detail(d).valid()) {
         page.Show(label + none);
         page.NewLine();
         if (aborted()) return ReportEnd::kAborted;
         continue;
       }
       bool first = true;
-      for (; engine.channel(d).status == StatusOk; engine.NextDetail(d)) {
+      for (; engine.detail(d).valid(); engine.NextDetail(d)) {
         page.Show(first ? label : std::string(kLabelWidth, ' '));
         first = false;
         for (int f = file.firstField; f < file.firstField + file.detailFieldCount; ++f) {
@@ -189,13 +189,12 @@ ReportEnd Dump(ModuleFrame& frame) {
   };
   bool aborted = false;
   for (int16_t r = 1; r <= def.masterCount && !aborted; ++r) {
-    engine.masterRecord = r;
-    engine.ReadMaster();
+    engine.ReadMaster(r);
     std::string_view key = engine.FieldBytes(1);
-    line = std::string(1, engine.masterBuffer[kStatusAt]) + RightAligned(r, 5) +
+    line = std::string(1, engine.masterBytes()[kStatusAt]) + RightAligned(r, 5) +
            std::string(kSeparator) + std::string(key);
     for (int d = 1; d <= def.detailFileCount; ++d) {
-      const ChainEnds ends = GetChainEnds(engine.masterBuffer, d);
+      const ChainEnds ends = GetChainEnds(engine.masterBytes(), d);
       line += std::string(kSeparator) + RightAligned(ends.head, 5) + RightAligned(ends.tail, 5) +
               RightAligned(ends.count, 5);
     }
@@ -218,7 +217,7 @@ ReportEnd Dump(ModuleFrame& frame) {
     aborted = page.aborted();
     for (int16_t n = 1; n <= file.highestRecord && !aborted; ++n) {
       engine.ReadDetailRecord(d, n);
-      const std::string& record = engine.channel(d).buffer;
+      const std::string_view record = engine.detailBytes(d);
       std::string text = FieldText(firstField, engine.FieldBytes(file.firstField), common);
       text.resize(textWidth, ' ');
       const DetailLinks links = GetDetailLinks(record);

@@ -2,7 +2,7 @@
 
 #include "values/format_number.h"
 
-namespace vko {
+namespace vko::utility {
 
 std::string TestPageLine(int c, int screenColumns) {
   std::string line = NumberText(c, 0);
@@ -16,4 +16,4 @@ std::string TestPageLine(int c, int screenColumns) {
   return line;
 }
 
-}  // namespace vko
+}  // namespace vko::utility

@@ -5,11 +5,11 @@
 
 #include <string>
 
-namespace vko {
+namespace vko::utility {
 
 inline constexpr int kTestPageFewest = 80;
 inline constexpr int kTestPageMost = 240;
 
 std::string TestPageLine(int c, int screenColumns);
 
-}  // namespace vko
+}  // namespace vko::utility

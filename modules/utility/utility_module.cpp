@@ -7,7 +7,7 @@
 
 #include "engine/definition.h"
 #include "frame/file_picker.h"
-#include "frame/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "frame/password.h"
@@ -15,7 +15,7 @@
 #include "modules/utility/utility_messages.h"
 #include "values/number_text.h"
 
-namespace vko {
+namespace vko::utility {
 namespace {
 
 using namespace utility_messages;
@@ -474,4 +474,4 @@ int RunUtility(ModuleFrame& frame) {
   return RunModule(frame, hooks);
 }
 
-}  // namespace vko
+}  // namespace vko::utility

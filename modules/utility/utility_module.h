@@ -14,7 +14,7 @@
 
 #include "frame/module_frame.h"
 
-namespace vko {
+namespace vko::utility {
 
 // The utility module's frame: page 769, the short transfer, restarts.
 ModuleSpec UtilitySpec();
@@ -23,4 +23,4 @@ ModuleSpec UtilitySpec();
 // status of the program.
 int RunUtility(ModuleFrame& frame);
 
-}  // namespace vko
+}  // namespace vko::utility

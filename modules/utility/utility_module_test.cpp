@@ -11,7 +11,7 @@
 #include "platform/script_kernel.h"
 #include "tests/support/byte_database.h"
 
-namespace vko {
+namespace vko::utility {
 namespace {
 
 // The first part of message n of the built message file, without its
@@ -38,7 +38,7 @@ class UtilityTest : public ::testing::Test, protected ModuleRunFixture {
   bool Run(std::string_view keys) { return RunModuleWith(keys, UtilitySpec(), RunUtility); }
   std::string Screen() const { return kernel->ScreenText(); }
   bool OnScreen(std::string_view text) const { return Screen().find(text) != std::string::npos; }
-  std::string Msg(int n) { return vko::Msg(dos, n); }
+  std::string Msg(int n) { return utility::Msg(dos, n); }
   std::vector<std::string> Started() const { return chainer->started; }
   void SetPassword(std::string_view password) {
     std::string def = dos.FileBytes("B:TEST.DEF");
@@ -351,4 +351,4 @@ TEST_F(UtilityTest, ARunTimeErrorIsReportedAndTheModuleLeaves) {
 }
 
 }  // namespace
-}  // namespace vko
+}  // namespace vko::utility

@@ -13,7 +13,7 @@
 #include "engine/chains.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/dos.h"
 #include "tests/support/fault_dos.h"
 #include "values/database_ref.h"
@@ -99,21 +99,18 @@ inline DatabaseValues MakeShop(Dos& dos) {
 
 // Adds a master record with `key` the way a module does; returns its number.
 inline int AddEntry(Engine& e, const std::string& key) {
-  e.index().searchKey = key;
-  e.FindByKey();
-  e.state.masterBuffer.assign(e.state.masterBuffer.size(), '\0');
+  e.FindByKey(key);
+  e.ClearMaster();
   e.SetFieldBytes(1, key);
   e.AddMaster();
-  return e.state.masterRecord;
+  return e.masterRecord();
 }
 
 // Links a record whose first field is `value` (storage form) under master r.
 inline void Link(Engine& e, int r, int k, const std::string& value) {
-  e.state.masterRecord = static_cast<int16_t>(r);
-  e.ReadMaster();
+  e.ReadMaster(static_cast<int16_t>(r));
   e.SelectDetailFile(k);
-  e.state.chainValue = value;
-  e.PrepareDetail();
+  e.PrepareDetail(value);
   e.SetFieldBytes(e.definition().detail[k].firstField, value);
   e.LinkDetail();
 }
@@ -121,10 +118,9 @@ inline void Link(Engine& e, int r, int k, const std::string& value) {
 // Deletes the first record of chain k of master r whose first field is
 // `value` (storage form); false when the chain holds none.
 inline bool Unlink(Engine& e, int r, int k, const std::string& value) {
-  e.state.masterRecord = static_cast<int16_t>(r);
-  e.ReadMaster();
+  e.ReadMaster(static_cast<int16_t>(r));
   e.SelectDetailFile(k);
-  for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+  for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
     if (e.FieldBytes(e.definition().detail[k].firstField) == value) {
       e.DeleteDetail();
       return true;
@@ -135,12 +131,11 @@ inline bool Unlink(Engine& e, int r, int k, const std::string& value) {
 
 // The first-field values of chain k of master r, head to tail.
 inline std::vector<std::string> Chain(Engine& e, int r, int k) {
-  e.state.masterRecord = static_cast<int16_t>(r);
-  e.ReadMaster();
+  e.ReadMaster(static_cast<int16_t>(r));
   e.SelectDetailFile(k);
   e.FirstDetail();
   std::vector<std::string> values;
-  while (e.state.status == StatusOk) {
+  while (e.detail().valid()) {
     values.emplace_back(e.FieldBytes(e.definition().detail[k].firstField));
     e.NextDetail();
   }

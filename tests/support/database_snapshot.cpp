@@ -44,18 +44,16 @@ DatabaseSnapshot Read(Dos& dos, DatabaseValues& db) {
   const auto fieldsAt = static_cast<size_t>(MasterFieldsAt(def.detailFileCount));
   for (int16_t r = 1; r <= def.masterCount; ++r) {
     DatabaseSnapshot::Master m;
-    e.masterRecord = r;
-    e.ReadMaster();
-    m.fields = e.masterBuffer.substr(fieldsAt);
+    e.ReadMaster(r);
+    m.fields = e.masterBytes().substr(fieldsAt);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       std::vector<std::string>& chain = m.chains.emplace_back();
-      for (e.FirstDetail(k); e.channel(k).status == StatusOk; e.NextDetail(k)) {
-        chain.push_back(e.channel(k).buffer.substr(kDetailFieldsAt));
+      for (e.FirstDetail(k); e.detail(k).valid(); e.NextDetail(k)) {
+        chain.emplace_back(e.detailBytes(k).substr(kDetailFieldsAt));
       }
     }
-    e.index.searchKey = std::string(e.FieldBytes(1));
-    e.FindByKey();
-    m.indexed = e.index.found;
+    e.FindByKey(std::string(e.FieldBytes(1)));
+    m.indexed = e.keyPosition().found;
     snapshot.masters.push_back(std::move(m));
   }
   e.Close();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/messages.h"
+#include "platform/message_file.h"
 #include "platform/memory_dos.h"
 
 namespace vko {

@@ -4,11 +4,13 @@
 #include <optional>
 
 #include "engine/definition.h"
-#include "modules/copy/copy_spec.h"
+#include "jobs/import/copy_spec.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
+using namespace importing;
+
 namespace {
 
 int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -5,12 +5,14 @@
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_links.h"
 #include "tools/vkotool/demo_database.h"
-#include "tools/vkotool/mask_file.h"
+#include "jobs/mask/mask_file.h"
 #include "engine/definition.h"
 #include "platform/config.h"
 #include "tools/vkotool/demo_import.h"
 
 namespace vko {
+using namespace mask;
+
 namespace {
 
 int RunDemo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

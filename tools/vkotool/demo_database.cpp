@@ -5,8 +5,8 @@
 
 #include "engine/definition.h"
 #include "engine/extract_builder.h"
-#include "engine/records.h"
-#include "frame/common_block.h"
+#include "engine/engine.h"
+#include "values/database_ref.h"
 #include "values/mbf.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
@@ -31,9 +31,7 @@ std::string Number(double v) {
 }
 
 void AddCustomer(Engine& e, const DemoCustomer& c) {
-  e.index().searchKey = c.custno;
-  e.FindByKey();
-  if (e.index().found) return;  // the numbers are unique; never twice
+  if (e.FindByKey(c.custno).found) return;  // the numbers are unique; never twice
   e.SetFieldBytes(kCustNo, c.custno);
   e.SetFieldBytes(kName, c.name);
   e.SetFieldBytes(kStreet, c.street);
@@ -51,9 +49,7 @@ void AddCustomer(Engine& e, const DemoCustomer& c) {
 
   e.SelectDetailFile(1);
   for (const DemoOrder& o : c.orders) {
-    e.state.chainValue = o.date;
-    e.PrepareDetail();
-    if (e.state.status == StatusFileFull) break;
+    if (e.PrepareDetail(o.date).status == StatusFileFull) break;
     e.SetFieldBytes(kOrderDate, o.date);
     e.SetFieldBytes(kItem, o.item);
     e.SetFieldBytes(kQuantity, Number(o.quantity));
@@ -62,9 +58,7 @@ void AddCustomer(Engine& e, const DemoCustomer& c) {
   }
   e.SelectDetailFile(2);
   for (const DemoNote& n : c.notes) {
-    e.state.chainValue = n.date;
-    e.PrepareDetail();
-    if (e.state.status == StatusFileFull) break;
+    if (e.PrepareDetail(n.date).status == StatusFileFull) break;
     e.SetFieldBytes(kNoteDate, n.date);
     e.SetFieldBytes(kNote, n.text);
     e.LinkDetail();
@@ -80,7 +74,7 @@ std::string WriteDemoDatabase(Dos& dos, std::string_view drive, int customers) {
   const Description& d = parsed.description;
   CreateDatabase(dos, drive, d.databaseName, d.definition);
 
-  CommonBlock common;
+  DatabaseValues common;
   common.dataDrive = std::string(drive);
   common.databaseName = d.databaseName;
   common.todayDate = today;

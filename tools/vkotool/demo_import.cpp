@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "modules/copy/copy_spec.h"
+#include "jobs/import/copy_spec.h"
 #include "tools/vkotool/demo_data.h"
 
 namespace vko {
+using namespace importing;
+
 namespace {
 
 // Field numbers of the demo description (tools/vkotool/samples/customer.txt).

@@ -1,8 +1,10 @@
 #include "tools/vkotool/demo_links.h"
 
-#include "modules/link/link_spec.h"
+#include "jobs/export/link_spec.h"
 
 namespace vko {
+using namespace exporting;
+
 namespace {
 
 // Fields of the demo description (tools/vkotool/samples/customer.txt).
@@ -49,19 +51,19 @@ const std::vector<DemoLink>& DemoLinks() {
 
 void WriteDemoLinks(Dos& dos, std::string_view drive) {
   for (const LinkText& t : Texts()) {
-    link::LinkSpec spec;
+    exporting::LinkSpec spec;
     spec.databaseName = "CUSTOMER";
     spec.format = t.format;
     spec.trim = t.trim;
     spec.detailFile = t.detail;
     for (int code : t.columns) {
-      link::LinkColumn column;
+      exporting::LinkColumn column;
       column.code = code;
       spec.columns.push_back(column);
     }
     std::unique_ptr<TextWriter> writer =
         dos.OpenOutput(std::string(drive) + std::string(t.name) + ".LNK", false);
-    writer->Write(link::LinkSpecText(spec));
+    writer->Write(exporting::LinkSpecText(spec));
     writer->Close();
   }
 }

@@ -6,18 +6,19 @@
 
 #include "engine/definition.h"
 #include "engine/extract.h"
-#include "frame/message_numbers.h"
-#include "frame/messages.h"
-#include "modules/link/export_format.h"
-#include "modules/link/export_job.h"
-#include "modules/link/link_messages.h"
+#include "jobs/export/export_job.h"
+#include "jobs/export/export_plan.h"
+#include "jobs/export/export_texts.h"
 #include "platform/config.h"
+#include "platform/message_file.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
+using namespace exporting;
+
 namespace {
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -76,16 +77,11 @@ std::string Absolute(const fs::path& dir) {
   return p.lexically_normal().string();
 }
 
-struct MessageTexts {
-  std::string dateHeading{link::kDefaultDateHeading};
-  std::string monthNames{link::kDefaultMonthNames};
-};
-
 // The heading of date and blank columns and the month names, from the
 // message file of the program directory as the module fetches them; the
 // built-in texts without one.
-MessageTexts LoadTexts(const DriveConfig& config) {
-  MessageTexts texts;
+ExportTexts LoadTexts(const DriveConfig& config) {
+  ExportTexts texts;
   const std::string dir = config.ProgramDirectory();
   std::error_code ec;
   if (dir.empty() || !fs::exists(fs::path(dir) / kMessageFileName, ec)) return texts;
@@ -97,18 +93,8 @@ MessageTexts LoadTexts(const DriveConfig& config) {
   try {
     std::unique_ptr<Dos> dos = MakePosixDos(programs);
     MessageFile messages;
-    messages.Load(*dos, link::kPageBase);
-    auto trimmed = [](std::string text) {
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      return text;
-    };
-    // A message the file lacks keeps the built-in text.
-    if (std::string t = trimmed(messages.Get(link::kDateHeadingMessage).first); !t.empty()) {
-      texts.dateHeading = t;
-    }
-    if (std::string t = trimmed(messages.Get(msg::kMonthNames).first); !t.empty()) {
-      texts.monthNames = t;
-    }
+    messages.Load(*dos, kExportPageBase);
+    texts = ExportTextsFrom(messages);
   } catch (const RunTimeError&) {
   }
   return texts;
@@ -199,58 +185,58 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: there is no link specification " << linkPath.string() << "\n";
     return kExitFailure;
   }
-  Result<link::LinkSpec> spec = link::ReadLinkSpec(*dos, linkFile, db.definition);
+  Result<LinkSpec> spec = ReadLinkSpec(*dos, linkFile, db.definition);
   if (!spec) {
     err << "vkotool export: " << linkPath.string() << spec.problem().substr(linkFile.size())
         << "\n";
     return kExitFailure;
   }
-  if (!link::LinkBelongsTo(spec.value(), db.databaseName)) {
+  if (!LinkBelongsTo(spec.value(), db.databaseName)) {
     err << "vkotool export: " << linkPath.string() << " belongs to the database "
         << spec.value().databaseName << ", not to " << db.databaseName << "\n";
     return kExitFailure;
   }
 
-  link::ExportChoices choices;
-  choices.link = std::move(spec).value();
-  const bool tableOnKey =
-      choices.link.format == link::kFormatTable && choices.link.columns.front().code == 1;
-  choices.source = keyOrder || tableOnKey ? link::RecordSource::kKeyOrder
-                                          : link::RecordSource::kFileOrder;
+  ExportRequest request;
+  request.keyOrder = keyOrder;
+  request.consolidate = consolidate;
+  std::string extractFile;
+  Result<Extract> extract = Problem{};
   if (!extractName.empty()) {
-    const std::string name = db.dataDrive + Upper(extractName) + "." + std::string(kExtractExtension);
-    if (!dos->Exists(name)) {
+    extractFile = db.dataDrive + Upper(extractName) + "." + std::string(kExtractExtension);
+    if (!dos->Exists(extractFile)) {
       err << "vkotool export: there is no extract " << Upper(extractName) << "."
           << kExtractExtension << " beside the database\n";
       return kExitFailure;
     }
-    const Result<Extract> extract = ReadExtract(*dos, name, ref);
+    extract = ReadExtract(*dos, extractFile, ref);
     if (!extract) {
       err << "vkotool export: " << extract.problem() << "\n";
       return kExitFailure;
     }
-    if (choices.link.format == link::kFormatTable &&
-        !link::ExtractFitsTable(choices.link, extract.value().header, db.definition)) {
-      err << "vkotool export: " << name.substr(kToolDrive.size())
+    request.extract = &extract.value();
+  }
+  ExportPlan plan = PlanExport(std::move(spec).value(), request, db.definition);
+  switch (plan.refusal) {
+    case PlanRefusal::kNone:
+      break;
+    case PlanRefusal::kExtractUnfit:
+      err << "vkotool export: " << extractFile.substr(kToolDrive.size())
           << " cannot give the rows of the lookup table: it must be sorted ascending on the "
              "table's key field, its texts folded (vkotool extract --fold-accents)\n";
       return kExitFailure;
-    }
-    choices.extract = link::EntriesOf(extract.value());
-    choices.source = link::ExtractSourceFor(choices.link, choices.extract);
-  } else if (choices.link.format == link::kFormatTable && !tableOnKey) {
-    err << "vkotool export: a lookup table keyed on another field than the key is written "
-           "from an extract sorted on that field (--extract NAME)\n";
-    return kExitFailure;
+    case PlanRefusal::kExtractNeeded:
+      err << "vkotool export: a lookup table keyed on another field than the key is written "
+             "from an extract sorted on that field (--extract NAME)\n";
+      return kExitFailure;
+    case PlanRefusal::kNoConsolidation:
+      return UsageError(kExportCommand,
+                        "--consolidate needs key order or an extract sorted on a master field", err);
   }
-  if (consolidate && !link::ConsolidationOffered(choices.source, choices.extract, db.definition)) {
-    return UsageError(kExportCommand,
-                      "--consolidate needs key order or an extract sorted on a master field", err);
-  }
-  choices.consolidate = consolidate;
+  ExportChoices& choices = plan.choices;
   choices.charset = charset;
-  choices.dates.format = settings.dateFormat.value_or(link::kDefaultDateFormat);
-  const MessageTexts texts = LoadTexts(settings);
+  choices.dates.format = settings.dateFormat.value_or(kDefaultDateFormat);
+  const ExportTexts texts = LoadTexts(settings);
   choices.dates.monthNames = MonthNamesFromText(texts.monthNames);
   choices.dates.today = db.todayDate;
   choices.dateHeading = texts.dateHeading;
@@ -260,9 +246,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
   const fs::path workPath = fs::path(drives.drives[kOutputDrive]) / (work + ".$$$");
   const auto discard = [&] { fs::remove(workPath, ec); };
-  Result<link::ExportCounts> counts = Problem{};
+  Result<ExportCounts> counts = Problem{};
   try {
-    counts = link::RunExport(*dos, ref, choices);
+    counts = exporting::RunExport(*dos, ref, choices);
   } catch (...) {
     discard();
     throw;
@@ -277,7 +263,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: " << output << " could not be written: " << ec.message() << "\n";
     return kExitFailure;
   }
-  const link::ExportCounts& c = counts.value();
+  const ExportCounts& c = counts.value();
   out << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
       << output << " (" << c.masters << " master records";
   if (choices.link.detailFile > 0) out << ", " << c.details << " detail records";

@@ -57,8 +57,7 @@ void ForEachEntry(Dos& dos, const std::string& file,
   ReadOnlyEngine e(dos, values);
   ASSERT_EQ(e.Open(), OpenStatus::Opened);
   for (const ExtractEntry& entry : x.value().entries) {
-    e.masterRecord = entry.master;
-    e.ReadMaster();
+    e.ReadMaster(entry.master);
     if (entry.detail > 0) e.ReadDetailRecord(x.value().header.detailFile, entry.detail);
     visit(e, x.value(), entry);
   }
@@ -90,8 +89,7 @@ TEST_F(ExtractCommandTest, AMasterExtractHoldsWhatTheConditionSelectsInSortOrder
   ASSERT_EQ(e.Open(), OpenStatus::Opened);
   int expected = 0;
   for (int16_t m = 1; m <= values.definition.masterCount; ++m) {
-    e.masterRecord = m;
-    e.ReadMaster();
+    e.ReadMaster(m);
     if (GetNumber(e.FieldBytes(11), 0) > 1000) ++expected;
   }
   EXPECT_GT(expected, 0);

@@ -5,13 +5,15 @@
 
 #include "engine/create_database.h"
 #include "engine/definition.h"
-#include "modules/copy/copy_job.h"
+#include "jobs/import/copy_job.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
 #include "values/value_codec.h"
 
 namespace vko {
+using namespace importing;
+
 namespace {
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -3,12 +3,14 @@
 #include <cctype>
 
 #include "engine/definition.h"
-#include "modules/link/link_spec.h"
+#include "jobs/export/link_spec.h"
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
+using namespace exporting;
+
 namespace {
 
 int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -61,11 +63,11 @@ bool AllDigits(std::string_view s) {
 }
 
 // The column `arg` stands for; false with `error` set when none.
-bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::LinkColumn& column,
+bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, exporting::LinkColumn& column,
                  std::string& error) {
   const std::string upper = Upper(arg);
   if (upper == "TODAY") {
-    column.code = link::kDateColumn;
+    column.code = exporting::kDateColumn;
     column.caption = "Today";
     return true;
   }
@@ -79,7 +81,7 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::Li
     return true;
   }
   if (upper.starts_with("LOOKUP:")) {
-    column.code = link::kLookupColumn;
+    column.code = exporting::kLookupColumn;
     column.expression = "L:" + arg.substr(7);
     column.caption = arg.substr(7);
     return true;
@@ -111,7 +113,7 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, link::Li
 
 int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> words;
-  link::LinkSpec spec;
+  exporting::LinkSpec spec;
   bool haveFormat = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -149,7 +151,7 @@ int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const DatabaseDefinition def = LoadDefinition(*dos, base + ".DEF");
   spec.databaseName = arg.base;
   for (size_t w = 2; w < words.size(); ++w) {
-    link::LinkColumn column;
+    exporting::LinkColumn column;
     if (!ParseColumn(words[w], def, column, error)) {
       err << "vkotool link: " << error << "\n";
       return kExitFailure;
@@ -157,15 +159,15 @@ int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     spec.columns.push_back(column);
   }
   const std::string file = std::string(kToolDrive) + linkName + ".LNK";
-  const std::string text = link::LinkSpecText(spec);
+  const std::string text = exporting::LinkSpecText(spec);
   // The file is read back as the export reads it, so that every check of
   // the reader holds before it is written.
-  const Result<link::LinkSpec> checked = link::ParseLinkSpecText(text, linkName + ".LNK", def);
+  const Result<exporting::LinkSpec> checked = exporting::ParseLinkSpecText(text, linkName + ".LNK", def);
   if (!checked) {
     err << "vkotool link: " << checked.problem() << "\n";
     return kExitFailure;
   }
-  for (const std::string& table : link::LookupTableFiles(checked.value(), kToolDrive)) {
+  for (const std::string& table : exporting::LookupTableFiles(checked.value(), kToolDrive)) {
     if (!dos->Exists(table)) {
       err << "vkotool link: note: the lookup table " << table.substr(kToolDrive.size())
           << " does not exist yet; an export needs it\n";

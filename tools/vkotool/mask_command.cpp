@@ -2,13 +2,15 @@
 #include <charconv>
 
 #include "engine/definition.h"
-#include "frame/common_block.h"
+#include "values/screen_limits.h"
 #include "platform/config.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/mask_file.h"
+#include "jobs/mask/mask_file.h"
 
 namespace vko {
+using namespace mask;
+
 namespace {
 
 int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -138,13 +138,13 @@ class ScriptWriter {
   template <typename Row>
   void Walk(Row&& row) {
     for (int k = 1; k <= def_.detailFileCount; ++k) engine_.OpenDetail(k);
-    for (engine_.FirstKey(); !engine_.index.atEnd; engine_.NextKey()) {
-      engine_.ReadMaster();
-      if (!row(0, engine_.masterRecord, 0)) return;
+    for (KeyPosition at = engine_.FirstKey(); !at.atEnd; at = engine_.NextKey()) {
+      engine_.ReadMaster(at.record);
+      if (!row(0, at.record, 0)) return;
       for (int k = 1; k <= def_.detailFileCount; ++k) {
         int seq = 0;
-        for (engine_.FirstDetail(k); engine_.channel(k).status == StatusOk; engine_.NextDetail(k)) {
-          if (!row(k, engine_.channel(k).detailRecord, ++seq)) return;
+        for (engine_.FirstDetail(k); engine_.detail(k).valid(); engine_.NextDetail(k)) {
+          if (!row(k, engine_.detail(k).record, ++seq)) return;
         }
       }
     }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/dos.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/tool_test_support.h"
@@ -57,8 +57,7 @@ void SetName(const TempDir& dir, const std::string& stored) {
   ASSERT_EQ(ReadDefinition(*dos, db), DefinitionStatus::Ok);
   Engine e(*dos, db);
   ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
-  e.state.masterRecord = 5;
-  e.ReadMaster();
+  e.ReadMaster(5);
   e.SetFieldBytes(2, PadText(stored, 28));
   e.WriteMaster();
   e.CloseDatabase();

@@ -16,10 +16,12 @@
 #include "tools/vkotool/tool_test_support.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/demo_database.h"
-#include "modules/browse/mask.h"
+#include "jobs/mask/mask.h"
+#include "jobs/mask/mask_test_support.h"
 #include "platform/text_file.h"
 
 namespace vko {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,8 +253,8 @@ TEST(Vkotool, AFailedCreateLeavesNoHalfDatabase) {
 }
 
 // Reads a mask file of CUSTOMER for a screen of columns x rows.
-browse::MaskRefusal ReadMaskFile(const std::string& path, const DatabaseDefinition& def,
-                                 int columns, int rows, browse::Mask& mask) {
+mask::testing::MaskOutcome ReadMaskFile(const std::string& path, const DatabaseDefinition& def,
+                                        int columns, int rows, mask::Mask& mask) {
   const std::string bytes = ReadFile(path);
   size_t pos = 0;
   auto in = MakeItemReader([&](char* buffer, size_t size) {
@@ -261,10 +263,11 @@ browse::MaskRefusal ReadMaskFile(const std::string& path, const DatabaseDefiniti
     pos += n;
     return n;
   });
-  browse::MaskHead head;
-  const browse::MaskRefusal r = browse::ReadMaskHead(*in, rows, columns, "CUSTOMER", head);
-  if (r.kind != browse::MaskRefusal::kNone) return r;
-  return browse::ReadMaskBody(*in, head, def, mask);
+  mask::MaskHead head;
+  const mask::testing::MaskOutcome r =
+      mask::testing::ReadHead(*in, rows, columns, "CUSTOMER", head);
+  if (r.kind != mask::testing::MaskOutcome::kNone) return r;
+  return mask::testing::ReadBody(*in, head, def, mask);
 }
 
 TEST(Vkotool, MaskWritesADefaultMaskTheBrowseModuleReads) {
@@ -275,23 +278,23 @@ TEST(Vkotool, MaskWritesADefaultMaskTheBrowseModuleReads) {
   ASSERT_EQ(Tool({"demo", dir / "demo"}).status, kExitOk);
   const DatabaseDefinition def = DecodeDefinition(ReadFile(dir / "demo/CUSTOMER.DEF"));
   // The demo's own mask, for the default size (no configuration here).
-  browse::Mask mask;
-  browse::MaskRefusal r = ReadMaskFile(dir / "demo/CUSTOMER.MSK", def, 80, 25, mask);
-  EXPECT_EQ(r.kind, browse::MaskRefusal::kNone) << r.text;
+  mask::Mask mask;
+  mask::testing::MaskOutcome r = ReadMaskFile(dir / "demo/CUSTOMER.MSK", def, 80, 25, mask);
+  EXPECT_EQ(r.kind, mask::testing::MaskOutcome::kNone) << r.text;
 
   const ToolRun made = Tool({"mask", dir / "demo/CUSTOMER", "wide", "--columns", "132",
                              "--rows", "43", "--password", "Top 1"});
   ASSERT_EQ(made.status, kExitOk) << made.err;
   EXPECT_NE(made.out.find("WIDE.MSK for a screen of 132 x 43"), std::string::npos) << made.out;
   r = ReadMaskFile(dir / "demo/WIDE.MSK", def, 132, 43, mask);
-  ASSERT_EQ(r.kind, browse::MaskRefusal::kNone) << r.text;
-  EXPECT_EQ(mask.password, browse::ScramblePassword("Top 1   "));
+  ASSERT_EQ(r.kind, mask::testing::MaskOutcome::kNone) << r.text;
+  EXPECT_EQ(mask.password, mask::ScramblePassword("Top 1   "));
   EXPECT_TRUE(mask.editMaster());
   // The password is not in the file as typed.
   EXPECT_EQ(ReadFile(dir / "demo/WIDE.MSK").find("Top 1"), std::string::npos);
   // Made for another size, it is told apart.
   EXPECT_EQ(ReadMaskFile(dir / "demo/WIDE.MSK", def, 80, 25, mask).kind,
-            browse::MaskRefusal::kScreenSize);
+            mask::testing::MaskOutcome::kScreenSize);
 
   const struct {
     std::vector<std::string> args;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/posix_dos.h"
 #include "tests/process_runner.h"
 #include "engine/repair/check_database.h"
@@ -234,14 +234,13 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
   const int firstField = e.definition().detail[1].firstField;
   for (const auto& x : expected) {
     SCOPED_TRACE(x.key);
-    e.index().searchKey = x.key;
-    e.FindByKey();
-    ASSERT_TRUE(e.index().found);
-    e.ReadMaster();
+    e.FindByKey(x.key);
+    ASSERT_TRUE(e.keyPosition().found);
+    e.ReadMaster(e.masterRecord());
     EXPECT_EQ(Field(e, 2, 10), x.name);
     e.SelectDetailFile(1);
     std::vector<std::string> items;
-    for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+    for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
       items.push_back(Field(e, firstField + 1, 8));
     }
     EXPECT_EQ(items, x.items);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/recover_database.h"
 #include "platform/config.h"
@@ -86,16 +86,15 @@ class KilledRecovery : public ::testing::Test {
 
   // The first fields of the chain of `key` in detail file k, head to tail.
   std::vector<std::string> Chain(Engine& e, const std::string& key, int k) {
-    e.index().searchKey = key;
-    e.FindByKey();
-    EXPECT_TRUE(e.index().found) << key;
-    if (!e.index().found) return {};
-    e.ReadMaster();
+    e.FindByKey(key);
+    EXPECT_TRUE(e.keyPosition().found) << key;
+    if (!e.keyPosition().found) return {};
+    e.ReadMaster(e.masterRecord());
     e.SelectDetailFile(k);
     e.FirstDetail();
     std::vector<std::string> values;
     const int first = e.definition().detail[static_cast<size_t>(k)].firstField;
-    for (; e.state.status == StatusOk; e.NextDetail()) {
+    for (; e.detail().valid(); e.NextDetail()) {
       values.emplace_back(e.FieldBytes(first));
     }
     return values;

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/definition.h"
-#include "engine/records.h"
+#include "engine/engine.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
@@ -25,16 +25,13 @@ namespace {
 using namespace vko;
 
 void Find(Engine& e, const std::string& key) {
-  e.index().searchKey = key;
-  e.FindByKey();
-  if (!e.index().found) throw std::runtime_error("no master record " + key);
-  e.ReadMaster();
+  if (!e.FindByKey(key).found) throw std::runtime_error("no master record " + key);
+  e.ReadMaster(e.masterRecord());
 }
 
 void Apply(Engine& e, const std::string& change) {
   if (change[0] == '+') {
-    e.index().searchKey = change.substr(1);
-    e.FindByKey();
+    e.FindByKey(change.substr(1));
     e.SetFieldBytes(1, change.substr(1));
     e.AddMaster();
     return;
@@ -50,13 +47,12 @@ void Apply(Engine& e, const std::string& change) {
   std::string stored(static_cast<size_t>(StorageWidth(e.definition().fields[static_cast<size_t>(first)])), ' ');
   stored.replace(0, value.size(), value);
   if (op == '=') {
-    e.state.chainValue = stored;
-    e.PrepareDetail();
+    e.PrepareDetail(stored);
     e.SetFieldBytes(first, stored);
     e.LinkDetail();
     return;
   }
-  for (e.FirstDetail(); e.state.status == StatusOk; e.NextDetail()) {
+  for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
     if (std::string(e.FieldBytes(first)) == stored) {
       e.DeleteDetail();
       return;

@@ -1,0 +1,139 @@
+#include "jobs/import/input_reader.h"
+
+#include "jobs/import/dif_reader.h"
+#include "jobs/import/sylk_reader.h"
+#include "platform/error_places.h"
+#include "platform/run_time_error.h"
+
+namespace vko::importing {
+namespace {
+
+class FixedInput final : public CopyInput {
+ public:
+  FixedInput(std::unique_ptr<RecordFile> file, const CopySpec& spec)
+      : file_(std::move(file)), columns_(spec.columns), read_(ColumnsRead(spec)) {
+    const int64_t length = file_->recordLength();
+    records_ = length > 0 ? (file_->Size() + length - 1) / length : 0;
+  }
+
+  bool Next(std::vector<std::string>& texts) override {
+    if (next_ > records_) return false;
+    file_->Read(static_cast<int32_t>(next_), record_);
+    if (record_.empty() || static_cast<unsigned char>(record_[0]) < 32) {
+      records_ = 0;
+      return false;
+    }
+    ++next_;
+    texts.assign(columns_.size(), std::string());
+    size_t at = 0;
+    for (size_t i = 0; i < columns_.size(); ++i) {
+      const auto width = static_cast<size_t>(columns_[i].width);
+      if (read_[i]) texts[i] = record_.substr(at, width);
+      at += width;
+    }
+    return true;
+  }
+
+ private:
+  std::unique_ptr<RecordFile> file_;
+  std::vector<CopyColumn> columns_;
+  std::vector<bool> read_;
+  int64_t records_ = 0;
+  int64_t next_ = 1;
+  std::string record_;
+};
+
+class DelimitedInput final : public CopyInput {
+ public:
+  DelimitedInput(std::unique_ptr<TextReader> in, const CopySpec& spec)
+      : in_(std::move(in)), read_(ColumnsRead(spec)) {}
+
+  bool Next(std::vector<std::string>& texts) override {
+    if (in_->AtEnd()) return false;
+    texts.assign(read_.size(), std::string());
+    try {
+      for (size_t i = 0; i < read_.size() && !in_->AtEnd(); ++i) {
+        std::string item = in_->ReadItem();
+        if (read_[i]) texts[i] = std::move(item);
+      }
+    } catch (const RunTimeError& e) {
+      if (e.number != kInputPastEnd) throw;
+    }
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TextReader> in_;
+  std::vector<bool> read_;
+};
+
+// The records of a file held in memory, for reading only.
+class BytesRecordFile final : public RecordFile {
+ public:
+  BytesRecordFile(std::string bytes, int length) : bytes_(std::move(bytes)), length_(length) {}
+  void Read(int32_t n, std::string& buffer) override {
+    const auto length = static_cast<size_t>(length_);
+    const size_t at = static_cast<size_t>(n - 1) * length;
+    buffer = at < bytes_.size() ? bytes_.substr(at, length) : std::string();
+    buffer.resize(length, '\0');
+  }
+  void Write(int32_t, std::string_view) override {
+    Raise(kPermissionDenied, place::kMemoryDos, "the copy input is only read");
+  }
+  int recordLength() const override { return length_; }
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+  void Flush() override {}
+  bool writable() const override { return false; }
+
+ private:
+  std::string bytes_;
+  int length_;
+};
+
+}  // namespace
+
+std::unique_ptr<CopyInput> MakeFixedInput(std::string bytes, const CopySpec& spec) {
+  return MakeFixedInput(std::make_unique<BytesRecordFile>(std::move(bytes), spec.RecordLength()),
+                        spec);
+}
+
+std::vector<bool> ColumnsRead(const CopySpec& spec) {
+  std::vector<bool> read;
+  for (const CopyColumn& c : spec.columns) read.push_back(c.target != 0);
+  return read;
+}
+
+std::unique_ptr<CopyInput> MakeFixedInput(std::unique_ptr<RecordFile> file, const CopySpec& spec) {
+  return std::make_unique<FixedInput>(std::move(file), spec);
+}
+
+std::unique_ptr<CopyInput> MakeTextInput(std::unique_ptr<TextReader> in, const CopySpec& spec) {
+  if (spec.format == 4) return MakeSylkInput(std::move(in), spec);
+  if (spec.format == 5) return MakeDifInput(std::move(in), spec);
+  return std::make_unique<DelimitedInput>(std::move(in), spec);
+}
+
+std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec) {
+  if (spec.format == 0) return MakeFixedInput(dos.OpenExistingRecords(name, spec.RecordLength()), spec);
+  return MakeTextInput(dos.OpenInput(name), spec);
+}
+
+int CountFirstLineItems(TextReader& in, int expected) {
+  if (in.AtEnd()) return expected;
+  std::string line;
+  try {
+    line = in.ReadLine();
+  } catch (const RunTimeError& e) {
+    if (e.number != kInputPastEnd) throw;
+    return expected;
+  }
+  int items = 1;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) ++items;
+  }
+  return items;
+}
+
+}  // namespace vko::importing

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/definition.h"
+#include "frame/frame_fixture.h"
+#include "frame/recording_chainer.h"
+#include "modules/link/link_module.h"
+#include "platform/dos.h"
+#include "platform/printer.h"
+#include "platform/virtual_kernel.h"
+#include "tests/support/module_run.h"
+#include "engine/create_database.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_test_support.h"
+
+namespace vko {
+namespace {
+
+using testing::TempDir;
+using testing::Tool;
+using testing::ReadFile;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The demo database with its links (written once: the exports only read
+// it), and settings of its own, an empty configuration file at the start
+// of each test: the defaults.
+class LinkTool : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shared_ = new TempDir;
+    ASSERT_EQ(Tool({"demo", *shared_ / "demo"}).status, 0);
+  }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  void SetUp() override {
+    std::ofstream(dir / "vko.conf") << "";
+    setenv("VKO_CONFIG", (dir / "vko.conf").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("VKO_CONFIG"); }
+  std::string Db() const { return dir / "demo/CUSTOMER"; }
+  static TempDir* shared_;
+  TempDir& dir = *shared_;
+};
+TempDir* LinkTool::shared_ = nullptr;
+
+TEST_F(LinkTool, DemoLinksExportAtOnce) {
+  const testing::ToolRun csv = Tool({"export", Db(), "CUSTCSV", "--output", dir / "c.csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_NE(csv.out.find(": 320 rows written to"), std::string::npos) << csv.out;
+  const std::string rows = ReadFile(dir / "c.csv");
+  EXPECT_EQ(Count(rows, "\r\n"), 320);
+  EXPECT_EQ(Count(rows.substr(0, rows.find("\r\n")), "\""), 12) << rows.substr(0, 200);
+
+  const testing::ToolRun dif = Tool({"export", Db(), "ORDERS", "--output", dir / "o.dif"});
+  ASSERT_EQ(dif.status, 0) << dif.err;
+  const std::string d = ReadFile(dir / "o.dif");
+  EXPECT_TRUE(d.starts_with("TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,6\r\n")) << d.substr(0, 80);
+  EXPECT_TRUE(d.ends_with("-1,0\r\nEOD\r\n"));
+
+  for (const char* name : {"CUSTSYLK", "CUSTLIST", "CUSTTBL"}) {
+    const testing::ToolRun r = Tool({"export", Db(), name, "--output", dir / name});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  }
+  EXPECT_TRUE(ReadFile(dir / "CUSTSYLK").starts_with("ID;PCUSTOMER\r\n"));
+  EXPECT_EQ(ReadFile(dir / "CUSTTBL")[0], '\x01');
+}
+
+TEST_F(LinkTool, LinkWritesTheItemsOfEachColumn) {
+  const testing::ToolRun r = Tool({"link", Db(), "mine", "--format", "7", "--detail", "1",
+                                   "--trim", "custno", "17", "today", "blank:3",
+                                   "lookup:CUSTNO(CUSTTBL:2)"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("CUSTTBL.TBL does not exist yet"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(dir / "demo/MINE.LNK"),
+            "\"CUSTOMER\",7,1,1,5\r\n1,\"CUSTNO\",\"\"\r\n17,\"AMOUNT\",\"\"\r\n"
+            "-1,\"Today\",\"\"\r\n-4,\"\",\"\"\r\n0,\"CUSTNO(CUSTTBL:2)\",\"L:CUSTNO(CUSTTBL:2)\"\r\n");
+  // With the table in place the lookup finds every customer's city.
+  ASSERT_EQ(Tool({"export", Db(), "CUSTTBL", "--output", dir / "demo/CUSTTBL.TBL"}).status, 0);
+  const testing::ToolRun e =
+      Tool({"export", Db(), dir / "demo/MINE.LNK", "--output", dir / "mine.prn"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  const std::string rows = ReadFile(dir / "mine.prn");
+  EXPECT_EQ(rows.find("***"), std::string::npos);
+  EXPECT_NE(rows.find(",\"   \",\""), std::string::npos) << rows.substr(0, 200);
+}
+
+TEST_F(LinkTool, RefusalsNameTheProblemAndWriteNothing) {
+  ASSERT_EQ(Tool({"link", Db(), "OTHER", "--format", "1", "1"}).status, 0);
+  std::string other = ReadFile(dir / "demo/OTHER.LNK");
+  other.replace(1, 8, "SOMEBODY");
+  std::ofstream(dir / "demo/OTHER.LNK", std::ios::binary) << other;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"link", Db(), "X", "--format", "1", "NOSUCH"}, 1, "no field named \"NOSUCH\""},
+      {{"link", Db(), "X", "--format", "12", "1"}, 1, "format 12 is not one of 1 to 11"},
+      {{"link", Db(), "X", "--format", "1", "ITEM"}, 1, "which the link does not read"},
+      {{"link", Db(), "X", "--format", "1"}, 2, "at least one column"},
+      {{"link", Db(), "TOOLONGNAME", "--format", "1", "1"}, 2, "1 to 8"},
+      {{"export", Db(), "NOSUCH", "--output", dir / "x"}, 1, "no link specification"},
+      {{"export", Db(), "OTHER", "--output", dir / "x"}, 1, "belongs to the database SOMEBODY"},
+      {{"export", Db(), "CUSTCSV", "--output", dir / "x", "--consolidate"}, 2, "needs key order"},
+      {{"export", Db(), "CUSTCSV", "--output", dir / "x", "--charset", "NOPE"}, 1, "not known"},
+      {{"export", Db(), "CUSTCSV"}, 2, "--output"},
+  };
+  for (const Case& c : cases) {
+    const testing::ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[2] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "demo/X.LNK"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+TEST_F(LinkTool, ADatabaseInUseIsRefused) {
+  std::unique_ptr<Dos> dos = OpenDirectory(dir / "demo", false);
+  const std::unique_ptr<FileLock> lock = dos->LockDatabase("B:CUSTOMER");
+  ASSERT_TRUE(lock);
+  const testing::ToolRun r = Tool({"export", Db(), "CUSTCSV", "--output", dir / "busy.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "busy.csv"));
+}
+
+TEST_F(LinkTool, CharsetAndSettingsApply) {
+  std::ofstream(dir / "vko.conf") << "export_charset = UTF-8\ndate_format = 2\n";
+  ASSERT_EQ(Tool({"link", Db(), "NAMES", "--format", "7", "--trim", "CITY", "SINCE"}).status, 0);
+  ASSERT_EQ(Tool({"export", Db(), "NAMES", "--output", dir / "u.csv"}).status, 0);
+  ASSERT_EQ(
+      Tool({"export", Db(), "NAMES", "--output", dir / "p.csv", "--charset", "PC"}).status, 0);
+  const std::string utf8 = ReadFile(dir / "u.csv");
+  const std::string pc = ReadFile(dir / "p.csv");
+  EXPECT_NE(utf8.find("Gen\xC3\xA8ve"), std::string::npos);
+  EXPECT_NE(pc.find("Gen\x8Ave"), std::string::npos);
+  // Dates in the configured form, YYYY-MM-DD.
+  EXPECT_NE(pc.find(",\"19"), std::string::npos);
+  EXPECT_EQ(pc.substr(pc.find(",\"") + 6, 1), "-") << pc.substr(0, 80);
+}
+
+// The link module run in-process on the demo database with `keys`, as the
+// menu program starts it: the data drive B: is the demo's directory.
+void RunModule(const std::string& directory, const std::string& keys) {
+  std::unique_ptr<Dos> dos = OpenDirectory(directory, false);
+  {
+    std::unique_ptr<TextWriter> messages = dos->OpenOutput("A:VKOMESS.DAM", false);
+    messages->Write(BuiltMessageFile());
+    messages->Close();
+  }
+  CommonBlock common = TestCommonBlock();
+  common.databaseName = "CUSTOMER";
+  common.dateFormat = 5;
+  common.todayDate = TodayStoredDate();
+  common.definition = LoadDefinition(*dos, "B:CUSTOMER.DEF");
+  vko::testing::ScriptWithPoll script(keys + "{Esc}", 0, 0);
+  RecordingPrinter printer;
+  RecordingChainer chainer;
+  VirtualKernel kernel(*dos, common.screenRows, common.screenColumns, script, {}, printer);
+  ModuleContext context{kernel, *dos, common, chainer};
+  ModuleFrame frame(context, link::LinkModuleSpec());
+  EXPECT_EQ(link::RunLink(frame), 0);
+  EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
+}
+
+TEST_F(LinkTool, ExportWritesTheModulesBytesForTheSameChoices) {
+  struct Case {
+    const char* link;
+    const char* keys;   // after the link's name: extract?, order, consolidation
+    std::vector<std::string> options;
+    const char* output;  // the module's output file
+  };
+  const Case cases[] = {
+      {"CUSTCSV", "NYN", {"--key-order"}, "MOD1.MRG"},
+      {"CUSTCSV", "NN", {}, "MOD2.MRG"},
+      {"ORDERS", "NYY", {"--key-order", "--consolidate"}, "MOD3.DIF"},
+      {"CUSTSYLK", "YBYNAME{Enter}N", {"--extract", "byname"}, "MOD4.MRG"},
+  };
+  for (const Case& c : cases) {
+    const std::string name(c.output, std::string_view(c.output).find('.'));
+    RunModule(dir / "demo",
+              std::string(c.link) + "{Enter}" + c.keys + "{Enter}" + name + "{Enter} ");
+    std::vector<std::string> args = {"export", Db(), c.link, "--output", dir / "batch"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const testing::ToolRun r = Tool(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string module = ReadFile(dir / ("demo/" + std::string(c.output)));
+    EXPECT_FALSE(module.empty()) << c.link;
+    const std::string batch = ReadFile(dir / "batch");
+    const auto differ = std::mismatch(batch.begin(), batch.end(), module.begin(), module.end());
+    EXPECT_TRUE(batch == module) << c.link << " " << c.keys << ": " << batch.size() << " and "
+                                 << module.size() << " bytes, differing from byte "
+                                 << (differ.first - batch.begin());
+  }
+}
+
+}  // namespace
+}  // namespace vko
