@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
         e.PrepareDetail(text);
         e.SetFieldBytes(item, text);
         e.SetFieldBytes(item + 1, *EncodeMbf(d == 0 ? n % 7 + 1 : n % 5 + 1));
-        e.LinkDetail();
-        if (e.state.status == StatusFileFull) {
+        if (e.LinkDetail().status == StatusFileFull) {
           detailsFull = true;
         } else {
           ++details;
