@@ -468,12 +468,14 @@ void Terminal::DiscardPending() {
 // A job that shows its progress record by record would send the terminal a
 // screen for every record, and wait for the terminal to take it: between
 // key waits the screen is drawn at most every kDrawInterval (what changed
-// meanwhile is drawn with the next one), and at every key wait always, so
-// that the last state is what the terminal shows.
+// meanwhile is drawn with the next one), and at every key wait that finds
+// no key typed ahead always, so that the last state is what the terminal
+// shows. (A key wait with keys typed ahead goes on at once, as output does.)
 void Terminal::Show(const Screen& screen, bool atKeyWait) {
   lastScreen_ = &screen;
   const auto now = std::chrono::steady_clock::now();
-  if (!atKeyWait && !g_state.redraw && now - lastDrawn_ < kDrawInterval) return;
+  const bool goesOn = !atKeyWait || decoder_.queuedCount() > 0;
+  if (goesOn && !g_state.redraw && now - lastDrawn_ < kDrawInterval) return;
   lastDrawn_ = now;
   if (g_state.redraw) {
     // Resumed or resized: the terminal's content is unknown, and it may now
