@@ -193,7 +193,11 @@ ScriptText::Window ScriptText::From(size_t at, size_t want) {
   }
   while (!ended_ && start_ + buffer_.size() < at + want) {
     const size_t held = buffer_.size();
-    const size_t ask = std::max(chunk_, at + want - start_ - held);
+    size_t ask = std::max(chunk_, at + want - start_ - held);
+    // The room read into is cleared first: up to the size the file had when
+    // opened and one byte more, which finds its end, is enough (a file that
+    // has grown since is read on a chunk at a time).
+    if (const size_t read = start_ + held; read <= size_) ask = std::min(ask, size_ - read + 1);
     buffer_.resize(held + ask);
     const size_t got = std::fread(buffer_.data() + held, 1, ask, file_);
     buffer_.resize(held + got);
