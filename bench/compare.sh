@@ -466,6 +466,7 @@ for n in $sizes; do
     k=$((k + 1))
   done <"$work/handover.txt"
   printf '{Esc}' >>"$work/handover_check.keys"
+  same_rows handover "$work/data/BENCH" "$work/bench.db" t
   # The keys of all runs in one script visit the menu after each find, so
   # one run shows whether every key is found.
   missed=$(not_found "$work/handover_check.keys" "$work/data" "--database BENCH")
