@@ -74,11 +74,22 @@ else
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vko-compare.XXXXXX")
+# The session file the programs of a run hand to each other lives in
+# $XDG_RUNTIME_DIR, which a login session has on tmpfs; without one (a
+# container, cron) it would be the temporary directory, whose file system
+# may write every hand-over's file through to the disk. The bench gives the
+# programs a directory on tmpfs then, as a login session would.
+runtime=
+if [ -z "${XDG_RUNTIME_DIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  runtime=$(mktemp -d /dev/shm/vko-compare.XXXXXX)
+  export XDG_RUNTIME_DIR="$runtime"
+fi
 tmux_server="vko-compare-$$"
 tmuxc() { tmux -L "$tmux_server" -f /dev/null "$@"; }
 cleanup() {
   [ -z "$terminal" ] || tmuxc kill-server 2>/dev/null || true
   [ -n "${VKO_COMPARE_KEEP:-}" ] || rm -rf "$work"
+  [ -z "$runtime" ] || rm -rf "$runtime"
 }
 trap cleanup EXIT INT TERM
 mkdir "$work/programs"
