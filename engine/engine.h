@@ -83,6 +83,10 @@ class Engine {
 
   // Data files and records.
   OpenStatus OpenDatabase();
+  // For a program about to change records: raises 70 naming the first of
+  // the definition, master, index and detail files the user may only read,
+  // so that the refusal comes before anything is typed, not at the write.
+  void RequireWritableFiles();
   void CloseDatabase();
   bool isOpen() const { return open_; }
   // True after a run-time error during a change or after damage was found:

@@ -1,5 +1,7 @@
 #include "engine/extract.h"
 
+#include "values/left_behind.h"
+
 #include "engine/whole_file.h"
 #include "platform/compare_form.h"
 #include "values/sort_keys.h"
@@ -23,6 +25,11 @@ ExtractHeader DecodeHeader(std::string_view b) {
   h.sortField = GetInt16(b, kExtractSortField);
   h.keyStart = GetInt16(b, kExtractKeyStart);
   h.keyLength = GetInt16(b, kExtractKeyLength);
+  for (int i = 2; i >= 0; --i) {
+    h.stamp = (h.stamp << 8) | static_cast<unsigned char>(b[static_cast<size_t>(kExtractStampLow + i)]);
+  }
+  const uint64_t high = static_cast<uint16_t>(GetInt16(b, kExtractStampHigh));
+  h.stamp |= high << 24;
   return h;
 }
 
@@ -32,6 +39,13 @@ Status CheckSortKey(std::string_view name, const ExtractHeader& h, const Databas
     return Damaged(name, "made for detail file " + Num(h.detailFile) + ", but the database has " +
                              (def.detailFileCount == 0 ? std::string("none")
                                                        : "1.." + Num(def.detailFileCount)));
+  }
+  if (h.sortField < 0) {
+    // Left so by a change of the database's structure that could not bring
+    // the extract along: its sort field, by its old number, is gone.
+    return Problem{std::string(name) + " was " + std::string(kOtherLayoutWords) + ": it was "
+                   "sorted on field " + Num(-h.sortField) + ", which a change of the structure "
+                   "deleted or cut short; make the extract again"};
   }
   if (h.sortField < 1 || h.sortField > def.fieldCount) {
     return Damaged(name, "sort field " + Num(h.sortField) + " outside the database's fields 1.." +
@@ -79,7 +93,7 @@ Result<ExtractHeader> ReadExtractHeader(Dos& dos, std::string_view name) {
   return DecodeHeader(b);
 }
 
-Result<Extract> ReadExtract(Dos& dos, std::string_view name, const DatabaseRef& db) {
+Result<Extract> ReadExtractFile(Dos& dos, std::string_view name, const DatabaseRef& db) {
   const std::unique_ptr<RecordFile> file = dos.OpenExistingRecords(name, kExtractUnit);
   const int64_t size = file->Size();
   if (size < kExtractHeaderBytes) {
@@ -108,11 +122,20 @@ Result<Extract> ReadExtract(Dos& dos, std::string_view name, const DatabaseRef& 
   const DatabaseDefinition& def = db.definition;
   if (const Status key = CheckSortKey(name, h, def); !key) return Problem{key.problem()};
 
-  const int16_t highest = h.detailFile == 0 ? 0 : def.detail[static_cast<size_t>(h.detailFile)].highestRecord;
   x.entries.reserve(static_cast<size_t>(h.entryCount()));
   for (int e = 1; e <= h.entryCount(); ++e) {
     file->Read(kExtractHeaderUnits + e, unit);
-    const ExtractEntry entry{GetInt16(unit, kEntryMaster), GetInt16(unit, kEntryDetail)};
+    x.entries.push_back(ExtractEntry{GetInt16(unit, kEntryMaster), GetInt16(unit, kEntryDetail)});
+  }
+  return x;
+}
+
+Status CheckEntryRanges(std::string_view name, const Extract& x, const DatabaseRef& db) {
+  const ExtractHeader& h = x.header;
+  const DatabaseDefinition& def = db.definition;
+  const int16_t highest = h.detailFile == 0 ? 0 : def.detail[static_cast<size_t>(h.detailFile)].highestRecord;
+  for (int e = 1; e <= x.size(); ++e) {
+    const ExtractEntry& entry = x.entry(e);
     if (entry.master < 1 || entry.master > def.masterCount) {
       return Damaged(name, "entry " + Num(e) + " names master record " + Num(entry.master) +
                                ", outside the master file's records 1.." + Num(def.masterCount));
@@ -128,7 +151,15 @@ Result<Extract> ReadExtract(Dos& dos, std::string_view name, const DatabaseRef& 
                                  Num(highest));
       }
     }
-    x.entries.push_back(entry);
+  }
+  return Status::Done();
+}
+
+Result<Extract> ReadExtract(Dos& dos, std::string_view name, const DatabaseRef& db) {
+  Result<Extract> x = ReadExtractFile(dos, name, db);
+  if (!x) return x;
+  if (const Status ranges = CheckEntryRanges(name, x.value(), db); !ranges) {
+    return Problem{ranges.problem()};
   }
   return x;
 }
@@ -144,6 +175,10 @@ std::string EncodeExtract(const Extract& x) {
   PutInt16(b, kExtractSortField, h.sortField);
   PutInt16(b, kExtractKeyStart, h.keyStart);
   PutInt16(b, kExtractKeyLength, h.keyLength);
+  for (int i = 0; i < 3; ++i) {
+    b[static_cast<size_t>(kExtractStampLow + i)] = static_cast<char>((h.stamp >> (8 * i)) & 0xFF);
+  }
+  PutInt16(b, kExtractStampHigh, static_cast<int16_t>(static_cast<uint16_t>((h.stamp >> 24) & 0xFFFF)));
   size_t at = kExtractEntries;
   for (const ExtractEntry& e : x.entries) {
     PutInt16(b, at + kEntryMaster, e.master);

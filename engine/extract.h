@@ -4,21 +4,27 @@
 // little-endian signed. Offsets count from 0:
 //
 //    0  8  text     database name, blank-padded
-//    8  3  unused   (zero)
+//    8  3  stamp    low 24 bits of the database stamp (below)
 //   11  1  byte     sort options: bit 0 set = descending; bit 1 set = the
 //                   character keys were made with comparison form mode 2,
 //                   clear = mode 3; the other bits are not used
 //   12  2  integer  the last unit of the file; entries are units 7 .. this,
 //                   so the number of entries n is this minus 6
-//   14  2  unused
+//   14  2  stamp    high 16 bits of the database stamp
 //   16  2  integer  detail file the extract lists (0 = master records)
-//   18  2  integer  sort field number
+//   18  2  integer  sort field number; minus its old number when a change
+//                   of the database's structure deleted it (the extract is
+//                   refused then)
 //   20  2  integer  key start: the first character of the sort field that
 //                   belongs to the key (0 reads as 1)
 //   22  2  integer  key length in bytes
 //   24     entries, entry e (1..n) at 24 + 4 (e - 1):
 //           0  2  integer  master record number
 //           2  2  integer  detail record number, -1 for none
+//
+// The database stamp (40 bits, engine/extract_currency.h) says what the
+// database held when the extract was made; 0, as another program leaves
+// those bytes, means that nobody knows.
 //
 // The browse index of the same extract (".BRW") is engine/browse_index.h.
 //
@@ -52,8 +58,10 @@ inline constexpr int kMaxExtractEntries = 32767 - kExtractHeaderUnits;
 
 inline constexpr int kExtractDatabaseName = 0;
 inline constexpr int kExtractDatabaseNameLength = 8;
+inline constexpr int kExtractStampLow = 8;    // 3 bytes
 inline constexpr int kExtractOptions = 11;
 inline constexpr int kExtractLastUnit = 12;
+inline constexpr int kExtractStampHigh = 14;  // 2 bytes
 inline constexpr int kExtractDetailFile = 16;
 inline constexpr int kExtractSortField = 18;
 inline constexpr int kExtractKeyStart = 20;
@@ -73,6 +81,7 @@ struct ExtractHeader {
   int16_t sortField = 0;
   int16_t keyStart = 1;      // as stored; 0 means 1
   int16_t keyLength = 0;
+  uint64_t stamp = 0;        // the database stamp, 0 for none
 
   int entryCount() const { return lastUnit - kExtractHeaderUnits; }
   bool descending() const { return (options & kExtractDescending) != 0; }
@@ -105,10 +114,19 @@ Result<ExtractHeader> ReadExtractHeader(Dos& dos, std::string_view name);
 // The extract file `name`, checked against the database `db`: made for it,
 // its unit count equal to the file's size, a sort field the database has
 // with a key that lies within the field (the whole number for a number
-// field), the detail file of the sort field, and every entry naming a
-// master record within the master count and either no detail record or
-// (in a detail extract only) one within the detail file's records.
+// field), the detail file of the sort field. Its entries are as they stand.
 // Raises 53 when the file does not exist.
+Result<Extract> ReadExtractFile(Dos& dos, std::string_view name, const DatabaseRef& db);
+
+// What is wrong with the entries of `extract` (read from `name`) for the
+// database `db`, if anything: an entry naming a master record outside the
+// master count, or a detail record outside the detail file's records or in
+// a master extract.
+Status CheckEntryRanges(std::string_view name, const Extract& extract, const DatabaseRef& db);
+
+// ReadExtractFile, then CheckEntryRanges: an extract whose every entry
+// names a record the database has. Whether the records are still the ones
+// it selected is engine/extract_currency.h.
 Result<Extract> ReadExtract(Dos& dos, std::string_view name, const DatabaseRef& db);
 
 // The bytes of an extract file (the unit count is taken from the entries).

@@ -7,32 +7,17 @@
 #include "engine/browse_index.h"
 #include "engine/definition.h"
 #include "engine/extract.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
 #include "engine/read_only.h"
 #include "platform/compare_form.h"
 #include "platform/dos_name.h"
 #include "values/number_text.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  return TrimRight(s);
-}
-
-// The field's name as the user writes it: without the padding dots.
-std::string BareName(const FieldDef& f) {
-  std::string name = f.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return name;
-}
 
 bool IsNumberType(char type) { return type != 'C' && type != 'D'; }
 
@@ -100,7 +85,7 @@ Result<int> FindField(const DatabaseDefinition& def, std::string_view given) {
                    std::to_string(def.fieldCount) + ")"};
   }
   for (int f = 1; f <= def.fieldCount; ++f) {
-    if (!name.empty() && Upper(BareName(def.fields[static_cast<size_t>(f)])) == Upper(name)) return f;
+    if (!name.empty() && Upper(BareFieldName(def.fields[static_cast<size_t>(f)])) == Upper(name)) return f;
   }
   return Problem{"there is no field named \"" + std::string(name) + "\""};
 }
@@ -178,22 +163,25 @@ Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRe
       return Problem{"a condition names field " + std::to_string(c.field) + ", which there is not"};
     }
     const FieldDef& fd = def.fields[static_cast<size_t>(c.field)];
+    if (c.value.find_first_of("\r\n") != std::string::npos) {
+      return Problem{"a condition on " + BareFieldName(fd) + " holds a line break"};
+    }
     if (fd.fileNumber != 0 && fd.fileNumber != k) {
-      return Problem{"a condition on " + BareName(fd) + " (detail file " +
+      return Problem{"a condition on " + BareFieldName(fd) + " (detail file " +
                      std::to_string(fd.fileNumber) + ") needs an extract sorted on a field of " +
                      "that detail file"};
     }
     if (c.op == ConditionOp::Starts && fd.type != 'C') {
-      return Problem{"\"starts\" applies to text fields only, not to " + BareName(fd)};
+      return Problem{"\"starts\" applies to text fields only, not to " + BareFieldName(fd)};
     }
     Test t{c.field, fd.type, c.op, {}, 0};
     if (IsNumberType(fd.type)) {
       const std::optional<double> n = NumberOfEntry(c.value);
-      if (!n) return Problem{"\"" + c.value + "\" is no number, for " + BareName(fd)};
+      if (!n) return Problem{"\"" + c.value + "\" is no number, for " + BareFieldName(fd)};
       t.number = *n;
     } else if (fd.type == 'D') {
       const DateEntry d = ParseDate(c.value, request.dateStyle);
-      if (d.result == kDateInvalid) return Problem{"\"" + c.value + "\" is no date, for " + BareName(fd)};
+      if (d.result == kDateInvalid) return Problem{"\"" + c.value + "\" is no date, for " + BareFieldName(fd)};
       t.text = d.stored;
     } else {
       t.text = std::string(Trim(c.value));
@@ -211,7 +199,7 @@ Status CheckExtractRequest(const DatabaseRef& db, const ExtractRequest& request)
   return Status::Done();
 }
 
-Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
   const DatabaseDefinition& def = db.definition;
   if (const Status usable = CheckDefinition(def); !usable) {
     return Problem{db.File(kDefinitionExtension) + ": definition damaged: " + usable.problem()};
@@ -259,7 +247,10 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
     return true;
   };
   bool fits = true;
-  for (int16_t m = 1; m <= def.masterCount && fits; ++m) {
+  // An int counter: a 16-bit one would wrap before reaching a full file's
+  // 32767 records.
+  for (int counted = 1; counted <= def.masterCount && fits; ++counted) {
+    const auto m = static_cast<int16_t>(counted);
     engine.ReadMaster(m);
     if (!allHold(masterTests)) continue;
     if (k == 0) {
@@ -292,11 +283,31 @@ Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRe
     extract.entries.push_back(items[i].entry);
     if ((i + 1) % kBrowseGroup == 0) index.keys.push_back(items[i].key);
   }
-  const std::string base = db.dataDrive + request.name;
-  WriteExtract(dos, DatabaseFile(base, kExtractExtension), extract);
-  WriteBrowseIndex(dos, DatabaseFile(base, kBrowseIndexExtension), index);
+  extract.header.stamp = DatabaseStamp(dos, db, k);
   engine.Close();
-  return ExtractMade{extract.size(), index.size(), k != 0};
+  const ExtractMade made{extract.size(), index.size(), k != 0};
+  return SelectedExtract{std::move(extract), std::move(index), made};
+}
+
+Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+  const Result<SelectedExtract> selected = SelectExtract(dos, db, request);
+  if (!selected) return Problem{selected.problem()};
+  const std::string base = db.dataDrive + request.name;
+  WriteExtract(dos, DatabaseFile(base, kExtractExtension), selected.value().extract);
+  WriteBrowseIndex(dos, DatabaseFile(base, kBrowseIndexExtension), selected.value().index);
+  WriteSelection(dos, db, request);
+  return selected.value().made;
+}
+
+Result<ExtractMade> RemakeExtract(Dos& dos, const DatabaseRef& db, std::string_view name,
+                                  const DateStyle& style) {
+  if (!HasSelection(dos, db, name)) {
+    return Problem{"the extract " + std::string(name) + " has no kept selection (" +
+                   std::string(name) + "." + std::string(kSelectionExtension) + ")"};
+  }
+  const Result<ExtractRequest> kept = ReadSelection(dos, db, name, style);
+  if (!kept) return Problem{kept.problem()};
+  return MakeExtract(dos, db, kept.value());
 }
 
 }  // namespace vko

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/browse_index.h"
+#include "engine/extract.h"
 #include "platform/dos.h"
 #include "platform/result.h"
 #include "values/database_ref.h"
@@ -71,12 +73,29 @@ Result<Condition> ParseCondition(const DatabaseDefinition& def, std::string_view
 // the field's type. MakeExtract refuses such a request with the same words.
 Status CheckExtractRequest(const DatabaseRef& db, const ExtractRequest& request);
 
-// Selects, sorts and writes the extract `request.name` of the database `db`
-// (its definition read) on the database's drive. The database is opened
-// read-only and locked for the duration; a database in use by another
-// program or marked in use is refused, as are a bad request and a selection
-// of more entries than an extract holds. Damaged database files raise
-// run-time error 72 as the engine does.
+struct SelectedExtract {
+  Extract extract;  // stamped with the database's stamp
+  BrowseIndex index;
+  ExtractMade made;
+};
+
+// Selects and sorts the entries of the extract `request.name` of the
+// database `db` (its definition read), writing nothing. The database is
+// opened read-only and locked for the duration; a database in use by
+// another program or marked in use is refused, as are a bad request and a
+// selection of more entries than an extract holds. Damaged database files
+// raise run-time error 72 as the engine does.
+Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request);
+
+// SelectExtract, then writes NAME.EXT, NAME.BRW and the kept selection
+// NAME.SEL (engine/extract_selection.h) on the database's drive, each
+// replaced in one step.
 Result<ExtractMade> MakeExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request);
+
+// Makes the extract `name` (a base name) of `db` again from its kept
+// selection, `style` giving today's date and the month names; refused when
+// it has none, or as MakeExtract refuses.
+Result<ExtractMade> RemakeExtract(Dos& dos, const DatabaseRef& db, std::string_view name,
+                                  const DateStyle& style);
 
 }  // namespace vko

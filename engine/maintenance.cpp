@@ -7,6 +7,7 @@
 // whole length and moves the last record by copy first, re-owning its
 // details after, so that recovery can finish it from any write. Before the
 // first write every file the operation writes is known to be writable.
+#include <algorithm>
 #include <vector>
 
 #include "engine/key_index.h"
@@ -191,6 +192,23 @@ void Engine::RequireWritable(bool index) {
   }
   if (master_ && !master_->writable()) RefuseReadOnly(kMasterExtension);
   if (index && state_.index.file && !state_.index.file->writable()) RefuseReadOnly(kIndexExtension);
+}
+
+void Engine::RequireWritableFiles() {
+  RequireOpen();
+  RequireWritable(true);
+  for (int k = 1; k <= db_.definition.detailFileCount; ++k) {
+    const std::string name = db_.File(DetailExtension(k));
+    if (k == state_.detailFile && chain_.isOpen()) {
+      if (!chain_.writable()) RefuseReadOnly(DetailExtension(k));
+      continue;
+    }
+    if (!dos_.Exists(name)) continue;  // made when first written
+    if (!dos_.OpenExistingRecords(name, std::max<int>(1, db_.definition.detail[k].detailRecordLength))
+             ->writable()) {
+      RefuseReadOnly(DetailExtension(k));
+    }
+  }
 }
 
 void Engine::RequireWritableForDetail() {

@@ -5,6 +5,7 @@
 #include "engine/definition.h"
 #include "engine/key_index.h"
 #include "values/value_codec.h"
+#include "platform/compare_form.h"
 #include "platform/record_cache.h"
 #include "platform/run_time_error.h"
 #include "platform/error_places.h"
@@ -98,6 +99,34 @@ KeyPosition ReadOnlyEngine::FirstKey() {
 }
 KeyPosition ReadOnlyEngine::NextKey() {
   vko::NextKey(index_, masterRecord_);
+  return keyPosition();
+}
+
+bool ReadOnlyEngine::SearchKey(std::string_view key, int length) {
+  index_.searchKey = std::string(key);
+  index_.compareLength = length;
+  index_.wildcardAllowed = false;
+  FindKey(index_, masterRecord_);
+  return index_.found;
+}
+
+// The index finds the leftmost key equal over a length; when `key` itself is
+// not there, the first key above it shares the longest possible prefix with
+// it and has a higher letter after that prefix: the letters of the
+// comparison form are tried in order, from the last position back.
+KeyPosition ReadOnlyEngine::FindAtLeast(std::string_view key, int length) {
+  if (SearchKey(key, length)) return keyPosition();
+  const uint8_t* form = CompareFormTable(2);
+  for (int l = length - 1; l >= 0; --l) {
+    std::string probe(key);
+    const int from = form[static_cast<unsigned char>(key[static_cast<size_t>(l)])] + 1;
+    for (int c = from; c < 255; ++c) {
+      if (form[c] != c) continue;
+      probe[static_cast<size_t>(l)] = static_cast<char>(c);
+      if (SearchKey(probe, l + 1)) return keyPosition();
+    }
+  }
+  index_.atEnd = true;
   return keyPosition();
 }
 

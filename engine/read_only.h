@@ -41,6 +41,11 @@ class ReadOnlyEngine {
   KeyPosition FindByKey(std::string_view key);
   KeyPosition FirstKey();
   KeyPosition NextKey();
+  // Goes to the first live key at or after `key` in the index order, both
+  // compared over their first `length` bytes (`key` holds at least that
+  // many): found when there is one, atEnd when every key is below. NextKey
+  // goes on from there.
+  KeyPosition FindAtLeast(std::string_view key, int length);
   KeyPosition keyPosition() const { return {index_.found, index_.atEnd, masterRecord_}; }
 
   // Opens detail file k on its channel (at once for every file needed).
@@ -68,6 +73,7 @@ class ReadOnlyEngine {
   };
 
   void ReadChainRecord(int k, int16_t n);
+  bool SearchKey(std::string_view key, int length);
   void RequireOpen() const;
 
   Dos& dos_;

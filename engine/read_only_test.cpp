@@ -66,6 +66,43 @@ TEST_F(ReadOnlyTest, ListsChainsOfSeveralFilesSideBySideAndWritesNothing) {
   EXPECT_EQ(dos.memory.AllFiles(), files);  // no detail file created either
 }
 
+TEST_F(ReadOnlyTest, FindAtLeastLandsOnTheFirstKeyNotBelowTheText) {
+  {
+    Engine e(dos, common);
+    e.OpenDatabase();
+    AddEntry(e, "BERN");
+    e.CloseDatabase();
+  }
+  ReadOnlyEngine r(dos, common);
+  ASSERT_EQ(r.Open(), OpenStatus::Opened);
+  struct Case {
+    const char* key;
+    int length;
+    bool found;
+    const char* reached;  // nullptr: at the end
+  } const cases[] = {
+      {"ANNA", 4, true, "ANNA"},  {"AN", 2, true, "ANNA"},    {"bert", 4, true, "BERT"},
+      {"ANNB", 4, true, "BERN"},  {"AZZZ", 4, true, "BERN"},  {"BERO", 4, true, "BERT"},
+      {"BE", 2, true, "BERN"},    {"B", 1, true, "BERN"},     {"BERU", 4, false, nullptr},
+      {"C", 1, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    const KeyPosition at = r.FindAtLeast(c.key, c.length);
+    EXPECT_EQ(at.found, c.found) << c.key;
+    EXPECT_EQ(at.atEnd, c.reached == nullptr) << c.key;
+    if (c.reached == nullptr || at.atEnd) continue;
+    r.ReadMaster(at.record);
+    EXPECT_EQ(r.FieldBytes(1), c.reached) << c.key;
+  }
+  // The walk goes on from the key reached.
+  r.FindAtLeast("ANNB", 4);
+  const KeyPosition next = r.NextKey();
+  ASSERT_FALSE(next.atEnd);
+  r.ReadMaster(next.record);
+  EXPECT_EQ(r.FieldBytes(1), "BERT");
+  EXPECT_TRUE(r.NextKey().atEnd);
+}
+
 TEST_F(ReadOnlyTest, ChainLoopIsAnErrorNotAnEndlessListing) {
   std::string da1 = dos.Bytes("SHOP.DA1");
   const int len = common.definition.detail[1].detailRecordLength;

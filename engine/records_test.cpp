@@ -377,7 +377,7 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
     }
     Engine e(dos, common);
     e.OpenDatabase();
-    dos.memory.FailWritesAfter(allowed, kDiskFull);
+    dos.FailWritesAfter(allowed, kDiskFull);
     bool failed = false;
     try {
       Link(e, 1, 1, "CCC");
@@ -393,7 +393,7 @@ TEST(RecordsFailure, ErrorDuringAChangeSkipsTheCloseUpdate) {
       break;
     }
     EXPECT_TRUE(e.failed());
-    dos.memory.ClearFaults();
+    dos.ClearFaults();
     const auto before = dos.memory.AllFiles();
     std::vector<std::string> bytes;
     for (const auto& f : before) bytes.push_back(dos.memory.FileBytes(f));
@@ -441,11 +441,11 @@ TEST(RecordsFailure, ErrorInsideTheCloseIsNotRepeated) {
   e.OpenDatabase();
   AddEntry(e, "ANNA");
   Link(e, 1, 1, "BBB");  // leaves the master record dirty
-  dos.memory.FailWritesAfter(0, kDiskFull);
+  dos.FailWritesAfter(0, kDiskFull);
   EXPECT_THROW(e.CloseDatabase(), RunTimeError);
   EXPECT_FALSE(e.isOpen());
   e.CloseDatabase();
-  dos.memory.ClearFaults();
+  dos.ClearFaults();
   EXPECT_EQ(dos.Bytes("SHOP.DEF")[kDefModifiedFlag], '1');
   DatabaseValues again = common;
   EXPECT_EQ(ReadDefinition(dos, again), DefinitionStatus::Modified);

@@ -4,6 +4,7 @@
 
 #include "platform/message_numbers.h"
 #include "values/format_number.h"
+#include "values/text.h"
 
 namespace vko {
 
@@ -109,6 +110,9 @@ void ErrorHandler(ModuleFrame& frame, const RunTimeError& error, std::string_vie
       k.NewLine();
       frame.ShowMessage(msg::kFileConcerned);
       k.ShowText(error.file);
+      const MessageParts remedy = frame.GetMessage(msg::kFileRemedy);
+      k.NewLine();
+      k.ShowText(TrimRight(error.number == kPermissionDenied ? remedy.first : remedy.second));
     }
     Explain(frame, error);
   }

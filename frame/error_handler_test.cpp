@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_fixture.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
@@ -65,15 +66,16 @@ TEST(ErrorHandler, OtherErrorsClearTheScreenFirst) {
 }
 
 // A file that is a link or cannot be written is named, by its DOS name, on
-// the line after the number and place; a missing file is named as missing.
+// the line after the number and place, and the next line says what to do; a
+// missing file is named as missing.
 TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
   for (const int number : {kPermissionDenied, kPathFileAccess, kFileNotFound}) {
     Handler h;
     h.dos->SetFile("B:SHOP.DA1", "");
-    h.dos->FailFile("B:SHOP.DA1", number);
+    h.faults->FailFile("B:SHOP.DA1", number);
     RunTimeError error;
     try {
-      h.dos->OpenRecords("B:SHOP.DA1", 8)->Write(1, "x");
+      h.faults->OpenRecords("B:SHOP.DA1", 8)->Write(1, "x");
     } catch (const RunTimeError& e) {
       error = e;
     }
@@ -82,6 +84,9 @@ TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
     const int said = number == kFileNotFound ? 53 : 28;
     EXPECT_EQ(h.kernel->Row(2), h.First(said) + "B:SHOP.DA1") << h.Screen();
     EXPECT_TRUE(h.kernel->screen().cell(2, 0).highlight);
+    if (number == kFileNotFound) continue;
+    const std::string remedy = number == kPermissionDenied ? h.First(64) : h.Second(64);
+    EXPECT_EQ(TrimRight(h.kernel->Row(3)), TrimRight(remedy)) << h.Screen();
   }
 }
 

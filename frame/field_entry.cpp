@@ -4,13 +4,13 @@
 #include "frame/field_rules.h"
 #include "platform/message_numbers.h"
 #include "platform/kernel.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
 
 constexpr const char* kTypeKinds = "CDN";  // in the order of the type letters
 
-bool IsBlank(std::string_view entry) { return entry.find_first_not_of(' ') == std::string_view::npos; }
 
 bool IsEscape(Prompter& prompter, std::string_view entry) {
   return entry == prompter.common().escapeMarker;
@@ -18,13 +18,12 @@ bool IsEscape(Prompter& prompter, std::string_view entry) {
 
 // A whole number typed in mode "N", or nullopt when it is none.
 std::optional<int> WholeNumber(std::string_view entry) {
-  const size_t start = entry.find_first_not_of(' ');
-  const size_t end = entry.find_last_not_of(' ');
-  if (start == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = Trim(entry);
+  if (digits.empty()) return std::nullopt;
   int value = 0;
-  for (size_t i = start; i <= end; ++i) {
-    if (entry[i] < '0' || entry[i] > '9' || value > 1000) return std::nullopt;
-    value = value * 10 + (entry[i] - '0');
+  for (const char c : digits) {
+    if (c < '0' || c > '9' || value > 1000) return std::nullopt;
+    value = value * 10 + (c - '0');
   }
   return value;
 }

@@ -1,14 +1,10 @@
 #include "frame/field_rules.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
 
 constexpr std::string_view kOperatorChars = "+-*/=@()";
-
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
@@ -32,14 +28,14 @@ std::string RangeText(const WidthRange& range) {
 }
 
 std::string PadFieldName(std::string_view typed) {
-  std::string name(WithoutTrailingBlanks(typed).substr(0, kFieldNameWidth));
+  std::string name(TrimRight(typed).substr(0, kFieldNameWidth));
   name.resize(kFieldNameWidth, '.');
   return name;
 }
 
 NameCheck CheckFieldName(std::string_view typed, const DatabaseDefinition& def, int self,
                          char formulaChar, char wildcardChar) {
-  const std::string_view name = WithoutTrailingBlanks(typed);
+  const std::string_view name = TrimRight(typed);
   if (name.empty() || name.size() > static_cast<size_t>(kFieldNameWidth)) return NameCheck::Invalid;
   if (static_cast<unsigned char>(name.front()) < 'A') return NameCheck::Invalid;
   for (const char c : name) {

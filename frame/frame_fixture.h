@@ -21,6 +21,8 @@
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/script_kernel.h"
+#include "tests/support/fault_dos.h"
+#include "values/dates.h"
 
 namespace vko {
 
@@ -36,8 +38,7 @@ inline std::string BuiltMessageFile() {
 // A common block as the menu program fills it, for tests.
 inline CommonBlock TestCommonBlock() {
   CommonBlock c;
-  static const char* kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  for (int m = 1; m <= 12; ++m) c.monthNames[static_cast<size_t>(m)] = std::string(kMonths + 3 * (m - 1), 3);
+  c.monthNames = MonthNamesFromText(kDefaultMonthNames);
   c.todayDate = std::string("\x7A\x0C\x16", 3);  // 22 Dec 2022
   c.driveLetters = "AB";
   c.defaultDrive = "B";
@@ -50,9 +51,10 @@ struct FrameFixture {
   explicit FrameFixture(std::string_view keys, ModuleSpec spec = DefaultSpec(),
                         CommonBlock block = TestCommonBlock(), int rows = 25)
       : dos(std::make_unique<MemoryDos>("AB", 'A')),
-        kernel(MakeScriptKernel(*dos, keys, rows)),
+        faults(std::make_unique<testing::FaultDos>(*dos)),
+        kernel(MakeScriptKernel(*faults, keys, rows)),
         common(std::move(block)),
-        context{*kernel, *dos, common, chainer},
+        context{*kernel, *faults, common, chainer},
         frame(context, std::move(spec)) {
     dos->SetFile("A:VKOMESS.DAM", BuiltMessageFile());
   }
@@ -77,6 +79,7 @@ struct FrameFixture {
   }
 
   std::unique_ptr<MemoryDos> dos;
+  std::unique_ptr<testing::FaultDos> faults;  // over `dos`: the kernel's and the module's files
   std::unique_ptr<ScriptKernel> kernel;
   CommonBlock common;
   RecordingChainer chainer;
@@ -100,15 +103,16 @@ class ModuleRunFixture {
   bool RunModuleWith(std::string_view keys, ModuleSpec spec,
                      const std::function<int(ModuleFrame&)>& module, uint8_t runMode = 0) {
     frame.reset();
-    kernel = MakeScriptKernel(dos, keys);
+    kernel = MakeScriptKernel(faults, keys);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     chainer = std::make_unique<RecordingChainer>();
-    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, dos, common, *chainer});
+    context = std::make_unique<ModuleContext>(ModuleContext{*kernel, faults, common, *chainer});
     frame = std::make_unique<ModuleFrame>(*context, std::move(spec));
     return module(*frame) != kStatusKeysExhausted;
   }
 
   MemoryDos dos;
+  testing::FaultDos faults{dos};  // the kernel's and the module's files
   CommonBlock common;
   std::unique_ptr<ScriptKernel> kernel;
   std::unique_ptr<RecordingChainer> chainer;

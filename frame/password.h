@@ -6,13 +6,17 @@
 // returned text.
 //
 // The stored password kNoPassword (values/database_definition.h) means the
-// database has none.
+// database has none. AskPassword is the one prompt with its tries: the
+// module's wrong-password note above the entry line after each failure, and
+// after kPasswordTries failures the refusal, which the caller shows once it
+// has let go of what the protected database gave it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "frame/module_frame.h"
 #include "platform/kernel.h"
 #include "values/database_definition.h"
 
@@ -24,5 +28,25 @@ bool IsPasswordKey(unsigned char key);
 
 // The eight keys typed, or nothing when `escapeMarker` came first.
 std::optional<std::string> ReadPassword(Kernel& kernel, std::string_view escapeMarker);
+
+inline constexpr int kPasswordTries = 3;
+
+// The asking module's own message numbers.
+struct PasswordMessages {
+  int entry = 0;  // asks for the password
+  int wrong = 0;  // says the last one was wrong
+};
+
+enum class PasswordAnswer { Given, GaveUp, Refused };
+
+// Asks in the prompt area until `password` is typed (Given), Esc gives up
+// (GaveUp) or kPasswordTries wrong ones were typed (Refused, nothing shown
+// yet: see ShowPasswordRefused).
+PasswordAnswer AskPassword(ModuleFrame& frame, std::string_view password, PasswordMessages messages);
+
+// Where the wait for the space bar stands after the refusal.
+enum class RefusalWait { SameLine, NextLine };
+// The refusal after the last wrong password, then the wait for the space bar.
+void ShowPasswordRefused(ModuleFrame& frame, RefusalWait wait);
 
 }  // namespace vko

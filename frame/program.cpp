@@ -33,15 +33,18 @@ void Report(ModuleFrame& frame, const RunTimeError& error) {
 }
 
 int Leave(ModuleFrame& frame, const ModuleHooks& hooks) {
-  if (hooks.exitPath) {
+  const bool ownWayOut = hooks.exitPath || hooks.beforeExit;
+  if (ownWayOut) {
     try {
-      return hooks.exitPath();
+      if (hooks.exitPath) return hooks.exitPath();
+      hooks.beforeExit();
+      return TransferStep(frame, frame.spec().transfer);
     } catch (const RunTimeError& error) {
       Report(frame, error);
     }
   }
   try {
-    return TransferStep(frame, hooks.exitPath ? TransferVariant::kShort : frame.spec().transfer);
+    return TransferStep(frame, ownWayOut ? TransferVariant::kShort : frame.spec().transfer);
   } catch (const RunTimeError& error) {
     std::cerr << SignatureOf(frame.spec()) << ": " << Described(error) << " on the way out\n";
     return kStatusFailed;
@@ -147,12 +150,12 @@ int RunProgram(const ModuleSpec& spec,
     config.screenRows = common.screenRows;
     config.screenColumns = common.screenColumns;
   }
-  std::string error;
-  std::unique_ptr<Kernel> kernel = MakeKernelFromEnvironment(*dos, config, &error, handedDown);
-  if (!kernel) {
-    std::cerr << name << ": " << error << "\n";
+  Result<std::unique_ptr<Kernel>> made = MakeKernelFromEnvironment(*dos, config, handedDown);
+  if (!made) {
+    std::cerr << name << ": " << made.problem() << "\n";
     return 2;
   }
+  std::unique_ptr<Kernel> kernel = std::move(made).value();
   if (handedDown) {
     // The shared area lives on in the session; the edit key codes at its
     // end are this kernel's own.

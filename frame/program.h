@@ -17,8 +17,9 @@
 // with every run-time error going to the error handler, the program's set-up
 // that needs no screen, the restart check, LoadMessages and the work. After
 // an error the handler reports it and the program leaves through its exit
-// path (by default the transfer step of its variant); an error in the exit
-// path is reported too and the program goes back to the menu program.
+// path (the transfer step of its spec's variant, after ModuleHooks::beforeExit,
+// or ModuleHooks::exitPath); an error in the exit path is reported too and the
+// program goes back to the menu program.
 #pragma once
 
 #include <functional>
@@ -37,15 +38,20 @@ inline constexpr int kStatusKeysExhausted = 3;
 inline constexpr int kStatusNotClosedCleanly = 4;
 
 struct ModuleHooks {
-  std::function<void()> setUp;    // set-up that needs no screen (optional)
-  std::function<int()> work;      // the program's work, ending in its transfer step
-  std::function<int()> exitPath;  // the way out after an error; default: TransferStep
+  std::function<void()> setUp{};    // set-up that needs no screen (optional)
+  std::function<int()> work{};      // the program's work, ending in its transfer step
+  // What the way out after an error does before the transfer step of the
+  // spec's variant (optional); an error in it counts as one in the exit path.
+  std::function<void()> beforeExit{};
+  // The whole way out after an error, in place of the transfer step
+  // (optional; for a program whose way out is a dialogue of its own).
+  std::function<int()> exitPath{};
   // Closes open files as at a normal end (optional); false when a database
   // could not be closed cleanly. A run-time error it raises counts as false.
-  std::function<bool()> close;
+  std::function<bool()> close{};
   // Tells on standard error that the message file cannot be read and returns
   // the exit status (optional; by default a line naming the file, status 1).
-  std::function<int(const RunTimeError&)> withoutMessages;
+  std::function<int(const RunTimeError&)> withoutMessages{};
 };
 
 // Returns the exit status: that of the transfer step (or of the work),

@@ -72,6 +72,24 @@ TEST(RunModule, AnErrorInTheExitPathGoesBackToTheMenuProgram) {
   EXPECT_EQ(f.chainer.started, std::vector<std::string>{"VKO.EXE"});
 }
 
+TEST(RunModule, AfterAnErrorTheStepBeforeTheExitRunsThenTheSpecsTransferStep) {
+  FrameFixture f("E vkobrwse{Enter}");  // the fixture's spec has the full transfer step
+  ModuleHooks hooks = SimpleModule(f.frame);
+  int before = 0;
+  hooks.beforeExit = [&] { ++before; };
+  EXPECT_EQ(RunModule(f.frame, hooks), 0);
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(f.chainer.started, std::vector<std::string>{"VKOBRWSE.EXE"});
+}
+
+TEST(RunModule, AnErrorInTheStepBeforeTheExitGoesBackToTheMenuProgram) {
+  FrameFixture f("E  ");
+  ModuleHooks hooks = SimpleModule(f.frame);
+  hooks.beforeExit = [] { Raise(kDeviceError, 2, "", 1); };
+  EXPECT_EQ(RunModule(f.frame, hooks), 0);
+  EXPECT_EQ(f.chainer.started, std::vector<std::string>{"VKO.EXE"});
+}
+
 TEST(RunModule, KeysRunningOutCloseTheModuleAndEndWithStatus3) {
   for (const char* keys : {"", " ", "E"}) {  // at the work, the transfer step, the error handler
     FrameFixture f(keys);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/message_numbers.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -115,9 +116,8 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
     texts.notAProgram = frame.GetMessage(msg::kNotAProgram);
   }
   texts.starting = frame.GetMessage(msg::kStarting).first;
-  std::string cannot = frame.GetMessage(msg::kNotStarted).first;
-  while (!cannot.empty() && cannot.back() == ' ') cannot.pop_back();
-  texts.notStarted = cannot + ". " + frame.GetMessage(msg::kProgramDisk).first;
+  const std::string cannot = frame.GetMessage(msg::kNotStarted).first;
+  texts.notStarted = std::string(TrimRight(cannot)) + ". " + frame.GetMessage(msg::kProgramDisk).first;
   frame.CloseMessages();
 
   if (variant == TransferVariant::kShort) return StartProgram(frame, kMenuProgram, texts);

@@ -4,11 +4,13 @@
 // the database has, which are then read through the read-only engine as the
 // link and browse modules read them, and must encode to an extract that
 // reads back the same; an accepted browse index must hold one key of the key
-// length per 128 entries.
+// length per 128 entries. An extract judged still right (engine/
+// extract_currency.h) must name only records the database has as well.
 #include <cstdlib>
 
 #include "engine/browse_index.h"
 #include "engine/extract.h"
+#include "engine/extract_currency.h"
 #include "engine/read_only.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
@@ -56,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::PlaceFile(dos, "B:SEL.EXT", parts[0]);
   fuzz::PlaceFile(dos, "B:SEL.BRW", parts[1]);
   try {
+    const Result<CheckedExtract> checked = ReadCheckedExtract(dos, "B:SEL.EXT", db, DateStyle{});
+    if (checked && !checked.value().outOfDate) {
+      fuzz::Require(CheckEntryRanges("B:SEL.EXT", checked.value().extract, db).ok());
+    }
     const Result<ExtractHeader> header = ReadExtractHeader(dos, "B:SEL.EXT");
     const Result<Extract> x = ReadExtract(dos, "B:SEL.EXT", db);
     if (!x) return 0;

@@ -19,9 +19,11 @@ using namespace vko;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = fuzz::InputView(data, size);
-  std::string error;
-  const auto keys = ParseKeyScript(input, error);
-  if (keys.has_value() == !error.empty()) std::abort();  // an error, and only then a message
+  const Result<std::deque<ScriptKey>> parsed = ParseKeyScript(input);
+  const std::string& error = parsed.problem();
+  if (parsed.ok() == !error.empty()) std::abort();  // an error, and only then a message
+  const std::optional<std::deque<ScriptKey>> keys =
+      parsed ? std::optional<std::deque<ScriptKey>>(parsed.value()) : std::nullopt;
 
   // The same text from a file, through windows of 1 to 4 bytes.
   // The file is removed once both readers have it open.
@@ -38,10 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<ScriptText> taken = ScriptText::Open(path, chunk);
     std::remove(path.c_str());
     if (written && text) {
-      std::string fileError;
-      const std::optional<size_t> counted = CountScriptKeys(*text, 0, fileError);
-      if (counted.has_value() != keys.has_value() || fileError != error) std::abort();
-      if (keys && *counted != keys->size()) std::abort();
+      const Result<size_t> counted = CountScriptKeys(*text, 0);
+      if (counted.ok() != keys.has_value() || counted.problem() != error) std::abort();
+      if (keys && counted.value() != keys->size()) std::abort();
       if (keys && again) {
         ScriptTextKeys windowed(std::move(*again), keys->size(), 0);
         for (const ScriptKey& key : *keys) {
@@ -91,10 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The reader that decodes the text key by key gives the same keys, the
   // first half skipped as for a chained program.
-  std::string countError;
-  const std::optional<size_t> count = CountScriptKeys(input, countError);
-  if (!count || *count != keys->size()) std::abort();
-  ScriptTextKeys text(std::string(input), *count);
+  const Result<size_t> count = CountScriptKeys(input);
+  if (!count || count.value() != keys->size()) std::abort();
+  ScriptTextKeys text(std::string(input), count.value());
   const size_t skipped = keys->size() / 2;
   text.Skip(skipped);
   for (size_t i = skipped; i < keys->size(); ++i) {

@@ -22,6 +22,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
 #include "modules/browse/browse_test_support.h"
+#include "platform/forwarding_dos.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/session.h"
@@ -40,6 +41,49 @@ void Write(const std::string& target, const std::string& name, const std::string
   std::filesystem::create_directories(dir);
   std::ofstream(dir / name, std::ios::binary) << bytes;
 }
+
+// A Dos whose record writes fail, once armed, after a number of them have
+// gone through: a full disk in the middle of a change.
+class FailingRecordsDos final : public ForwardingDos {
+ public:
+  explicit FailingRecordsDos(Dos& dos) : ForwardingDos(dos) {}
+
+  // `successfulWrites` more record writes go through; every one after them
+  // raises 61 (a full disk) until Clear.
+  void FailAfter(int successfulWrites) { left_ = successfulWrites; }
+  void Clear() { left_ = -1; }
+
+  std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override {
+    return std::make_unique<Records>(*this, ForwardingDos::OpenRecords(name, recordLength));
+  }
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
+                                                  int recordLength) override {
+    return std::make_unique<Records>(*this, ForwardingDos::OpenExistingRecords(name, recordLength));
+  }
+
+ private:
+  class Records final : public RecordFile {
+   public:
+    Records(FailingRecordsDos& dos, std::unique_ptr<RecordFile> file)
+        : dos_(dos), file_(std::move(file)) {}
+    void Read(int32_t n, std::string& buffer) override { file_->Read(n, buffer); }
+    void Write(int32_t n, std::string_view buffer) override {
+      if (dos_.left_ == 0) Raise(kDiskFull, 0, "disk full");
+      if (dos_.left_ > 0) --dos_.left_;
+      file_->Write(n, buffer);
+    }
+    int recordLength() const override { return file_->recordLength(); }
+    int64_t Size() override { return file_->Size(); }
+    void Flush() override { file_->Flush(); }
+    bool writable() const override { return file_->writable(); }
+
+   private:
+    FailingRecordsDos& dos_;
+    std::unique_ptr<RecordFile> file_;
+  };
+
+  int left_ = -1;  // record writes still allowed; -1: no fault
+};
 
 std::string Bytes(MemoryDos& dos, const std::string& ext) {
   return dos.Exists(SampleFile(ext)) ? dos.FileBytes(SampleFile(ext)) : std::string();
@@ -73,19 +117,20 @@ void WriteDatabases() {
   MemoryDos dos;
   DatabaseValues db = WriteSampleDatabase(dos, 5);
   {
-    Engine e(dos, db);
+    FailingRecordsDos failing(dos);
+    Engine e(failing, db);
     e.OpenDatabase();
     e.ReadMaster(3);
     e.SelectDetailFile(1);
     const std::string date = PackDate(124, 6, 1);
     e.PrepareDetail(date);
     e.SetFieldBytes(e.definition().detail[1].firstField, date);
-    dos.FailWritesAfter(2, kDiskFull);
+    failing.FailAfter(2);
     try {
       e.LinkDetail();
     } catch (const RunTimeError&) {
     }
-    dos.ClearFaults();
+    failing.Clear();
   }
   WriteDatabase(dos, "shop5-stopped", db.definition);
 }

@@ -6,11 +6,11 @@
 // kernel's shared area that every module program finds) and shows the menu;
 // started again by a module at its end, it picks up that run's session.
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 
 #include "frame/program.h"
 #include "menu/menu_program.h"
+#include "platform/host_path.h"
 #include "platform/kernel_factory.h"
 
 namespace {
@@ -52,10 +52,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!keys.empty()) {
-    std::error_code ec;
-    vko::StartKeyScript(std::filesystem::absolute(keys, ec).string());
+    vko::StartKeyScript(vko::AbsoluteHostPath(keys));
   }
-  return vko::RunProgram(vko::MenuSpec(),
+  return vko::RunProgram(vko::kMenuSpec,
                          [&arguments](vko::ModuleFrame& frame, const vko::ProgramStart& start) {
                            return vko::RunMenuProgram(frame, start, arguments);
                          });

@@ -5,6 +5,7 @@
 
 #include "engine/definition.h"
 #include "engine/repair/recover_database.h"
+#include "engine/repair/structure_swap.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
@@ -12,6 +13,7 @@
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
 #include "menu/new_database.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -34,12 +36,8 @@ constexpr std::array<MenuItem, 11> kItems = {{
     {nullptr, false},  // a new database
 }};
 constexpr size_t kChooseItem = 8;
-// As many tries as the utility gives.
-constexpr int kPasswordTries = 3;
 constexpr size_t kRecoverItem = 9;
 constexpr size_t kCreateItem = 10;
-
-std::string Trimmed(const std::string& text) { return std::string(TrimRight(text)); }
 
 void Pause(ModuleFrame& frame) {
   frame.kernel().NewLine();
@@ -67,7 +65,7 @@ void ShowHeader(ModuleFrame& frame) {
   Kernel& k = frame.kernel();
   const CommonBlock& c = frame.common();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  frame.ShowTitle(TrimRight(frame.GetMessage(kTitle).first));
   k.NewLine();
   frame.ShowMessage(kDataDrive);
   k.ShowText(c.dataDrive + "   ");
@@ -84,7 +82,7 @@ void ShowHeader(ModuleFrame& frame) {
     k.HighlightOn();
     k.ShowText(c.databaseName);
     k.HighlightOff();
-    k.ShowText("  " + Trimmed(c.definition.databaseTitle));
+    k.ShowText("  " + std::string(TrimRight(c.definition.databaseTitle)));
     k.NewLine();
     frame.ShowMessage(kMasterRecords);
     k.ShowText(std::to_string(c.definition.masterCount));
@@ -116,7 +114,7 @@ void ChooseDatabase(ModuleFrame& frame) {
   CommonBlock& c = frame.block();
   Kernel& k = frame.kernel();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  frame.ShowTitle(TrimRight(frame.GetMessage(kTitle).first));
   k.NewLine();
   k.NewLine();
   frame.ShowMessage(msg::kDatabaseDrive);
@@ -167,7 +165,7 @@ void Recover(ModuleFrame& frame) {
   std::string name = !c.menuState.empty() ? c.menuState : c.databaseName;
   Kernel& k = frame.kernel();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kTitle).first));
+  frame.ShowTitle(TrimRight(frame.GetMessage(kTitle).first));
   k.NewLine();
   if (name.empty()) {
     frame.ShowMessage(kChooseDatabase);
@@ -217,6 +215,13 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
     SayUnderMenu(frame, c.menuState.empty() ? kNeedsDatabase : msg::kMarkedInUse);
     return false;
   }
+  // A change of structure that stopped is finished or undone by recovery;
+  // a new one would be refused only after its whole dialogue.
+  if (item.program == std::string_view("VKODEF.EXE") &&
+      frame.dos().Exists(DatabaseRef(c).File(kSwapMarkerExtension))) {
+    SayUnderMenu(frame, kStructureChangeStopped);
+    return false;
+  }
   c.moduleEntry = 1;
   c.restartFlag = 0;
   frame.ClearPromptArea();
@@ -232,25 +237,13 @@ bool StartModule(ModuleFrame& frame, const MenuOptions& options, const MenuItem&
 // one (and so before any module can open it). False when the user gives up
 // with Esc or has typed a wrong one kPasswordTries times.
 bool PasswordGiven(ModuleFrame& frame, const std::string& password) {
-  for (int failures = 0;;) {
-    frame.ClearPromptArea();
-    if (failures > 0) {
-      frame.ShowMessage(kWrongPassword);
-      frame.NewLines(1);
-    }
-    frame.ShowMessage(kPasswordEntry);
-    frame.kernel().ShowText(frame.GetMessage(msg::kSpaceBar).second);  // Esc gives up
-    const std::optional<std::string> typed = ReadPassword(frame.kernel(), frame.common().escapeMarker);
-    if (!typed) return false;
-    if (*typed == password) return true;
-    if (++failures == kPasswordTries) {
-      frame.ClearPromptArea();
-      frame.ShowMessage(msg::kPasswordRefused);
-      frame.kernel().NewLine();
-      frame.WaitSpace();
-      return false;
-    }
+  switch (AskPassword(frame, password, {.entry = kPasswordEntry, .wrong = kWrongPassword})) {
+    case PasswordAnswer::Given: return true;
+    case PasswordAnswer::GaveUp: return false;
+    case PasswordAnswer::Refused: break;
   }
+  ShowPasswordRefused(frame, RefusalWait::NextLine);
+  return false;
 }
 
 }  // namespace

@@ -49,5 +49,7 @@ inline constexpr int kFieldType = 1055;
 inline constexpr int kFieldWidth = 1056;
 inline constexpr int kFieldDecimals = 1057;
 inline constexpr int kBadDecimals = 1058;
+// F refused: a stopped change of structure waits for recovery.
+inline constexpr int kStructureChangeStopped = 1070;
 
 }  // namespace vko::menu_messages

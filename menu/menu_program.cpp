@@ -9,14 +9,12 @@
 
 namespace vko {
 
-ModuleSpec MenuSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "";
-  spec.programFile = "VKO.EXE";
-  spec.highMessages = true;
-  spec.startsRun = true;
-  return spec;
-}
+const ModuleSpec kMenuSpec{
+    .moduleName = "",
+    .programFile = "VKO.EXE",
+    .highMessages = true,
+    .startsRun = true,
+};
 
 int RunMenuProgram(ModuleFrame& frame, const ProgramStart& start, const MenuArguments& arguments) {
   const std::string programDir = start.config.ProgramDirectory();

@@ -18,7 +18,7 @@ struct MenuArguments {
 };
 
 // Program "VKO.EXE", the messages from 1001 on as its page, starts runs.
-ModuleSpec MenuSpec();
+extern const ModuleSpec kMenuSpec;
 
 // Returns the exit status; a message file that cannot be read ends the
 // program with status 2.

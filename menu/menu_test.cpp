@@ -14,6 +14,7 @@
 #include "menu/menu_setup.h"
 #include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
+#include "engine/repair/structure_swap.h"
 #include "tools/vkotool/demo_database.h"
 #include "values/value_codec.h"
 
@@ -25,7 +26,7 @@ struct MenuTest : ::testing::Test {
   MenuOptions options;
 
   void Start(std::string_view keys, bool withDatabase = true) {
-    f = std::make_unique<FrameFixture>(keys, MenuSpec());
+    f = std::make_unique<FrameFixture>(keys, kMenuSpec);
     if (withDatabase) WriteDemoDatabase(*f->dos, "B:", 12);
     options.installed = [](std::string_view) { return true; };
     ASSERT_TRUE(f->frame.StartUp());
@@ -218,6 +219,18 @@ TEST_F(MenuTest, StartsTheChosenModuleWithAFreshEntry) {
   EXPECT_EQ(f->common.restartFlag, 0);
 }
 
+TEST_F(MenuTest, FIsRefusedWhileAStoppedChangeOfStructureWaitsForRecovery) {
+  Start("F");
+  f->common.databaseName = "CUSTOMER";
+  ASSERT_EQ(ReadDefinition(*f->dos, f->common), DefinitionStatus::Ok);
+  f->dos->SetFile("B:CUSTOMER.RS$", EncodeSwapMarker(kStepBuilding, StructureSwap{0, 0, 'B'}));
+  EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
+  EXPECT_TRUE(f->chainer.attempts.empty());
+  const std::string said =
+      std::string(TrimRight(f->frame.GetMessage(menu_messages::kStructureChangeStopped).first));
+  EXPECT_NE(Screens().find(said.substr(0, 40)), std::string::npos) << Screens();
+}
+
 TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
   Start("B");
   f->common.databaseName = "CUSTOMER";
@@ -242,7 +255,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
       SCOPED_TRACE(std::string(keys) + (returning ? "returning" : "fresh start"));
       Start(keys);
       if (returning) f->common.databaseName = "CUSTOMER";
-      f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+      f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
       EXPECT_THROW(StartMenu(f->frame, options, returning, returning ? "" : "customer"),
                    KeysExhausted);
       const std::string shown = *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
@@ -254,7 +267,7 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
   // Choosing it later keeps the database chosen before.
   Start("");
   f->common.databaseName = "OTHER";
-  f->dos->FailFile("B:CUSTOMER.DEF", kDeviceError);
+  f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
   EXPECT_THROW(ChooseDatabaseNamed(f->frame, "CUSTOMER"), RunTimeError);
   EXPECT_EQ(f->common.databaseName, "OTHER");
 }
@@ -311,7 +324,7 @@ TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeit
   MenuArguments arguments;
   arguments.runMode = 0x05;
   for (const bool newRun : {true, false}) {
-    FrameFixture f("{Esc}", MenuSpec());
+    FrameFixture f("{Esc}", kMenuSpec);
     f.SetRunMode(0x01);
     EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, newRun}, arguments), 0) << newRun;
     EXPECT_EQ(f.kernel->sharedArea().bytes[SharedArea::kRunModeFlags], newRun ? 0x05 : 0x01);
@@ -321,7 +334,7 @@ TEST(MenuProgram, ANewRunTakesItsRunModeAndFillsTheCommonBlockAHandedBackOneNeit
 }
 
 TEST(MenuProgram, WithoutTheMessageFileItEndsWithStatus2) {
-  FrameFixture f("{Esc}", MenuSpec());
+  FrameFixture f("{Esc}", kMenuSpec);
   f.dos->Delete("A:VKOMESS.DAM");
   DriveConfig config;
   EXPECT_EQ(RunMenuProgram(f.frame, ProgramStart{config, true}, MenuArguments{}), 2);

@@ -9,6 +9,7 @@
 #include "menu/menu.h"
 #include "menu/menu_messages.h"
 #include "platform/dos_name.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -19,12 +20,6 @@ using namespace menu_messages;
 constexpr FieldEntryMessages kEntryMessages{kNewFieldName, kInvalidFieldName, kDuplicateFieldName,
                                             kFieldType,    kFieldWidth,       kFieldDecimals,
                                             kBadDecimals};
-
-std::string Trimmed(std::string_view text) {
-  const size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  return std::string(text.substr(start, text.find_last_not_of(' ') - start + 1));
-}
 
 void Say(ModuleFrame& frame, int message) {
   frame.kernel().NewLine();
@@ -50,7 +45,7 @@ std::optional<std::string> AskName(ModuleFrame& frame) {
     frame.ShowMessage(kNewDatabaseName);
     const std::string entry = frame.InputLine(8, 'F');
     if (frame.IsEscape(entry)) return std::nullopt;
-    std::string name = Trimmed(entry);
+    std::string name(Trim(entry));
     DosName parsed;
     if (!IsLettersAndDigits(name) ||
         CheckDosName(name, drive.empty() ? 'B' : drive[0], parsed) != 0) {
@@ -72,7 +67,7 @@ bool CreateNewDatabase(ModuleFrame& frame) {
   Kernel& k = frame.kernel();
   CommonBlock& common = frame.block();
   k.ClearScreen();
-  frame.ShowTitle(Trimmed(frame.GetMessage(kNewDatabaseTitle).first));
+  frame.ShowTitle(Trim(frame.GetMessage(kNewDatabaseTitle).first));
   k.NewLine();
   const std::optional<std::string> name = AskName(frame);
   if (!name) return false;
@@ -83,7 +78,7 @@ bool CreateNewDatabase(ModuleFrame& frame) {
 
   DatabaseDefinition def;
   def.defName = PadText(*name, 8);
-  def.databaseTitle = PadText(Trimmed(title), 30);
+  def.databaseTitle = PadText(Trim(title), 30);
   def.createdDate = common.todayDate;
   def.changedDate = common.todayDate;
   def.password = std::string(kNoPassword);

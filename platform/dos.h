@@ -44,6 +44,9 @@ class RecordFile {
   // Asked before a change that writes several files, so that one of them
   // that cannot be written refuses the change before anything is written.
   virtual bool writable() const = 0;
+  // True for a file whose reads are copies from memory already, which a
+  // record cache (CacheRecords) would only copy once more.
+  virtual bool inMemory() const { return false; }
 };
 
 // Sequential reader of the specification and interchange files. Items are
@@ -108,6 +111,13 @@ class Dos {
 
   // The drive used when a name carries none: the program drive ("A:").
   virtual std::string defaultDrive() const = 0;
+
+  // The time of the last change of the file `name`, in seconds, which
+  // tells one version of an input from another; 0 when not known.
+  virtual int64_t ModifiedTime(std::string_view name) {
+    (void)name;
+    return 0;
+  }
 
   // The host directory `drive` ("B:") stands for, to tell the user where
   // files belong; empty when it has none or the Dos keeps files elsewhere.

@@ -142,7 +142,7 @@ void StartKeyScript(const std::string& path) {
   StopHandingDown(HandedDown::kKeysUsed);
 }
 
-std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error) {
+Result<std::unique_ptr<Kernel>> MakeKernel(Dos& dos, const KernelOptions& options) {
   KernelParts parts;
   int rows = 0, columns = 0;
 
@@ -152,8 +152,7 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     // they are taken.
     std::optional<ScriptText> text = ScriptText::Open(*keysPath);
     if (!text) {
-      error = "cannot read the key script " + *keysPath;
-      return nullptr;
+      return Problem{"cannot read the key script " + *keysPath};
     }
     const ScriptPosition before = PositionBefore(*keysPath);
     std::optional<ScriptTextKeys> keys;
@@ -167,17 +166,14 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
     if (!keys) {
       std::optional<ScriptText> counted = ScriptText::Open(*keysPath);
       if (!counted) {
-        error = "cannot read the key script " + *keysPath;
-        return nullptr;
+        return Problem{"cannot read the key script " + *keysPath};
       }
-      std::string parseError;
-      const std::optional<size_t> count = CountScriptKeys(*counted, 0, parseError);
+      const Result<size_t> count = CountScriptKeys(*counted, 0);
       if (!count) {
-        error = "key script " + *keysPath + ": " + parseError;
-        return nullptr;
+        return Problem{"key script " + *keysPath + ": " + count.problem()};
       }
-      used = std::min(used, *count);
-      keys.emplace(std::move(*text), *count, 0);
+      used = std::min(used, count.value());
+      keys.emplace(std::move(*text), count.value(), 0);
       keys->Skip(used);
     }
     parts.script = std::make_unique<ChainedScriptKeys>(std::move(*keys), *keysPath, used);
@@ -188,29 +184,23 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
   } else {
     auto size = QueryTerminalSize(STDOUT_FILENO);
     if (!size || !isatty(STDIN_FILENO)) {
-      error = "no terminal and no key script (set VKO_KEYS to a key script for a run without "
-              "a terminal)";
-      return nullptr;
+      return Problem{"no terminal and no key script (set VKO_KEYS to a key script for a run without "
+                     "a terminal)"};
     }
     if (EnvironmentSetting("TERM") == "dumb") {
-      error = "the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
-              "or a key script (VKO_KEYS)";
-      return nullptr;
+      return Problem{"the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
+                     "or a key script (VKO_KEYS)"};
     }
     rows = options.screenRows.value_or(std::clamp(size->rows, 24, 52));
     columns = options.screenColumns.value_or(std::clamp(size->columns, 80, 255));
     if (!options.chained && (size->rows < rows || size->columns < columns)) {
-      error = "the terminal has " + std::to_string(size->rows) + " rows and " +
+      return Problem{"the terminal has " + std::to_string(size->rows) + " rows and " +
               std::to_string(size->columns) + " columns; the screen needs " +
               std::to_string(rows) + " rows and " + std::to_string(columns) +
-              " columns. Enlarge the terminal window and start again.";
-      return nullptr;
+              " columns. Enlarge the terminal window and start again."};
     }
     Result<std::unique_ptr<Terminal>> opened = Terminal::Open(STDIN_FILENO, STDOUT_FILENO);
-    if (!opened) {
-      error = opened.problem();
-      return nullptr;
-    }
+    if (!opened) return Problem{opened.problem()};
     parts.terminal = std::move(opened).value();
     parts.keys = parts.terminal.get();
     parts.displays.push_back(parts.terminal.get());
@@ -228,27 +218,18 @@ std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::
   } else {
     parts.printer = std::make_unique<NoPrinter>();
   }
-  return std::make_unique<OwningKernel>(std::move(parts), dos, rows, columns);
+  return std::unique_ptr<Kernel>(std::make_unique<OwningKernel>(std::move(parts), dos, rows, columns));
 }
 
-std::unique_ptr<Kernel> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
-                                                  std::string* error, bool chained) {
+Result<std::unique_ptr<Kernel>> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
+                                                          bool chained) {
   KernelOptions options;
   options.chained = chained;
   options.screenRows = config.screenRows;
   options.screenColumns = config.screenColumns;
   options.printerFile = config.printerFile;
   options.printerCommand = config.printerCommand;
-  std::string reason;
-  auto kernel = MakeKernel(dos, options, reason);
-  if (!kernel) {
-    if (error) {
-      *error = reason;
-    } else {
-      std::fprintf(stderr, "vko: %s\n", reason.c_str());
-    }
-  }
-  return kernel;
+  return MakeKernel(dos, options);
 }
 
 }  // namespace vko

@@ -15,8 +15,8 @@
 // Print jobs go to the configured file or command.
 //
 // A kernel that cannot be made (no terminal and no key script, a bad script,
-// a terminal smaller than the screen for the first program) is reported as null with one line of
-// explanation; nothing is thrown.
+// a terminal smaller than the screen for the first program) is a Result with
+// one line of explanation; nothing is thrown.
 #pragma once
 
 #include <memory>
@@ -25,6 +25,7 @@
 
 #include "platform/dos.h"
 #include "platform/kernel.h"
+#include "platform/result.h"
 
 namespace vko {
 
@@ -45,15 +46,13 @@ struct KernelOptions {
 // key script at `path` (an absolute path), from its first key on.
 void StartKeyScript(const std::string& path);
 
-// Makes the kernel from the environment and `options`. On failure returns
-// null and puts the reason into `error`.
-std::unique_ptr<Kernel> MakeKernel(Dos& dos, const KernelOptions& options, std::string& error);
+// Makes the kernel from the environment and `options`, or says why it
+// cannot be made.
+Result<std::unique_ptr<Kernel>> MakeKernel(Dos& dos, const KernelOptions& options);
 
-// The same with the screen size and printer of a loaded configuration. On
-// failure returns null and puts the reason into `*error`, or on standard
-// error when `error` is null. `chained` as in KernelOptions.
-std::unique_ptr<Kernel> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
-                                                  std::string* error = nullptr,
-                                                  bool chained = false);
+// The same with the screen size and printer of a loaded configuration.
+// `chained` as in KernelOptions.
+Result<std::unique_ptr<Kernel>> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,
+                                                          bool chained = false);
 
 }  // namespace vko

@@ -19,6 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The kernel made, or null with the problem put into `error`.
+std::unique_ptr<Kernel> Made(Result<std::unique_ptr<Kernel>> made, std::string& error) {
+  if (!made) {
+    error = made.problem();
+    return nullptr;
+  }
+  return std::move(made).value();
+}
+
 class KernelFactory : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +63,7 @@ TEST_F(KernelFactory, ScriptedRunWithScreenFileAndPrinter) {
   DriveConfig config;
   config.printerFile = (dir_ / "printer.txt").string();
   std::string error;
-  auto k = MakeKernelFromEnvironment(dos_, config, &error);
+  auto k = Made(MakeKernelFromEnvironment(dos_, config), error);
   ASSERT_NE(k, nullptr) << error;
   EXPECT_EQ(k->screenRows(), 25);
   EXPECT_EQ(k->screenColumns(), 80);
@@ -93,7 +102,7 @@ TEST_F(KernelFactory, ScreenAndPrinterFilesAreNotHandedOnByExec) {
   DriveConfig config;
   config.printerFile = (dir_ / "printer.txt").string();
   std::string error;
-  auto k = MakeKernelFromEnvironment(dos_, config, &error);
+  auto k = Made(MakeKernelFromEnvironment(dos_, config), error);
   ASSERT_NE(k, nullptr) << error;
   k->ReadKey();  // a key wait writes the screen file
   k->PrinterOn();
@@ -109,7 +118,7 @@ TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {
   setenv("VKO_KEYS", path.c_str(), 1);
   std::string error;
   {
-    auto first = MakeKernel(dos_, {}, error);
+    auto first = Made(MakeKernel(dos_, {}), error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first->ReadKey(), "A");
     // A key leaves the environment alone (the C library would keep every
@@ -121,12 +130,12 @@ TEST_F(KernelFactory, ChainedProgramGoesOnWhereThePreviousStopped) {
   EXPECT_TRUE(HandDownBeforeNextProgram());
   // The next program of the chain sees what the first left in the
   // environment, as exec hands it on.
-  auto second = MakeKernel(dos_, {}, error);
+  auto second = Made(MakeKernel(dos_, {}), error);
   ASSERT_NE(second, nullptr) << error;
   EXPECT_EQ(second->ReadKey(), "B");
   // A count left by a run of another script does not apply.
   setenv("VKO_KEYS", Write("other.txt", "XY").c_str(), 1);
-  auto other = MakeKernel(dos_, {}, error);
+  auto other = Made(MakeKernel(dos_, {}), error);
   EXPECT_EQ(other->ReadKey(), "X");
 }
 
@@ -137,7 +146,7 @@ TEST_F(KernelFactory, AChainedProgramGoesOnFromTheByteThePreviousLeftWithoutChec
   setenv("VKO_KEYS", path.c_str(), 1);
   std::string error;
   {
-    auto first = MakeKernel(dos_, {}, error);
+    auto first = Made(MakeKernel(dos_, {}), error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first->ReadKey(), "\r");
     EXPECT_EQ(first->ReadKey(), "\x8E");
@@ -146,7 +155,7 @@ TEST_F(KernelFactory, AChainedProgramGoesOnFromTheByteThePreviousLeftWithoutChec
   // 2 keys used, the next at byte 9, 3 left of a script of 17 bytes.
   ASSERT_NE(std::getenv("VKO_KEYS_USED"), nullptr);
   EXPECT_EQ(std::string(std::getenv("VKO_KEYS_USED")), "2,9,3,17:" + path);
-  auto second = MakeKernel(dos_, {}, error);
+  auto second = Made(MakeKernel(dos_, {}), error);
   ASSERT_NE(second, nullptr) << error;
   EXPECT_EQ(second->ReadKey(), "B");
   EXPECT_EQ(second->ReadKey(), "\x1b");
@@ -164,7 +173,7 @@ TEST_F(KernelFactory, AChainedProgramGoesOnFromTheByteThePreviousLeftWithoutChec
   };
   for (const Case& c : cases) {
     setenv("VKO_KEYS_USED", c.handed.c_str(), 1);
-    auto k = MakeKernel(dos_, {}, error);
+    auto k = Made(MakeKernel(dos_, {}), error);
     ASSERT_NE(k, nullptr) << c.handed << ": " << error;
     EXPECT_EQ(k->ReadKey(), c.next) << c.handed;
   }
@@ -173,11 +182,11 @@ TEST_F(KernelFactory, AChainedProgramGoesOnFromTheByteThePreviousLeftWithoutChec
   const std::string bad = Write("bad.txt", "A{Nope}B");
   setenv("VKO_KEYS", bad.c_str(), 1);
   setenv("VKO_KEYS_USED", ("2,7,1,8:" + bad).c_str(), 1);
-  auto rest = MakeKernel(dos_, {}, error);
+  auto rest = Made(MakeKernel(dos_, {}), error);
   ASSERT_NE(rest, nullptr) << error;
   EXPECT_EQ(rest->ReadKey(), "B");
   setenv("VKO_KEYS_USED", ("2,7,1,9:" + bad).c_str(), 1);
-  EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+  EXPECT_EQ(Made(MakeKernel(dos_, {}), error), nullptr);
   EXPECT_NE(error.find("unknown key {Nope} at byte 2"), std::string::npos) << error;
 }
 
@@ -187,7 +196,7 @@ TEST_F(KernelFactory, ConfiguredSizeApplies) {
   options.screenRows = 43;
   options.screenColumns = 132;
   std::string error;
-  auto k = MakeKernel(dos_, options, error);
+  auto k = Made(MakeKernel(dos_, options), error);
   ASSERT_NE(k, nullptr) << error;
   EXPECT_EQ(k->screenRows(), 43);
   EXPECT_EQ(k->screenColumns(), 132);
@@ -201,7 +210,7 @@ TEST_F(KernelFactory, ScriptedRunIgnoresADumbTerminal) {
   setenv("TERM", "dumb", 1);
   setenv("VKO_KEYS", Write("keys.txt", "x").c_str(), 1);
   std::string error;
-  auto k = MakeKernel(dos_, {}, error);
+  auto k = Made(MakeKernel(dos_, {}), error);
   if (before) setenv("TERM", saved.c_str(), 1); else unsetenv("TERM");
   ASSERT_NE(k, nullptr) << error;
   EXPECT_EQ(k->ReadKey(), "x");
@@ -210,16 +219,16 @@ TEST_F(KernelFactory, ScriptedRunIgnoresADumbTerminal) {
 TEST_F(KernelFactory, FailuresAreReportedNotThrown) {
   std::string error;
   setenv("VKO_KEYS", (dir_ / "missing.txt").string().c_str(), 1);
-  EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+  EXPECT_EQ(Made(MakeKernel(dos_, {}), error), nullptr);
   EXPECT_NE(error.find("cannot read the key script"), std::string::npos) << error;
 
   setenv("VKO_KEYS", Write("bad.txt", "ab{Entr}").c_str(), 1);
-  EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+  EXPECT_EQ(Made(MakeKernel(dos_, {}), error), nullptr);
   EXPECT_NE(error.find("unknown key {Entr}"), std::string::npos) << error;
 
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     unsetenv("VKO_KEYS");
-    EXPECT_EQ(MakeKernel(dos_, {}, error), nullptr);
+    EXPECT_EQ(Made(MakeKernel(dos_, {}), error), nullptr);
     EXPECT_NE(error.find("no terminal and no key script"), std::string::npos) << error;
   }
 }
@@ -227,7 +236,7 @@ TEST_F(KernelFactory, FailuresAreReportedNotThrown) {
 TEST_F(KernelFactory, PrintingWithoutDestinationIsADeviceError) {
   setenv("VKO_KEYS", Write("keys.txt", "").c_str(), 1);
   std::string error;
-  auto k = MakeKernel(dos_, {}, error);
+  auto k = Made(MakeKernel(dos_, {}), error);
   ASSERT_NE(k, nullptr) << error;
   k->PrinterOn();
   try {

@@ -127,14 +127,18 @@ std::optional<ScriptKey> PlainKey(std::string_view script, size_t& at) {
   return std::nullopt;
 }
 
-}  // namespace
-
+// The key of `script` at byte `at`, with `at` moved past it (and past the
+// line ends and {Poll} marks before it); nullopt at the end of the script,
+// and on a syntax error, which sets `error` to a sentence naming the problem
+// and its place.
 std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error) {
   // Most of a script is plain characters.
   if (const std::optional<ScriptKey> key = PlainKey(script, at)) return key;
   bool needMore = false;
   return DecodeKey(script, at, error, 0, true, needMore);
 }
+
+}  // namespace
 
 ScriptText::ScriptText(std::string text) : buffer_(std::move(text)), size_(buffer_.size()) {}
 
@@ -234,8 +238,7 @@ namespace {
   }
 }
 
-}  // namespace
-
+// The key of `text` at byte `at`, as for a text held whole.
 std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error) {
   // Most of a script is plain characters, and most keys are held whole
   // already: only a key the held bytes cut short needs the window.
@@ -255,32 +258,34 @@ std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string
   return KeyThroughWindow(text, at, error);
 }
 
-std::optional<size_t> CountScriptKeys(ScriptText& text, size_t from, std::string& error) {
+}  // namespace
+
+Result<size_t> CountScriptKeys(ScriptText& text, size_t from) {
   size_t count = 0;
   size_t at = from;
-  error.clear();
+  std::string error;
   while (NextScriptKey(text, at, error)) ++count;
-  if (!error.empty()) return std::nullopt;
+  if (!error.empty()) return Problem{error};
   return count;
 }
 
-std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error) {
+Result<std::deque<ScriptKey>> ParseKeyScript(std::string_view script) {
   std::deque<ScriptKey> keys;
   size_t at = 0;
-  error.clear();
+  std::string error;
   while (const std::optional<ScriptKey> key = NextScriptKey(script, at, error)) {
     keys.push_back(*key);
   }
-  if (!error.empty()) return std::nullopt;
+  if (!error.empty()) return Problem{error};
   return keys;
 }
 
-std::optional<size_t> CountScriptKeys(std::string_view script, std::string& error) {
+Result<size_t> CountScriptKeys(std::string_view script) {
   size_t count = 0;
   size_t at = 0;
-  error.clear();
+  std::string error;
   while (NextScriptKey(script, at, error)) ++count;
-  if (!error.empty()) return std::nullopt;
+  if (!error.empty()) return Problem{error};
   return count;
 }
 
@@ -344,10 +349,9 @@ size_t ScriptTextKeys::TakeCharacters(char* out, size_t max) {
 }
 
 ScriptKeys ScriptKeys::FromText(std::string_view script) {
-  std::string error;
-  auto keys = ParseKeyScript(script, error);
-  if (!keys) throw std::invalid_argument("key script: " + error);
-  return ScriptKeys(std::move(*keys));
+  Result<std::deque<ScriptKey>> keys = ParseKeyScript(script);
+  if (!keys) throw std::invalid_argument("key script: " + keys.problem());
+  return ScriptKeys(std::move(keys).value());
 }
 
 char ScriptKeys::WaitKey() {

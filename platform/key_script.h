@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/key_source.h"
+#include "platform/result.h"
 
 namespace vko {
 
@@ -24,12 +25,6 @@ struct ScriptKey {
   char code;
   bool typedAhead;
 };
-
-// The key of `script` at byte `at`, with `at` moved past it (and past the
-// line ends and {Poll} marks before it); nullopt at the end of the script,
-// and on a syntax error, which sets `error` to a sentence naming the problem
-// and its place.
-std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std::string& error);
 
 // The text of a key script, read forward a window at a time: a script read
 // from a file costs a window of memory, not its size, however long it is.
@@ -74,17 +69,15 @@ class ScriptText {
   bool ended_ = true;   // the buffer reaches the end of the script
 };
 
-// The key of `text` at byte `at`, as for a text held whole.
-std::optional<ScriptKey> NextScriptKey(ScriptText& text, size_t& at, std::string& error);
-// The number of keys of `text` from byte `from` on, or nullopt with `error`
-// set (its place counted from the script's first byte).
-std::optional<size_t> CountScriptKeys(ScriptText& text, size_t from, std::string& error);
+// The number of keys of `text` from byte `from` on, or the first syntax
+// error: a sentence naming the problem and its place (counted from the
+// script's first byte).
+Result<size_t> CountScriptKeys(ScriptText& text, size_t from);
 
-// Parses a script; on a syntax error returns nullopt and sets `error` as
-// NextScriptKey does.
-std::optional<std::deque<ScriptKey>> ParseKeyScript(std::string_view script, std::string& error);
-// The number of keys of a script, or nullopt with `error` set.
-std::optional<size_t> CountScriptKeys(std::string_view script, std::string& error);
+// The keys of a script, or its first syntax error as CountScriptKeys says it.
+Result<std::deque<ScriptKey>> ParseKeyScript(std::string_view script);
+// The number of keys of a script, or its first syntax error.
+Result<size_t> CountScriptKeys(std::string_view script);
 
 class ScriptKeys : public KeySource {
  public:

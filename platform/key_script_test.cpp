@@ -17,6 +17,18 @@
 namespace vko {
 namespace {
 
+// A result as the checks below take it: the value, or nothing with the
+// problem put into `error`.
+template <typename T>
+std::optional<T> Split(Result<T> result, std::string& error) {
+  if (!result) {
+    error = result.problem();
+    return std::nullopt;
+  }
+  error.clear();
+  return std::move(result).value();
+}
+
 std::string Codes(std::string_view script) {
   ScriptKeys keys = ScriptKeys::FromText(script);
   std::string out;
@@ -54,7 +66,7 @@ TEST(KeyScript, ErrorsNameTheProblem) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseKeyScript(c.script, error).has_value()) << c.script;
+    EXPECT_FALSE(Split(ParseKeyScript(c.script), error).has_value()) << c.script;
     EXPECT_NE(error.find(c.words), std::string::npos) << error;
   }
 }
@@ -83,9 +95,9 @@ TEST(KeyScript, KeysDecodedOnTheWayAreTheParsedOnes) {
                                       "\xC3\x84{Poll}{Poll}b", "{Space}{Poll}{Tab}", ""};
   for (const std::string_view script : scripts) {
     std::string error;
-    const std::optional<size_t> count = CountScriptKeys(script, error);
+    const std::optional<size_t> count = Split(CountScriptKeys(script), error);
     ASSERT_TRUE(count.has_value()) << script << ": " << error;
-    const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
+    const std::deque<ScriptKey> parsed = *Split(ParseKeyScript(script), error);
     ASSERT_EQ(*count, parsed.size()) << script;
     for (size_t skipped = 0; skipped <= parsed.size(); ++skipped) {
       SCOPED_TRACE(std::string(script) + ", " + std::to_string(skipped) + " skipped");
@@ -106,7 +118,7 @@ TEST(KeyScript, KeysDecodedOnTheWayAreTheParsedOnes) {
     }
   }
   std::string error;
-  EXPECT_FALSE(CountScriptKeys("A{Enterr}", error).has_value());
+  EXPECT_FALSE(Split(CountScriptKeys("A{Enterr}"), error).has_value());
   EXPECT_NE(error.find("unknown key {Enterr} at byte 2"), std::string::npos) << error;
 }
 
@@ -120,7 +132,7 @@ TEST(KeyScript, CharactersTakenAtOnceAreTheKeysTheWaitsWouldTake) {
   const std::string script = "AB c{Enter}de\nf{Poll}gh{{ij\xC3\x84kl{Esc}mn\r\nop";
   std::ofstream(path, std::ios::binary) << script;
   std::string error;
-  const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
+  const std::deque<ScriptKey> parsed = *Split(ParseKeyScript(script), error);
   for (size_t chunk = 0; chunk <= 7; ++chunk) {
     for (size_t most : {size_t{1}, size_t{2}, size_t{64}}) {
       SCOPED_TRACE("windows of " + std::to_string(chunk) + ", " + std::to_string(most) + " at most");
@@ -168,13 +180,13 @@ TEST(KeyScript, AFileIsReadAWindowAtATimeWithKeysAcrossItsEdges) {
   };
   write(script);
   std::string error;
-  const std::deque<ScriptKey> parsed = *ParseKeyScript(script, error);
+  const std::deque<ScriptKey> parsed = *Split(ParseKeyScript(script), error);
   for (size_t chunk = 1; chunk <= 7; ++chunk) {
     SCOPED_TRACE("windows of " + std::to_string(chunk));
     std::optional<ScriptText> counted = ScriptText::Open(path.string(), chunk);
     ASSERT_TRUE(counted.has_value());
     EXPECT_EQ(counted->size(), script.size());
-    EXPECT_EQ(CountScriptKeys(*counted, 0, error), std::optional<size_t>(parsed.size())) << error;
+    EXPECT_EQ(Split(CountScriptKeys(*counted, 0), error), std::optional<size_t>(parsed.size())) << error;
     std::optional<ScriptText> text = ScriptText::Open(path.string(), chunk);
     ScriptTextKeys keys(std::move(*text), parsed.size(), 0);
     for (size_t i = 0; i < parsed.size(); ++i) {
@@ -201,7 +213,7 @@ TEST(KeyScript, AFileIsReadAWindowAtATimeWithKeysAcrossItsEdges) {
     if (want.back() == ' ') want += std::to_string(script.size() + 1);
     for (size_t chunk : {size_t{1}, size_t{3}, size_t{64 * 1024}}) {
       std::optional<ScriptText> text = ScriptText::Open(path.string(), chunk);
-      EXPECT_FALSE(CountScriptKeys(*text, 0, error).has_value()) << b.tail;
+      EXPECT_FALSE(Split(CountScriptKeys(*text, 0), error).has_value()) << b.tail;
       EXPECT_NE(error.find(want), std::string::npos) << b.tail << ": " << error;
     }
   }

@@ -35,7 +35,6 @@ class MemoryRecords final : public RecordFile {
 
   void Read(int32_t n, std::string& buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
-    if (*alive_) dos_->BeforeAccess(key_);
     buffer.assign(static_cast<size_t>(length_), '\0');
     int64_t offset = static_cast<int64_t>(n - 1) * length_;
     const std::string& bytes = file_->bytes;
@@ -48,7 +47,6 @@ class MemoryRecords final : public RecordFile {
   void Write(int32_t n, std::string_view buffer) override {
     if (n < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(n));
     if (*alive_) dos_->BeforeContentWrite(key_);
-    if (*alive_) dos_->BeforeWrite(key_);
     std::string record(buffer.substr(0, static_cast<size_t>(length_)));
     record.resize(static_cast<size_t>(length_), ' ');
     size_t offset = static_cast<size_t>(n - 1) * static_cast<size_t>(length_);
@@ -60,7 +58,7 @@ class MemoryRecords final : public RecordFile {
   int recordLength() const override { return length_; }
   int64_t Size() override { return static_cast<int64_t>(file_->bytes.size()); }
   void Flush() override {}
-  bool writable() const override { return !*alive_ || !dos_->IsReadOnly(key_); }
+  bool writable() const override { return !*alive_ || !dos_->ReadOnlyKey(key_); }
 
  private:
   MemoryDos* dos_;
@@ -107,26 +105,13 @@ std::shared_ptr<MemoryDos::File> MemoryDos::Find(const std::string& key) const {
 }
 
 std::shared_ptr<MemoryDos::File> MemoryDos::OpenOrCreate(const std::string& key) {
-  BeforeAccess(key);
   auto& slot = files_[key];
   if (!slot) slot = std::make_shared<File>();
   return slot;
 }
 
-void MemoryDos::BeforeAccess(const std::string& key) const {
-  auto it = failingFiles_.find(key);
-  if (it != failingFiles_.end()) RaiseFault(it->second, key, "injected fault on");
-}
-
-void MemoryDos::BeforeWrite(const std::string& key) {
-  BeforeAccess(key);
-  if (failAfter_ == 0) RaiseFault(failError_, key, "injected write fault on");
-  if (failAfter_ > 0) --failAfter_;
-  ++writes_;
-}
-
 void MemoryDos::BeforeContentWrite(const std::string& key) const {
-  if (IsReadOnly(key)) RaiseFault(kPermissionDenied, key, "write to read-only");
+  if (ReadOnlyKey(key)) RaiseFault(kPermissionDenied, key, "write to read-only");
 }
 
 void MemoryDos::ReleaseLock(const std::string& key) { locks_.erase(key); }
@@ -141,57 +126,45 @@ std::unique_ptr<RecordFile> MemoryDos::OpenExistingRecords(std::string_view name
                                                            int recordLength) {
   if (recordLength < 1) Raise(kBadFileNumber, kPlace, "record length");
   std::string key = Key(name);
-  BeforeAccess(key);
   auto file = Find(key);
   if (!file) RaiseOnFile(kFileNotFound, kPlace, key, "file not found " + key);
   return std::make_unique<MemoryRecords>(this, alive_, key, file, recordLength);
 }
 
-std::unique_ptr<TextReader> MemoryDos::OpenInput(std::string_view name) {
+ByteSource MemoryDos::OpenBytes(std::string_view name) {
   std::string key = Key(name);
-  BeforeAccess(key);
   auto file = Find(key);
   if (!file) RaiseOnFile(kFileNotFound, kPlace, key, "file not found " + key);
   auto offset = std::make_shared<size_t>(0);
-  std::shared_ptr<bool> alive = alive_;
-  return MakeItemReader([this, alive, key, file, offset](char* buffer, size_t size) -> size_t {
-    if (*alive) BeforeAccess(key);
+  return [file, offset](char* buffer, size_t size) -> size_t {
     size_t n = std::min(size, file->bytes.size() - std::min(*offset, file->bytes.size()));
     std::memcpy(buffer, file->bytes.data() + *offset, n);
     *offset += n;
     return n;
-  });
+  };
+}
+
+std::unique_ptr<TextReader> MemoryDos::OpenInput(std::string_view name) {
+  return MakeItemReader(OpenBytes(name));
 }
 
 std::unique_ptr<TextWriter> MemoryDos::OpenOutput(std::string_view name, bool append) {
   std::string key = Key(name);
   BeforeContentWrite(key);
   auto file = OpenOrCreate(key);
-  if (!append && !file->bytes.empty()) {
-    BeforeWrite(key);
-    file->bytes.clear();
-  }
-  std::shared_ptr<bool> alive = alive_;
-  return MakeLineWriter(
-      [this, alive, key, file](std::string_view bytes) {
-        if (*alive) BeforeWrite(key);
-        file->bytes.append(bytes);
-      },
-      nullptr, 0);
+  if (!append) file->bytes.clear();
+  return MakeLineWriter([file](std::string_view bytes) { file->bytes.append(bytes); }, nullptr, 0);
 }
 
 bool MemoryDos::Exists(std::string_view name) {
   DosName n;
   if (CheckDosName(name, defaultDrive_, n) != 0) return false;
-  std::string key = Key(name);
-  BeforeAccess(key);
-  return Find(key) != nullptr;
+  return Find(Key(name)) != nullptr;
 }
 
 void MemoryDos::Delete(std::string_view name) {
   std::string key = Key(name);
   if (!Find(key)) RaiseOnFile(kFileNotFound, kPlace, key, "file not found " + key);
-  BeforeWrite(key);
   files_.erase(key);
 }
 
@@ -202,8 +175,6 @@ void MemoryDos::Move(std::string_view from, std::string_view to, bool replace) {
   if (a[0] != b[0]) Raise(kPathFileAccess, kPlace, std::string(what) + " across drives");
   if (a == b) return;
   if (!replace && Find(b)) RaiseOnFile(kPathFileAccess, kPlace, b, "rename onto existing " + b);
-  BeforeAccess(b);
-  BeforeWrite(a);
   files_[b] = files_[a];
   files_.erase(a);
 }
@@ -259,27 +230,12 @@ std::vector<std::string> MemoryDos::AllFiles() const {
   return names;
 }
 
-void MemoryDos::FailWritesAfter(int successfulWrites, int errorNumber) {
-  failAfter_ = successfulWrites < 0 ? 0 : successfulWrites;
-  failError_ = errorNumber;
-}
-
 void MemoryDos::SetReadOnly(std::string_view name, bool readOnly) {
   if (readOnly) {
     readOnly_.insert(Key(name));
   } else {
     readOnly_.erase(Key(name));
   }
-}
-
-void MemoryDos::FailFile(std::string_view name, int errorNumber) {
-  failingFiles_[Key(name)] = errorNumber;
-}
-
-void MemoryDos::ClearFaults() {
-  failAfter_ = -1;
-  failError_ = 0;
-  failingFiles_.clear();
 }
 
 void MemoryDos::SetFreeSpace(char drive, int kilobytes) {

@@ -1,17 +1,12 @@
-// MemoryDos: an in-memory Dos for tests, with fault injection.
+// MemoryDos: an in-memory Dos for tests.
 //
 // Drives hold files by their upper-case DOS name; names are checked by the
 // same rules as on disk (dos_name.h). Open files share the bytes of their
 // file, so several handles see each other's writes at once, and a handle to
 // a deleted file keeps working on its own copy, as on the host.
 //
-// Faults: every change of a file (a record write, a text write of any size,
-// a delete, a rename, emptying a file for output; creating a file is no
-// change) counts as one write.
-// FailWritesAfter(n, e) lets n more writes succeed and then raises e on every
-// write until ClearFaults; FailFile(name, e) raises e on every open, read and
-// write of that file. Device errors (72) and full disks (61) carry the drive;
-// errors about one file carry its name.
+// It injects no faults: failing writes and failing files come from a Dos
+// over it (the tests' FaultDos).
 //
 // SetReadOnly(name) makes a file one the user may only read, as a file
 // without write permission on disk: it opens and reads, its record files say
@@ -29,6 +24,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/text_file.h"
 
 namespace vko {
 
@@ -61,11 +57,11 @@ class MemoryDos final : public Dos {
   std::vector<std::string> AllFiles() const;
 
   void SetReadOnly(std::string_view name, bool readOnly = true);
-  void FailWritesAfter(int successfulWrites, int errorNumber);
-  void FailFile(std::string_view name, int errorNumber);
-  void ClearFaults();
-  // Writes done so far (successful ones), for sweeping a fault over every step.
-  int writeCount() const { return writes_; }
+  bool IsReadOnly(std::string_view name) const { return ReadOnlyKey(Key(name)); }
+  // The bytes of a file from its start, as OpenInput reads them: each call
+  // takes up to `size` more bytes, and sees what was written to the file
+  // meanwhile. Raises 53 when the file does not exist.
+  ByteSource OpenBytes(std::string_view name);
   // Free space reported for a drive, in kilobytes (default 32767).
   void SetFreeSpace(char drive, int kilobytes);
   // Whether a database lock is held on `base` ("B:CUST").
@@ -75,9 +71,7 @@ class MemoryDos final : public Dos {
   struct File {
     std::string bytes;
   };
-  void BeforeWrite(const std::string& key);
-  void BeforeAccess(const std::string& key) const;
-  bool IsReadOnly(const std::string& key) const { return readOnly_.count(key) != 0; }
+  bool ReadOnlyKey(const std::string& key) const { return readOnly_.count(key) != 0; }
   // Raises 70 naming the file when `key` may only be read.
   void BeforeContentWrite(const std::string& key) const;
   void ReleaseLock(const std::string& key);
@@ -94,10 +88,6 @@ class MemoryDos final : public Dos {
   std::map<std::string, std::shared_ptr<File>> files_;
   std::map<char, int> freeSpace_;
   std::set<std::string> locks_;
-  int writes_ = 0;
-  int failAfter_ = -1;  // writes still allowed; -1 = no write fault
-  int failError_ = 0;
-  std::map<std::string, int> failingFiles_;
   std::set<std::string> readOnly_;
   std::shared_ptr<bool> alive_;
 };

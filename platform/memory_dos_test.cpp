@@ -1,4 +1,4 @@
-// The fault injection of the test double.
+// The test access of the in-memory Dos.
 #include "platform/memory_dos.h"
 
 #include <gtest/gtest.h>
@@ -17,44 +17,6 @@ RunTimeError ErrorOf(const std::function<void()>& f) {
     return e;
   }
   return {};
-}
-
-TEST(MemoryDos, WritesFailAfterTheGivenCountAndChangeNothing) {
-  MemoryDos dos;
-  auto f = dos.OpenRecords("B:CUST.DA0", 2);
-  f->Write(1, "aa");
-  int base = dos.writeCount();
-  dos.FailWritesAfter(2, kDiskFull);
-  f->Write(2, "bb");
-  f->Write(3, "cc");
-  auto full = ErrorOf([&] { f->Write(1, "XX"); });
-  EXPECT_EQ(full.number, kDiskFull);
-  EXPECT_EQ(full.drive, 1);
-  EXPECT_EQ(ErrorOf([&] { dos.Delete("B:CUST.DA0"); }).number, kDiskFull);
-  EXPECT_EQ(ErrorOf([&] { dos.OpenOutput("B:LOG.TXT", true)->WriteLine("x"); }).number, kDiskFull);
-  EXPECT_EQ(dos.FileBytes("B:CUST.DA0"), "aabbcc");
-  EXPECT_EQ(dos.FileBytes("B:LOG.TXT"), "");
-  EXPECT_EQ(dos.writeCount(), base + 2);
-  dos.ClearFaults();
-  f->Write(1, "XX");
-  EXPECT_EQ(dos.FileBytes("B:CUST.DA0"), "XXbbcc");
-}
-
-TEST(MemoryDos, AFailingFileFailsEveryAccessWithItsDrive) {
-  MemoryDos dos;
-  dos.SetFile("b:cust.inx", "index");
-  auto f = dos.OpenRecords("B:CUST.INX", 5);
-  dos.FailFile("B:CUST.INX", kDeviceError);
-  std::string buf;
-  for (const std::function<void()>& op : std::vector<std::function<void()>>{
-           [&] { f->Read(1, buf); }, [&] { f->Write(1, "xxxxx"); },
-           [&] { dos.OpenExistingRecords("B:CUST.INX", 5); }, [&] { dos.OpenInput("B:CUST.INX"); }}) {
-    auto e = ErrorOf(op);
-    EXPECT_EQ(e.number, kDeviceError);
-    EXPECT_EQ(e.drive, 1);
-  }
-  EXPECT_EQ(dos.FileBytes("B:CUST.INX"), "index");
-  dos.OpenRecords("B:CUST.DA0", 1)->Write(1, "y");  // other files are fine
 }
 
 TEST(MemoryDos, FilesAndFreeSpaceForTests) {

@@ -35,6 +35,9 @@ inline constexpr int kNoSuchField = 26;
 inline constexpr int kNextProgram = 27;
 inline constexpr int kNotAProgram = 54;  // second part: Esc goes to the menu
 inline constexpr int kFileConcerned = 28;    // followed by the file an error concerns
+// After the file: what to do when it may only be read (70, first part) or is
+// a link or no plain file (75, second part).
+inline constexpr int kFileRemedy = 64;
 inline constexpr int kEscGoesBack = 29;
 inline constexpr int kDrive = 30;            // second part: followed by the default drive
 inline constexpr int kDriveDirectoryMissing = 31;  // followed by the drive and its directory

@@ -294,6 +294,16 @@ class PosixDos final : public Dos {
         kWriteBuffer);
   }
 
+  int64_t ModifiedTime(std::string_view name) override {
+    DosName n;
+    if (CheckDosName(name, defaultDrive_, n) != 0) return 0;
+    const std::string dir = DriveDir(n.drive);
+    const auto host = FindEntry(dir, n);
+    struct stat st {};
+    if (!host || ::stat((dir + "/" + *host).c_str(), &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_mtime);
+  }
+
   bool Exists(std::string_view name) override {
     DosName n;
     if (CheckDosName(name, defaultDrive_, n) != 0) return false;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/file_stamp.h"
 #include "platform/run_time_error.h"
 
 // fsync of this test program, in place of the C library's: it fails with
@@ -210,6 +211,42 @@ TEST_F(PosixDosTest, DatabaseLockHoldsAgainstAnotherProcess) {
   EXPECT_EQ(childSees(), 0);  // free again
   EXPECT_EQ(Get("CUST.DEF"), "def");
   EXPECT_EQ(dos_->List("B:*.*"), std::vector<std::string>{"CUST.DEF"});  // no lock files
+}
+
+// The lock of a file kept open is the database's lock: each keeps the other
+// out (flock conflicts between two opens of one process as between two
+// processes), it is given back without closing, and a definition file
+// replaced meanwhile is locked in place of the old one, with a new stamp.
+TEST_F(PosixDosTest, KeptLockFileTakesTheDatabaseLock) {
+  Put("CUST.DEF", "def");
+  KeptLockFile kept((data() / "CUST.DEF").string());
+  const KeptLockFile::Locked first = kept.Lock();
+  ASSERT_FALSE(first.inUse);
+  ASSERT_TRUE(first.stamp.has_value());
+  EXPECT_EQ(dos_->LockDatabase("B:CUST"), nullptr);
+  kept.Unlock();
+  {
+    auto held = dos_->LockDatabase("B:CUST");
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(kept.Lock().inUse);
+  }
+  const KeptLockFile::Locked again = kept.Lock();
+  EXPECT_FALSE(again.inUse);
+  EXPECT_EQ(again.stamp, first.stamp);  // unchanged file, same stamp
+  kept.Unlock();
+
+  Put("NEW.DEF", "defined anew");
+  fs::rename(data() / "NEW.DEF", data() / "CUST.DEF");
+  const KeptLockFile::Locked replaced = kept.Lock();
+  EXPECT_FALSE(replaced.inUse);
+  EXPECT_NE(replaced.stamp, first.stamp);
+  EXPECT_EQ(dos_->LockDatabase("B:CUST"), nullptr);  // the new file is the locked one
+  kept.Unlock();
+
+  fs::remove(data() / "CUST.DEF");
+  const KeptLockFile::Locked gone = kept.Lock();
+  EXPECT_FALSE(gone.inUse);
+  EXPECT_FALSE(gone.stamp.has_value());
 }
 
 

@@ -270,6 +270,7 @@ class CachedRecords final : public RecordFile {
 
 std::unique_ptr<RecordFile> CacheRecords(std::unique_ptr<RecordFile> file, WriteBack mode,
                                          size_t capacityBytes) {
+  if (mode == WriteBack::AtOnce && file->inMemory()) return file;
   return std::make_unique<CachedRecords>(std::move(file), mode, capacityBytes);
 }
 

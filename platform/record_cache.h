@@ -55,6 +55,8 @@ inline void AssignRecord(std::string& buffer, const char* from, size_t length) {
   }
 }
 
+// A file in memory already (RecordFile::inMemory) is given back as it is
+// for AtOnce, which it then behaves as.
 std::unique_ptr<RecordFile> CacheRecords(std::unique_ptr<RecordFile> file, WriteBack mode,
                                          size_t capacityBytes = kRecordCacheBytes);
 

@@ -44,5 +44,52 @@ TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   engine.CloseDatabase();
 }
 
+// The last screen that shows the master level's command line: the one
+// after the search.
+std::string ScreenAfterSearch(const std::string& screens) {
+  const size_t command = screens.rfind("Mask CUSTOMER: S search E edit");
+  if (command == std::string::npos) return {};
+  const size_t start = screens.rfind("--- key wait", command);
+  return screens.substr(start == std::string::npos ? 0 : start, command - start);
+}
+
+TEST(BrowseEndToEnd, AnExtractMadeBeforeADeleteAndAnAddIsMadeAgainFirst) {
+  ScratchDir scratch;
+  const Installation inst = Install(scratch, {"vko", "vkobrwse", "VKOMESS.DAM"}, true);
+  {
+    // Braun, Ingrid deleted (the last customer moves into her record) and
+    // a customer added, who takes the last record.
+    std::unique_ptr<Dos> dos = inst.Drives();
+    DatabaseValues common = CheckedDatabase(*dos, "CUSTOMER");
+    Engine engine(*dos, common);
+    ASSERT_EQ(engine.OpenDatabase(), OpenStatus::Opened);
+    ASSERT_TRUE(engine.FindByKey("100027").found);
+    engine.ReadMaster(engine.masterRecord());
+    engine.DeleteMaster();
+    engine.ClearMaster();
+    engine.SetFieldBytes(1, "109999");
+    engine.SetFieldBytes(2, "Mahler, Jon");
+    engine.FindByKey("109999");
+    engine.AddMaster();
+    engine.CloseDatabase();
+  }
+  // The browse module says the extract is out of date; the space bar makes
+  // it again; a search for Braun then finds no Braun, Ingrid and none of
+  // the records that took her place.
+  ProcessRun run = inst.Menu();
+  run.keys = "D{Enter}CUSTOMER{Enter}" "B" "BYNAME{Enter}" " " "N" "CUSTOMER{Enter}"
+             "SBraun, I{Enter}" "{Esc}{Esc}{Esc}";
+  const ProcessResult r = RunInstalled(run, scratch);
+  EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
+  EXPECT_NE(r.screens.find("The extract BYNAME is out of date: records were deleted or added"),
+            std::string::npos)
+      << r.screens;
+  const std::string found = ScreenAfterSearch(r.screens);
+  ASSERT_NE(found.find("Braun"), std::string::npos) << found;
+  EXPECT_EQ(found.find("Braun, Ingrid"), std::string::npos) << found;
+  EXPECT_EQ(found.find("Mart"), std::string::npos) << found;
+  EXPECT_EQ(found.find("Mahler"), std::string::npos) << found;
+}
+
 }  // namespace
 }  // namespace vko::testing

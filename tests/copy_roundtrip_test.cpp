@@ -179,11 +179,13 @@ TEST_F(CopyRoundTrip, AnEntryOrderChainComesBackInItsOrder) {
 }
 
 // The three heading tuples of a DIF export arrive as records: the first, of
-// the column headings, as a master keyed by the first heading; the two of
-// empty strings have no key and are left out.
+// the column headings, as a master keyed by the first heading (its headings
+// of number and date columns are no values and are not taken, so its detail,
+// keyed by a date, is not added); the two of empty strings have no key and
+// are left out.
 TEST_F(CopyRoundTrip, ADifExportComesBackWithItsHeadingsAsARecord) {
   std::vector<std::string> expected = Values(scratch / "original");
-  expected.insert(expected.end(), {"KEY|NAME|0.00|", "  |ITEM|0"});  // after K3
+  expected.insert(expected.end(), {"KEY|NAME|0.00|"});  // after K3
   EXPECT_EQ(Values(ExportAndImport(5)), expected);
 }
 

@@ -1,14 +1,17 @@
 // vkotool sql end to end: the demo database and a fixture of awkward values
 // written in both dialects, loaded into sqlite3 and into a PostgreSQL server
 // started for the test, and every value, row count and chain order read
-// back and compared with what the database's own files hold.
+// back and compared with what the database's own files hold. Then the
+// SQLite extension, loaded into sqlite3 and Python, against the loaded
+// script's tables, and vkotool shell.
 //
-// PostgreSQL runs from its own data directory under the build tree with only
-// a local socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
+// PostgreSQL runs from a directory of its own under /tmp with only a local
+// socket, and is stopped at the end. Without sqlite3 or a PostgreSQL
 // installation the tests are skipped, unless VKO_REQUIRE_SQL_SERVERS is set
 // (as CI sets it), when that is a failure.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -214,21 +218,16 @@ class PostgresServer {
     }
     bin_ = fs::path(initdb).parent_path().string();
     asRoot_ = geteuid() == 0;
-    dir_ = (fs::current_path() / "tests" / ("pg-sql-" + std::to_string(getpid()))).string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    if (asRoot_) {
-      // The server does not run as root; its own user must reach the directory.
-      Shell("chown postgres " + Q(dir_));
-      int reach = 1;
-      Shell(Run("test -w " + Q(dir_)), &reach);
-      if (reach != 0) {
-        fs::remove_all(dir_);
-        char pattern[] = "/tmp/vko-pg-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        Shell("chmod 755 " + Q(dir_) + " && chown postgres " + Q(dir_));
-      }
+    // A directory of its own under /tmp, which the server's user can enter
+    // wherever the checkout sits (a build tree under a chmod 700 directory
+    // is out of its reach), and short enough for the socket's path.
+    char pattern[] = "/tmp/vko-pg-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      why = "no directory for the server under /tmp";
+      return false;
     }
+    dir_ = pattern;
+    Shell("chmod 755 " + Q(dir_) + (asRoot_ ? " && chown postgres " + Q(dir_) : ""));
     port_ = std::to_string(20000 + getpid() % 20000);
     int status = 1;
     const std::string log = Shell(Run(bin_ + "/initdb -D " + Q(dir_ + "/data") +
@@ -259,17 +258,23 @@ class PostgresServer {
   }
 
   // psql on database `db` with `options`, reading `input` (a file) when given.
+  // What it says on its error output goes to psql.err, not into what it
+  // returns, so that a query's answer holds nothing else; a load (with
+  // `input`) returns both, for its diagnostics.
   std::string Psql(const std::string& db, const std::string& options, int* status,
                    const std::string& input = "") const {
     return Shell(Run(bin_ + "/psql -X -q -h " + Q(dir_) + " -p " + port_ + " -U vko -d " + db +
                      " -v ON_ERROR_STOP=1 " + options) +
-                     (input.empty() ? "" : " < " + Q(input)) + " 2>&1",
+                     (input.empty() ? " 2>>" + Q(dir_ + "/psql.err") : " < " + Q(input) + " 2>&1"),
                  status);
   }
 
  private:
+  // `command` run from the server's directory, as the server's user when the
+  // test runs as root.
   std::string Run(const std::string& command) const {
-    return asRoot_ ? "runuser -u postgres -- sh -c " + Q(command) : command;
+    const std::string here = "cd " + Q(dir_) + " && ";
+    return asRoot_ ? here + "runuser -u postgres -- sh -c " + Q(command) : here + command;
   }
 
   std::string bin_, dir_, port_;
@@ -278,6 +283,17 @@ class PostgresServer {
 };
 
 std::string Tool() { return testing::ProgramDir() + "/vkotool"; }
+
+// What a command that loads the extension into a program of the system
+// needs in front of it: in a sanitized build the extension wants the
+// sanitizer's run-time loaded first.
+std::string WithExtension() {
+#ifdef VKO_SANITIZER_RUNTIME
+  return "LD_PRELOAD=" VKO_SANITIZER_RUNTIME " ASAN_OPTIONS=detect_leaks=0 ";
+#else
+  return "";
+#endif
+}
 
 // The fixture: two detail files, equal keys, empty dates, negative numbers,
 // accented texts, quotes, the largest numbers the format holds.
@@ -505,6 +521,314 @@ TEST_F(SqlLoad, AJoinGivesTheRowsOfTheQuickList) {
       Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
         "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
   EXPECT_EQ(joined, listed);
+  // The same join on the live files through the extension.
+  const std::string live = Shell(
+      WithExtension() + Tool() + " shell " + Q(data + "/CUSTOMER") + " -batch -noheader " +
+      Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
+        "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
+  EXPECT_EQ(live, listed);
+}
+
+// The SQLite extension (tools/vko_sqlite) reads the files where they lie.
+class SqlExtension : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v sqlite3").empty()) {
+      if (Required()) ADD_FAILURE() << "sqlite3 is not installed";
+      GTEST_SKIP() << "sqlite3 is not installed";
+    }
+    data_ = scratch_.path() + "/data";
+    ASSERT_EQ(std::system((Tool() + " demo " + Q(data_) + " >/dev/null").c_str()), 0);
+    MakeFixture(data_);
+  }
+
+  static std::string Extension() { return testing::ProgramDir() + "/../lib/vko_sqlite"; }
+
+  // sqlite3 with the extension loaded and `base` attached, running `sql`
+  // (the statements, one a -cmd); standard error follows standard output.
+  std::string Sqlite(const std::string& base, const std::vector<std::string>& sql,
+                     int* status = nullptr, const std::string& options = "") {
+    std::string command = WithExtension() + "sqlite3 -bail " + options + " -cmd " + Q(".load " + Extension()) +
+                          " -cmd " + Q("SELECT vko_attach(" + Q2(data_ + "/" + base) + ")");
+    for (size_t i = 0; i + 1 < sql.size(); ++i) command += " -cmd " + Q(sql[i]);
+    command += " :memory: " + Q(sql.empty() ? std::string(".quit") : sql.back()) + " 2>&1";
+    return Shell(command, status);
+  }
+
+  // `s` as an SQL string literal.
+  static std::string Q2(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+  }
+
+  // The script of `base` loaded into a database file of sqlite3.
+  std::string Loaded(const std::string& base) {
+    const std::string file = scratch_.path() + "/" + base + ".sql";
+    const std::string db = scratch_.path() + "/" + base + ".db";
+    fs::remove(db);
+    int status = 1;
+    const std::string out = Shell(Tool() + " sql " + Q(data_ + "/" + base) + " --output " + Q(file) +
+                                      " >/dev/null 2>&1 && sqlite3 -bail " + Q(db) + " < " + Q(file) +
+                                      " 2>&1",
+                                  &status);
+    EXPECT_EQ(status, 0) << out;
+    return db;
+  }
+
+  testing::ScratchDir scratch_;
+  std::string data_;
+};
+
+// Every table's rows, quoted by sqlite3 so that a type differing shows
+// (12 against 12.0 or '12'), from the live files and from the loaded script.
+TEST_F(SqlExtension, TablesHoldTheLoadedScriptsValues) {
+  for (const auto& [base, tables] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"CUSTOMER", {"customer", "customer_1", "customer_2"}},
+           {"ODDS", {"odds", "odds_1", "odds_2"}}}) {
+    const std::string db = Loaded(base);
+    for (const std::string& t : tables) {
+      const std::string select = "SELECT * FROM " + t + " ORDER BY rec;";
+      int status = 1;
+      const std::string live = Sqlite(base, {".mode quote", select}, &status);
+      ASSERT_EQ(status, 0) << live;
+      const std::string loaded = Shell("sqlite3 -batch -cmd '.mode quote' " + Q(db) + " " + Q(select));
+      EXPECT_GT(std::count(loaded.begin(), loaded.end(), '\n'), 1) << t;
+      // vko_attach's own line (the names of the tables) comes first.
+      EXPECT_EQ(live.substr(live.find('\n') + 1), loaded) << t;
+    }
+  }
+}
+
+// Python's sqlite3 module loads it too: the same rows, value and type.
+TEST_F(SqlExtension, PythonReadsTheSameRows) {
+  std::string python;
+  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+    int status = 1;
+    Shell(std::string(candidate) +
+              " -c 'import sqlite3; sqlite3.connect(\":memory:\").enable_load_extension(True)' "
+              ">/dev/null 2>&1",
+          &status);
+    if (status == 0) {
+      python = candidate;
+      break;
+    }
+  }
+  if (python.empty()) {
+    if (Required()) ADD_FAILURE() << "no python3 whose sqlite3 module loads extensions";
+    GTEST_SKIP() << "no python3 whose sqlite3 module loads extensions (Debian python3)";
+  }
+  const std::string db = Loaded("ODDS");
+  const std::string script = scratch_.path() + "/compare.py";
+  std::ofstream(script) << "import sys, sqlite3\n"
+                           "ext, path, loaded = sys.argv[1:4]\n"
+                           "c = sqlite3.connect(':memory:')\n"
+                           "c.enable_load_extension(True)\n"
+                           "c.load_extension(ext)\n"
+                           "names = c.execute('SELECT vko_attach(?)', (path,)).fetchone()[0]\n"
+                           "c.execute('ATTACH ? AS s', (loaded,))\n"
+                           "for t in names.split():\n"
+                           "    q = ' FROM %s ORDER BY rec'\n"
+                           "    live = [tuple((type(v), v) for v in r) for r in c.execute('SELECT *' + q % t)]\n"
+                           "    want = [tuple((type(v), v) for v in r) for r in c.execute('SELECT *' + q % ('s.' + t))]\n"
+                           "    print(t, len(live), 'same' if live == want else 'differs: %r %r' % (live, want))\n";
+  int status = 1;
+  const std::string out =
+      Shell(WithExtension() + python + " " + Q(script) + " " + Q(Extension()) + " " + Q(data_ + "/ODDS") + " " + Q(db) + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "odds 4 same\nodds_1 3 same\nodds_2 3 same\n");
+}
+
+// The access paths the conditions take, by EXPLAIN QUERY PLAN, and that
+// each gives the rows the loaded script's table gives.
+TEST_F(SqlExtension, ConditionsTakeTheFilesAccessPaths) {
+  const std::string db = Loaded("CUSTOMER");
+  struct Case {
+    const char* query;
+    const char* path;
+  };
+  for (const Case& c : {
+           Case{"SELECT * FROM customer WHERE rec = 17", "record rec = ?"},
+           Case{"SELECT * FROM customer_1 WHERE rec = 17", "record rec = ?"},
+           Case{"SELECT * FROM customer WHERE custno = '104014'", "key index custno = ?"},
+           Case{"SELECT * FROM customer WHERE custno BETWEEN '1040' AND '105'",
+                "key index custno > ? custno < ?"},
+           Case{"SELECT custno FROM customer WHERE custno > '1049' ORDER BY custno",
+                "key index custno > ?, ORDER BY custno from the index"},
+           Case{"SELECT custno FROM customer WHERE custno LIKE '104%'", "key index custno LIKE ?"},
+           Case{"SELECT custno FROM customer WHERE custno LIKE '1_4%'", "key index custno LIKE ?"},
+           Case{"SELECT * FROM customer_1 WHERE master = 2 ORDER BY seq", "chain walk master = ?"},
+           Case{"SELECT city, count(*) FROM customer GROUP BY city ORDER BY city", "scan in key order"},
+       }) {
+    const std::string plan = Sqlite("CUSTOMER", {std::string("EXPLAIN QUERY PLAN ") + c.query});
+    EXPECT_NE(plan.find(c.path), std::string::npos) << c.query << "\n" << plan;
+    const std::string live = Sqlite("CUSTOMER", {c.query});
+    const std::string loaded = Shell("sqlite3 -batch " + Q(db) + " " + Q(c.query));
+    EXPECT_GT(loaded.size(), 0u) << c.query;
+    EXPECT_EQ(live.substr(live.find('\n') + 1), loaded) << c.query;
+  }
+}
+
+// Mixed-case keys: the index folds case, SQL does not; the rows and their
+// order are SQL's all the same.
+TEST_F(SqlExtension, KeysOfMixedCaseKeepSqlsOrder) {
+  std::unique_ptr<Dos> dos = OpenDirectory(data_, false);
+  testing::WithDatabase(*dos, "ODDS", [&](Engine& e) {
+    for (const char* key : {"alpha", "Beta", "ALPHA2", "b"}) {
+      e.FindByKey(PadText(key, 8));
+      e.ClearMaster();
+      e.SetFieldBytes(1, PadText(key, 8));
+      e.SetFieldBytes(3, *EncodeMbf(1));
+      e.SetFieldBytes(5, *EncodeMbf(1));
+      e.AddMaster();
+    }
+  });
+  const std::string db = Loaded("ODDS");
+  for (const char* query : {"SELECT key FROM odds ORDER BY key",
+                            "SELECT key FROM odds WHERE key > 'B' ORDER BY key",
+                            "SELECT key FROM odds WHERE key < 'a'",
+                            "SELECT key FROM odds WHERE key = 'b'",
+                            "SELECT key FROM odds WHERE key LIKE 'al%' ORDER BY key"}) {
+    const std::string live = Sqlite("ODDS", {query});
+    EXPECT_EQ(live.substr(live.find('\n') + 1), Shell("sqlite3 -batch " + Q(db) + " " + Q(query)))
+        << query;
+  }
+}
+
+// charset= gives the texts in another set; one it cannot hold is an error
+// naming the record and the field.
+TEST_F(SqlExtension, CharsetArgumentConvertsTexts) {
+  const std::string odds = Q2(data_ + "/ODDS");
+  struct Case {
+    const char* charset;
+    const char* hex;
+  };
+  for (const Case& c : {Case{"UTF-8", "4DC3BC6C6C657220262053C3B6686E65"},
+                        Case{"ISO-8859-1", "4DFC6C6C657220262053F6686E65"},
+                        Case{"PC", "4D816C6C65722026205394686E65"}}) {
+    const std::string out = Sqlite("ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds +
+                                                ", charset='" + c.charset + "')",
+                                            "SELECT hex(name) FROM t WHERE rec = 1"});
+    EXPECT_EQ(out.substr(out.find('\n') + 1), std::string(c.hex) + "\n") << c.charset;
+  }
+  int status = 0;
+  const std::string out = Sqlite("ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds +
+                                              ", charset=ASCII)",
+                                          "SELECT name FROM t WHERE rec = 3"},
+                                 &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("ODDS: master record 3: field NAME holds a character that ASCII cannot hold"),
+            std::string::npos)
+      << out;
+}
+
+// Refused as vkotool sql refuses, naming the database; a write is refused
+// with the way records are changed.
+TEST_F(SqlExtension, RefusesWhatVkotoolSqlRefuses) {
+  int status = 0;
+  std::string out = Sqlite("CUSTOMER", {"DELETE FROM customer WHERE rec = 1"}, &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find("customer is read-only: the records are changed through the modules or "
+                     "vkotool import"),
+            std::string::npos)
+      << out;
+  out = Sqlite("CUSTOMER", {"UPDATE customer_1 SET item = 'x'"}, &status);
+  EXPECT_NE(out.find("customer_1 is read-only"), std::string::npos) << out;
+  out = Sqlite("CUSTOMER", {"CREATE VIRTUAL TABLE t USING vko('x', detail=9)"}, &status);
+  EXPECT_NE(out.find("detail=9: the detail file is a number from 1 to 8"), std::string::npos) << out;
+
+  const std::string name = data_ + "/CUSTOMER";
+  {
+    // Open in a module: the lock is held.
+    std::unique_ptr<Dos> other = OpenDirectory(data_, false);
+    const std::unique_ptr<FileLock> held = other->LockDatabase("B:CUSTOMER");
+    ASSERT_NE(held, nullptr);
+    out = Sqlite("CUSTOMER", {"SELECT count(*) FROM customer"}, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find(name + ": it is in use by another program"), std::string::npos) << out;
+  }
+  // Marked in use: the definition's modified flag.
+  {
+    std::fstream def(data_ + "/CUSTOMER.DEF", std::ios::in | std::ios::out | std::ios::binary);
+    def.seekp(52);
+    def.put('1');
+  }
+  const std::string sqlFindings = Shell(Tool() + " sql " + Q(name) + " 2>&1 >/dev/null");
+  ASSERT_NE(sqlFindings.find("the check found"), std::string::npos) << sqlFindings;
+  out = Sqlite("CUSTOMER", {"SELECT count(*) FROM customer"}, &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find(sqlFindings.substr(sqlFindings.find(name))), std::string::npos)
+      << out << "\nvkotool sql: " << sqlFindings;
+  // Damaged: a detail file cut short.
+  ASSERT_EQ(std::system((Tool() + " recover " + Q(name) + " >/dev/null 2>&1").c_str()), 0);
+  fs::resize_file(data_ + "/CUSTOMER.DA1", fs::file_size(data_ + "/CUSTOMER.DA1") / 2);
+  out = Sqlite("CUSTOMER", {"SELECT count(*) FROM customer_1"}, &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(out.find(name + ": the check found"), std::string::npos) << out;
+}
+
+// One connection, two statements, a change made between them by the
+// engine: the second sees it (a text and a number, which the extension
+// keeps per record), and the lock is not held in between.
+TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
+  const std::string fifo = scratch_.path() + "/go";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out = scratch_.path() + "/out.txt";
+  // sqlite3 reads its statements from the pipe; the first is answered
+  // before the change is made.
+  const std::string command =
+      WithExtension() + "sqlite3 -bail -cmd " + Q(".load " + Extension()) + " -cmd " +
+      Q("SELECT vko_attach(" + Q2(data_ + "/ODDS") + ")") + " :memory: < " + Q(fifo) + " > " +
+      Q(out) + " 2>&1 &";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ofstream pipe(fifo);
+  pipe << "SELECT name, amount FROM odds WHERE rec = 4;\n" << std::flush;
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::count(text.begin(), text.end(), '\n') >= 2) break;
+    usleep(10000);
+  }
+  std::unique_ptr<Dos> dos = OpenDirectory(data_, false);
+  testing::WithDatabase(*dos, "ODDS", [&](Engine& e) {
+    e.ReadMaster(4);
+    e.SetFieldBytes(2, PadText("changed", 20));
+    e.SetFieldBytes(3, *EncodeMbf(2.5));
+    e.WriteMaster();
+  });
+  pipe << "SELECT name, amount FROM odds WHERE rec = 4;\n.quit\n" << std::flush;
+  pipe.close();
+  std::string text;
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(out);
+    text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (std::count(text.begin(), text.end(), '\n') >= 3) break;
+    usleep(10000);
+  }
+  EXPECT_EQ(text, "odds odds_1 odds_2\n|0\nchanged|2.5\n");
+}
+
+// vkotool shell hands its options and SQL to sqlite3, whose output it is.
+TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
+  const std::string db = Loaded("CUSTOMER");
+  const std::string query =
+      "SELECT c.city, count(*) AS orders, printf('%.2f', sum(o.amount)) AS total "
+      "FROM customer c "
+      "JOIN customer_1 o ON o.master = c.rec GROUP BY c.city ORDER BY c.city";
+  for (const std::string mode : {"-json", "-csv"}) {
+    int status = 1;
+    const std::string shown = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/CUSTOMER") + " " + mode +
+                                        " " + Q(query) + " 2>&1",
+                                    &status);
+    EXPECT_EQ(status, 0) << shown;
+    const std::string loaded = Shell("sqlite3 " + mode + " " + Q(db) + " " + Q(query));
+    EXPECT_GT(std::count(loaded.begin(), loaded.end(), '\n'), 10) << loaded;
+    EXPECT_EQ(shown, loaded) << mode;
+  }
+  int status = 0;
+  const std::string missing = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(missing.find("there is no such database"), std::string::npos) << missing;
 }
 
 }  // namespace

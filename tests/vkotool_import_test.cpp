@@ -172,7 +172,7 @@ TEST_F(ImportCommand, TheModuleMakesTheSameChangesAsTheTool) {
   const auto kernel = MakeScriptKernel(dos, "NEWORDER{Enter}N{Enter}NEWORDER{Enter}{Space}{Esc}");
   RecordingChainer chainer;
   ModuleContext context{*kernel, dos, common, chainer};
-  ModuleFrame frame(context, copy::CopySpecModule());
+  ModuleFrame frame(context, copy::kCopyModuleSpec);
   ASSERT_NE(copy::RunCopyModule(frame), kStatusKeysExhausted);
   ASSERT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
 

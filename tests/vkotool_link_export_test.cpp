@@ -172,7 +172,7 @@ void RunModule(const std::string& directory, const std::string& keys) {
   RecordingChainer chainer;
   VirtualKernel kernel(*dos, common.screenRows, common.screenColumns, script, {}, printer);
   ModuleContext context{kernel, *dos, common, chainer};
-  ModuleFrame frame(context, link::LinkModuleSpec());
+  ModuleFrame frame(context, link::kLinkModuleSpec);
   EXPECT_EQ(link::RunLink(frame), 0);
   EXPECT_EQ(chainer.started, std::vector<std::string>{"VKO.EXE"});
 }

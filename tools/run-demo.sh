@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Starts the menu program on the demo database, writing the database first
 # when it is not there yet. Usage: tools/run-demo.sh BUILD_DIR
 set -e
@@ -22,4 +22,22 @@ if size=$(stty size 2>/dev/null); then
     "$bin/vkotool" mask "$data/CUSTOMER" "S${cols}X${rows}" --columns "$cols" --rows "$rows" || true
   fi
 fi
-VKO_DATA="$data" exec "$bin/vko" --database CUSTOMER
+# In a terminal the menu runs as a job of its own (job control), so that the
+# Ctrl+C, Ctrl+\ and Ctrl+Z typed at it reach it alone, not this script and
+# make above it: stopped by Ctrl+C it ends as a key script that ran out
+# does (status 3), which from the keyboard is an ordinary end of the demo.
+# Ctrl+Z stops the menu, then this script and make with it, so that the
+# shell gets the terminal back; fg goes on with the menu.
+if [ -n "${VKO_KEYS:-}" ] || ! [ -t 0 ]; then
+  VKO_DATA="$data" exec "$bin/vko" --database CUSTOMER
+fi
+set -m
+status=0
+VKO_DATA="$data" "$bin/vko" --database CUSTOMER || status=$?
+while [ "$status" = 148 ]; do  # 128 + SIGTSTP: the menu was stopped
+  kill -TSTP 0                 # this script and make: back to the shell
+  status=0
+  fg >/dev/null || status=$?
+done
+[ "$status" = 3 ] && status=0
+exit "$status"

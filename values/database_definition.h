@@ -42,6 +42,13 @@ struct FieldDef {
   std::string name;    // 16 characters, padded with '.'
 };
 
+// A field's name as the user writes it: without the dots (and blanks) that
+// pad it in the definition.
+inline std::string BareFieldName(const FieldDef& f) {
+  const size_t end = f.name.find_last_not_of(". ");
+  return end == std::string::npos ? std::string() : f.name.substr(0, end + 1);
+}
+
 struct DatabaseDefinition {
   std::string defName;        // 8 characters
   std::string databaseTitle;  // 30 characters
@@ -66,6 +73,12 @@ inline int StorageWidth(const FieldDef& f) {
   if (f.type == 'C') return f.width;
   if (f.type == 'D') return 3;
   return 8;
+}
+
+// The value of a field that holds nothing, in its storage form: blanks for
+// text, zero bytes for a date (no date) and for a number (0).
+inline std::string EmptyValue(const FieldDef& f) {
+  return std::string(static_cast<size_t>(StorageWidth(f)), f.type == 'C' ? ' ' : '\0');
 }
 
 }  // namespace vko

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "values/number_text.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
@@ -31,7 +32,6 @@ size_t Place(std::string_view table, int format) {
 bool FourDigitYear(int format) { return format == 2 || format == 5; }
 bool NamedMonth(int format) { return format == 3 || format == 4; }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

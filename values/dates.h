@@ -85,6 +85,8 @@ std::string FormatDate(std::string_view stored, const DateStyle& style);
 // other, 3 characters each ("JANFEBMAR..."); row 0 stays empty, names the
 // text is too short for are blanks.
 std::array<std::string, 13> MonthNamesFromText(std::string_view text);
+// The month names of the delivered message file, for runs without one.
+inline constexpr std::string_view kDefaultMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 double DateToDayNumber(std::string_view stored);
 // The stored date of a day number (its fraction dropped). The empty date for

@@ -6,6 +6,7 @@
 // multiplication or division of two exact values is then the correctly
 // rounded result. Every other number goes through the library's conversion.
 #include "values/number_text.h"
+#include "values/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -146,10 +147,8 @@ double TextToNumberByConversion(std::string_view text) {
 }
 
 std::optional<double> NumberOfEntry(std::string_view entry) {
-  const size_t first = entry.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0.0;
-  const size_t last = entry.find_last_not_of(' ');
-  std::string_view typed = entry.substr(first, last - first + 1);
+  if (IsBlank(entry)) return 0.0;
+  std::string_view typed = Trim(entry);
   std::string withPoint;
   if (std::count(typed.begin(), typed.end(), ',') == 1 && typed.find('.') == std::string_view::npos) {
     withPoint = typed;

@@ -48,11 +48,6 @@ bool PutText(std::string& record, size_t offset, size_t width, std::string_view 
   return true;
 }
 
-std::string_view TrimRight(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
-}
-
 double GetNumber(std::string_view record, size_t offset) {
   return DecodeMbf(GetText(record, offset, kMbfSize));
 }

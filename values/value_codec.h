@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "values/text.h"  // TrimRight, for the text fields read here
+
 namespace vko {
 
 inline constexpr int kStoredDateSize = 3;
@@ -59,8 +61,6 @@ std::string PadText(std::string_view text, size_t width);
 // is not written at all: returns false and leaves the record unchanged, so
 // that nothing is cut without the caller knowing.
 bool PutText(std::string& record, size_t offset, size_t width, std::string_view text);
-// `text` without its trailing blanks.
-std::string_view TrimRight(std::string_view text);
 
 // Number field: false (record unchanged) when the value is too large for the format.
 double GetNumber(std::string_view record, size_t offset);

@@ -54,9 +54,6 @@ TEST(ValueCodec, TextsArePaddedWithBlanksAndNeverCutSilently) {
   EXPECT_EQ(record, "#ABCDE####");
   EXPECT_EQ(PadText("TOOLONG", 3), "TOO");
   EXPECT_EQ(PadText("", 2), "  ");
-  EXPECT_EQ(TrimRight("AB  "), "AB");
-  EXPECT_EQ(TrimRight("   "), "");
-  EXPECT_EQ(TrimRight(" A B"), " A B");
 }
 
 TEST(ValueCodec, NumbersAndDatesInRecords) {

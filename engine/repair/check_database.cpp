@@ -11,8 +11,10 @@
 
 #include "engine/chains.h"
 #include "engine/definition.h"
+#include "engine/repair/structure_swap.h"
 #include "platform/compare_form.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
@@ -60,7 +62,7 @@ double DecodeMbf(std::string_view b) {
 // A key or value for a message: trailing blanks dropped, bytes outside
 // printable ASCII shown in hex.
 std::string Show(std::string_view bytes) {
-  while (!bytes.empty() && bytes.back() == ' ') bytes.remove_suffix(1);
+  bytes = TrimRight(bytes);
   std::string out = "\"";
   for (char c : bytes) {
     if (c >= 0x20 && c < 0x7F) {
@@ -150,6 +152,7 @@ class Checker {
 
   CheckReport Run() {
     try {
+      CheckStoppedChange();
       if (ReadDefinition() && ReadMaster()) {
         CheckIndex();
         report_.detailRecords.assign(detailFileCount_, 0);
@@ -177,6 +180,25 @@ class Checker {
   }
 
   std::string FileName(std::string_view ext) const { return DatabaseFile(base_, ext); }
+
+  // The marker and work files of a change of structure are there only while
+  // one runs: a stopped change, which recovery finishes or undoes.
+  void CheckStoppedChange() {
+    std::string left;
+    int count = 0;
+    for (const std::string_view ext :
+         {kSwapMarkerExtension, kSwapDataExtension, kSwapDefinitionExtension}) {
+      if (!dos_.Exists(DatabaseFile(prefix_, ext))) continue;
+      left += (count++ == 0 ? "" : ", ") + FileName(ext);
+    }
+    if (count == 0) return;
+    const bool marker = dos_.Exists(DatabaseFile(prefix_, kSwapMarkerExtension));
+    Problem(left + (count == 1 ? " is" : " are") + " left by a change of structure that stopped " +
+            (marker ? "before it was finished: R (Recover) in the menu, or vkotool recover, "
+                      "finishes or undoes it"
+                    : "before it began to put its files in place; they hold nothing of the "
+                      "database and can be deleted (the next change of structure removes them)"));
+  }
 
   std::optional<Records> Open(std::string_view ext, int recordLength, bool required) {
     const std::string name = DatabaseFile(prefix_, ext);

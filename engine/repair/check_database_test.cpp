@@ -7,6 +7,7 @@
 
 #include "engine/chains.h"
 #include "engine/definition.h"
+#include "engine/repair/structure_swap.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "tests/support/byte_database.h"
@@ -82,6 +83,26 @@ TEST(CheckDatabase, ModifiedFlagIsAProblemUnlessExpected) {
   ASSERT_EQ(r.problems.size(), 1u) << Joined(r);
   EXPECT_NE(r.problems[0].find("marked in use"), std::string::npos);
   EXPECT_TRUE(Check(dos, CheckOptions{.modifiedExpected = true}).clean());
+}
+
+// A change of structure stopped while building leaves its marker and a part
+// of the rewritten file; the check names both and the way to finish it, and
+// work files without a marker as what they are.
+TEST(CheckDatabase, TheFilesOfAStoppedChangeOfStructureAreNamed) {
+  MemoryDos dos;
+  SmallDatabase().Build(dos);
+  dos.SetFile("B:TEST.RS$", EncodeSwapMarker(kStepBuilding, StructureSwap{0, 0, 'B'}));
+  dos.SetFile("B:TEST.$$$", std::string(40, 'X'));
+  CheckReport r = Check(dos);
+  ASSERT_EQ(r.problems.size(), 1u) << Joined(r);
+  EXPECT_NE(r.problems[0].find("TEST.RS$, TEST.$$$ are left by a change of structure"),
+            std::string::npos) << r.problems[0];
+  EXPECT_NE(r.problems[0].find("R (Recover) in the menu"), std::string::npos) << r.problems[0];
+  dos.Delete("B:TEST.RS$");
+  r = Check(dos);
+  ASSERT_EQ(r.problems.size(), 1u) << Joined(r);
+  EXPECT_NE(r.problems[0].find("TEST.$$$ is left"), std::string::npos) << r.problems[0];
+  EXPECT_NE(r.problems[0].find("can be deleted"), std::string::npos) << r.problems[0];
 }
 
 struct Damage {

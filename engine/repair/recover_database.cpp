@@ -9,6 +9,7 @@
 #include "engine/repair/chain_order.h"
 #include "engine/repair/check_database.h"
 #include "engine/repair/finish_delete.h"
+#include "engine/repair/import_journal.h"
 #include "engine/repair/index_rebuild.h"
 #include "engine/repair/structure_swap.h"
 
@@ -363,6 +364,11 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
   // A change of structure that was stopped is finished or undone first: the
   // files are then those of one definition, the old or the new.
   report.repairs = FinishStructureSwap(dos, base);
+  // So is the input record an import had in hand: the files are then those
+  // of its last whole record, and the report says how far it got.
+  if (dos.Exists(DatabaseFile(base, kDefinitionExtension))) {
+    for (std::string& line : RollBackImport(dos, base)) report.repairs.push_back(std::move(line));
+  }
   const bool swapped = !report.repairs.empty();
   const std::string definitionFile = DatabaseFile(base, kDefinitionExtension);
   if (!dos.Exists(definitionFile)) {

@@ -13,8 +13,11 @@ struct SwapFiles {
       : definition(DatabaseFile(base, kDefinitionExtension)),
         marker(DatabaseFile(base, kSwapMarkerExtension)),
         dataWork(DatabaseFile(base, kSwapDataExtension)),
-        definitionWork(DatabaseFile(base, kSwapDefinitionExtension)) {
+        definitionWork(DatabaseFile(base, kSwapDefinitionExtension)),
+        sideList(DatabaseFile(base, kSwapSideListExtension)),
+        base_(base) {
     const std::string name = base.size() > 2 && base[1] == ':' ? base.substr(2) : base;
+    drive = base.size() > 2 && base[1] == ':' ? base.substr(0, 2) : std::string();
     farWork = DatabaseFile(std::string(1, swap.workDrive) + ":" + name, kSwapDataExtension);
     if (swap.file != kNoDataFile) {
       data = DatabaseFile(base, swap.file == 0 ? std::string(kMasterExtension)
@@ -23,6 +26,14 @@ struct SwapFiles {
     if (swap.newDetailFile > 0) newDetail = DatabaseFile(base, DetailExtension(swap.newDetailFile));
   }
   bool farIsOther() const { return farWork != dataWork; }
+  // The work file of side file i (1..99): NAME.$01 ...
+  std::string SideWork(size_t i) const {
+    std::string extension = "$";
+    extension += static_cast<char>('0' + i / 10);
+    extension += static_cast<char>('0' + i % 10);
+    return DatabaseFile(base_, extension);
+  }
+  std::string SideWorkPattern() const { return DatabaseFile(base_, "$??"); }
 
   std::string definition;
   std::string marker;
@@ -31,10 +42,36 @@ struct SwapFiles {
   std::string farWork;         // the rewritten data file on the work drive
   std::string data;            // the data file replaced ("" when none)
   std::string newDetail;       // the detail file added ("" when none)
+  std::string sideList;        // the files beside the database replaced
+  std::string drive;           // the data drive ("B:")
+
+ private:
+  std::string base_;
 };
 
 void DeleteIfThere(Dos& dos, const std::string& name) {
   if (dos.Exists(name)) dos.Delete(name);
+}
+
+// The side files' work files and their list, whatever of them is there.
+void DeleteSideWork(Dos& dos, const SwapFiles& files) {
+  for (const std::string& name : dos.List(files.SideWorkPattern())) {
+    const std::string work = files.drive + name;
+    if (work != files.dataWork) DeleteIfThere(dos, work);
+  }
+  DeleteIfThere(dos, files.sideList);
+}
+
+// The names (with the drive) of the files the side list replaces, in order.
+std::vector<std::string> SideTargets(Dos& dos, const SwapFiles& files) {
+  std::vector<std::string> targets;
+  if (!dos.Exists(files.sideList)) return targets;
+  const auto in = dos.OpenInput(files.sideList);
+  while (!in->AtEnd()) {
+    const std::string line = in->ReadLine();
+    if (!line.empty()) targets.push_back(files.drive + line);
+  }
+  return targets;
 }
 
 void WriteMarker(Dos& dos, const SwapFiles& files, char step, const StructureSwap& swap) {
@@ -50,6 +87,7 @@ std::vector<std::string> Undo(Dos& dos, const SwapFiles& files) {
   std::vector<std::string> notes;
   DeleteIfThere(dos, files.dataWork);
   DeleteIfThere(dos, files.definitionWork);
+  DeleteSideWork(dos, files);
   if (files.farIsOther()) {
     try {
       DeleteIfThere(dos, files.farWork);
@@ -66,6 +104,11 @@ std::vector<std::string> Undo(Dos& dos, const SwapFiles& files) {
 // is not in place, so nothing written into it since is lost.
 void Forward(Dos& dos, const SwapFiles& files) {
   if (!files.data.empty() && dos.Exists(files.dataWork)) dos.Replace(files.dataWork, files.data);
+  const std::vector<std::string> sides = SideTargets(dos, files);
+  for (size_t i = 0; i < sides.size(); ++i) {
+    const std::string work = files.SideWork(i + 1);
+    if (dos.Exists(work)) dos.Replace(work, sides[i]);
+  }
   if (dos.Exists(files.definitionWork)) {
     if (!files.newDetail.empty()) {
       DeleteIfThere(dos, files.newDetail);
@@ -73,6 +116,7 @@ void Forward(Dos& dos, const SwapFiles& files) {
     }
     dos.Replace(files.definitionWork, files.definition);
   }
+  DeleteIfThere(dos, files.sideList);
   dos.Delete(files.marker);
 }
 
@@ -152,8 +196,18 @@ SwapMarker DecodeSwapMarker(std::string_view image) {
 
 Status SwapStructure(Dos& dos, const std::string& base, const StructureSwap& swap,
                      const DatabaseDefinition& newDef, const WorkFileWriter& writeWorkFile,
-                     const std::function<void()>& copied) {
+                     const std::function<void()>& copied,
+                     const std::vector<SwapSideFile>& sideFiles) {
   const SwapFiles files(base, swap);
+  if (sideFiles.size() > static_cast<size_t>(kMaxSwapSideFiles)) {
+    return Problem{"more than " + std::to_string(kMaxSwapSideFiles) +
+                   " files beside the database would change with it"};
+  }
+  for (const SwapSideFile& side : sideFiles) {
+    if (side.name.empty() || side.name.find(':') != std::string::npos) {
+      return Problem{"\"" + side.name + "\" is no file name beside the database"};
+    }
+  }
   const auto lock = dos.LockDatabase(base);
   if (!lock) return Problem{"the database " + base + " is in use by another program"};
   if (dos.Exists(files.marker)) {
@@ -170,6 +224,7 @@ Status SwapStructure(Dos& dos, const std::string& base, const StructureSwap& swa
   // Work files a stopped change left behind hold nothing of worth.
   DeleteIfThere(dos, files.dataWork);
   DeleteIfThere(dos, files.definitionWork);
+  DeleteSideWork(dos, files);
   if (files.farIsOther()) DeleteIfThere(dos, files.farWork);
 
   bool flagSet = false;
@@ -181,6 +236,19 @@ Status SwapStructure(Dos& dos, const std::string& base, const StructureSwap& swa
         CopyRecords(dos, files.farWork, files.dataWork, RecordLengthOf(next, swap.file));
         dos.Delete(files.farWork);
         if (copied) copied();
+      }
+    }
+    if (!sideFiles.empty()) {
+      // The list first: whatever work file exists, the list names it.
+      std::string list;
+      for (const SwapSideFile& side : sideFiles) list += side.name + "\r\n";
+      auto out = dos.OpenOutput(files.sideList, false);
+      out->Write(list);
+      out->Close();
+      for (size_t i = 0; i < sideFiles.size(); ++i) {
+        auto work = dos.OpenOutput(files.SideWork(i + 1), false);
+        work->Write(sideFiles[i].bytes);
+        work->Close();
       }
     }
     {

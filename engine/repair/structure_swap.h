@@ -9,6 +9,10 @@
 //   NAME.$$$   the rewritten data file (built on the work drive the user
 //              chose; copied to the data drive when that is another drive)
 //   NAME.DE$   the new definition, all 34 records, its modified flag "1"
+//   NAME.SP$   when files beside the database change with it (the
+//              specifications that name its fields): one line a file, the
+//              name of the file replaced ("CUSTCSV.LNK"); line i's new
+//              content is built as NAME.$ii (i in two digits, 01 to 99)
 //
 // and a marker NAME.RS$ on the data drive says how far the change got:
 //
@@ -28,16 +32,17 @@
 // The order of the writes: the marker (building); the work files; the old
 // definition's modified flag "1", so that no program opens the database
 // while its files are exchanged; the marker's step "replacing" (the point
-// of no return); NAME.$$$ takes the data file's place; the new detail file
-// is made empty; NAME.DE$ takes the definition's place; the marker goes; the
-// new definition's flag goes back to "0". Every exchange is a Dos::Replace
+// of no return); NAME.$$$ takes the data file's place; each NAME.$ii takes
+// the place of the file its line of NAME.SP$ names; the new detail file is
+// made empty; NAME.DE$ takes the definition's place; NAME.SP$ goes; the
+// marker goes; the new definition's flag goes back to "0". Every exchange is a Dos::Replace
 // on the data drive, so a file in use is always either the old or the whole
 // new one.
 //
 // FinishStructureSwap, run by recovery before anything else, reads the
-// marker: while building it removes the work files (the old database is
-// whole); once replacing it carries out the exchanges not yet done, each told
-// by its work file still being there. Either way the marker goes, and the
+// marker: while building it removes the work files (the old database and
+// the files beside it are whole); once replacing it carries out the
+// exchanges not yet done, each told by its work file still being there. Either way the marker goes, and the
 // database left is marked "1" when the flag had been set, for recovery's
 // usual rebuild and check to clear it.
 #pragma once
@@ -55,6 +60,8 @@ namespace vko {
 inline constexpr std::string_view kSwapDataExtension = "$$$";
 inline constexpr std::string_view kSwapDefinitionExtension = "DE$";
 inline constexpr std::string_view kSwapMarkerExtension = "RS$";
+inline constexpr std::string_view kSwapSideListExtension = "SP$";
+inline constexpr int kMaxSwapSideFiles = 99;
 
 inline constexpr int kSwapMarkerLength = 16;
 inline constexpr int kSwapMagicAt = 0;
@@ -84,6 +91,13 @@ struct SwapMarker {
 };
 SwapMarker DecodeSwapMarker(std::string_view image);
 
+// A file beside the database that the change replaces: `name` on the data
+// drive without the drive ("CUSTCSV.LNK"), `bytes` its whole new content.
+struct SwapSideFile {
+  std::string name;
+  std::string bytes;
+};
+
 // Writes the rewritten data file: called with the work file's name
 // ("C:SHOP.$$$") once the database is locked and checked; it creates and
 // fills that file.
@@ -95,6 +109,9 @@ using WorkFileWriter = std::function<void(const std::string& workFile)>;
 // from the definition file on disk; `newDef` gives the structure, the dates
 // and the change counter. `copied` is called after the work file was copied
 // to the data drive (only when the work drive is another drive).
+// `sideFiles` (at most kMaxSwapSideFiles) take their new content in the same
+// change: a stop leaves all of them old with the old database, or all new
+// with the new one.
 //
 // A problem, with nothing written: the database is in use, marked "1", or
 // holds a marker of an interrupted change (recovery finishes that first).
@@ -104,7 +121,8 @@ using WorkFileWriter = std::function<void(const std::string& workFile)>;
 // database or one recovery mends.
 Status SwapStructure(Dos& dos, const std::string& base, const StructureSwap& swap,
                      const DatabaseDefinition& newDef, const WorkFileWriter& writeWorkFile,
-                     const std::function<void()>& copied = {});
+                     const std::function<void()>& copied = {},
+                     const std::vector<SwapSideFile>& sideFiles = {});
 
 // Recovery's part: finishes or undoes an interrupted change of structure of
 // `base`, the caller holding its lock. Says in plain words what it did

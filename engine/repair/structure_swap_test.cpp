@@ -69,5 +69,66 @@ TEST(StructureSwap, UndoingRemovesTheWorkFilesWhereverTheyAre) {
   }
 }
 
+// Files beside the database take their new content in the same change: a
+// stop anywhere, once recovery has run, leaves all of them old with the old
+// definition or all of them new with the new one, and no work file.
+TEST(StructureSwap, FilesBesideTheDatabaseChangeWithItOrNotAtAll) {
+  const std::vector<SwapSideFile> sides = {
+      {"SHOPA.LNK", "new a"}, {"SHOPB.EXT", std::string("new\0b", 5)}, {"SHOPC.CPY", "new c"}};
+  const auto build = [](FaultDos& dos) {
+    testing::MakeChainedShop(dos);
+    dos.SetBytes("SHOPA.LNK", "old a");
+    dos.SetBytes("SHOPB.EXT", "old b");  // SHOPC.CPY is new
+    dos.writes.clear();
+  };
+  using State = std::vector<std::string>;
+  const auto stateOf = [](FaultDos& dos) {
+    State state{EncodeDefinition(LoadDefinition(dos, "B:SHOP.DEF"))};
+    for (const char* name : {"SHOPA.LNK", "SHOPB.EXT", "SHOPC.CPY"}) {
+      state.push_back(dos.Exists(std::string("B:") + name) ? dos.Bytes(name) : "(none)");
+    }
+    return state;
+  };
+  const auto operation = [&sides](FaultDos& dos) {
+    DatabaseDefinition def = LoadDefinition(dos, "B:SHOP.DEF");
+    def.fields[2].name = "RENAMED.........";
+    const Status done = SwapStructure(dos, "B:SHOP", {kNoDataFile, 0, 'B'}, def, {}, {}, sides);
+    ASSERT_TRUE(done) << done.problem();
+  };
+  State before, after;
+  {
+    FaultDos dos;
+    build(dos);
+    before = stateOf(dos);
+    operation(dos);
+    after = stateOf(dos);
+  }
+  ASSERT_EQ(after[1], "new a");
+  ASSERT_EQ(after[3], "new c");
+  int old = 0, renewed = 0;
+  testing::FaultSweep sweep;
+  sweep.build = build;
+  sweep.operation = operation;
+  sweep.judge = [&](FaultDos& dos, const testing::SweepPoint& point) {
+    const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
+    ASSERT_TRUE(report.outcome == RecoveryOutcome::Recovered ||
+                report.outcome == RecoveryOutcome::NotInUse)
+        << point.Name() << ": " << testing::Describe(report);
+    const State now = stateOf(dos);
+    if (now == before) {
+      ++old;
+    } else if (now == after) {
+      ++renewed;
+    } else {
+      ADD_FAILURE() << point.Name() << ": a mix of the old and the new files";
+    }
+    EXPECT_TRUE(dos.List("B:SHOP.$??").empty()) << point.Name();
+    EXPECT_FALSE(dos.Exists("B:SHOP.SP$")) << point.Name();
+  };
+  EXPECT_GT(testing::RunFaultSweep(sweep), 0);
+  EXPECT_GT(old, 0);
+  EXPECT_GT(renewed, 0);
+}
+
 }  // namespace
 }  // namespace vko

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/message_file.h"
+#include "values/dates.h"
 
 namespace vko::exporting {
 
@@ -16,7 +17,6 @@ inline constexpr int kExportPageBase = 641;
 inline constexpr int kDateHeadingMessage = 653;
 
 inline constexpr std::string_view kDefaultDateHeading = "Date";
-inline constexpr std::string_view kDefaultMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 inline constexpr int kDefaultDateFormat = 5;
 
 struct ExportTexts {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "jobs/export/export_format.h"
 #include "jobs/export/lookup_expression.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
+#include "values/left_behind.h"
+#include "values/text.h"
 
 namespace vko::exporting {
 namespace {
@@ -89,6 +92,9 @@ Result<LinkSpec> ParseLinkSpec(TextReader& reader, std::string_view name,
       !items.Number(link.detailFile, "the detail file") ||
       !items.Number(count, "the column count")) {
     return items.Failed();
+  }
+  if (const std::optional<std::string> why = LeftBehindReason(link.databaseName)) {
+    return items.Fault(LeftBehindRefusal(*why));
   }
   link.trim = trim != 0;
   if (link.format < 1 || link.format > kFormatCount) {
@@ -200,11 +206,7 @@ std::string EncodeLinkSpec(const LinkSpec& link) {
 }
 
 bool LinkBelongsTo(const LinkSpec& link, std::string_view databaseName) {
-  auto trimmed = [](std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-  };
-  return trimmed(link.databaseName) == trimmed(databaseName);
+  return TrimRight(link.databaseName) == TrimRight(databaseName);
 }
 
 std::vector<std::string> LookupTableFiles(const LinkSpec& link, std::string_view dataDrive) {

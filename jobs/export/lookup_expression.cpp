@@ -1,4 +1,5 @@
 #include "jobs/export/lookup_expression.h"
+#include "values/text.h"
 
 #include <cctype>
 
@@ -18,7 +19,7 @@ LookupExpression Fault(int number) {
 
 LookupExpression ParseLookupExpression(std::string_view text, const DatabaseDefinition& def,
                                        int detailFile) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = TrimRight(text);
   const size_t open = text.find('(');
   if (text.empty() || open == std::string_view::npos) return Fault(kExpressionForm);
   if (text.back() != ')') return Fault(kExpressionForm);

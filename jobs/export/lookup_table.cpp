@@ -7,6 +7,7 @@
 #include "platform/compare_form.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::exporting {
@@ -30,8 +31,7 @@ std::string RightAligned(int value, size_t width) {
 // A decimal number from `text`: blanks skipped, read up to the first
 // character that is no part of a number; 0 when there is none.
 int ParseField(std::string_view text, bool& ok) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = Trim(text);
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   ok = !text.empty() && ec == std::errc() && end == text.data() + text.size();
@@ -44,10 +44,6 @@ double ReadNumber(std::string_view text) {
   double value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   return value;
-}
-
-bool Blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
 std::string CompareText(std::string_view text) {
@@ -163,8 +159,8 @@ int LookupTables::Compare(const Slot& slot, char type) {
                                    : row.substr(kOldKey, kOldKeyWidth);
   const std::string_view bound =
       slot.shape.newLayout ? std::string_view() : row.substr(kOldBound, kOldKeyWidth);
-  const bool range = !slot.shape.newLayout && !Blank(bound);
-  const bool lower = !range || !Blank(key);
+  const bool range = !slot.shape.newLayout && !IsBlank(bound);
+  const bool lower = !range || !IsBlank(key);
   auto order = [](auto a, auto b) { return a < b ? -1 : (b < a ? 1 : 0); };
   if (type >= '0' && type <= '4') {
     const double k1 = ReadNumber(key);

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "values/format_number.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::exporting {
@@ -20,10 +21,7 @@ void AppendNumber(std::string& out, int n) {
   out.append(digits, end);
 }
 
-void DropTrailingBlanks(std::string& s) {
-  const size_t last = s.find_last_not_of(' ');
-  s.resize(last == std::string::npos ? 0 : last + 1);
-}
+void DropTrailingBlanks(std::string& s) { s.resize(TrimRight(s).size()); }
 
 }  // namespace
 

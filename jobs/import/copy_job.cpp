@@ -9,21 +9,11 @@
 #include "platform/space_budget.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::importing {
 namespace {
-
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-// The empty value of a field: blanks, 0, or no date.
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return *EncodeMbf(0);
-}
 
 class CopyRun {
  public:
@@ -32,14 +22,18 @@ class CopyRun {
       : engine_(engine), spec_(spec), def_(def), style_(style), observer_(observer) {}
 
   // Works on one input record; false when the run must stop.
-  bool Record(const std::vector<std::string>& texts) {
+  // `number` counts the input records from 1.
+  bool Record(const std::vector<std::string>& texts, int number) {
     texts_ = &texts;
+    record_ = number;
     Convert();
     const std::string& keyText = texts[static_cast<size_t>(spec_.keyColumn)];
     const std::string key = Stored(spec_.keyColumn);
     // A key of bytes 255 alone is the key index's mark of an empty slot:
-    // no record can have it.
-    if (IsBlank(keyText) || key.find_first_not_of('\xFF') == std::string::npos) {
+    // no record can have it. A key or identifying value that did not read
+    // finds nothing that is meant.
+    if (IsBlank(keyText) || key.find_first_not_of('\xFF') == std::string::npos ||
+        Unread(spec_.keyColumn) || Unread(spec_.identifyingColumn)) {
       Log(CopyLogLine(CopyLogKind::NoKey));
       return true;
     }
@@ -107,16 +101,30 @@ class CopyRun {
 
   const FieldDef& Target(size_t i) const { return def_.fields[spec_.columns[i].target]; }
 
-  // Every column's converted value; dates that are no dates are logged once.
+  bool Unread(int column) const {
+    return column >= 0 && converted_[static_cast<size_t>(column)].unread;
+  }
+
+  // A value not taken, logged with its record and column, and counted.
+  void LogValue(CopyLogKind kind, size_t column, int field = 0) {
+    CopyLogLine line(kind);
+    line.text = (*texts_)[column];
+    line.record = record_;
+    line.column = static_cast<int>(column) + 1;
+    line.field = field;
+    Log(line);
+    ++counts.valuesNotTaken;
+  }
+
+  // Every column's converted value; a text that is no value of its field's
+  // type is logged once, here.
   void Convert() {
     converted_.assign(spec_.columns.size(), ConvertedValue{});
     for (size_t i = 0; i < spec_.columns.size(); ++i) {
       if (spec_.columns[i].target == 0) continue;
       converted_[i] = ConvertColumn((*texts_)[i], Target(i), spec_.dateFormat, style_);
-      if (converted_[i].badDate) {
-        CopyLogLine line(CopyLogKind::BadDate);
-        line.text = (*texts_)[i];
-        Log(line);
+      if (converted_[i].unread) {
+        LogValue(Target(i).type == 'D' ? CopyLogKind::BadDate : CopyLogKind::BadNumber, i);
       }
     }
   }
@@ -153,14 +161,10 @@ class CopyRun {
       const int f = spec_.columns[i].target;
       if (f == 0 || def_.fields[f].fileNumber != file) continue;
       if (file == 0 ? (f < 2 || f > def_.masterFieldCount) : f == first) continue;
+      if (converted_[i].unread) continue;  // logged; the field keeps its value
       const AppliedValue v =
           ApplyColumn(def_.fields[f], spec_.columns[i].op, converted_[i], engine_.FieldBytes(f));
-      if (v.overflow) {
-        CopyLogLine line(CopyLogKind::NumberTooLarge);
-        line.text = (*texts_)[i];
-        line.field = f;
-        Log(line);
-      }
+      if (v.overflow) LogValue(CopyLogKind::NumberTooLarge, i, f);
       engine_.SetFieldBytes(f, v.bytes);
     }
   }
@@ -182,7 +186,7 @@ class CopyRun {
   // the master unchanged after all.
   bool DetailStep(bool masterUpdated) {
     const bool detail = spec_.detailFile > 0 && spec_.detailKeyColumn >= 0 &&
-                        !IsBlank(Text(spec_.detailKeyColumn));
+                        !IsBlank(Text(spec_.detailKeyColumn)) && !Unread(spec_.detailKeyColumn);
     if (!detail) {
       if (masterUpdated) LogUpdate();
       return true;
@@ -276,6 +280,7 @@ class CopyRun {
   const DateStyle& style_;
   CopyObserver& observer_;
   const std::vector<std::string>* texts_ = nullptr;
+  int record_ = 0;
   std::vector<ConvertedValue> converted_;
   SpaceBudget space_{kCopyMinimumFreeSpace, MostBytesOfAnAdd(def_)};
 };
@@ -283,9 +288,11 @@ class CopyRun {
 }  // namespace
 
 Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& input,
-                            const DateStyle& style, CopyObserver& observer) {
+                            const DateStyle& style, CopyObserver& observer,
+                            const CopyProgress& progress) {
   if (Status s = CheckCopySpec(spec, db.definition); !s) return Problem{s.problem()};
-  Engine engine(dos, db);
+  ImportJournal journal(dos, db.Base(), db.definition);
+  Engine engine(journal.dos(), db);
   switch (engine.OpenDatabase()) {
     case OpenStatus::InUse: return Problem{"the database is in use by another program"};
     case OpenStatus::Modified:
@@ -294,9 +301,15 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
   }
   CopyOutcome outcome;
   CopyRun run(engine, spec, db.definition, style, observer);
+  bool inRecord = false;
   try {
+    engine.RequireWritableFiles();
     if (spec.detailFile > 0) engine.SelectDetailFile(spec.detailFile);
+    journal.Start(progress.input, progress.resumeAfter);
+    // The records a stopped run had done already are read and passed over.
+    int number = 0;
     std::vector<std::vector<std::string>> batch(kCopyBatch);
+    while (number < progress.resumeAfter && input.Next(batch[0])) ++number;
     bool going = true;
     while (going) {
       size_t filled = 0;
@@ -306,10 +319,18 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
       }
       if (filled == 0) break;
       for (size_t i = 0; i < filled && going; ++i) {
-        if (!run.Record(batch[i])) {
+        inRecord = true;
+        if (!run.Record(batch[i], number + 1)) {
+          // Stopped before anything of this record was written.
+          inRecord = false;
           going = false;
           outcome.end = CopyEnd::DiskFull;
-        } else if (observer.Interrupted()) {
+          break;
+        }
+        engine.FlushMaster();
+        journal.Commit(++number);
+        inRecord = false;
+        if (observer.Interrupted()) {
           going = false;
           outcome.end = CopyEnd::Cancelled;
         }
@@ -318,15 +339,18 @@ Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& 
     }
     engine.FlushMaster();
     engine.CloseDatabase();
+    journal.Settle(outcome.end == CopyEnd::AllRead);
   } catch (...) {
-    // What is done stays done: the master in hand is written and the files
-    // closed, unless a run-time error came from a change (then nothing more
-    // is written and the database stays marked for recovery). The same for
-    // keys that ran out at the interrupt prompt.
-    if (!engine.failed()) {
+    // What is done stays done: the files are closed, unless a run-time
+    // error came from a change or an input record was in hand (then nothing
+    // more is written and the database stays marked for recovery, which
+    // undoes that record). The same for keys that ran out at the interrupt
+    // prompt.
+    if (!engine.failed() && !inRecord) {
       try {
         engine.FlushMaster();
         engine.CloseDatabase();
+        journal.Settle(false);
       } catch (const RunTimeError&) {
       }
     }

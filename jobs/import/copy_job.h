@@ -24,11 +24,20 @@
 // Records are read in batches of up to 11 before they are worked on; the
 // count of records read counts them as they are read. The observer is asked
 // after each record whether to stop.
+//
+// Every input record is committed whole: its changes go through the import
+// journal (engine/repair/import_journal.h), which takes the bytes each one
+// overwrites first and counts the record done once all its writes are made,
+// so that recovery after a stop undoes the record in hand. A run that reads
+// the whole input removes the journal; one that stops (cancelled, the disk
+// full, a failure) leaves it saying how many records are in, and a run
+// given `resumeAfter` passes over that many input records and goes on.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine/repair/import_journal.h"
 #include "jobs/import/copy_log.h"
 #include "jobs/import/copy_spec.h"
 #include "jobs/import/input_reader.h"
@@ -59,6 +68,13 @@ class CopyObserver {
   virtual int FreeSpace() = 0;
 };
 
+// Which input is read, for the journal, and how many of its records a
+// run that stopped had wholly done already (0: from the first).
+struct CopyProgress {
+  ImportInput input;
+  int resumeAfter = 0;
+};
+
 // Runs the import of `input` into the database `db` (closed; opened and
 // closed here). `style` gives the month names, the wildcard and today for
 // the dates. A specification that does not fit the database or a database
@@ -66,6 +82,7 @@ class CopyObserver {
 // run-time error (or any exception of the observer) passes on, the database
 // closed as far as it can be.
 Result<CopyOutcome> RunCopy(Dos& dos, DatabaseRef db, CopySpec spec, CopyInput& input,
-                            const DateStyle& style, CopyObserver& observer);
+                            const DateStyle& style, CopyObserver& observer,
+                            const CopyProgress& progress = {});
 
 }  // namespace vko::importing

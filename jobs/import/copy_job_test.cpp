@@ -8,6 +8,7 @@
 #include "engine/repair/check_database.h"
 #include "jobs/import/copy_test_support.h"
 #include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
@@ -31,7 +32,7 @@ class CopyJob : public ::testing::Test {
  protected:
   CopyJob()
       : db(MakeShop()) {
-    style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+    style.monthNames = MonthNamesFromText(kDefaultMonthNames);
     style.today = db.todayDate;
   }
 
@@ -102,8 +103,8 @@ class CopyJob : public ::testing::Test {
     e.OpenDatabase();
     e.SelectDetailFile(1);
     std::vector<std::string> out;
-    for (int16_t r = 1; r <= db.definition.masterCount; ++r) {
-      e.ReadMaster(r);
+    for (int r = 1; r <= db.definition.masterCount; ++r) {
+      e.ReadMaster(static_cast<int16_t>(r));
       const DateParts d = UnpackDate(e.FieldBytes(4));
       out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
                     std::string(TrimRight(e.FieldBytes(2))) + "|" +
@@ -167,10 +168,35 @@ TEST_F(CopyJob, OperationsCombineWithTheOldValuesAndDatesAreRead) {
   spec.dateFormat = 5;
   Result<CopyOutcome> r = Import(spec, "A,Smith,2.5,24-12-2026\r\nA,Jr,0.125,31-02-2026\r\n");
   ASSERT_TRUE(r);
-  // The appended text keeps its end when the field is full.
-  EXPECT_EQ(Dump(), (Lines{"A|a Smith Jr|12.63|"}));
-  EXPECT_EQ(observer.lines[1], "This date cannot be read: 31-02-2026");
+  // The appended text keeps its end when the field is full; the date that
+  // does not read leaves the one before.
+  EXPECT_EQ(Dump(), (Lines{"A|a Smith Jr|12.63|2026-12-24"}));
+  EXPECT_EQ(observer.lines[1], "Input record 2, column 4: This date cannot be read: 31-02-2026");
   EXPECT_EQ(r.value().counts.mastersUpdated, 2);
+}
+
+TEST_F(CopyJob, ValuesThatDoNotReadAreLoggedAndLeaveTheFieldAsItWas) {
+  Add("A", "Anna", 10);
+  CopySpec spec = SpecOf(1, "1 3:+ 4");
+  spec.dateFormat = 5;
+  Result<CopyOutcome> r = Import(spec,
+                                 "A,abc,24-12-2026\r\n"
+                                 "A,12x,31-02-2026\r\n"
+                                 "A,\"2612,13\",24-12-2026\r\n"
+                                 "B,1.234,\r\n");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(observer.lines,
+            (Lines{"Input record 1, column 2: This is not one number, the field keeps its value: abc",
+                   "Master record A updated.",
+                   "Input record 2, column 2: This is not one number, the field keeps its value: 12x",
+                   "Input record 2, column 3: This date cannot be read: 31-02-2026",
+                   "Master record A updated.",
+                   "Master record A updated.",
+                   "Master record B added."}));
+  // A decimal comma reads as the point; the date of record 2 kept the one before.
+  EXPECT_EQ(Dump(), (Lines{"A|Anna|2622.13|2026-12-24", "B||1.23|"}));
+  EXPECT_EQ(r.value().counts.valuesNotTaken, 3);
+  EXPECT_EQ(RenderCounts(r.value().counts, CopyWords{}).back(), "Values not taken: 3");
 }
 
 TEST_F(CopyJob, AnIdentifyingColumnTellsMastersOfOneKeyApart) {
@@ -297,6 +323,26 @@ TEST_F(CopyJob, ADatabaseInUseOrASpecThatDoesNotFitIsRefusedBeforeTheRun) {
   EXPECT_EQ(Dump(), Lines{});
 }
 
+// A file the user may only read refuses the run before a record is read.
+TEST_F(CopyJob, AFileThatMayOnlyBeReadIsRefusedBeforeTheRun) {
+  Add("A", "Anna", 1);
+  const std::string before = dos.FileBytes("B:SHOP.DA0");
+  for (const char* file : {"B:SHOP.DA0", "B:SHOP.DA1"}) {
+    SCOPED_TRACE(file);
+    dos.SetReadOnly(file);
+    try {
+      (void)Import(SpecOf(1, "1 3 5", 1), "A,5,X\r\nB,6,Y\r\n");
+      ADD_FAILURE() << "no refusal";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, kPermissionDenied);
+      EXPECT_EQ(e.file, file);
+    }
+    EXPECT_TRUE(observer.lines.empty());
+    dos.SetReadOnly(file, false);
+  }
+  EXPECT_EQ(dos.FileBytes("B:SHOP.DA0"), before);
+}
+
 // Damaged or hostile input: the run takes what it can, logs what it cannot,
 // and leaves a database that checks clean (Import checks it).
 TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
@@ -310,8 +356,10 @@ TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
   } cases[] = {
       {1, "\"A,unterminated\r\nB,2\r\n", {"A,unte||0.00|"}},
       {1, std::string(1 << 20, 'L') + ",1\r\n", {"LLLLLL||1.00|"}},
-      {1, "A,1E300\r\n", {"A||0.00|"}, "This number does not fit its field (0 stored): 1E300"},
-      {1, "A,5,notadate\r\n", {"A||5.00|"}, "This date cannot be read: notadate"},
+      {1, "A,1E300\r\n", {"A||0.00|"},
+       "Input record 1, column 2: This number does not fit its field (0 stored): 1E300"},
+      {1, "A,5,notadate\r\n", {"A||5.00|"},
+       "Input record 1, column 3: This date cannot be read: notadate"},
       {1, ",5,\r\n   ,6,\r\n", {}, "An input record without a usable key was left out."},
       // Bytes 255 alone mark the key index's empty slots.
       {1, "\xFF\xFF\xFF\xFF\xFF\xFF,5,\r\nB,6,\r\n", {"B||6.00|"},
@@ -319,6 +367,10 @@ TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
       {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n-1,0\r\nBOT\r\n"
           "1,0\r\n\"B\"\r\n0,2\r\nV\r\n-1,0\r\nEOD\r\n",
        {"A||0.00|", "B||2.00|"}},
+      // A sheet saved with a decimal comma: every tuple is read, the number whole.
+      {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n0,2612,13\r\nV\r\n-1,0\r\nBOT\r\n"
+          "1,0\r\n\"B\"\r\n0,-0,5\r\nV\r\n-1,0\r\nBOT\r\n1,0\r\n\"C\"\r\n0,1,5\r\nV\r\n-1,0\r\nEOD\r\n",
+       {"A||2612.13|", "B||-0.50|", "C||1.50|"}},
       {4, "C;Y9;X1;K\"Z\"\r\nC;X2;K3\r\nC;Y5;X1;K\"Y\"\r\nC;Y5;X7;K9\r\n", {"Z||3.00|", "Y||0.00|"}},
       {1, garbage, {}},
       {4, garbage, {}},

@@ -3,25 +3,18 @@
 #include <string_view>
 
 #include "values/format_number.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::importing {
 namespace {
 
-std::string_view TrimmedView(std::string_view text) {
-  text = TrimRight(text);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return text;
-}
-
-std::string Trimmed(std::string_view text) { return std::string(TrimmedView(text)); }
-
 // "WORD KEY ID TAIL...": the key and the identifying text trimmed, the id
 // and its blank left out when it is empty.
 std::string Prefixed(const std::string& word, std::string_view key, std::string_view id,
                      std::string_view tail, std::string_view end = {}) {
-  key = TrimmedView(key);
-  id = TrimmedView(id);
+  key = Trim(key);
+  id = Trim(id);
   std::string out;
   out.reserve(word.size() + key.size() + id.size() + tail.size() + end.size() + 3);
   out += word;
@@ -35,6 +28,12 @@ std::string Prefixed(const std::string& word, std::string_view key, std::string_
   out += tail;
   out += end;
   return out;
+}
+
+// "Input record R, column C: WORDS TEXT".
+std::string ValueLine(const CopyLogLine& line, const CopyWords& w, const std::string& words) {
+  return w.inputRecord + " " + std::to_string(line.record) + ", " + w.column + " " +
+         std::to_string(line.column) + ": " + words + " " + std::string(Trim(line.text));
 }
 
 }  // namespace
@@ -60,8 +59,9 @@ std::string RenderLogLine(const CopyLogLine& line, const CopyWords& w,
     case CopyLogKind::DetailReport: return detail(line.found ? w.exists : w.notFound, " ****");
     case CopyLogKind::DetailFileFull: return detail(w.detailFileFull);
     case CopyLogKind::NoKey: return w.noKey;
-    case CopyLogKind::BadDate: return w.badDate + " " + line.text;
-    case CopyLogKind::NumberTooLarge: return w.tooLarge + " " + Trimmed(line.text);
+    case CopyLogKind::BadDate: return ValueLine(line, w, w.badDate);
+    case CopyLogKind::BadNumber: return ValueLine(line, w, w.badNumber);
+    case CopyLogKind::NumberTooLarge: return ValueLine(line, w, w.tooLarge);
     case CopyLogKind::DiskFull: return w.diskFull + " " + dataDrive;
   }
   return {};
@@ -76,6 +76,7 @@ std::vector<std::string> RenderCounts(const CopyCounts& c, const CopyWords& w) {
       w.updatedCount + " - " + w.master + ":" + n(c.mastersUpdated),
       w.addedCount + " - " + w.detail + ":" + n(c.detailsAdded),
       w.updatedCount + " - " + w.detail + ":" + n(c.detailsUpdated),
+      w.notTaken + ":" + n(c.valuesNotTaken),
   };
 }
 

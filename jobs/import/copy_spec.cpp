@@ -4,14 +4,15 @@
 #include <optional>
 
 #include "platform/run_time_error.h"
+#include "values/left_behind.h"
+#include "values/text.h"
 
 namespace vko::importing {
 namespace {
 
 // A whole item as an integer: an optional sign and digits, blanks around.
 std::optional<long> IntegerItem(std::string_view item) {
-  while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-  while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+  item = Trim(item);
   if (!item.empty() && item.front() == '+') item.remove_prefix(1);
   if (item.empty() || item.size() > 9) return std::nullopt;
   long value = 0;
@@ -77,6 +78,9 @@ Result<CopySpec> DecodeCopySpec(TextReader& in) {
   // not be written back either.
   if (name.value().find('"') != std::string::npos) {
     return Problem{"item 1 (the database name) holds a double quote: " + name.value()};
+  }
+  if (const std::optional<std::string> why = LeftBehindReason(name.value())) {
+    return Problem{LeftBehindRefusal(*why)};
   }
   spec.databaseName = name.value();
 

@@ -1,10 +1,12 @@
 // An import stopped at every one of its writes (the program killed there, or
 // the write failing with a full disk or a device error), then recovered:
 // the database checks clean and holds what the run had reached, every input
-// record either taken wholly or not at all - or, for a record that changes
-// both a master and a detail, with its master done and its detail not.
+// record taken wholly or not at all, also one that changes both a master and
+// a detail; and the same import run again, going on after the records the
+// journal counts as done, ends with the files of one uninterrupted run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "engine/engine.h"
@@ -48,7 +50,7 @@ struct NoObserver : CopyObserver {
   int FreeSpace() override { return 1000; }
 };
 
-void Import(FaultDos& dos, const std::string& input) {
+void Import(FaultDos& dos, const std::string& input, int resumeAfter = 0) {
   CopySpec spec = testing::SpecOf(1, "1 2:+ 3 4", 1);
   spec.detailNotFound = kActionAdd;
   DatabaseValues db;
@@ -56,7 +58,10 @@ void Import(FaultDos& dos, const std::string& input) {
   db.definition = LoadDefinition(dos, "B:SHOP.DEF");
   NoObserver observer;
   const std::unique_ptr<CopyInput> in = MakeTextInput(testing::ReaderOf(input), spec);
-  const Result<CopyOutcome> r = RunCopy(dos, db, spec, *in, DateStyle{}, observer);
+  CopyProgress progress;
+  progress.input = ImportInput{"NEW.MRG", static_cast<int64_t>(input.size()), 0, "NEW"};
+  progress.resumeAfter = resumeAfter;
+  const Result<CopyOutcome> r = RunCopy(dos, db, spec, *in, DateStyle{}, observer, progress);
   ASSERT_TRUE(r) << r.problem();
 }
 
@@ -66,29 +71,19 @@ std::string Lines(size_t count) {
   return input;
 }
 
-// The record with its detail key left blank: its master part alone.
-std::string MasterPart(const std::string& record) {
-  std::string r = record;
-  const size_t second = r.find(',', r.find(',') + 1);
-  const size_t third = r.find(',', second + 1);
-  return r.erase(second + 1, third - second - 1);
-}
-
-TEST(CopySweep, AStoppedImportRecoversToARecordBoundary) {
-  // The states the run may leave: after each whole record, and after each
-  // record's master part with the records before it whole.
+TEST(CopySweep, AStoppedImportRecoversToARecordBoundaryAndGoesOnFromThere) {
+  // The states the run may leave: after each whole record.
   std::vector<testing::DatabaseSnapshot> states;
   for (size_t k = 0; k <= kRecords.size(); ++k) {
-    for (bool half : {false, true}) {
-      if (half && k == 0) continue;
-      FaultDos dos;
-      Build(dos);
-      Import(dos, half ? Lines(k - 1) + MasterPart(kRecords[k - 1]) + "\r\n" : Lines(k));
-      states.push_back(testing::TakeSnapshot(dos, "B:", "SHOP"));
-    }
+    FaultDos dos;
+    Build(dos);
+    Import(dos, Lines(k));
+    states.push_back(testing::TakeSnapshot(dos, "B:", "SHOP"));
   }
+  const std::string input = Lines(kRecords.size());
+  int undone = 0;
   const int points = testing::RunFaultSweep(
-      {Build, [](FaultDos& dos) { Import(dos, Lines(kRecords.size())); },
+      {Build, [&](FaultDos& dos) { Import(dos, input); },
        [&](FaultDos& dos, const testing::SweepPoint& point) {
          const RecoveryReport report = RecoverDatabase(dos, "B:", "SHOP");
          ASSERT_TRUE(report.outcome == RecoveryOutcome::Recovered ||
@@ -97,12 +92,42 @@ TEST(CopySweep, AStoppedImportRecoversToARecordBoundary) {
          const CheckReport check = CheckDatabase(dos, "B:", "SHOP");
          ASSERT_TRUE(check.clean()) << point.Name() << ": " << check.problems[0];
          const testing::DatabaseSnapshot now = testing::TakeSnapshot(dos, "B:", "SHOP");
-         EXPECT_NE(std::find(states.begin(), states.end(), now), states.end())
+         const auto state = std::find(states.begin(), states.end(), now);
+         ASSERT_NE(state, states.end())
              << point.Name() << ": a state between records\n  against the whole run: "
              << testing::SnapshotDifference(now, states.back());
+         // The journal counts exactly the records the files hold, and
+         // recovery says so.
+         const ImportProgress progress = ReadImportProgress(dos, "B:SHOP");
+         const int held = static_cast<int>(state - states.begin());
+         if (progress.present) {
+           EXPECT_EQ(progress.committed, held) << point.Name();
+           if (report.outcome == RecoveryOutcome::Recovered) {
+             const std::string said = "input record";
+             EXPECT_TRUE(std::any_of(report.repairs.begin(), report.repairs.end(),
+                                     [&](const std::string& r) {
+                                       return r.find(said) != std::string::npos;
+                                     }))
+                 << point.Name() << ": " << testing::Describe(report);
+           }
+           undone += static_cast<int>(std::count_if(
+               report.repairs.begin(), report.repairs.end(),
+               [](const std::string& r) { return r.find("was undone") != std::string::npos; }));
+         } else {
+           // No journal: the run had not begun, or had ended whole.
+           EXPECT_TRUE(held == 0 || state == states.end() - 1) << point.Name();
+         }
+         Import(dos, input, progress.present ? progress.committed : 0);
+         EXPECT_EQ(testing::TakeSnapshot(dos, "B:", "SHOP"), states.back())
+             << point.Name() << ": the resumed run differs from the whole run: "
+             << testing::SnapshotDifference(testing::TakeSnapshot(dos, "B:", "SHOP"),
+                                            states.back());
+         EXPECT_FALSE(ReadImportProgress(dos, "B:SHOP").present) << point.Name();
        }});
   EXPECT_GT(points, 30);
-  std::cout << "import: " << points << " interrupted writes swept\n";
+  EXPECT_GT(undone, 0);
+  std::cout << "import: " << points << " interrupted writes swept, " << undone
+            << " records in hand undone\n";
 }
 
 }  // namespace

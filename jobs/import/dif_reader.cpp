@@ -2,6 +2,7 @@
 
 #include "platform/run_time_error.h"
 #include "values/number_text.h"
+#include "values/text.h"
 
 namespace vko::importing {
 namespace {
@@ -14,7 +15,7 @@ struct Value {
 
 // A string line without its quotes; a doubled quote inside stands for one.
 std::string Unquote(std::string_view line) {
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  line = TrimRight(line);
   if (line.empty() || line[0] != '"') return std::string(line);
   std::string out;
   for (size_t i = 1; i < line.size(); ++i) {
@@ -86,9 +87,21 @@ class DifInput final : public CopyInput {
     }
     const double type = TextToNumber(in_->ReadItem());
     v.type = type == -1 ? -1 : type == 1 ? 1 : 0;
-    v.number = in_->AtEnd() ? std::string() : in_->ReadItem();
-    v.string = in_->AtEnd() ? std::string() : Unquote(in_->ReadLine());
+    // The number is the rest of the type line, commas and all: a sheet
+    // saved with a decimal comma writes "0,2612,13".
+    v.number = in_->AtEnd() ? std::string() : std::string(Trim(RestOfLine()));
+    v.string = in_->AtEnd() ? std::string() : Unquote(RestOfLine());
     return true;
+  }
+
+  // The rest of the current line; empty when the file ends after a comma.
+  std::string RestOfLine() {
+    try {
+      return in_->ReadLine();
+    } catch (const RunTimeError& e) {
+      if (e.number != kInputPastEnd) throw;
+      return {};
+    }
   }
 
   // Passes over values beyond the column count up to the next tuple's start.

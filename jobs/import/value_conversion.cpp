@@ -7,6 +7,7 @@
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/number_text.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::importing {
@@ -38,25 +39,13 @@ std::optional<int> DigitsAt(std::string_view text, int at, int length) {
   return value;
 }
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
 int Decimals(const FieldDef& field) { return field.type - '0'; }
 
 }  // namespace
 
 std::optional<std::string> ReadInputDate(std::string_view text, int code, const DateStyle& style) {
   if (IsBlank(text)) return EmptyDate();
-  const std::string upper = UpperAscii(TrimRight(text));
+  const std::string upper = Upper(TrimRight(text));
   if (!style.wildcard.empty() && upper.compare(0, style.wildcard.size(), style.wildcard) == 0) {
     return style.today;
   }
@@ -71,7 +60,7 @@ std::optional<std::string> ReadInputDate(std::string_view text, int code, const 
     if (from + 3 <= upper.size()) {
       const std::string name = upper.substr(from, 3);
       for (int m = 1; m <= 12; ++m) {
-        if (UpperAscii(style.monthNames[static_cast<size_t>(m)]) == name) month = m;
+        if (Upper(style.monthNames[static_cast<size_t>(m)]) == name) month = m;
       }
     }
   } else {
@@ -91,10 +80,12 @@ ConvertedValue ConvertColumn(std::string_view text, const FieldDef& field, int d
     v.bytes = PadText(text, static_cast<size_t>(field.width));
   } else if (field.type == 'D') {
     const std::optional<std::string> date = ReadInputDate(text, dateCode, style);
-    v.badDate = !date;
+    v.unread = !date;
     v.bytes = date.value_or(EmptyDate());
   } else {
-    v.number = TextToNumber(text);
+    const std::optional<double> number = NumberOfEntry(text);
+    v.unread = !number;
+    v.number = number.value_or(0);
   }
   return v;
 }

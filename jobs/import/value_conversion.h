@@ -3,9 +3,12 @@
 // operation.
 //
 // Conversion by the field's type: "C" the text padded with blanks or cut to
-// the width; "0".."4" the number read from the text (an empty text or one
-// that is no number gives 0); "D" the text read as a date in the input date
-// format (ReadInputDate).
+// the width; "0".."4" the text read as one number, as a typed entry is read
+// (blanks around it ignored, a blank text 0, one comma and no point the
+// decimal point: "2612,13" is 2612.13); "D" the text read as a date in the
+// input date format (ReadInputDate). A number text that is not wholly one
+// number ("abc", "12x", "1.234,5") and a date text that is no date are
+// unread: the caller logs them and leaves the field as it was.
 //
 // Input dates, format code 0..5: a text of blanks is no date. Otherwise,
 // without its trailing blanks and upper-cased, a text of the compact length
@@ -52,7 +55,7 @@ std::optional<std::string> ReadInputDate(std::string_view text, int code, const 
 struct ConvertedValue {
   std::string bytes;    // text and date fields: the stored bytes
   double number = 0;    // number fields
-  bool badDate = false; // a date text that is no date (bytes are the empty date)
+  bool unread = false;   // the text is no number or no date (bytes the empty value)
 };
 
 ConvertedValue ConvertColumn(std::string_view text, const FieldDef& field, int dateCode,

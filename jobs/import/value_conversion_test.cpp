@@ -9,7 +9,7 @@ namespace {
 
 DateStyle Style() {
   DateStyle s;
-  s.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
+  s.monthNames = MonthNamesFromText(kDefaultMonthNames);
   s.today = PackDate(126, 12, 24);
   return s;
 }
@@ -49,17 +49,30 @@ TEST(InputDate, BlankIsNoDateAndTheWildcardIsToday) {
   EXPECT_EQ(ReadInputDate("*", 2, Style()), Style().today);
 }
 
-TEST(Conversion, TextsAreFittedAndNumbersReadAsFarAsTheyGo) {
+TEST(Conversion, TextsAreFittedAndNumbersReadAsTypedEntries) {
   const FieldDef text{0, 5, 'C', "T"};
   EXPECT_EQ(ConvertColumn("AB", text, 0, Style()).bytes, "AB   ");
   EXPECT_EQ(ConvertColumn("ABCDEFG", text, 0, Style()).bytes, "ABCDE");
   const FieldDef number{0, 8, '2', "N"};
-  EXPECT_EQ(ConvertColumn("  12.5kg", number, 0, Style()).number, 12.5);
-  EXPECT_EQ(ConvertColumn("none", number, 0, Style()).number, 0);
-  EXPECT_EQ(ConvertColumn("", number, 0, Style()).number, 0);
+  const struct {
+    const char* text;
+    bool read;
+    double value;
+  } cases[] = {
+      {"  12.5 ", true, 12.5}, {"", true, 0},          {"   ", true, 0},
+      {"2612,13", true, 2612.13}, {"-0,5", true, -0.5}, {"1E3", true, 1000},
+      {"abc", false, 0},       {"12x", false, 0},       {"12.5kg", false, 0},
+      {"1.234,5", false, 0},   {"1,2,3", false, 0},     {"-", false, 0},
+  };
+  for (const auto& c : cases) {
+    const ConvertedValue x = ConvertColumn(c.text, number, 0, Style());
+    EXPECT_EQ(x.unread, !c.read) << c.text;
+    EXPECT_EQ(x.number, c.value) << c.text;
+  }
   const ConvertedValue bad = ConvertColumn("31-02-2026", FieldDef{0, 8, 'D', "D"}, 5, Style());
-  EXPECT_TRUE(bad.badDate);
+  EXPECT_TRUE(bad.unread);
   EXPECT_EQ(bad.bytes, EmptyDate());
+  EXPECT_FALSE(ConvertColumn("28-02-2026", FieldDef{0, 8, 'D', "D"}, 5, Style()).unread);
 }
 
 double Applied(const FieldDef& field, char op, double old, const std::string& text) {

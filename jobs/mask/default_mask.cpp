@@ -8,8 +8,7 @@ namespace {
 
 // A field name as shown: without the "." padding of the definition.
 std::string ShownName(const FieldDef& f) {
-  std::string name = f.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  const std::string name = BareFieldName(f);
   return name.empty() ? "?" : name;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/run_time_error.h"
 #include "values/format_number.h"
+#include "values/text.h"
 
 namespace vko::mask {
 
@@ -72,27 +73,21 @@ class ItemSource {
   std::optional<std::string> problem_;
 };
 
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
 bool SameName(std::string_view a, std::string_view b) {
-  const std::string x = Trimmed(a), y = Trimmed(b);
-  if (x.size() != y.size()) return false;
-  for (size_t i = 0; i < x.size(); ++i) {
-    const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    if (up(x[i]) != up(y[i])) return false;
-  }
-  return true;
+  return Upper(TrimRight(a)) == Upper(TrimRight(b));
 }
-
-bool Blank(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string CodeName(int code) { return "field code " + std::to_string(code); }
 
+// A placed field that is no longer what the placement was made for.
+void OtherLayout(ItemSource& src, Mask& mask, const std::string& what) {
+  if (src.failed()) return;
+  mask.otherLayout = what;
+  src.Fail("made for another layout of the database (" + what + ")");
+}
+
 // The placement of `code` fits the field, the screen and the windows.
-void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition& def, int code) {
+void CheckPlacement(ItemSource& src, Mask& mask, const DatabaseDefinition& def, int code) {
   const Placement& p = mask.placements[code];
   if (!p.placed()) return;
   const int rows = 2 * mask.pageHeight();
@@ -115,16 +110,17 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
   int file = 0;
   if (code <= kLastDatabaseCode) {
     if (code > def.fieldCount) {
-      src.Fail(CodeName(code) + " is placed, but the database has " +
-               std::to_string(def.fieldCount) + " fields");
+      OtherLayout(src, mask, "the database has no field " + std::to_string(code) + " now");
       return;
     }
     const FieldDef& f = def.fields[code];
     const bool fieldNumeric = f.type >= '0' && f.type <= '4';
     if ((f.type == 'C') != (type == 'C') || (f.type == 'D') != (type == 'D') ||
         fieldNumeric != numeric) {
-      src.Fail(CodeName(code) + " is shown as type " + std::string(1, type) +
-               ", but the field has type " + std::string(1, f.type));
+      OtherLayout(src, mask, "field " + std::to_string(code) + " is now " +
+                                 (f.type == 'C'   ? "text"
+                                  : f.type == 'D' ? "a date"
+                                                  : "a number"));
       return;
     }
     file = f.fileNumber;
@@ -143,6 +139,12 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
       return;
     }
   }
+  if (code <= kLastDatabaseCode && p.column >= 0 && p.column + width > mask.columns) {
+    OtherLayout(src, mask, "field " + std::to_string(code) + " is now " + std::to_string(width) +
+                               " wide and runs past the right edge at column " +
+                               std::to_string(p.column));
+    return;
+  }
   if (p.column < 0 || p.column + width > mask.columns) {
     src.Fail(CodeName(code) + " at column " + std::to_string(p.column) + ", " +
              std::to_string(width) + " wide, runs past the right edge (" +
@@ -153,6 +155,11 @@ void CheckPlacement(ItemSource& src, const Mask& mask, const DatabaseDefinition&
   // Detail fields are drawn in the first slot and moved down slot by slot:
   // only a field within the first slot stays inside its window.
   const MaskWindow& w = mask.windows[file];
+  if (mask.WindowAt(p.row) != file) {
+    OtherLayout(src, mask, "field " + std::to_string(code) + " now belongs to detail file " +
+                               std::to_string(file));
+    return;
+  }
   if (!w.used() || p.row < w.firstRow || p.row >= w.firstRow + w.height) {
     src.Fail(CodeName(code) + " of detail file " + std::to_string(file) +
              " lies outside the first slot of window " + std::to_string(file));
@@ -265,14 +272,14 @@ Status ReadMaskBody(TextReader& in, const MaskHead& head, const DatabaseDefiniti
   if (src.failed()) return src.status();
 
   for (int r = mask.pageHeight() + 1; r <= rows; ++r) {
-    if (!Blank(mask.lines[r - 1])) mask.secondPage = true;
+    if (!IsBlank(mask.lines[r - 1])) mask.secondPage = true;
   }
   for (int w = 1; w <= kWindows; ++w) {
     MaskWindow& win = mask.windows[w];
     if (!win.used()) continue;
     win.height = 1;
     for (int r = win.lastRow; r >= win.firstRow; --r) {
-      if (!Blank(mask.lines[r - 1])) {
+      if (!IsBlank(mask.lines[r - 1])) {
         win.height = r - win.firstRow + 1;
         break;
       }
@@ -316,7 +323,7 @@ void WriteMask(TextWriter& out, const Mask& mask) {
   line = std::to_string(mask.inputOrder.size());
   for (const int code : mask.inputOrder) line += "," + std::to_string(code);
   out.WriteLine(line);
-  for (const std::string& l : mask.lines) out.WriteLine(Trimmed(l));
+  for (const std::string& l : mask.lines) out.WriteLine(std::string(TrimRight(l)));
 }
 
 std::string ScramblePassword(std::string_view typed) {

@@ -39,8 +39,12 @@
 // lies out of its range, a placement on no row of the two pages, running
 // past the right edge or showing more decimals than its width holds, a
 // window outside the two pages or across both, a detail field outside the
-// first slot of its file's window: a problem naming what is wrong. A mask
-// made for another database or screen size reads as a head that says so.
+// first slot of its file's window: a problem naming what is wrong. A
+// placed database field that no longer is what its placement was made for
+// (the database has no such field, it is of another kind, it runs past the
+// right edge, it belongs to another file) means the database's layout
+// changed since: the mask's otherLayout says how. A mask made for another
+// database or screen size reads as a head that says so.
 #pragma once
 
 #include <array>
@@ -107,6 +111,9 @@ struct Mask {
   std::vector<int> inputOrder;
   std::vector<std::string> lines;  // mask rows 1..2P, each screen columns wide
   bool secondPage = false;
+  // Set when reading refused the mask because a database field no longer
+  // fits its placement: what changed, "field 13 is now a number".
+  std::string otherLayout;
 
   int pageHeight() const { return PageHeightFor(rows); }
   bool editMaster() const { return permissions[kEditMasterItem] != 0; }

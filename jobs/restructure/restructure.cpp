@@ -71,11 +71,6 @@ std::string FileWords(int file) {
   return file == 0 ? "the master record" : "detail file " + Num(file);
 }
 
-// The empty value of a field of `f`'s type.
-std::string EmptyValue(const FieldDef& f) {
-  return std::string(static_cast<size_t>(StorageWidth(f)), f.type == 'C' ? ' ' : '\0');
-}
-
 }  // namespace
 
 Restructure PlanOf(const DatabaseDefinition& inForce, const WorkingDefinition& w,
@@ -213,6 +208,25 @@ class RecordConverter {
 
 }  // namespace
 
+FieldMoves MovesOf(const Restructure& plan) {
+  FieldMoves moves{};
+  for (int j = 0; j <= plan.oldDef.detailFileCount; ++j) {
+    const std::vector<int> was = FieldsOf(plan.oldDef, j);
+    const std::vector<int> now = FieldsOf(plan.newDef, j);
+    if (plan.convert && j == plan.file) {
+      for (const int f : now) {
+        const int from = plan.fieldMap[static_cast<size_t>(f)];
+        if (from > 0) moves[static_cast<size_t>(from)] = f;
+      }
+      continue;
+    }
+    for (size_t i = 0; i < was.size() && i < now.size(); ++i) {
+      moves[static_cast<size_t>(was[i])] = now[i];
+    }
+  }
+  return moves;
+}
+
 std::string ConvertRecord(const Restructure& plan, std::string_view from) {
   return RecordConverter(plan).Convert(from);
 }
@@ -253,9 +267,16 @@ Status RunRestructure(Dos& dos, const std::string& dataDrive, const std::string&
     }
     work->Flush();
   };
-  return SwapStructure(dos, base, swap, plan.newDef, writer, [observer] {
-    if (observer) observer->Copied();
-  });
+  const SpecUpdate specs =
+      BringSpecsAlong(dos, dataDrive, name, plan.oldDef, plan.newDef, MovesOf(plan));
+  const Status done = SwapStructure(
+      dos, base, swap, plan.newDef, writer,
+      [observer] {
+        if (observer) observer->Copied();
+      },
+      specs.files);
+  if (done && observer) observer->SpecsBroughtAlong(specs);
+  return done;
 }
 
 }  // namespace vko::restructure

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "jobs/restructure/spec_update.h"
 #include "jobs/restructure/working_definition.h"
 #include "platform/dos.h"
 #include "platform/result.h"
@@ -50,6 +51,9 @@ Restructure PlanOf(const DatabaseDefinition& inForce, const WorkingDefinition& w
 // kind. A problem in plain words otherwise.
 Status CheckRestructure(const Restructure& plan);
 
+// Where each old field goes: its new number, 0 when deleted.
+FieldMoves MovesOf(const Restructure& plan);
+
 // The record layout conversion alone: old record `from` (the file's old
 // layout) as the new record.
 std::string ConvertRecord(const Restructure& plan, std::string_view from);
@@ -62,10 +66,15 @@ class RestructureObserver {
   virtual void Converted(int, std::string_view) {}
   // The converted file was copied from the work drive to the data drive.
   virtual void Copied() {}
+  // The change is in place, with the files beside the database that name
+  // its fields as `specs` tells.
+  virtual void SpecsBroughtAlong(const SpecUpdate&) {}
 };
 
 // Carries the plan out on the database `name` on `dataDrive` ("B:"), the
-// work file built on `workDrive` (a letter). Run-time errors travel on
+// work file built on `workDrive` (a letter). The links, masks, copy
+// specifications and extracts of the database on the data drive are
+// brought along in the same change (spec_update.h). Run-time errors travel on
 // (with the database as it was, or marked for recovery to finish); a plan
 // that cannot be carried out or a database in use is a problem, with
 // nothing written.

@@ -11,10 +11,14 @@
 // record 4 of file 1 is free.
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/extract_builder.h"
+#include "jobs/mask/mask_file.h"
 #include "jobs/restructure/working_definition.h"
 #include "jobs/restructure/restructure.h"
 #include "tests/support/database_builder.h"
@@ -87,6 +91,61 @@ Restructure PlanFor(Dos& dos, int file, Edit edit) {
   SelectFile(w, file);
   edit(w);
   return PlanOf(def, w, kToday);
+}
+
+inline void PutFile(Dos& dos, const std::string& name, std::string_view bytes) {
+  const auto out = dos.OpenOutput(name, false);
+  out->Write(bytes);
+  out->Close();
+}
+
+// The files beside SHOP that name its fields, laid out as another program
+// might (bare and quoted texts, LF and CR LF line ends):
+//   SHOPL.LNK   CSV of KEY, CITY and NOTE with detail file 1
+//   SHOPC.CPY   KEY, AMOUNT added to, CITY set
+//   SHOP.MSK    the default mask, with LF line ends
+//   BYNOTE      a detail extract on NOTE; BYCITY a master extract on CITY
+inline const std::vector<std::string> kShopSpecs = {
+    "B:SHOPL.LNK", "B:SHOPC.CPY", "B:SHOP.MSK",  "B:BYNOTE.EXT",
+    "B:BYNOTE.BRW", "B:BYCITY.EXT", "B:BYCITY.BRW"};
+
+inline void WriteShopSpecs(Dos& dos) {
+  PutFile(dos, "B:SHOPL.LNK", "SHOP,1,1,1,3\n1,Key,\"\"\n3,City,\n4,\"Note\",\"\"\n");
+  PutFile(dos, "B:SHOPC.CPY", "\"SHOP\",1,0,1,2,1,2,5,3\r\n1,=\r\n2,\"+\"\r\n3,=\r\n");
+  DatabaseValues db;
+  db.databaseName = "SHOP";
+  db.definition = LoadDefinition(dos, "B:SHOP.DEF");
+  db.todayDate = kToday;
+  const auto mask = mask::WriteDefaultMask(dos, "B:SHOP.MSK", db.definition, "SHOP", 80, 25, "");
+  if (!mask) throw std::runtime_error(mask.problem());
+  {
+    // Written with LF line ends, as another mask maker may.
+    std::string bytes;
+    const auto file = dos.OpenExistingRecords("B:SHOP.MSK", 1);
+    file->ReadRun(1, static_cast<int>(file->Size()), bytes);
+    std::string lf;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r' || i + 1 >= bytes.size() || bytes[i + 1] != '\n') lf += bytes[i];
+    }
+    PutFile(dos, "B:SHOP.MSK", lf);
+  }
+  for (const auto& [name, field] : {std::pair{"BYNOTE", 4}, std::pair{"BYCITY", 3}}) {
+    ExtractRequest request;
+    request.name = name;
+    request.sortField = field;
+    const Result<ExtractMade> made = MakeExtract(dos, db, request);
+    if (!made) throw std::runtime_error(made.problem());
+  }
+  if (auto* logged = dynamic_cast<FaultDos*>(&dos)) logged->writes.clear();
+}
+
+// The bytes of each of SHOP's specifications ("" for one not there).
+inline std::vector<std::string> ShopSpecBytes(FaultDos& dos) {
+  std::vector<std::string> bytes;
+  for (const std::string& name : kShopSpecs) {
+    bytes.push_back(dos.Exists(name) ? dos.Bytes(name.substr(2)) : std::string());
+  }
+  return bytes;
 }
 
 // A field name padded as stored.

@@ -1,7 +1,8 @@
 // A restructure stopped at each of its writes, renames and deletes (killed
 // there, or the write failing with a full disk or a device error): after
 // recovery the database is either the old one or the new one, whole -
-// definition and records alike - and checks clean; never a mix.
+// definition, records and the specifications beside it that name its fields
+// alike - and checks clean; never a mix.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -20,16 +21,17 @@ namespace {
 using testing::FaultDos;
 using testing::Padded;
 
-// What a database is: its definition and its records.
+// What a database is: its definition, its records and its specifications.
 struct State {
   std::string definition;
   testing::DatabaseSnapshot records;
+  std::vector<std::string> specs;
   bool operator==(const State&) const = default;
 };
 
-State StateOf(Dos& dos) {
+State StateOf(FaultDos& dos) {
   return {EncodeDefinition(LoadDefinition(dos, "B:SHOP.DEF")),
-          testing::TakeSnapshot(dos, "B:", "SHOP")};
+          testing::TakeSnapshot(dos, "B:", "SHOP"), testing::ShopSpecBytes(dos)};
 }
 
 struct Kind {
@@ -52,11 +54,16 @@ TEST(RestructureSweep, AStopAnywhereLeavesTheOldOrTheNewDatabase) {
        [](WorkingDefinition& w) { ChangeField(w, 4, Padded("NOTE"), 'C', 2); }},
       {"a name changed", 0, 'B',
        [](WorkingDefinition& w) { ChangeField(w, 2, Padded("PRICE"), '2', 8); }},
+      {"a master field deleted, every specification changing", 0, 'B',
+       [](WorkingDefinition& w) { ASSERT_TRUE(RemoveField(w, 3)); }},
   };
   int total = 0;
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    const auto build = [](FaultDos& dos) { testing::BuildShop(dos); };
+    const auto build = [](FaultDos& dos) {
+      testing::BuildShop(dos);
+      testing::WriteShopSpecs(dos);
+    };
     const auto operation = [&kind](FaultDos& dos) {
       const Restructure plan = testing::PlanFor(dos, kind.file, kind.edit);
       const Status done = RunRestructure(dos, "B:", "SHOP", kind.workDrive, plan);
@@ -72,6 +79,15 @@ TEST(RestructureSweep, AStopAnywhereLeavesTheOldOrTheNewDatabase) {
       after = StateOf(dos);
     }
     ASSERT_NE(before, after);
+    if (std::string(kind.name) == "a name changed") {
+      EXPECT_EQ(before.specs, after.specs);  // no field they name moved
+    }
+    if (std::string(kind.name).find("every specification") != std::string::npos) {
+      for (size_t i = 0; i < before.specs.size(); ++i) {
+        if (testing::kShopSpecs[i].ends_with(".BRW")) continue;  // no key was cut
+        EXPECT_NE(before.specs[i], after.specs[i]) << testing::kShopSpecs[i];
+      }
+    }
     int old = 0;
     int renewed = 0;
     testing::FaultSweep sweep;
@@ -99,9 +115,10 @@ TEST(RestructureSweep, AStopAnywhereLeavesTheOldOrTheNewDatabase) {
                       << "\n  same definition as the old: " << (now.definition == before.definition)
                       << ", as the new: " << (now.definition == after.definition);
       }
-      for (const char* leftover : {"B:SHOP.$$$", "B:SHOP.DE$", "B:SHOP.RS$"}) {
+      for (const char* leftover : {"B:SHOP.$$$", "B:SHOP.DE$", "B:SHOP.RS$", "B:SHOP.SP$"}) {
         EXPECT_FALSE(dos.Exists(leftover)) << where << ": " << leftover;
       }
+      EXPECT_TRUE(dos.List("B:SHOP.$??").empty()) << where;
     };
     const int points = testing::RunFaultSweep(sweep);
     std::cout << "restructure, " << kind.name << ": " << points << " interrupted writes swept ("

@@ -264,7 +264,7 @@ TEST(Restructure, AFailingWorkDriveLeavesTheDatabaseUnchanged) {
     SCOPED_TRACE(f.name);
     FaultDos dos(f.drives);
     BuildShop(dos);
-    if (f.error == kDiskFull) dos.memory.FailFile("C:SHOP.$$$", kDiskFull);
+    if (f.error == kDiskFull) dos.FailFile("C:SHOP.$$$", kDiskFull);
     const std::vector<std::string> files = dos.memory.AllFiles();
     const std::string definition = dos.Bytes("SHOP.DEF");
     const std::string master = dos.Bytes("SHOP.DA0");
@@ -277,7 +277,7 @@ TEST(Restructure, AFailingWorkDriveLeavesTheDatabaseUnchanged) {
     } catch (const RunTimeError& error) {
       EXPECT_EQ(error.number, f.error);
     }
-    dos.memory.ClearFaults();
+    dos.ClearFaults();
     EXPECT_EQ(dos.memory.AllFiles(), files);
     EXPECT_EQ(dos.Bytes("SHOP.DEF"), definition);
     EXPECT_EQ(dos.Bytes("SHOP.DA0"), master);

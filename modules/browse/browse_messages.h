@@ -31,6 +31,9 @@ inline constexpr int kAtLastEntry = 415;
 inline constexpr int kScreenSizeHelp = 416;
 inline constexpr int kDamaged = 417;
 inline constexpr int kClosing = 418;
+inline constexpr int kExtractOutOfDate = 419;  // before and after the extract's name
+inline constexpr int kMakeAgain = 420;
+inline constexpr int kNoKeptSelection = 421;  // before the command that makes the extract
 inline constexpr int kWindowsLead = 427;
 
 }  // namespace vko::browse_messages

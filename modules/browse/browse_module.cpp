@@ -8,15 +8,13 @@
 
 namespace vko::browse {
 
-ModuleSpec BrowseSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "BRWSE";
-  spec.programFile = "VKOBRWSE.EXE";
-  spec.pageBase = browse_messages::kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kBrowseSpec{
+    .moduleName = "BRWSE",
+    .programFile = "VKOBRWSE.EXE",
+    .pageBase = browse_messages::kPageBase,
+    .transfer = TransferVariant::kFull,
+    .restarts = true,
+};
 
 int RunBrowse(ModuleFrame& frame) {
   Engine engine(frame.dos(), frame.block());

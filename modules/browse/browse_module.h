@@ -12,9 +12,9 @@ namespace vko::browse {
 
 // Module "BRWSE", program "VKOBRWSE.EXE", message page 385, full transfer
 // step, restarts on request.
-ModuleSpec BrowseSpec();
+extern const ModuleSpec kBrowseSpec;
 
-// The module's life in `frame` (built for BrowseSpec()); the exit status.
+// The module's life in `frame` (built for kBrowseSpec); the exit status.
 int RunBrowse(ModuleFrame& frame);
 
 }  // namespace vko::browse

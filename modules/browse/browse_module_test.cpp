@@ -92,7 +92,7 @@ class BrowseRun : public ModuleRunParts {
   int Run(const std::string& script) {
     NewKernel(script + "{Esc}", 0, 0, common.screenRows, common.screenColumns);
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, BrowseSpec());
+    ModuleFrame frame(context, kBrowseSpec);
     const int status = RunBrowse(frame);
     if (EnvironmentSetting("BROWSE_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {
@@ -136,6 +136,21 @@ class BrowseRun : public ModuleRunParts {
     }
     e.CloseDatabase();
     return out;
+  }
+  // Deletes K1 Adam (so that K4 Gus moves into its place) and adds K5 Bea,
+  // who takes the last place.
+  void DeleteAdamAddBea() {
+    Engine e(dos, common);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    ASSERT_TRUE(e.FindByKey("K1").found);
+    e.ReadMaster(e.masterRecord());
+    e.DeleteMaster();
+    e.ClearMaster();
+    e.SetFieldBytes(1, "K5");
+    e.SetFieldBytes(2, "Bea");
+    e.FindByKey("K5");
+    e.AddMaster();
+    e.CloseDatabase();
   }
   void ExpectClean() {
     const CheckReport report = CheckDatabase(dos, "B:", "BT");
@@ -237,6 +252,19 @@ TEST(BrowseModule, EditingAndSavingAMasterAndADetailRecord) {
   run.ExpectClean();
 }
 
+// A mask that edits records and a detail file the user may only read: said
+// when the browse opens, naming the file and what to do, before any edit.
+TEST(BrowseModule, AFileThatMayOnlyBeReadIsSaidBeforeAnyEdit) {
+  BrowseRun run;
+  run.dos.SetReadOnly("B:BT.DA1");
+  run.Run(kByName + "{Space}");
+  EXPECT_TRUE(run.log.Saw("The file concerned: B:BT.DA1"));
+  EXPECT_TRUE(run.log.Saw("It may only be read: allow writing it (chmod u+w) and start again."));
+  EXPECT_FALSE(run.log.Saw("S search"));
+  run.dos.SetReadOnly("B:BT.DA1", false);
+  run.ExpectClean();
+}
+
 TEST(BrowseModule, DroppingAnEditReadsTheRecordAgainAndWritesNothing) {
   BrowseRun run;
   const std::string before = run.dos.FileBytes("B:BT.DA0");
@@ -309,6 +337,19 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     EXPECT_TRUE(run.WentToMenu());
   }
   {
+    // Left for another layout by a change of the structure (its sort field
+    // stored as minus its old number): refused for that, not as damaged.
+    BrowseRun run;
+    std::string bytes = run.dos.FileBytes("B:BYNAME.EXT");
+    bytes[kExtractSortField] = static_cast<char>(-2);
+    bytes[kExtractSortField + 1] = static_cast<char>(0xFF);
+    run.dos.SetFile("B:BYNAME.EXT", bytes);
+    run.Run("BYNAME{Enter}" " " "{Esc}");
+    EXPECT_TRUE(run.log.Saw("made for another layout of the database"));
+    EXPECT_FALSE(run.log.Saw("is damaged:"));
+    EXPECT_TRUE(run.WentToMenu());
+  }
+  {
     BrowseRun run;
     Mask mask = SampleMask();
     mask.databaseName = "BT";
@@ -322,6 +363,21 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
   }
   {
+    // A mask made before PRICE (field 3) became a number: the way out is named.
+    BrowseRun run;
+    Mask mask = SampleMask();
+    mask.databaseName = "BT";
+    mask.placements[3].text = "C";
+    auto out = run.dos.OpenOutput("B:BT.MSK", false);
+    WriteMask(*out, mask);
+    out->Close();
+    run.Run(kByName + " ");
+    EXPECT_TRUE(run.log.Saw("BT.MSK was made for another layout of the database (field 3 is now "
+                            "a number)."));
+    EXPECT_TRUE(run.log.Saw("Make it again with: vkotool mask BT BT --replace"));
+    EXPECT_FALSE(run.log.Saw("BT.MSK is damaged:"));
+  }
+  {
     BrowseRun run;
     run.dos.SetFile("B:BT.MSK", "80,25\r\n\"BT\"\r\n\"\",\"\"\r\n5");
     run.Run(kByName + " ");
@@ -333,6 +389,71 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     run.Run("BYNAME{Enter}N" "NOSUCH{Enter}{Esc}");
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
     EXPECT_TRUE(run.WentToMenu());
+  }
+}
+
+TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
+  const std::string outOfDate =
+      "The extract BYNAME is out of date: records were deleted or added since it was m";
+  {
+    // Made again from its kept selection: Gus, moved into Adam's record,
+    // and Bea, added last, are in their places; Adam is gone.
+    BrowseRun run;
+    run.DeleteAdamAddBea();
+    run.Run("BYNAME{Enter}" " " "N" "BT{Enter}" "SA{Enter}" ">" ">" ">" ">" " " "{Esc}");
+    EXPECT_TRUE(run.log.Saw(outOfDate));
+    EXPECT_TRUE(run.log.Saw("The space bar makes it again now"));
+    EXPECT_TRUE(run.log.SawInOrder({"Name:     Bea", "Name:     Cleo", "Name:     Eva",
+                                    "Name:     Gus", "last entry of the extract"}));
+    EXPECT_FALSE(run.log.Saw("Name:     Adam"));
+    EXPECT_TRUE(run.WentToMenu());
+  }
+  {
+    // Esc leaves it as it is and goes back to the choice of an extract.
+    BrowseRun run;
+    run.DeleteAdamAddBea();
+    const std::string before = run.dos.FileBytes("B:BYNAME.EXT");
+    run.Run("BYNAME{Enter}" "{Esc}" "{Esc}");
+    EXPECT_TRUE(run.log.Saw(outOfDate));
+    EXPECT_FALSE(run.log.Saw("change log"));
+    EXPECT_EQ(run.dos.FileBytes("B:BYNAME.EXT"), before);
+    EXPECT_TRUE(run.WentToMenu());
+  }
+  {
+    // Another program's extract (no stamp, no kept selection): the command
+    // that makes it is named.
+    BrowseRun run;
+    std::string bytes = run.dos.FileBytes("B:BYNAME.EXT");
+    for (int i : {8, 9, 10, 14, 15}) bytes[static_cast<size_t>(i)] = '\0';
+    run.dos.SetFile("B:BYNAME.EXT", bytes);
+    run.dos.Delete("B:BYNAME.SEL");
+    run.DeleteAdamAddBea();
+    run.Run("BYNAME{Enter}" " " "{Esc}");
+    EXPECT_TRUE(run.log.Saw(outOfDate));
+    EXPECT_TRUE(run.log.Saw("No selection was kept beside it"));
+    EXPECT_TRUE(run.log.Saw("vkotool extract BT BYNAME --sort NAME")) << run.log.LastWith("No selection");
+    EXPECT_FALSE(run.log.Saw("change log"));
+  }
+  {
+    // Another program's extract that is still right after a change of a
+    // field it does not sort on is used as before.
+    BrowseRun run;
+    std::string bytes = run.dos.FileBytes("B:BYNAME.EXT");
+    for (int i : {8, 9, 10, 14, 15}) bytes[static_cast<size_t>(i)] = '\0';
+    run.dos.SetFile("B:BYNAME.EXT", bytes);
+    run.dos.Delete("B:BYNAME.SEL");
+    {
+      Engine e(run.dos, run.common);
+      ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+      e.FindByKey("K3");
+      e.ReadMaster(e.masterRecord());
+      ASSERT_TRUE(e.SetFieldNumber(3, 99));
+      e.WriteMaster();
+      e.CloseDatabase();
+    }
+    run.Run(kByName + "SE{Enter}" "{Esc}");
+    EXPECT_FALSE(run.log.Saw("out of date"));
+    EXPECT_EQ(run.RowOf("Mask BT: S search E edit", 1), "Name:     Eva");
   }
 }
 

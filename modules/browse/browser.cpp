@@ -1,20 +1,72 @@
 #include "modules/browse/browser.h"
 
+#include "values/left_behind.h"
+
 #include <functional>
 
 #include "engine/definition.h"
+#include "engine/extract_builder.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
+#include "frame/date_entry.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
 #include "frame/transfer.h"
 #include "modules/browse/browse_messages.h"
 #include "platform/run_time_error.h"
 #include "values/mbf.h"
+#include "values/text.h"
 
 namespace vko::browse {
 
 using namespace browse_messages;
 
 namespace {
+
+// The database as a vkotool command names it: its directory and name.
+std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
+  const std::string directory = dos.DirectoryOf(common.dataDrive);
+  return directory.empty() ? common.databaseName : directory + "/" + common.databaseName;
+}
+
+// The master level's commands, in the order of their keys in the second
+// part of message kMasterKeys; the keys of windows 1, 2, ... follow from
+// kWindow1 on.
+enum class MasterCommand { kSearch = 1, kEdit, kPreviousEntry, kNextEntry, kPrint, kPage, kWindow1 };
+// A detail window's commands, in the order of their keys in the second part
+// of message kDetailKeys.
+enum class DetailCommand {
+  kSearch = 1,
+  kEdit,
+  kFirst,
+  kLast,
+  kPrevious,
+  kNext,
+  kChoose,
+  kPreviousEntry,
+  kNextEntry,
+  kBack,
+};
+
+// The place of `command` among `keys`, from 0.
+template <typename Command>
+size_t PlaceOf(Command command) {
+  return static_cast<size_t>(command) - 1;
+}
+// The key of `command`, and of the commands `first` to `last`.
+template <typename Command>
+char CommandKey(std::string_view keys, Command command) {
+  return keys[PlaceOf(command)];
+}
+template <typename Command>
+std::string_view CommandKeys(std::string_view keys, Command first, Command last) {
+  return keys.substr(PlaceOf(first), PlaceOf(last) - PlaceOf(first) + 1);
+}
+// The command whose key is `key` (the first place that has it).
+template <typename Command>
+Command CommandOf(std::string_view keys, char key) {
+  return static_cast<Command>(static_cast<int>(keys.find(key)) + 1);
+}
 
 // What the extract search reads: an entry gone to, its sort field's value.
 class ProbeKeys : public EntryKeys {
@@ -32,17 +84,6 @@ class ProbeKeys : public EntryKeys {
   const ExtractHeader& header_;
   char type_;
 };
-
-std::string Trimmed(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
-std::string FieldName(const FieldDef& f) {
-  std::string name = f.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return name;
-}
 
 }  // namespace
 
@@ -103,12 +144,27 @@ bool Browser::ChooseExtract() {
       Refuse(shown, msg::kOtherDatabase);
       continue;
     }
-    Result<Extract> read = ReadExtract(frame_.dos(), file, DatabaseRef(common));
+    Result<CheckedExtract> read = ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common),
+                                                     DateStyleOf(common));
     if (!read) {
-      Refuse(shown, kDamaged, read.problem());
+      if (IsOtherLayout(read.problem())) {
+        // Left for another layout by a change of the structure: not damaged,
+        // and the problem names the file and what to do.
+        kernel_.ShowText(read.problem());
+        kernel_.NewLine();
+        frame_.WaitSpace();
+      } else {
+        Refuse(shown, kDamaged, read.problem());
+      }
       continue;
     }
-    extract_ = std::move(read).value();
+    if (read.value().outOfDate) {
+      if (OfferRemake(picked.entry, read.value().extract.header)) {
+        read = ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common), DateStyleOf(common));
+      }
+      if (!read || read.value().outOfDate) continue;
+    }
+    extract_ = std::move(read).value().extract;
     if (extract_.size() < 1) return true;
     const std::string indexFile =
         common.dataDrive + picked.entry + "." + std::string(kBrowseIndexExtension);
@@ -120,6 +176,41 @@ bool Browser::ChooseExtract() {
     samples_ = BuildSampleTable(index.value(), extract_.size(), extract_.header.keyLength);
     return true;
   }
+}
+
+// The extract `name` is out of date: says so and offers to make it again
+// from its kept selection, or names the command that makes it. True when
+// it was made again.
+bool Browser::OfferRemake(const std::string& name, const ExtractHeader& header) {
+  CommonBlock& common = frame_.block();
+  const MessageParts outOfDate = frame_.GetMessage(kExtractOutOfDate);
+  kernel_.ShowText(outOfDate.first + name + " " + outOfDate.second);
+  kernel_.NewLine();
+  if (!HasSelection(frame_.dos(), DatabaseRef(common), name)) {
+    frame_.ShowMessage(kNoKeptSelection);
+    kernel_.NewLine();
+    kernel_.ShowText(ExtractCommandFor(header, def_,
+                                       DatabaseShown(frame_.dos(), common),
+                                       name));
+    kernel_.NewLine();
+    frame_.WaitSpace();
+    return false;
+  }
+  frame_.ShowMessage(kMakeAgain);
+  kernel_.NewLine();
+  if (frame_.WaitSpaceOrEsc() != 1) return false;
+  kernel_.NewLine();
+  kernel_.HighlightOn();
+  frame_.ShowMessage(msg::kOneMoment);
+  kernel_.HighlightOff();
+  kernel_.NewLine();
+  const Result<ExtractMade> made =
+      RemakeExtract(frame_.dos(), DatabaseRef(common), name, DateStyleOf(common));
+  if (!made) {
+    Refuse(name + "." + std::string(kExtractExtension), kDamaged, made.problem());
+    return false;
+  }
+  return true;
 }
 
 bool Browser::AskPassword() {
@@ -194,12 +285,27 @@ bool Browser::LoadMask() {
     return false;
   }
   const Status body = ReadMaskBody(*in, head, def_, mask_);
+  if (!body && !mask_.otherLayout.empty()) {
+    // Made before a change of the database's structure: the way out is named.
+    kernel_.ShowText(shown + " was made for another layout of the database (" +
+                     mask_.otherLayout + ").");
+    kernel_.NewLine();
+    const std::string directory = frame_.dos().DirectoryOf(common.dataDrive);
+    kernel_.ShowText("Make it again with: vkotool mask " +
+                     (directory.empty() ? std::string() : directory + "/") +
+                     common.databaseName + " " + maskName_ + " --replace");
+    kernel_.NewLine();
+    frame_.WaitSpace();
+    in.reset();
+    kernel_.DiscardPendingInput();
+    return false;
+  }
   if (!body) return refused(MaskHead::kFits, body.problem());
   const int sort = extract_.header.sortField;
   if (!mask_.placements[sort].placed()) {
     const MessageParts m = frame_.GetMessage(kSortFieldNotPlaced);
     kernel_.NewLine();
-    kernel_.ShowText(m.first + FieldName(def_.fields[sort]) + " " + m.second);
+    kernel_.ShowText(m.first + BareFieldName(def_.fields[sort]) + " " + m.second);
     kernel_.NewLine();
     frame_.WaitSpace();
     in.reset();
@@ -242,6 +348,9 @@ int Browser::Run() {
     CloseDatabase();
     return Closing(true);
   }
+  // A mask that edits records: a file that may only be read is said now,
+  // before a record is edited.
+  if (mask_.editMaster() || mask_.editDetail()) engine_.RequireWritableFiles();
   if (extract_.size() < 1) {
     CloseDatabase();
     return Closing(true);
@@ -359,59 +468,58 @@ Browser::Level Browser::MasterLevel() {
     const MessageParts line = frame_.GetMessage(kMaskLine);
     std::string text = line.first + maskName_ + line.second + " ";
     std::string keys;
-    const auto offer = [&](int command, int message) {
+    const auto offer = [&](MasterCommand command, int message) {
       text += frame_.GetMessage(message).first;
-      keys += keys408[static_cast<size_t>(command - 1)];
+      keys += CommandKey(keys408, command);
     };
     const bool masterExtract = SortFile() == 0;
-    if (masterExtract) offer(1, kSearchCommand);
+    if (masterExtract) offer(MasterCommand::kSearch, kSearchCommand);
     if (recordShown_) {
-      if (mask_.editMaster()) offer(2, kEditCommand);
+      if (mask_.editMaster()) offer(MasterCommand::kEdit, kEditCommand);
       if (masterExtract) {
         text += "< > ";
-        keys += keys408.substr(2, 2);
+        keys += CommandKeys(keys408, MasterCommand::kPreviousEntry, MasterCommand::kNextEntry);
       }
-      offer(5, kPrintCommand);
-      if (mask_.secondPage) offer(6, kPageCommand);
+      offer(MasterCommand::kPrint, kPrintCommand);
+      if (mask_.secondPage) offer(MasterCommand::kPage, kPageCommand);
       bool first = true;
       for (int w = 1; w <= kWindows; ++w) {
         if (!WindowOffered(w)) continue;
         if (first) text += frame_.GetMessage(kWindowsLead).first;
         first = false;
         text += std::to_string(w) + ", ";  // the lead ends in a blank
-        keys += keys408[static_cast<size_t>(6 + w - 1)];
+        keys += keys408[PlaceOf(MasterCommand::kWindow1) + static_cast<size_t>(w - 1)];
       }
     }
     text += frame_.GetMessage(msg::kSpaceBar).second;
     kernel_.ShowText(text);
     const int chosen = frame_.WaitEscOrLetters(keys);
     if (chosen == 0) return Level::kEnd;
-    const int command =
-        static_cast<int>(keys408.find(keys[static_cast<size_t>(chosen - 1)])) + 1;
+    const auto command = CommandOf<MasterCommand>(keys408, keys[static_cast<size_t>(chosen - 1)]);
     switch (command) {
-      case 1:
+      case MasterCommand::kSearch:
         Search(true);
         break;
-      case 2:
+      case MasterCommand::kEdit:
         EditRecord(0);
         break;
-      case 3:
-      case 4:
-        if (StepEntry(command == 3 ? -1 : 1)) {
+      case MasterCommand::kPreviousEntry:
+      case MasterCommand::kNextEntry:
+        if (StepEntry(command == MasterCommand::kPreviousEntry ? -1 : 1)) {
           ShowEverything();
           recordShown_ = true;
         }
         break;
-      case 5:
+      case MasterCommand::kPrint:
         PrintScreen();
         break;
-      case 6:
+      case MasterCommand::kPage:
         page_ = 1 - page_;
         screen_->DrawPage(page_);
         ShowEverything();
         break;
-      default:
-        EnterDetail(command - 6, false);
+      default:  // a window's key
+        EnterDetail(static_cast<int>(command) - static_cast<int>(MasterCommand::kWindow1) + 1, false);
         return Level::kDetail;
     }
   }
@@ -452,46 +560,45 @@ Browser::Level Browser::DetailLevel() {
     std::string text = line.first + maskName_ + line.second + " " +
                        frame_.GetMessage(kWindowWord).first + std::to_string(w) + "  ";
     std::string keys;
-    const auto offer = [&](int command, int message) {
+    const auto offer = [&](DetailCommand command, int message) {
       text += frame_.GetMessage(message).first;
-      keys += keys409[static_cast<size_t>(command - 1)];
+      keys += CommandKey(keys409, command);
     };
-    if (sortWindow) offer(1, kSearchCommand);
+    if (sortWindow) offer(DetailCommand::kSearch, kSearchCommand);
     if (!detailShown_ && SortFile() != 0) {
       text += frame_.GetMessage(msg::kSpaceBar).second;
       kernel_.ShowText(text);
     } else {
-      if (mask_.editDetail()) offer(2, kEditCommand);
+      if (mask_.editDetail()) offer(DetailCommand::kEdit, kEditCommand);
       text += frame_.GetMessage(kWindowCommands).first;
-      keys += keys409.substr(2, 5);
+      keys += CommandKeys(keys409, DetailCommand::kFirst, DetailCommand::kChoose);
       kernel_.ShowText(text);
       kernel_.NewLine();
       text.clear();
       if (sortWindow) {
         text += "< > ";
-        keys += keys409.substr(7, 2);
+        keys += CommandKeys(keys409, DetailCommand::kPreviousEntry, DetailCommand::kNextEntry);
       }
-      offer(10, kBackCommand);
+      offer(DetailCommand::kBack, kBackCommand);
       text += frame_.GetMessage(msg::kSpaceBar).second;
       kernel_.ShowText(text);
     }
     const int chosen = frame_.WaitEscOrLetters(keys);
     if (chosen == 0) return Level::kEnd;
-    const int command =
-        static_cast<int>(keys409.find(keys[static_cast<size_t>(chosen - 1)])) + 1;
+    const auto command = CommandOf<DetailCommand>(keys409, keys[static_cast<size_t>(chosen - 1)]);
     const bool chainEmpty = engine_.ChainHead(w) < 1 || tops_[w] < 1;
     switch (command) {
-      case 1:
+      case DetailCommand::kSearch:
         if (Search(false)) AfterPageChange(w);
         break;
-      case 2:
+      case DetailCommand::kEdit:
         if (!chainEmpty) EditRecord(w);
         break;
-      case 3:
-      case 4:
+      case DetailCommand::kFirst:
+      case DetailCommand::kLast:
         if (chainEmpty) break;
         engine_.SelectDetailFile(w);
-        if (command == 3) {
+        if (command == DetailCommand::kFirst) {
           engine_.FirstDetail();
         } else {
           engine_.LastDetail();
@@ -501,12 +608,12 @@ Browser::Level Browser::DetailLevel() {
         screen_->ShowWindow(w, page_, tops_[w]);
         ReadTop(w);
         break;
-      case 5:
-      case 6: {
+      case DetailCommand::kPrevious:
+      case DetailCommand::kNext: {
         if (chainEmpty) break;
         ReadTop(w);
         const int16_t link =
-            command == 5 ? engine_.detail().previous : engine_.detail().next;
+            command == DetailCommand::kPrevious ? engine_.detail().previous : engine_.detail().next;
         if (link < 1) break;
         tops_[w] = link;
         detailShown_ = recordShown_ = true;
@@ -514,7 +621,7 @@ Browser::Level Browser::DetailLevel() {
         ReadTop(w);
         break;
       }
-      case 7:
+      case DetailCommand::kChoose:
         if (chainEmpty) break;
         frame_.ClearPromptArea();
         frame_.ShowMessage(kChooseHelp);
@@ -522,11 +629,11 @@ Browser::Level Browser::DetailLevel() {
         screen_->ShowWindow(w, page_, tops_[w]);
         ReadTop(w);
         break;
-      case 8:
-      case 9:
-        if (StepEntry(command == 8 ? -1 : 1)) AfterPageChange(w);
+      case DetailCommand::kPreviousEntry:
+      case DetailCommand::kNextEntry:
+        if (StepEntry(command == DetailCommand::kPreviousEntry ? -1 : 1)) AfterPageChange(w);
         break;
-      default:
+      default:  // kBack
         return Level::kMaster;
     }
   }
@@ -617,20 +724,20 @@ void Browser::ChangeLog(int file) {
                               frame_.GetMessage(kDetailKeys).first;
   const auto value = [&](int f) {
     const FieldDef& fd = def_.fields[f];
-    return Trimmed(FormatForDisplay(engine_.FieldBytes(f), fd.type, fd.width, common));
+    return std::string(TrimRight(FormatForDisplay(engine_.FieldBytes(f), fd.type, fd.width, common)));
   };
   kernel_.PrinterOn();
-  kernel_.ShowText(Trimmed(heading));
+  kernel_.ShowText(TrimRight(heading));
   kernel_.NewLine();
   if (file != 0) {
     const MessageParts of = frame_.GetMessage(kLogDetailFile);
-    kernel_.ShowText(Trimmed(frame_.GetMessage(kLogKey).first) + " " + Trimmed(of.first) + " " +
+    kernel_.ShowText(std::string(TrimRight(frame_.GetMessage(kLogKey).first)) + " " + std::string(TrimRight(of.first)) + " " +
                      std::to_string(file) + of.second);
     kernel_.NewLine();
     kernel_.ShowText(value(def_.detail[file].firstField));
     kernel_.NewLine();
   }
-  kernel_.ShowText(Trimmed(frame_.GetMessage(kLogKey).first));
+  kernel_.ShowText(TrimRight(frame_.GetMessage(kLogKey).first));
   kernel_.NewLine();
   kernel_.ShowText(value(1));
   kernel_.NewLine();

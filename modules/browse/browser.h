@@ -49,6 +49,7 @@ class Browser {
 
   bool ChooseExtract();  // false: the user left
   bool LoadMask();       // false: the module ends (the database is closed)
+  bool OfferRemake(const std::string& name, const ExtractHeader& header);  // true: made again
   bool AskPassword();
   void Refuse(const std::string& file, int message, const std::string& detail = {});
   void CloseDatabase();

@@ -1,15 +1,8 @@
 #include "modules/browse/engine_records.h"
 
-#include "values/dates.h"
-#include "values/mbf.h"
+#include "values/database_definition.h"
 
 namespace vko::browse {
-
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return *EncodeMbf(0);
-}
 
 bool EngineRecords::HasValues(int k) {
   if (k == 0) return masterRead;

@@ -8,9 +8,6 @@
 
 namespace vko::browse {
 
-// The empty stored value of a field: blanks, the empty date, 0.
-std::string EmptyValue(const FieldDef& field);
-
 class EngineRecords : public MaskRecords {
  public:
   explicit EngineRecords(Engine& engine) : engine_(engine) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "values/mbf.h"
+#include "values/text.h"
 
 namespace vko::browse {
 
@@ -21,8 +22,7 @@ SearchKey MakeSearchKey(std::string_view typed, char type, const ExtractHeader& 
   SearchKey k;
   k.length = header.keyLength;
   if (type == 'C') {
-    const size_t end = typed.find_last_not_of(' ');
-    const int used = end == std::string_view::npos ? 0 : static_cast<int>(end) + 1;
+    const int used = static_cast<int>(TrimRight(typed).size());
     k.length = std::clamp(used - header.firstKeyCharacter() + 1, 1, std::max(1, int{header.keyLength}));
   }
   const std::string characters = KeyCharacters(typed, header);

@@ -2,4 +2,4 @@
 #include "frame/program.h"
 #include "modules/browse/browse_module.h"
 
-int main() { return vko::RunProgram(vko::browse::BrowseSpec(), vko::browse::RunBrowse); }
+int main() { return vko::RunProgram(vko::browse::kBrowseSpec, vko::browse::RunBrowse); }

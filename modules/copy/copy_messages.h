@@ -1,11 +1,14 @@
 // The copy module's page of the message file: numbers 513 to 576, of which
-// it uses 540 to 557 (texts in messages/copy.txt; the statistics module
-// shares the page from 560 on).
+// it uses 520, 540 to 559, 575 and 576 (texts in messages/copy.txt; the
+// statistics module shares the page from 560 to 574).
 #pragma once
 
 namespace vko::copy_messages {
 
 inline constexpr int kPageBase = 513;
+// A stopped run of this input: the number of its last whole record goes
+// between the two parts.
+inline constexpr int kGoOnAfter = 520;
 inline constexpr int kWhichSpec = 540;
 inline constexpr int kPrintLog = 541;
 inline constexpr int kInputDrive = 542;
@@ -24,5 +27,9 @@ inline constexpr int kWhichInput = 554;
 inline constexpr int kSpecRefused = 555;      // followed by the reason
 inline constexpr int kMasterFileFull = 556;
 inline constexpr int kInUseElsewhere = 557;
+inline constexpr int kInputRecord = 558;      // followed by its number
+inline constexpr int kColumn = 559;           // followed by its number
+inline constexpr int kNotANumber = 575;       // followed by the input text
+inline constexpr int kNotTakenCount = 576;
 
 }  // namespace vko::copy_messages

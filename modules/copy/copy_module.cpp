@@ -4,11 +4,13 @@
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
+#include "platform/run_time_error.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "jobs/import/copy_job.h"
 #include "modules/copy/copy_messages.h"
 #include "values/format_number.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::copy {
@@ -37,6 +39,10 @@ CopyWords WordsOf(ModuleFrame& frame) {
   w.noKey = Words(frame, kNoKey);
   w.badDate = Words(frame, msg::kUnreadableDate);
   w.tooLarge = Words(frame, kTooLarge);
+  w.badNumber = Words(frame, kNotANumber);
+  w.inputRecord = Words(frame, kInputRecord);
+  w.column = Words(frame, kColumn);
+  w.notTaken = Words(frame, kNotTakenCount);
   w.diskFull = Words(frame, msg::kDiskFull);
   w.done = Words(frame, msg::kInterrupted);
   w.recordsRead = Words(frame, kRecordsRead);
@@ -141,7 +147,8 @@ class CopyDialogue {
       const std::string pattern = common_.dataDrive + "*.CPY";
       const PickResult picked = PickFile(frame_, pattern);
       if (frame_.IsEscape(picked.entry) || picked.entry == common_.noKeyMarker) return std::nullopt;
-      Result<CopySpec> read = LoadCopySpec(frame_.dos(), PickedFileName(pattern, picked.entry));
+      specFile_ = PickedFileName(pattern, picked.entry);
+      Result<CopySpec> read = LoadCopySpec(frame_.dos(), specFile_);
       if (read && !SameName(read.value().databaseName, common_.databaseName)) {
         k_.NewLine();
         k_.ShowText(read.value().databaseName + " ");
@@ -222,6 +229,7 @@ class CopyDialogue {
         return;
       }
     }
+    const CopyProgress progress = AskHowToGoOn(input);
     k_.PrinterOff();
     frame_.NewScreen();
     frame_.NewLines(2);
@@ -230,7 +238,7 @@ class CopyDialogue {
     ScreenLog log(frame_, print);
     const std::unique_ptr<CopyInput> in = OpenCopyInput(frame_.dos(), input, spec);
     const Result<CopyOutcome> outcome =
-        RunCopy(frame_.dos(), common_, spec, *in, DateStyleOf(common_), log);
+        RunCopy(frame_.dos(), common_, spec, *in, DateStyleOf(common_), log, progress);
     if (!outcome) {
       frame_.ClearPromptArea();
       frame_.ShowMessage(DefinitionFileSaysModified(frame_.dos(), common_) ? msg::kMarkedInUse
@@ -248,6 +256,33 @@ class CopyDialogue {
     }
   }
 
+  // The input as the journal knows it; after a run of this specification on
+  // it that stopped, the user says whether to go on after its last whole
+  // record or to read it all again.
+  CopyProgress AskHowToGoOn(const std::string& input) {
+    CopyProgress progress;
+    Dos& dos = frame_.dos();
+    progress.input.name = input;
+    try {
+      progress.input.size = dos.OpenExistingRecords(input, 1)->Size();
+      progress.input.time = dos.ModifiedTime(input);
+    } catch (const RunTimeError&) {
+      return progress;  // an input that cannot be told again (a link): no going on
+    }
+    const size_t colon = specFile_.find(':');
+    progress.input.spec = specFile_.substr(colon == std::string::npos ? 0 : colon + 1);
+    progress.input.spec = progress.input.spec.substr(0, progress.input.spec.find('.'));
+    const ImportProgress stopped = ReadImportProgress(dos, DatabaseRef(common_).Base());
+    if (!stopped.present || !stopped.input.SameAs(progress.input)) return progress;
+    frame_.ClearPromptArea();
+    frame_.ShowMessage(kGoOnAfter);
+    k_.ShowText(std::string(Trim(NumberText(stopped.committed, 0))) + ". ");
+    k_.ShowText(TrimRight(frame_.GetMessage(kGoOnAfter).second));
+    k_.NewLine();
+    if (frame_.AskYesNo()) progress.resumeAfter = stopped.committed;
+    return progress;
+  }
+
   int End() {
     if (OtherDrive()) {
       WaitForDisk();
@@ -260,30 +295,24 @@ class CopyDialogue {
   Kernel& k_;
   CommonBlock& common_;
   std::string sourceDrive_;
+  std::string specFile_;
   bool pausedToWatch_ = false;
   bool pauseAtEnd_ = false;
 };
 
 }  // namespace
 
-ModuleSpec CopySpecModule() {
-  ModuleSpec spec;
-  spec.moduleName = "COPY2";
-  spec.programFile = "VKOCOPY2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kCopyModuleSpec{
+    .moduleName = "COPY2",
+    .programFile = "VKOCOPY2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .restarts = true,
+};
 
 int RunCopyModule(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return CopyDialogue(frame).Run(); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    return TransferStep(frame, TransferVariant::kFull);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return CopyDialogue(frame).Run(); },
+                           .beforeExit = [&] { frame.kernel().PrinterOff(); }});
 }
 
 }  // namespace vko::copy

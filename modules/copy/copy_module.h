@@ -15,9 +15,9 @@ namespace vko::copy {
 
 // Module "COPY2", program "VKOCOPY2.EXE", message page 513, full transfer
 // step, restarts on request.
-ModuleSpec CopySpecModule();
+extern const ModuleSpec kCopyModuleSpec;
 
-// The module's life in `frame` (built for CopySpecModule()); returns the exit status.
+// The module's life in `frame` (built for kCopyModuleSpec); returns the exit status.
 int RunCopyModule(ModuleFrame& frame);
 
 }  // namespace vko::copy

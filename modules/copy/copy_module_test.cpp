@@ -52,7 +52,7 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
     chainer = RecordingChainer();
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, CopySpecModule());
+    ModuleFrame frame(context, kCopyModuleSpec);
     return RunCopyModule(frame) != kStatusKeysExhausted;
   }
 
@@ -61,8 +61,8 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     e.OpenDatabase();
     e.SelectDetailFile(1);
     std::vector<std::string> out;
-    for (int16_t r = 1; r <= common.definition.masterCount; ++r) {
-      e.ReadMaster(r);
+    for (int r = 1; r <= common.definition.masterCount; ++r) {
+      e.ReadMaster(static_cast<int16_t>(r));
       std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " +
                          Shown(e.FieldNumber(3), 2);
       for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
@@ -151,9 +151,26 @@ TEST_F(CopyModule, TheInterruptKeyCanStopTheRun) {
   EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 10.00 X 1"}));
   EXPECT_TRUE(log.Saw("Input records read: 3"));
   ExpectClean();
-  // The space bar at the question goes on.
-  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Space}{Esc}", 2, 'S'));
+  // The next run of this input asks how to go on: Y after the record taken,
+  // ending as one whole run would; the space bar at the interrupt question
+  // goes on.
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}Y{Space}{Space}{Esc}", 2, 'S'));
+  EXPECT_TRUE(log.Saw("This import stopped after input record 1. Go on from there"));
+  EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 15.00 X 3", "B2 20.00 Y 2"}));
+  EXPECT_TRUE(log.Saw("Input records read: 2")) << log.screens.back();
+  ExpectClean();
+  EXPECT_FALSE(dos.Exists("B:SHOP.IM$"));
+}
+
+TEST_F(CopyModule, NoAtTheGoOnQuestionReadsTheWholeInputAgain) {
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Esc}{Space}{Esc}", 1, 's'));
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}N{Space}{Esc}"));
   EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 25.00 X 3", "B2 20.00 Y 2"}));
+  // Another input is no stopped run of it: no question.
+  ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Esc}{Space}{Esc}", 1, 's'));
+  dos.SetFile("B:IN.MRG", "C3,Carl,1,Z,1\r\n");
+  ASSERT_TRUE(Run(kWholeRun));
+  EXPECT_FALSE(log.Saw("stopped after input record"));
   ExpectClean();
 }
 

@@ -2,4 +2,4 @@
 #include "frame/program.h"
 #include "modules/copy/copy_module.h"
 
-int main() { return vko::RunProgram(vko::copy::CopySpecModule(), vko::copy::RunCopyModule); }
+int main() { return vko::RunProgram(vko::copy::kCopyModuleSpec, vko::copy::RunCopyModule); }

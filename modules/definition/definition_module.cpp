@@ -1,5 +1,6 @@
 #include "modules/definition/definition_module.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "jobs/restructure/restructure.h"
 #include "values/format_number.h"
 #include "values/number_text.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::definition {
@@ -51,11 +53,6 @@ struct NewField {
   char type = 'C';
   int width = 0;
 };
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 std::string RightAligned(int value, size_t width) {
   if (value == 0) return std::string(width, ' ');
@@ -106,9 +103,9 @@ void Dialogue::Header(int message, size_t from) {
   k_.ClearScreen();
   k_.SetCursor(0, 0);
   k_.HighlightOn();
-  k_.ShowText(WithoutTrailingBlanks(frame_.GetMessage(kTitle).first));
+  k_.ShowText(TrimRight(frame_.GetMessage(kTitle).first));
   k_.HighlightOff();
-  std::string title = WithoutTrailingBlanks(frame_.GetMessage(message).first);
+  std::string title = std::string(TrimRight(frame_.GetMessage(message).first));
   title = from < title.size() ? title.substr(from) : std::string();
   const size_t blank = title.find(' ');
   label_ = blank == std::string::npos ? title + " " : title.substr(0, blank + 1);
@@ -221,7 +218,7 @@ int Dialogue::ChooseField(int prompt, int from, int to) {
   for (;;) {
     frame_.ClearPromptArea();
     frame_.ShowMessage(prompt);
-    const std::string entry = WithoutTrailingBlanks(frame_.InputLine(kFieldNameWidth, 'L'));
+    const std::string entry = std::string(TrimRight(frame_.InputLine(kFieldNameWidth, 'L')));
     if (frame_.IsEscape(entry)) return 0;
     if (entry.empty()) {
       for (int f = from; f <= to; ++f) {
@@ -350,12 +347,14 @@ class SaveObserver : public RestructureObserver {
   SaveObserver(ModuleFrame& frame, std::function<std::string(std::string_view)> shown)
       : frame_(frame),
         shown_(std::move(shown)),
-        progress_(WithoutTrailingBlanks(frame.GetMessage(kProgress).first)) {}
+        progress_(std::string(TrimRight(frame.GetMessage(kProgress).first))) {}
   void Converted(int r, std::string_view first) override {
     frame_.kernel().ShowText(progress_ + NumberText(r, 0) + "    " + shown_(first));
     frame_.kernel().NewLine();
   }
   void Copied() override { ProgramDisk(frame_); }
+  void SpecsBroughtAlong(const SpecUpdate& specs) override { specs_ = specs; }
+  const SpecUpdate& specs() const { return specs_; }
   static void ProgramDisk(ModuleFrame& frame) {
     frame.NewLines(2);
     frame.ShowMessage(msg::kProgramDisk);
@@ -369,7 +368,25 @@ class SaveObserver : public RestructureObserver {
   ModuleFrame& frame_;
   std::function<std::string(std::string_view)> shown_;
   std::string progress_;
+  SpecUpdate specs_;
 };
+
+// Shows `text` from the cursor's line on, broken at blanks to fit the screen.
+void ShowWrapped(Kernel& k, const std::string& text, int indent) {
+  const size_t width = static_cast<size_t>(std::max(20, k.screenColumns() - 1 - indent));
+  std::string rest = text;
+  while (!rest.empty()) {
+    size_t cut = rest.size();
+    if (cut > width) {
+      cut = rest.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
+    }
+    k.ShowText(std::string(static_cast<size_t>(indent), ' ') + rest.substr(0, cut));
+    k.NewLine();
+    rest = rest.substr(cut);
+    while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+  }
+}
 
 bool Dialogue::Save() {
   Header(kSaveTitle);
@@ -415,6 +432,16 @@ bool Dialogue::Save() {
     k_.ShowText(moved.second);
     k_.NewLine();
   }
+  // What the save did to the specifications beside the database.
+  const auto list = [&](int message, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    k_.NewLine();
+    frame_.ShowMessage(message);
+    k_.NewLine();
+    for (const std::string& line : lines) ShowWrapped(k_, line, 2);
+  };
+  list(kSpecsUpdated, observer.specs().updated);
+  list(kSpecsLeftBehind, observer.specs().leftBehind);
   k_.NewLine();
   frame_.WaitSpace();
   return true;
@@ -478,22 +505,18 @@ bool Refused(ModuleFrame& frame) {
 
 }  // namespace
 
-ModuleSpec DefinitionSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "DEF  ";
-  spec.programFile = "VKODEF.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kShort;
-  return spec;
-}
+const ModuleSpec kDefinitionSpec{
+    .moduleName = "DEF  ",
+    .programFile = "VKODEF.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kShort,
+};
 
 int RunDefinition(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] {
-    if (Refused(frame)) return EndToMenu(frame);
-    return Dialogue(frame).Run();
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] {
+                             if (Refused(frame)) return EndToMenu(frame);
+                             return Dialogue(frame).Run();
+                           }});
 }
 
 }  // namespace vko::definition

@@ -17,7 +17,7 @@
 
 namespace vko::definition {
 
-ModuleSpec DefinitionSpec();
+extern const ModuleSpec kDefinitionSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.

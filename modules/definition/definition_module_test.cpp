@@ -70,10 +70,10 @@ class DefinitionRun {
     before = Files();
     keys = std::make_unique<testing::ScriptWithPoll>(script + "{Esc}", 0, 0);
     log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+    kernel = std::make_unique<VirtualKernel>(faults, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
-    ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, DefinitionSpec());
+    ModuleContext context{*kernel, faults, common, chainer};
+    ModuleFrame frame(context, kDefinitionSpec);
     return RunDefinition(frame);
   }
 
@@ -94,6 +94,7 @@ class DefinitionRun {
   }
 
   MemoryDos dos;
+  testing::FaultDos faults{dos};  // the kernel's and the module's files
   CommonBlock common;
   std::unique_ptr<testing::ScriptWithPoll> keys;
   RecordingPrinter printer;
@@ -177,6 +178,23 @@ TEST(DefinitionModule, DeletingAFieldByNameOrNumberButNeverTheFirst) {
   EXPECT_NE(listing.find(" 7  2   NOTE"), std::string::npos) << listing;
 }
 
+TEST(DefinitionModule, TheLastScreenListsTheSpecificationsBroughtAlongAndThoseNot) {
+  DefinitionRun run;
+  run.dos.SetFile("B:DTL.LNK", "\"DT\",1,1,0,3\r\n1,\"\",\"\"\r\n2,\"\",\"\"\r\n3,\"\",\"\"\r\n");
+  run.dos.SetFile("B:DTC.CPY", "\"DT\",1,0\r\n1,2,1,2\r\n5,2\r\n1,\"=\"\r\n2,\"?\"\r\n");
+  // Delete NAME (field 2) of the master record and save on drive B.
+  run.Run("Y10" "22{Enter}" "{Esc}Y{Enter}{Space}");
+  run.ExpectClean();
+  const std::string last = run.log.LastWith("Brought along with the new structure:");
+  EXPECT_NE(last.find("DTL.LNK: the columns removed: NAME; field numbers moved"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("Not brought along (refused when used, until made again):"), std::string::npos)
+      << last;
+  EXPECT_NE(last.find("DTC.CPY: column 2 told master records apart by the field NAME"),
+            std::string::npos)
+      << last;
+}
+
 TEST(DefinitionModule, EscAndNoLeaveEveryFileAsItWas) {
   const char* scripts[] = {
       "N",                                   // the start question
@@ -258,10 +276,10 @@ TEST(DefinitionModule, AFailingWorkDriveGoesToTheErrorHandlerWithNothingChanged)
   for (const std::string drives : {"AB", "ABC"}) {
     SCOPED_TRACE(drives);
     DefinitionRun run(drives);
-    if (drives == "ABC") run.dos.FailFile("C:DT.$$$", 61);
+    if (drives == "ABC") run.faults.FailFile("C:DT.$$$", 61);
     const DatabaseDefinition before = run.common.definition;
     run.Run("Y10" "1CITY{Enter}C12{Enter}" "{Esc}Y" "C{Space}" "{Space}{Space}{Space}");
-    run.dos.ClearFaults();
+    run.faults.ClearFaults();
     // The report names the work drive, not the data drive.
     EXPECT_TRUE(run.log.Saw(drives == "AB" ? "Device error on drive C:"
                                            : "The disk is full on drive C:"));

@@ -82,19 +82,16 @@ int Work(ModuleFrame& frame) {
 
 }  // namespace
 
-ModuleSpec IndexRebuildSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "INX  ";
-  spec.programFile = "VKOINX.EXE";
-  spec.transfer = TransferVariant::kShort;
-  spec.directMessages = true;
-  return spec;
-}
+const ModuleSpec kIndexRebuildSpec{
+    .moduleName = "INX  ",
+    .programFile = "VKOINX.EXE",
+    .transfer = TransferVariant::kShort,
+    .directMessages = true,
+};
 
 int RunIndexRebuild(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return Work(frame); };
-  return RunModule(frame, hooks);  // after an error: the short transfer step
+  // After an error: the short transfer step of the spec.
+  return RunModule(frame, {.work = [&] { return Work(frame); }});
 }
 
 }  // namespace vko::indexrebuild

@@ -14,7 +14,7 @@
 namespace vko::indexrebuild {
 
 // The index rebuild module's frame: messages read directly, short transfer.
-ModuleSpec IndexRebuildSpec();
+extern const ModuleSpec kIndexRebuildSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.

@@ -32,7 +32,7 @@ class IndexRebuildModule : public ::testing::Test, protected ModuleRunFixture {
 
   // Runs the module with `keys`; false when the keys ran out before it left.
   bool Run(std::string_view keys, uint8_t runMode = 0) {
-    return RunModuleWith(keys, IndexRebuildSpec(), RunIndexRebuild, runMode);
+    return RunModuleWith(keys, kIndexRebuildSpec, RunIndexRebuild, runMode);
   }
   std::vector<std::string> Files() {
     std::vector<std::string> bytes;

@@ -10,6 +10,9 @@ namespace vko::link {
 inline constexpr int kPageBase = exporting::kExportPageBase;
 
 inline constexpr int kProgressTitle = 641;
+inline constexpr int kExtractOutOfDate = 642;  // before and after the extract's name
+inline constexpr int kMakeAgain = 643;
+inline constexpr int kNoKeptSelection = 644;  // before the command that makes the extract
 using exporting::kDateHeadingMessage;
 inline constexpr int kConvertDrive = 692;  // second part: the field an extract must be sorted on
 inline constexpr int kOutputDrivePrompt = 695;
@@ -27,6 +30,5 @@ inline constexpr int kTitle = 704;
 // or a date_format setting.
 using exporting::kDefaultDateFormat;
 using exporting::kDefaultDateHeading;
-using exporting::kDefaultMonthNames;
 
 }  // namespace vko::link

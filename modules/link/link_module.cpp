@@ -1,8 +1,14 @@
 #include "modules/link/link_module.h"
 
+#include "values/left_behind.h"
+
 #include <optional>
 
 #include "engine/extract.h"
+#include "engine/extract_builder.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
+#include "frame/date_entry.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
@@ -14,6 +20,7 @@
 #include "modules/link/link_messages.h"
 #include "jobs/export/link_spec.h"
 #include "platform/run_time_error.h"
+#include "values/text.h"
 
 namespace vko::link {
 
@@ -21,6 +28,12 @@ using namespace link;
 using namespace exporting;
 
 namespace {
+
+// The database as a vkotool command names it: its directory and name.
+std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
+  const std::string directory = dos.DirectoryOf(common.dataDrive);
+  return directory.empty() ? common.databaseName : directory + "/" + common.databaseName;
+}
 
 constexpr int kLinePrompt = 22;
 constexpr int kCounterWidth = 5;
@@ -167,7 +180,7 @@ class LinkDialogue {
       const std::string file = PickedFileName(pattern, picked.entry);
       Result<LinkSpec> link = ReadLinkSpec(frame_.dos(), file, frame_.common().definition);
       if (!link) {
-        Refuse(frame_.GetMessage(msg::kFileDamaged).first + link.problem());
+        Refuse(Damaged(link.problem()));
         continue;
       }
       if (!LinkBelongsTo(link.value(), frame_.common().databaseName)) {
@@ -188,6 +201,13 @@ class LinkDialogue {
       choice.link = std::move(link).value();
       return choice;
     }
+  }
+
+  // The refusal of a file that cannot be used: damaged, or made for another
+  // layout of the database, which its problem says in words of its own.
+  std::string Damaged(const std::string& problem) {
+    if (IsOtherLayout(problem)) return problem;
+    return frame_.GetMessage(msg::kFileDamaged).first + problem;
   }
 
   void Refuse(const std::string& text) {
@@ -243,7 +263,7 @@ class LinkDialogue {
     const std::string file = PickedFileName(pattern, picked.entry);
     const Result<ExtractHeader> header = ReadExtractHeader(frame_.dos(), file);
     if (!header) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + header.problem());
+      Refuse(Damaged(header.problem()));
       return false;
     }
     if (!header.value().BelongsTo(frame_.common().databaseName)) {
@@ -251,14 +271,54 @@ class LinkDialogue {
       Refuse(file + " " + frame_.GetMessage(msg::kOtherDatabase).first);
       return false;
     }
-    const Result<Extract> extract = ReadExtract(frame_.dos(), file, frame_.block());
+    const DateStyle style = DateStyleOf(frame_.common());
+    Result<CheckedExtract> extract = ReadCheckedExtract(frame_.dos(), file, frame_.block(), style);
+    if (extract && extract.value().outOfDate) {
+      if (!OfferRemake(ExtractBaseName(file), extract.value().extract.header)) return false;
+      extract = ReadCheckedExtract(frame_.dos(), file, frame_.block(), style);
+      if (extract && extract.value().outOfDate) return false;
+    }
     if (!extract) {
-      Refuse(frame_.GetMessage(msg::kFileDamaged).first + extract.problem());
+      Refuse(Damaged(extract.problem()));
       return false;
     }
     ExportRequest request;
-    request.extract = &extract.value();
+    request.extract = &extract.value().extract;
     return Plan(choice, request);
+  }
+
+  // The extract `name` is out of date: says so and offers to make it again
+  // from its kept selection, or names the command that makes it. True when
+  // it was made again.
+  bool OfferRemake(const std::string& name, const ExtractHeader& header) {
+    const CommonBlock& common = frame_.common();
+    const DatabaseRef db(frame_.block());
+    k_.DiscardPendingInput();
+    Bell(k_);
+    k_.NewLine();
+    k_.NewLine();
+    const MessageParts outOfDate = frame_.GetMessage(kExtractOutOfDate);
+    k_.ShowText(outOfDate.first + name + " " + outOfDate.second);
+    k_.NewLine();
+    if (!HasSelection(frame_.dos(), db, name)) {
+      frame_.ShowMessage(kNoKeptSelection);
+      k_.NewLine();
+      k_.ShowText(ExtractCommandFor(header, common.definition,
+                                    DatabaseShown(frame_.dos(), common),
+                                    name));
+      k_.NewLine();
+      frame_.WaitSpace();
+      return false;
+    }
+    frame_.ShowMessage(kMakeAgain);
+    k_.NewLine();
+    if (frame_.WaitSpaceOrEsc() != 1) return false;
+    const Result<ExtractMade> made = RemakeExtract(frame_.dos(), db, name, DateStyleOf(common));
+    if (!made) {
+      Refuse(Damaged(made.problem()));
+      return false;
+    }
+    return true;
   }
 
   // The extract cannot give the rows of the table: it names the field the
@@ -295,8 +355,8 @@ class LinkDialogue {
       frame_.ShowMessage(msg::kFileName);
       const std::string name = frame_.InputLine(kNameLength, 'F');
       if (frame_.IsEscape(name)) return false;
-      std::string trimmed(name.substr(0, name.find_last_not_of(' ') + 1));
-      if (trimmed.empty() || trimmed.find_first_not_of(' ') == std::string::npos) continue;
+      std::string trimmed(TrimRight(name));
+      if (trimmed.empty()) continue;
       UpperCaseInPlace(trimmed);
       choice.outputFile = choice.outputDrive + trimmed + "." +
                           std::string(OutputExtension(choice.link.format));
@@ -316,8 +376,7 @@ class LinkDialogue {
     t.pause = frame_.GetMessage(msg::kPauseToWatch).first;
     t.waitAtEnd = frame_.GetMessage(msg::kWaitAtEnd).first;
     t.title = frame_.GetMessage(kProgressTitle).first;
-    t.dateHeading = frame_.GetMessage(kDateHeadingMessage).first;
-    while (!t.dateHeading.empty() && t.dateHeading.back() == ' ') t.dateHeading.pop_back();
+    t.dateHeading = std::string(TrimRight(frame_.GetMessage(kDateHeadingMessage).first));
     t.current = frame_.GetMessage(kCurrentRecord).first;
     t.rows = frame_.GetMessage(kRowsWritten).first;
     t.masters = frame_.GetMessage(kMastersRead).first;
@@ -433,26 +492,21 @@ class LinkDialogue {
 
 }  // namespace
 
-ModuleSpec LinkModuleSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "LINK2";
-  spec.programFile = "VKOLINK2.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.errorForm = ErrorForm::kOlder;
-  return spec;
-}
+const ModuleSpec kLinkModuleSpec{
+    .moduleName = "LINK2",
+    .programFile = "VKOLINK2.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .errorForm = ErrorForm::kOlder,
+};
 
 int RunLink(ModuleFrame& frame) {
   LinkDialogue dialogue(frame);
-  ModuleHooks hooks;
-  hooks.work = [&] { return dialogue.Work(); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    if (!frame.messagesLoaded()) frame.LoadMessages();
-    return TransferStep(frame, TransferVariant::kFull);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return dialogue.Work(); },
+                           .beforeExit = [&] {
+                             frame.kernel().PrinterOff();
+                             if (!frame.messagesLoaded()) frame.LoadMessages();
+                           }});
 }
 
 }  // namespace vko::link

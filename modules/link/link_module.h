@@ -13,7 +13,7 @@ namespace vko::link {
 
 // Module "LINK2", program "VKOLINK2.EXE", message page 641, full transfer
 // step, older error form.
-ModuleSpec LinkModuleSpec();
+extern const ModuleSpec kLinkModuleSpec;
 
 int RunLink(ModuleFrame& frame);
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "engine/extract_builder.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
@@ -23,6 +24,7 @@ using vko::testing::ScriptWithPoll;
 
 struct LinkRun {
   MemoryDos dos{"AB", 'A'};
+  vko::testing::FaultDos faults{dos};  // the kernel's and the module's files
   CommonBlock common = testing::MakeSales(dos);
   std::unique_ptr<ScriptWithPoll> keys;
   RecordingPrinter printer;
@@ -39,11 +41,11 @@ struct LinkRun {
   // Runs the module with `script`; the transfer step is answered with Esc.
   int Run(const std::string& script, int pollAt = 0, char pollKey = 0) {
     keys = std::make_unique<ScriptWithPoll>(script + "{Esc}", pollAt, pollKey);
-    kernel = std::make_unique<VirtualKernel>(dos, common.screenRows, common.screenColumns, *keys,
+    kernel = std::make_unique<VirtualKernel>(faults, common.screenRows, common.screenColumns, *keys,
                                              std::vector<Display*>{&log}, printer);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
-    ModuleContext context{*kernel, dos, common, chainer, "", exportCharset};
-    ModuleFrame frame(context, LinkModuleSpec());
+    ModuleContext context{*kernel, faults, common, chainer, "", exportCharset};
+    ModuleFrame frame(context, kLinkModuleSpec);
     const int status = RunLink(frame);
     if (std::getenv("LINK_DUMP") != nullptr) {
       for (const std::string& screen : log.screens) std::cerr << "----\n" << screen;
@@ -157,6 +159,29 @@ TEST(LinkModule, RecordsComeInTheOrderOfAnExtract) {
   EXPECT_EQ(run.dos.FileBytes("B:USED.PRN"), "\"ANNA\",\"ANNA\"\r\n\"BERT\",\"BERT\"\r\n");
 }
 
+TEST(LinkModule, AnExtractOutOfDateIsMadeAgainBeforeTheExport) {
+  LinkRun run;
+  run.MakeExtract("RICH", 3, 3, true);
+  {
+    // BERT's amount goes above ANNA's, out of the extract's order.
+    Engine e(run.dos, run.common);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    ASSERT_TRUE(e.FindByKey("BERT").found);
+    e.ReadMaster(e.masterRecord());
+    ASSERT_TRUE(e.SetFieldNumber(3, 20));
+    e.WriteMaster();
+    e.CloseDatabase();
+  }
+  // Esc at the offer goes back to the links, and nothing is written.
+  run.Run("CSV{Enter}YRICH{Enter}" "{Esc}" "{Esc}");
+  EXPECT_TRUE(run.log.Saw("The extract RICH is out of date"));
+  EXPECT_FALSE(run.dos.Exists("B:OUT.MRG"));
+  // The space bar makes it again, and the export follows its new order.
+  run.Run("CSV{Enter}YRICH{Enter}" " " "N{Enter}OUT{Enter} ");
+  EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"),
+            "\"BERT\",\"20.00\",\"          \"\r\n\"ANNA\",\"12.50\",\"01-03-2020\"\r\n");
+}
+
 TEST(LinkModule, AnotherOutputDriveAsksForTheProgramDiskBeforeAndAfter) {
   LinkRun run;
   run.Run("CSV{Enter}NN" "A" "OUT{Enter}" " " " " " ");
@@ -204,7 +229,7 @@ TEST(LinkModule, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
 TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndTheRowsSoFarStay) {
   LinkRun run;
   // The output file's first flush fails: nothing but the error reaches it.
-  run.dos.FailFile("B:OUT.MRG", kDiskFull);
+  run.faults.FailFile("B:OUT.MRG", kDiskFull);
   EXPECT_EQ(run.Run(std::string(kFileOrder)), 0);
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B")) << run.log.screens.back();
   EXPECT_TRUE(run.WentToMenu());

@@ -2,4 +2,4 @@
 #include "frame/program.h"
 #include "modules/link/link_module.h"
 
-int main() { return vko::RunProgram(vko::link::LinkModuleSpec(), vko::link::RunLink); }
+int main() { return vko::RunProgram(vko::link::kLinkModuleSpec, vko::link::RunLink); }

@@ -2,4 +2,4 @@
 #include "frame/program.h"
 #include "modules/quick/quick_module.h"
 
-int main() { return vko::RunProgram(vko::quick::QuickSpec(), vko::quick::RunQuick); }
+int main() { return vko::RunProgram(vko::quick::kQuickSpec, vko::quick::RunQuick); }

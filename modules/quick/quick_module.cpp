@@ -99,24 +99,21 @@ int Work(ModuleFrame& frame, Engine& engine) {
 
 }  // namespace
 
-ModuleSpec QuickSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "QUICK";
-  spec.programFile = "VKOQUICK.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kFull;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kQuickSpec{
+    .moduleName = "QUICK",
+    .programFile = "VKOQUICK.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kFull,
+    .restarts = true,
+};
 
 int RunQuick(ModuleFrame& frame) {
   Engine engine(frame.dos(), frame.block());
   ModuleHooks hooks;
   hooks.work = [&] { return Work(frame, engine); };
-  hooks.exitPath = [&] {
+  hooks.beforeExit = [&] {
     frame.kernel().PrinterOff();
     CloseAfterFailure(engine);
-    return TransferStep(frame, TransferVariant::kFull);
   };
   // At a key wait nothing is half done: the database closes as at a normal
   // end, and a close that fails (or a database a failure left marked) is

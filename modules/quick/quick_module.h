@@ -14,9 +14,9 @@ namespace vko::quick {
 
 // Module "QUICK", program "VKOQUICK.EXE", message page 290, full transfer
 // step, restarts on request.
-ModuleSpec QuickSpec();
+extern const ModuleSpec kQuickSpec;
 
-// The module's life in `frame` (built for QuickSpec()), from start-up to the
+// The module's life in `frame` (built for kQuickSpec), from start-up to the
 // transfer step; returns the exit status.
 int RunQuick(ModuleFrame& frame);
 

@@ -24,14 +24,14 @@ TEST(QuickModule, KeysRunningOutOverADatabaseLeftMarkedAreToldWithTheirOwnStatus
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QuickRun run;
-    if (c.failAtChange) run.dos.FailWritesAfter(1, kDiskFull);
+    if (c.failAtChange) run.faults.FailWritesAfter(1, kDiskFull);
     ::testing::internal::CaptureStderr();
     // A record is added and the keys run out at the record shown.
     const int status = run.RunOutOfKeys("1Y" "K1{Enter}" "Name{Enter}{Esc}2", [&] {
-      if (c.failAtClose) run.dos.FailFile("B:QT.DEF", kDiskFull);
+      if (c.failAtClose) run.faults.FailFile("B:QT.DEF", kDiskFull);
     });
     const std::string said = ::testing::internal::GetCapturedStderr();
-    run.dos.ClearFaults();
+    run.faults.ClearFaults();
     EXPECT_EQ(status, kStatusNotClosedCleanly);
     EXPECT_NE(said.find("the key script has run out"), std::string::npos) << said;
     EXPECT_NE(said.find(c.said), std::string::npos) << said;

@@ -130,8 +130,8 @@ class QuickRun : public ModuleRunParts {
     NewKernel(script, pollAt, pollKey, common.screenRows, common.screenColumns);
     keys->atEnd = std::move(atEnd);
     kernel->sharedArea().bytes[SharedArea::kRunModeFlags] = runMode;
-    ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, QuickSpec());
+    ModuleContext context{*kernel, faults, common, chainer};
+    ModuleFrame frame(context, kQuickSpec);
     const int status = RunQuick(frame);
     if (EnvironmentSetting("QUICK_DUMP")) {
       for (size_t i = 0; i < log.screens.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::quick {
@@ -18,10 +19,6 @@ namespace {
 
 constexpr int kMinimumFreeSpace = 3;
 constexpr size_t kShownKeyLength = 30;
-
-bool IsBlank(std::string_view value) {
-  return value.find_first_not_of(' ') == std::string_view::npos;
-}
 
 enum class Step { Menu, First, Next, Find, Add, Change, Delete, Detail, Leave };
 
@@ -35,6 +32,8 @@ class RecordDialogue {
         space_(kMinimumFreeSpace, MostBytesOfAnAdd(def_)) {}
 
   void Run() {
+    // A file that may only be read is said now, before a record is typed.
+    engine_.RequireWritableFiles();
     Step step = Step::First;
     while (step != Step::Leave) step = Do(step);
   }

@@ -198,9 +198,9 @@ TEST(RecordDialogue, WithoutDetailFilesTheMasterMenuOffersNoDigits) {
 TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   QuickRun run;
   // The modified mark reaches the definition file; the next write fails.
-  run.dos.FailWritesAfter(1, vko::kDiskFull);
+  run.faults.FailWritesAfter(1, vko::kDiskFull);
   run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2" "{Space}");
-  run.dos.ClearFaults();
+  run.faults.ClearFaults();
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B:"));
   EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '1');
@@ -210,14 +210,16 @@ TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   for (const std::string& p : report.problems) ADD_FAILURE() << p;
 }
 
-TEST(RecordDialogue, AMasterFileThatMayOnlyBeReadRefusesTheAddNamingItAndChangesNothing) {
+// Said when the dialogue opens, before a record is typed.
+TEST(RecordDialogue, AMasterFileThatMayOnlyBeReadIsRefusedAtOnceNamingItAndChangesNothing) {
   QuickRun run;
   run.dos.SetReadOnly("B:QT.DA0");
   const std::string def = run.dos.FileBytes("B:QT.DEF");
   const std::string index = run.dos.FileBytes("B:QT.INX");
-  run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2" "{Space}");
+  run.Run("1" "{Space}");
   EXPECT_TRUE(run.SawError());
   EXPECT_TRUE(run.log.Saw("The file concerned: B:QT.DA0"));
+  EXPECT_TRUE(run.log.Saw("It may only be read: allow writing it (chmod u+w) and start again."));
   EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF"), def);
   EXPECT_EQ(run.dos.FileBytes("B:QT.INX"), index);

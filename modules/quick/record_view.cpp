@@ -55,12 +55,6 @@ void AppendValueText(std::string& out, const FieldDef& field, std::string_view s
   }
 }
 
-std::string EmptyValue(const FieldDef& field) {
-  if (field.type == 'C') return std::string(static_cast<size_t>(field.width), ' ');
-  if (field.type == 'D') return EmptyDate();
-  return std::string(kMbfSize, '\0');
-}
-
 void ClearFields(Engine& engine, int first, int last) {
   const DatabaseDefinition& def = engine.definition();
   for (int f = first; f <= last; ++f) {

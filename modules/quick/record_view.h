@@ -21,8 +21,6 @@ std::string ValueText(const FieldDef& field, std::string_view stored, const Comm
 // The same appended to `out`.
 void AppendValueText(std::string& out, const FieldDef& field, std::string_view stored,
                      const CommonBlock& common);
-// The empty value of a field in its storage form: blanks, the empty date, 0.
-std::string EmptyValue(const FieldDef& field);
 // Sets fields first..last of the buffers to their empty values.
 void ClearFields(Engine& engine, int first, int last);
 // A field name as shown: padded with "." to 16 characters.

@@ -7,7 +7,7 @@
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/statistics/statistics_messages.h"
-#include "modules/statistics/statistics_reports.h"
+#include "modules/statistics/report_dialogue.h"
 
 namespace vko::statistics {
 namespace {
@@ -111,23 +111,16 @@ int Work(ModuleFrame& frame) {
 
 }  // namespace
 
-ModuleSpec StatisticsSpec() {
-  ModuleSpec spec;
-  spec.moduleName = "DUMP ";
-  spec.programFile = "VKODUMP.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kShort;
-  return spec;
-}
+const ModuleSpec kStatisticsSpec{
+    .moduleName = "DUMP ",
+    .programFile = "VKODUMP.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kShort,
+};
 
 int RunStatistics(ModuleFrame& frame) {
-  ModuleHooks hooks;
-  hooks.work = [&] { return Work(frame); };
-  hooks.exitPath = [&] {
-    frame.kernel().PrinterOff();
-    return TransferStep(frame, TransferVariant::kShort);
-  };
-  return RunModule(frame, hooks);
+  return RunModule(frame, {.work = [&] { return Work(frame); },
+                           .beforeExit = [&] { frame.kernel().PrinterOff(); }});
 }
 
 }  // namespace vko::statistics

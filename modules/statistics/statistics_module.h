@@ -1,6 +1,6 @@
 // The statistics module (module name "DUMP", program "VKODUMP.EXE", page of
 // base 513): reports on the current database without changing it (see
-// statistics_reports.h). The menu offers A (the definition), B (every entry)
+// report_dialogue.h). The menu offers A (the definition), B (every entry)
 // and C (the dump); A and B ask whether the report goes to the screen or the
 // printer, B first which detail files it includes. Esc at the menu, and an
 // aborted entry listing, leave the module by the short transfer step. A
@@ -12,7 +12,7 @@
 namespace vko::statistics {
 
 // The statistics module's frame: page 513, the short transfer.
-ModuleSpec StatisticsSpec();
+extern const ModuleSpec kStatisticsSpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.

@@ -97,7 +97,7 @@ class StatisticsRun : public ModuleRunParts {
     const std::map<std::string, std::string> before = Files();
     NewKernel(script, pollAt, pollKey, common.screenRows, common.screenColumns);
     ModuleContext context{*kernel, dos, common, chainer};
-    ModuleFrame frame(context, StatisticsSpec());
+    ModuleFrame frame(context, kStatisticsSpec);
     const int status = RunStatistics(frame);
     EXPECT_EQ(Files(), before) << "a file changed";
     return status;

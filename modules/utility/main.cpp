@@ -2,4 +2,4 @@
 #include "frame/program.h"
 #include "modules/utility/utility_module.h"
 
-int main() { return vko::RunProgram(vko::utility::UtilitySpec(), vko::utility::RunUtility); }
+int main() { return vko::RunProgram(vko::utility::kUtilitySpec, vko::utility::RunUtility); }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/definition.h"
+#include "engine/repair/import_journal.h"
 #include "frame/file_picker.h"
 #include "platform/message_numbers.h"
 #include "frame/program.h"
@@ -23,7 +24,6 @@ using namespace utility_messages;
 constexpr std::string_view kMenuLetters = "ABCDEFG";
 constexpr std::array<std::string_view, 12> kKinds = {"EXT", "CEL", "LAB", "REP", "LTR", "BRW",
                                                      "PRC", "TBL", "MSK", "LNK", "CPY", "USE"};
-constexpr int kWrongPasswordsAllowed = 3;
 
 class Utility {
  public:
@@ -256,32 +256,20 @@ void Utility::ClearDatabase() {
 Utility::Checked Utility::CheckPassword(bool offerChange) {
   DatabaseDefinition& def = ctx_.common.definition;
   if (def.password != kNoPassword) {
-    for (int failures = 0;;) {
-      frame_.ClearPromptArea();
-      if (failures > 0) {
-        frame_.ShowMessage(kWrongPassword);
-        frame_.NewLines(1);
-      }
-      frame_.ShowMessage(kPasswordEntry);
-      frame_.kernel().ShowText(frame_.GetMessage(msg::kSpaceBar).second);  // Esc gives up
-      const std::optional<std::string> typed = ReadPassword(ctx_.kernel, ctx_.common.escapeMarker);
-      if (!typed) {
+    switch (AskPassword(frame_, def.password, {.entry = kPasswordEntry, .wrong = kWrongPassword})) {
+      case PasswordAnswer::Given: break;
+      case PasswordAnswer::GaveUp:
         // Given up: no failure, and the action ends.
         lock_.reset();
         ctx_.common.databaseName.clear();
         ctx_.common.definition = arrivedDefinition_;
         return Checked::GaveUp;
-      }
-      if (*typed == def.password) break;
-      if (++failures == kWrongPasswordsAllowed) {
+      case PasswordAnswer::Refused:
         lock_.reset();
         // The protected definition must not stay in the common block.
         ctx_.common.definition = arrivedDefinition_;
-        frame_.ClearPromptArea();
-        frame_.ShowMessage(msg::kPasswordRefused);
-        frame_.WaitSpace();
+        ShowPasswordRefused(frame_, RefusalWait::SameLine);
         return Checked::Refused;
-      }
     }
   }
   if (!offerChange) return Checked::Passed;
@@ -377,6 +365,9 @@ bool Utility::DeleteDatabase() {
       frame_.kernel().ShowText(file);
       frame_.NewLines(1);
     }
+    // The journal of an import that stopped belongs to the files just gone.
+    const std::string journal = DatabaseRef(common).File(kImportJournalExtension);
+    if (k.FileExists(journal)) ctx_.dos.Delete(journal);
     lock_.reset();
     frame_.WaitSpace();
     if (IsArrivedDatabase()) deletedArrived_ = true;
@@ -452,15 +443,13 @@ bool Utility::TestPage() {
 
 }  // namespace
 
-ModuleSpec UtilitySpec() {
-  ModuleSpec spec;
-  spec.moduleName = "UTIL";
-  spec.programFile = "VKOUTIL.EXE";
-  spec.pageBase = kPageBase;
-  spec.transfer = TransferVariant::kShort;
-  spec.restarts = true;
-  return spec;
-}
+const ModuleSpec kUtilitySpec{
+    .moduleName = "UTIL",
+    .programFile = "VKOUTIL.EXE",
+    .pageBase = kPageBase,
+    .transfer = TransferVariant::kShort,
+    .restarts = true,
+};
 
 int RunUtility(ModuleFrame& frame) {
   Utility utility(frame);

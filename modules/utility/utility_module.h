@@ -17,7 +17,7 @@
 namespace vko::utility {
 
 // The utility module's frame: page 769, the short transfer, restarts.
-ModuleSpec UtilitySpec();
+extern const ModuleSpec kUtilitySpec;
 
 // The whole module, from start-up to the transfer step; returns the exit
 // status of the program.

@@ -35,7 +35,7 @@ class UtilityTest : public ::testing::Test, protected ModuleRunFixture {
   }
 
   // Runs the module with `keys`; false when the keys ran out before it left.
-  bool Run(std::string_view keys) { return RunModuleWith(keys, UtilitySpec(), RunUtility); }
+  bool Run(std::string_view keys) { return RunModuleWith(keys, kUtilitySpec, RunUtility); }
   std::string Screen() const { return kernel->ScreenText(); }
   bool OnScreen(std::string_view text) const { return Screen().find(text) != std::string::npos; }
   std::string Msg(int n) { return utility::Msg(dos, n); }
@@ -339,14 +339,14 @@ TEST_F(UtilityTest, DeletingAWorkFileDeletesExactlyTheOneNamed) {
 
 TEST_F(UtilityTest, ARunTimeErrorIsReportedAndTheModuleLeaves) {
   dos.SetFile("B:ONE.EXT", "1");
-  dos.FailFile("B:ONE.EXT", kPermissionDenied);
+  faults.FailFile("B:ONE.EXT", kPermissionDenied);
   EXPECT_FALSE(Run("DA{Enter}ONE{Enter}"));  // the keys end at the report
   EXPECT_TRUE(OnScreen(Msg(19)));
   EXPECT_TRUE(OnScreen(Msg(20) + "  70")) << Screen();
   EXPECT_TRUE(Started().empty());
   ASSERT_TRUE(Run("DA{Enter}ONE{Enter}{Space}"));
   EXPECT_EQ(Started(), kToMenu);
-  dos.ClearFaults();
+  faults.ClearFaults();
   EXPECT_TRUE(dos.Exists("B:ONE.EXT"));
 }
 

@@ -105,14 +105,14 @@ void Progress(vko::Kernel& k) {
 
 int main(int argc, char** argv) {
   NoFilesDos dos;
-  std::string error;
   vko::KernelOptions options;
   options.chained = argc > 1 && std::strcmp(argv[1], "chained") == 0;
-  auto kernel = vko::MakeKernel(dos, options, error);
-  if (!kernel) {
-    std::fprintf(stderr, "vko_terminal_demo: %s\n", error.c_str());
+  auto made = vko::MakeKernel(dos, options);
+  if (!made) {
+    std::fprintf(stderr, "vko_terminal_demo: %s\n", made.problem().c_str());
     return 2;
   }
+  auto kernel = std::move(made).value();
   try {
     if (argc > 1 && std::strcmp(argv[1], "progress") == 0) {
       Progress(*kernel);

@@ -3,8 +3,9 @@
 # include its own directory and the directories its line allows, and a test
 # file also what its line allows after "|". Above platform/ no code but
 # tests and benchmarks reads or changes the environment or includes a POSIX
-# header: that is the platform's job. Prints each offence and exits 1 when
-# there is one.
+# header, and none but these and the fuzz drivers uses std::filesystem
+# (platform/host_path.h has the host-path operations): that is the
+# platform's job. Prints each offence and exits 1 when there is one.
 #
 #   check_layers.sh SOURCE_DIR
 set -euo pipefail
@@ -69,6 +70,14 @@ while IFS= read -r file; do
       echo "$file:${hit%%:*}: ${hit#*:} (only platform/ talks to the system)"
       bad=1
     done < <(grep -nE '\b(getenv|setenv|unsetenv|putenv)[[:space:]]*\(|^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|termios\.h|dirent\.h|pwd\.h|signal\.h|sys/[a-z_]+\.h)>' "$file" | sed 's/[[:space:]]\+/ /g' || true)
+  fi
+  # The fuzz drivers are harnesses like the tests: they may make their
+  # seed directories and walk their corpora themselves.
+  if [[ "$is_test" == 0 && "$from" != platform && "$from" != tests && "$from" != bench && "$from" != fuzz ]]; then
+    while IFS= read -r hit; do
+      echo "$file:${hit%%:*}: ${hit#*:} (host paths go through platform/host_path.h)"
+      bad=1
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<filesystem>|std::filesystem\b' "$file" | sed 's/[[:space:]]\+/ /g' || true)
   fi
   while IFS= read -r inc; do
     target="${inc#*\"}"; target="${target%\"*}"

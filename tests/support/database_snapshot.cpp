@@ -42,9 +42,9 @@ DatabaseSnapshot Read(Dos& dos, DatabaseValues& db) {
     return snapshot;
   }
   const auto fieldsAt = static_cast<size_t>(MasterFieldsAt(def.detailFileCount));
-  for (int16_t r = 1; r <= def.masterCount; ++r) {
+  for (int r = 1; r <= def.masterCount; ++r) {
     DatabaseSnapshot::Master m;
-    e.ReadMaster(r);
+    e.ReadMaster(static_cast<int16_t>(r));
     m.fields = e.masterBytes().substr(fieldsAt);
     for (int k = 1; k <= def.detailFileCount; ++k) {
       std::vector<std::string>& chain = m.chains.emplace_back();

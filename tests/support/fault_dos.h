@@ -1,10 +1,13 @@
 // FaultDos: the in-memory Dos of the tests (MemoryDos) with a log of the
-// record writes and a fault at a chosen write, for write-order checks and
-// for sweeping a stop or a failure over every write of an operation.
+// record writes and faults: a fault at a chosen write, for write-order
+// checks and for sweeping a stop or a failure over every write of an
+// operation, and files that fail every access.
 //
 // A write is any change of a file made through FaultDos: a record write, a
-// text write, a delete, a rename or replace, emptying a file for output.
-// Writes are counted from the construction.
+// text Write or WriteLine, a delete, a rename or replace, emptying a file
+// for output; creating a file is none, nor deleting or renaming a missing
+// one. Writes are counted from the construction. Changes made on `memory`
+// itself, past FaultDos, are neither counted nor failed.
 //
 //   StopAfter(n)      n more writes succeed; the next one, and every one
 //                     after it, throws Stopped instead: the program was
@@ -12,20 +15,34 @@
 //                     RunTimeError, so no error handler of the system sees it.
 //   FailAfter(n, e)   n more writes succeed; the next one, and every one
 //                     after it, fails with run-time error e (61 for a full
-//                     disk, 72 for a device error) carrying the drive, as
-//                     MemoryDos's own faults do; a failed write changes nothing.
+//                     disk, 72 for a device error; both carry the drive);
+//                     a failed write changes nothing. Ends a stop and
+//                     failing files first.
+//   FailWritesAfter(n, e)  n more changes succeed, and every one after them
+//                     fails with e, leaving a stop and failing files as
+//                     they are. A change is a write that reaches a file:
+//                     a Write of nothing, a rename onto the same name, or
+//                     a write MemoryDos refuses is none.
+//   FailFile(name, e) every open, read and write of that file, and asking
+//                     whether it exists, fails with e (61 and 72 carrying
+//                     the drive), until ClearFaults.
+// A failure is raised where MemoryDos would touch the file, after the
+// errors MemoryDos raises itself (a bad name, a missing file, a read-only
+// one), with the place of the in-memory files and the file's DOS name.
 //
 // `writes` logs every record write that succeeded as "NAME.EXT@record" (the
 // drive left out). The files themselves are in `memory`.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/forwarding_dos.h"
 #include "platform/memory_dos.h"
 
 namespace vko::testing {
@@ -35,16 +52,34 @@ struct Stopped {
   int write = 0;  // the number of writes that had succeeded
 };
 
-class FaultDos : public Dos {
- public:
-  explicit FaultDos(std::string_view drives = "AB", char defaultDrive = 'A');
+namespace detail {
+// Holds the MemoryDos of a FaultDos that has its own, made before the
+// ForwardingDos base that refers to it.
+struct OwnMemory {
+  std::unique_ptr<MemoryDos> own;
+};
+}  // namespace detail
 
-  MemoryDos memory;
+// Every call goes to `memory`; the calls that change a file are counted and
+// may meet the fault.
+class FaultDos : private detail::OwnMemory, public ForwardingDos {
+ public:
+  // Over a MemoryDos of its own with these drives.
+  explicit FaultDos(std::string_view drives = "AB", char defaultDrive = 'A');
+  // Over `files`, which outlives it.
+  explicit FaultDos(MemoryDos& files);
+  ~FaultDos() override;
+  FaultDos(const FaultDos&) = delete;
+  FaultDos& operator=(const FaultDos&) = delete;
+
+  MemoryDos& memory;
   std::vector<std::string> writes;
 
   void StopAfter(int successfulWrites);
   void FailAfter(int successfulWrites, int errorNumber);
-  // Ends a stop or a failure; the files stay as they are.
+  void FailWritesAfter(int successfulWrites, int errorNumber);
+  void FailFile(std::string_view name, int errorNumber);
+  // Ends a stop, a failure and failing files; the files stay as they are.
   void ClearFaults();
   // Writes that succeeded so far.
   int writeCount() const { return count_; }
@@ -66,19 +101,25 @@ class FaultDos : public Dos {
   void Delete(std::string_view name) override;
   void Rename(std::string_view from, std::string_view to) override;
   void Replace(std::string_view from, std::string_view to) override;
-  std::vector<std::string> List(std::string_view pattern) override;
-  int FreeSpace(std::string_view drive) override;
-  std::unique_ptr<FileLock> LockDatabase(std::string_view base) override;
-  std::string defaultDrive() const override;
 
   // Internal, for the open files: called before every write; throws Stopped
-  // or arms the failure when the write is the one a fault was set for.
+  // or sets the failure of every later change when the write is the one a
+  // fault was set for.
   void BeforeWrite();
+  // Internal, before an access and before a change of the file "B:N.EXT":
+  // raise the failure of a failing file, or of a failing change.
+  void BeforeAccess(const std::string& key) const;
+  void BeforeChange(const std::string& key);
   // Internal: a write succeeded; a record write is logged under `name`.
   void Wrote();
   void Wrote(const std::string& name, int32_t record);
 
  private:
+  // "B:NAME.EXT" for a valid name, empty for one MemoryDos refuses itself.
+  std::string KeyOf(std::string_view name) const;
+  // Rename (`replace` false) or Replace.
+  void Move(std::string_view from, std::string_view to, bool replace);
+
   enum class Fault { None, Stop, Fail };
   Fault fault_ = Fault::None;
   int faultAt_ = 0;  // writes that succeed before the fault
@@ -86,6 +127,11 @@ class FaultDos : public Dos {
   int count_ = 0;
   bool stopped_ = false;
   bool reached_ = false;
+  int changesLeft_ = -1;  // changes that still succeed; -1: no failing changes
+  int changeError_ = 0;
+  std::map<std::string, int> failingFiles_;
+  // False once this FaultDos is gone: files still open then only forward.
+  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace vko::testing

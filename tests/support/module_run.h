@@ -30,6 +30,7 @@
 #include "platform/virtual_kernel.h"
 #include "tests/support/database_builder.h"
 #include "tests/support/database_setup.h"
+#include "tests/support/fault_dos.h"
 
 namespace vko::testing {
 
@@ -104,6 +105,7 @@ class ScriptWithPoll : public KeySource {
 // keys, printer, screens, chainer and the kernel over them.
 struct ModuleRunParts {
   MemoryDos dos{"AB", 'A'};
+  FaultDos faults{dos};  // over `dos`: the kernel's files
   CommonBlock common;
   std::unique_ptr<ScriptWithPoll> keys;
   RecordingPrinter printer;
@@ -117,7 +119,7 @@ struct ModuleRunParts {
   void NewKernel(const std::string& script, int pollAt, char pollKey, int rows, int columns) {
     keys = std::make_unique<ScriptWithPoll>(script, pollAt, pollKey);
     log.screens.clear();
-    kernel = std::make_unique<VirtualKernel>(dos, rows, columns, *keys,
+    kernel = std::make_unique<VirtualKernel>(faults, rows, columns, *keys,
                                              std::vector<Display*>{&log}, printer);
   }
 };

@@ -23,17 +23,17 @@ int main(int argc, char** argv) {
     }
     std::ostringstream source;
     source << in.rdbuf();
-    std::string error;
-    if (!vko::ParseMessageSource(source.str(), argv[i], texts, error)) {
-      std::cerr << "vkomsg: " << error << "\n";
+    if (const vko::Status parsed = vko::ParseMessageSource(source.str(), argv[i], texts); !parsed) {
+      std::cerr << "vkomsg: " << parsed.problem() << "\n";
       return 1;
     }
   }
-  std::string file, error;
-  if (!vko::BuildMessageFile(texts, file, error)) {
-    std::cerr << "vkomsg: " << error << "\n";
+  const vko::Result<std::string> built = vko::BuildMessageFile(texts);
+  if (!built) {
+    std::cerr << "vkomsg: " << built.problem() << "\n";
     return 1;
   }
+  const std::string& file = built.value();
   const std::string output = argv[1];
   const std::string temporary = output + ".tmp";
   {

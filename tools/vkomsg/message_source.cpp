@@ -78,8 +78,8 @@ struct LineParser {
 
 }  // namespace
 
-bool ParseMessageSource(std::string_view source, std::string_view fileName,
-                        std::map<int, std::string>& texts, std::string& error) {
+Status ParseMessageSource(std::string_view source, std::string_view fileName,
+                          std::map<int, std::string>& texts) {
   int lineNo = 0;
   size_t start = 0;
   while (start <= source.size()) {
@@ -90,8 +90,7 @@ bool ParseMessageSource(std::string_view source, std::string_view fileName,
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     auto fail = [&](const std::string& why) {
-      error = std::string(fileName) + ":" + std::to_string(lineNo) + ": " + why;
-      return false;
+      return Status(Problem{std::string(fileName) + ":" + std::to_string(lineNo) + ": " + why});
     };
     LineParser p{line, 0, {}};
     p.SkipBlanks();
@@ -126,28 +125,26 @@ bool ParseMessageSource(std::string_view source, std::string_view fileName,
     texts[number] = text;
     if (end == source.size()) break;
   }
-  return true;
+  return Status::Done();
 }
 
-bool BuildMessageFile(const std::map<int, std::string>& texts, std::string& file,
-                      std::string& error) {
+Result<std::string> BuildMessageFile(const std::map<int, std::string>& texts) {
   const size_t indexBytes = 2 * kCount;
-  file.assign(indexBytes, '\0');
+  std::string file(indexBytes, '\0');
   for (const auto& [number, text] : texts) {
     // The text starts at byte V-1 (counted from 1), so V = its offset + 2.
     const size_t offset = file.size();
     const size_t entry = offset + 2;
     if (entry > 32767) {
-      error = "message " + std::to_string(number) +
-              " starts beyond byte 32767 of the message file; the texts are too long to fit";
-      return false;
+      return Problem{"message " + std::to_string(number) +
+                     " starts beyond byte 32767 of the message file; the texts are too long to fit"};
     }
     file[2 * (number - 1)] = static_cast<char>(entry & 0xFF);
     file[2 * (number - 1) + 1] = static_cast<char>((entry >> 8) & 0xFF);
     file += text;
     file.push_back('\r');
   }
-  return true;
+  return file;
 }
 
 }  // namespace vko

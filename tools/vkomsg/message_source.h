@@ -12,19 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace vko {
 
 // Parses one source file into `texts` (number -> text in the PC character
-// set, parts joined by C0h). Returns false and sets `error` ("FILE:LINE:
-// reason") on the first fault: a malformed line, a number outside 1..1128,
-// a number already defined, a carriage return in a text, or a character the
-// PC character set cannot hold.
-bool ParseMessageSource(std::string_view source, std::string_view fileName,
-                        std::map<int, std::string>& texts, std::string& error);
+// set, parts joined by C0h). The first fault is the problem ("FILE:LINE:
+// reason"): a malformed line, a number outside 1..1128, a number already
+// defined, a carriage return in a text, or a character the PC character set
+// cannot hold.
+Status ParseMessageSource(std::string_view source, std::string_view fileName,
+                          std::map<int, std::string>& texts);
 
-// Builds the message file. Returns false and sets `error` when a text would
-// start beyond byte 32767, where a 16-bit index entry cannot reach.
-bool BuildMessageFile(const std::map<int, std::string>& texts, std::string& file,
-                      std::string& error);
+// The message file; a problem when a text would start beyond byte 32767,
+// where a 16-bit index entry cannot reach.
+Result<std::string> BuildMessageFile(const std::map<int, std::string>& texts);
 
 }  // namespace vko

@@ -19,18 +19,18 @@ struct Fixture {
 // The compiler and the reader agree on the layout.
 TEST(MessageSource, CompiledTextsReadBack) {
   std::map<int, std::string> texts;
-  std::string error;
-  ASSERT_TRUE(ParseMessageSource(
+  const Status parsed = ParseMessageSource(
       "# comment\n"
       "1 \"Yes or no?\" \"YN\"\n"
       "\n"
       "  2   \"Quote \\\" and backslash \\\\\"   \"\"\r\n"
       "3 \"Gr\xC3\xB6\xC3\x9F" "e\" \"a\\|b\\x0Bc\"\n"
       "1128 \"last\"",
-      "test.txt", texts, error))
-      << error;
-  std::string file;
-  ASSERT_TRUE(BuildMessageFile(texts, file, error)) << error;
+      "test.txt", texts);
+  ASSERT_TRUE(parsed) << parsed.problem();
+  const Result<std::string> built = BuildMessageFile(texts);
+  ASSERT_TRUE(built) << built.problem();
+  const std::string& file = built.value();
   Fixture f(file);
   f.messages.Load(f.dos, 0, true);
   EXPECT_EQ(f.messages.Get(1).first, "Yes or no? ");
@@ -62,8 +62,9 @@ TEST(MessageSource, RefusesFaultyLinesWithTheirPlace) {
   };
   for (const Case& c : cases) {
     std::map<int, std::string> texts;
-    std::string error;
-    EXPECT_FALSE(ParseMessageSource(c.source, "page.txt", texts, error)) << c.source;
+    const Status parsed = ParseMessageSource(c.source, "page.txt", texts);
+    const std::string& error = parsed.problem();
+    EXPECT_FALSE(parsed) << c.source;
     EXPECT_NE(error.find(c.why), std::string::npos) << c.source << " -> " << error;
     EXPECT_EQ(error.rfind("page.txt:", 0), 0u) << error;
   }
@@ -73,14 +74,16 @@ TEST(MessageSource, TextsMustStartWithinTheFirst32767Bytes) {
   std::map<int, std::string> texts;
   // 2256 index bytes; each text with its 0Dh takes 1001 bytes.
   for (int n = 1; n <= 30; ++n) texts[n] = std::string(1000, 'a');
-  std::string file, error;
-  ASSERT_TRUE(BuildMessageFile(texts, file, error)) << error;
+  const Result<std::string> first = BuildMessageFile(texts);
+  ASSERT_TRUE(first) << first.problem();
   texts[31] = "x";
   texts[32] = "y";
-  EXPECT_TRUE(BuildMessageFile(texts, file, error)) << error;  // 31 starts at byte 32287
+  const Result<std::string> fits = BuildMessageFile(texts);
+  EXPECT_TRUE(fits) << fits.problem();  // 31 starts at byte 32287
   for (int n = 33; n <= 40; ++n) texts[n] = std::string(100, 'b');
-  EXPECT_FALSE(BuildMessageFile(texts, file, error));
-  EXPECT_NE(error.find("32767"), std::string::npos) << error;
+  const Result<std::string> beyond = BuildMessageFile(texts);
+  EXPECT_FALSE(beyond);
+  EXPECT_NE(beyond.problem().find("32767"), std::string::npos) << beyond.problem();
 }
 
 }  // namespace

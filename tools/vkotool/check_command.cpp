@@ -1,9 +1,9 @@
 // vkotool check: the integrity check of a database.
 #include "engine/repair/check_database.h"
+#include "jobs/sql/cached_dos.h"
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/sql_cached_dos.h"
 
 namespace vko {
 namespace {
@@ -50,9 +50,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
   }
   if (name.empty()) return UsageError(kCheckCommand, "name the database to check", err);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(name, db, error)) return UsageError(kCheckCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(name);
+  if (!parsed) return UsageError(kCheckCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::unique_ptr<FileLock> lock = dos->LockDatabase(std::string(kToolDrive) + db.base);
@@ -65,7 +65,7 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return kExitFailure;
   }
   // Through the record cache a page of records costs one file access.
-  const std::unique_ptr<Dos> checkDos = CachedReads(*dos, kCheckCacheBytes);
+  const std::unique_ptr<Dos> checkDos = sql::CachedReads(*dos, sql::kCheckCacheBytes);
   const CheckReport report = CheckDatabase(*checkDos, kToolDrive, db.base, options);
   for (const std::string& p : report.problems) out << p << "\n";
   if (!report.clean()) {

@@ -18,6 +18,7 @@ extern const Command kImportCommand;
 extern const Command kRecoverCommand;
 extern const Command kReindexCommand;
 extern const Command kSqlCommand;
+extern const Command kShellCommand;
 extern const Command kExtractCommand;
 
 const std::vector<const Command*>& Commands() {
@@ -33,6 +34,7 @@ const std::vector<const Command*>& Commands() {
       &kRecoverCommand,
       &kReindexCommand,
       &kSqlCommand,
+      &kShellCommand,
       &kExtractCommand,
   };
   return commands;

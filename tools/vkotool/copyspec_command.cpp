@@ -7,6 +7,7 @@
 #include "jobs/import/copy_spec.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace importing;
@@ -64,17 +65,9 @@ std::optional<int> Number(std::string_view text) {
   return value;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // A field's name without the padding of the definition.
 std::string FieldName(const FieldDef& field) {
-  std::string name = field.name;
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  return Upper(name);
+  return Upper(BareFieldName(field));
 }
 
 // FIELD[:OP][:WIDTH] or skip[:WIDTH]; false with `error` set when it is none.
@@ -189,9 +182,10 @@ int RunCopyspec(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!IsDosBaseName(positional[1])) {
     return UsageError(kCopyspecCommand, "the name " + positional[1] + " is no DOS name of 1 to 8 characters", err);
   }
-  DatabaseArg db;
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kCopyspecCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::string error;
-  if (!ParseDatabaseArg(positional[0], db, error)) return UsageError(kCopyspecCommand, error, err);
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;
   if (!dos->Exists(DatabaseFile(base, kDefinitionExtension))) {

@@ -1,13 +1,12 @@
 #include "tools/vkotool/database_name.h"
 
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/create_database.h"
 #include "platform/config.h"
 #include "platform/dos_name.h"
 #include "platform/error_places.h"
+#include "platform/host_path.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "values/database_definition.h"
@@ -21,15 +20,13 @@ bool IsDosBaseName(std::string_view name) {
          name.find(' ') == std::string_view::npos && CheckDosName(name, 'B', parsed) == 0;
 }
 
-bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error) {
+Result<DatabaseArg> ParseDatabaseArg(std::string_view arg) {
   const size_t slash = arg.rfind('/');
   std::string_view dir = slash == std::string_view::npos ? "." : arg.substr(0, slash);
   std::string_view file = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
   if (dir.empty()) dir = "/";
-  std::error_code ec;
-  if (file.empty() || std::filesystem::is_directory(std::string(arg), ec)) {
-    error = "\"" + std::string(arg) + "\" names a directory, not a database (write DIR/NAME)";
-    return false;
+  if (file.empty() || IsHostDirectory(std::string(arg))) {
+    return Problem{"\"" + std::string(arg) + "\" names a directory, not a database (write DIR/NAME)"};
   }
   std::string base(file);
   const size_t dot = base.rfind('.');
@@ -39,34 +36,29 @@ bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error
     bool known = ext == kDefinitionExtension || ext == kIndexExtension || ext == kMasterExtension;
     for (int k = 1; k <= kMaxDetailFiles; ++k) known = known || ext == DetailExtension(k);
     if (!known) {
-      error = "\"" + std::string(file) +
-              "\" is no database file (.DEF, .DA0 to .DA8 or .INX)";
-      return false;
+      return Problem{"\"" + std::string(file) +
+                     "\" is no database file (.DEF, .DA0 to .DA8 or .INX)"};
     }
     base.resize(dot);
   }
   for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(base)) {
-    error = "\"" + base + "\" is no database name: 1 to 8 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~";
-    return false;
+    return Problem{"\"" + base + "\" is no database name: 1 to 8 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~"};
   }
-  out.directory = std::string(dir);
-  out.base = base;
-  return true;
+  return DatabaseArg{std::string(dir), base};
 }
 
 std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
-  std::error_code ec;
-  if (create && !std::filesystem::is_directory(directory, ec)) {
-    std::filesystem::create_directories(directory, ec);
-    if (ec) Raise(kPathFileAccess, place::kToolMakeDirectory, "cannot make the directory " + directory + ": " + ec.message());
+  if (create && !IsHostDirectory(directory)) {
+    const Status made = MakeHostDirectories(directory);
+    if (!made) Raise(kPathFileAccess, place::kToolMakeDirectory, "cannot make the directory " + directory + ": " + made.problem());
   }
-  const std::filesystem::path absolute = std::filesystem::absolute(directory, ec);
-  if (ec || !std::filesystem::is_directory(absolute, ec)) {
+  const std::string absolute = AbsoluteHostPath(directory);
+  if (!IsHostDirectory(absolute)) {
     Raise(kDiskNotReady, place::kToolNoDirectory, "there is no directory " + directory);
   }
   DriveConfig config;
-  config.drives['B'] = absolute.lexically_normal().string();
+  config.drives['B'] = absolute;
   config.drives['A'] = config.drives['B'];
   config.programDrive = 'A';
   config.dataDrive = 'B';

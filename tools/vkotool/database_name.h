@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "platform/result.h"
 #include "values/database_ref.h"
 
 namespace vko {
@@ -19,8 +20,8 @@ struct DatabaseArg {
   std::string base;       // upper case
 };
 
-// False with `error` set when `arg` names no database.
-bool ParseDatabaseArg(std::string_view arg, DatabaseArg& out, std::string& error);
+// The database `arg` names, or a problem saying why it names none.
+Result<DatabaseArg> ParseDatabaseArg(std::string_view arg);
 
 // Whether `name` is a DOS base name of 1 to 8 characters, without an extension.
 bool IsDosBaseName(std::string_view name);

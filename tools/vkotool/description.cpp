@@ -9,17 +9,12 @@
 
 #include "platform/dos_name.h"
 #include "platform/pc_charset.h"
+#include "values/text.h"
 
 namespace vko {
 namespace {
 
 constexpr std::string_view kForbiddenInNames = "+-*/=@()";
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;

@@ -1,20 +1,24 @@
 // vkotool export: runs a link specification's export without a dialogue,
 // for scripts and scheduled runs; the same job as the link module's.
 #include <cctype>
-#include <filesystem>
 #include <random>
 
 #include "engine/definition.h"
 #include "engine/extract.h"
+#include "engine/extract_currency.h"
+#include "engine/extract_selection.h"
 #include "jobs/export/export_job.h"
 #include "jobs/export/export_plan.h"
 #include "jobs/export/export_texts.h"
 #include "platform/config.h"
+#include "platform/host_path.h"
 #include "platform/message_file.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/dates.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace exporting;
@@ -60,22 +64,10 @@ const Command kExportCommand = {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Absolute(const fs::path& dir) {
-  std::error_code ec;
-  const fs::path p = fs::absolute(dir.empty() ? fs::path(".") : dir, ec);
-  return p.lexically_normal().string();
-}
+std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 
 // The heading of date and blank columns and the month names, from the
 // message file of the program directory as the module fetches them; the
@@ -83,8 +75,7 @@ std::string Absolute(const fs::path& dir) {
 ExportTexts LoadTexts(const DriveConfig& config) {
   ExportTexts texts;
   const std::string dir = config.ProgramDirectory();
-  std::error_code ec;
-  if (dir.empty() || !fs::exists(fs::path(dir) / kMessageFileName, ec)) return texts;
+  if (dir.empty() || !HostPathExists(JoinHostPath(dir, std::string(kMessageFileName)))) return texts;
   DriveConfig programs;
   programs.drives['A'] = dir;
   programs.programDrive = 'A';
@@ -132,9 +123,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!extractName.empty() && !IsDosBaseName(Upper(extractName))) {
     return UsageError(kExportCommand, "an extract's name is 1 to 8 letters or digits", err);
   }
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kExportCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kExportCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
 
   const DriveConfig settings = LoadConfig();
   if (!settings.error.empty()) {
@@ -144,29 +135,28 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!charsetGiven) charset = settings.exportCharset;
 
   // Drive B is the database's directory, C the output file's, D the link's.
-  const fs::path outputPath(output);
-  fs::path linkPath(words[1]);
+  const std::string outputPath(output);
+  std::string linkPath(words[1]);
   const bool linkIsPath = words[1].find('/') != std::string::npos ||
-                          Upper(linkPath.extension().string()) == ".LNK";
-  if (!linkIsPath) linkPath = fs::path(arg.directory) / (Upper(words[1]) + ".LNK");
-  const std::string linkBase = Upper(linkPath.stem().string());
+                          Upper(HostExtension(linkPath)) == ".LNK";
+  if (!linkIsPath) linkPath = JoinHostPath(arg.directory, Upper(words[1]) + ".LNK");
+  const std::string linkBase = Upper(HostStem(linkPath));
   if (!IsDosBaseName(linkBase)) {
     return UsageError(kExportCommand, "a link's name is 1 to 8 letters or digits", err);
   }
-  std::error_code ec;
-  if (!fs::is_directory(arg.directory, ec)) {
+  if (!IsHostDirectory(arg.directory)) {
     err << "vkotool export: there is no directory " << arg.directory << "\n";
     return kExitFailure;
   }
-  if (!fs::is_directory(outputPath.parent_path().empty() ? "." : outputPath.parent_path(), ec)) {
+  if (!IsHostDirectory(HostParent(outputPath).empty() ? "." : HostParent(outputPath))) {
     err << "vkotool export: there is no directory for " << output << "\n";
     return kExitFailure;
   }
   DriveConfig drives;
   drives.drives['A'] = Absolute(arg.directory);
   drives.drives['B'] = drives.drives['A'];
-  drives.drives[kOutputDrive] = Absolute(outputPath.parent_path());
-  drives.drives[kLinkDrive] = Absolute(linkPath.parent_path());
+  drives.drives[kOutputDrive] = Absolute(HostParent(outputPath));
+  drives.drives[kLinkDrive] = Absolute(HostParent(linkPath));
   drives.programDrive = 'A';
   drives.dataDrive = 'B';
   drives.printerFile = "/dev/null";
@@ -182,17 +172,17 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   const std::string linkFile = std::string(1, kLinkDrive) + ":" + linkBase + ".LNK";
   if (!dos->Exists(linkFile)) {
-    err << "vkotool export: there is no link specification " << linkPath.string() << "\n";
+    err << "vkotool export: there is no link specification " << linkPath << "\n";
     return kExitFailure;
   }
   Result<LinkSpec> spec = ReadLinkSpec(*dos, linkFile, db.definition);
   if (!spec) {
-    err << "vkotool export: " << linkPath.string() << spec.problem().substr(linkFile.size())
+    err << "vkotool export: " << linkPath << spec.problem().substr(linkFile.size())
         << "\n";
     return kExitFailure;
   }
   if (!LinkBelongsTo(spec.value(), db.databaseName)) {
-    err << "vkotool export: " << linkPath.string() << " belongs to the database "
+    err << "vkotool export: " << linkPath << " belongs to the database "
         << spec.value().databaseName << ", not to " << db.databaseName << "\n";
     return kExitFailure;
   }
@@ -209,11 +199,29 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
           << kExtractExtension << " beside the database\n";
       return kExitFailure;
     }
-    extract = ReadExtract(*dos, extractFile, ref);
-    if (!extract) {
-      err << "vkotool export: " << extract.problem() << "\n";
+    DateStyle style;
+    style.format = settings.dateFormat.value_or(kDefaultDateFormat);
+    style.monthNames = MonthNamesFromText(LoadTexts(settings).monthNames);
+    style.today = db.todayDate;
+    Result<CheckedExtract> checked = ReadCheckedExtract(*dos, extractFile, ref, style);
+    if (!checked) {
+      err << "vkotool export: " << checked.problem() << "\n";
       return kExitFailure;
     }
+    if (checked.value().outOfDate) {
+      const std::string name = Upper(extractName);
+      err << "vkotool export: the extract " << name << " is out of date: records were deleted or "
+          << "added since it was made (" << checked.value().why << "); nothing was written. ";
+      if (HasSelection(*dos, ref, name)) {
+        err << "Make it again with\n  vkotool extract " << words[0] << " " << name << " --again\n";
+      } else {
+        err << "It has no kept selection; make it again with\n  "
+            << ExtractCommandFor(checked.value().extract.header, db.definition, words[0], name)
+            << "\n";
+      }
+      return kExitFailure;
+    }
+    extract = std::move(checked).value().extract;
     request.extract = &extract.value();
   }
   ExportPlan plan = PlanExport(std::move(spec).value(), request, db.definition);
@@ -244,8 +252,8 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // it is complete.
   const std::string work = "VKO" + std::to_string(std::random_device()() % 100000);
   choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
-  const fs::path workPath = fs::path(drives.drives[kOutputDrive]) / (work + ".$$$");
-  const auto discard = [&] { fs::remove(workPath, ec); };
+  const std::string workPath = JoinHostPath(drives.drives[kOutputDrive], work + ".$$$");
+  const auto discard = [&] { RemoveHostFile(workPath); };
   Result<ExportCounts> counts = Problem{};
   try {
     counts = exporting::RunExport(*dos, ref, choices);
@@ -257,10 +265,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "vkotool export: " << counts.problem() << "\n";
     return kExitFailure;
   }
-  fs::rename(workPath, outputPath, ec);
-  if (ec) {
+  const Status renamed = RenameHostFile(workPath, outputPath);
+  if (!renamed) {
     discard();
-    err << "vkotool export: " << output << " could not be written: " << ec.message() << "\n";
+    err << "vkotool export: " << output << " could not be written: " << renamed.problem() << "\n";
     return kExitFailure;
   }
   const ExportCounts& c = counts.value();

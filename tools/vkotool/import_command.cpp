@@ -1,14 +1,19 @@
 // vkotool import: the copy module's import without its dialogue.
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 #include "engine/create_database.h"
 #include "engine/definition.h"
 #include "jobs/import/copy_job.h"
+#include "jobs/import/fixed_stream_input.h"
+#include "platform/host_path.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -24,9 +29,10 @@ extern const Command kImportCommand;
 const Command kImportCommand = {
     "import",
     "import records into a database as a copy specification says",
-    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE]\n"
+    "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE] [--resume | --restart]\n"
     "\n"
-    "Reads INPUT (a file path) as the copy specification COPYSPEC describes and\n"
+    "Reads INPUT (a file path, or - for standard input; it is read once, as it\n"
+    "comes, so a pipe serves as well) as the copy specification COPYSPEC describes and\n"
     "copies its records into DATABASE (for example demo/CUSTOMER), as the copy\n"
     "module does: each input record's master is found by its key (and the\n"
     "identifying column, when there is one), then added, updated, left alone or\n"
@@ -36,38 +42,85 @@ const Command kImportCommand = {
     "\n"
     "Every input record gives a line of the log, written to FILE with --log and\n"
     "otherwise to standard output; the counts of records read, added and updated\n"
-    "come last. Records that cannot be taken (no key, a date that is no date, a\n"
-    "number too large for its field) are logged and the run goes on. For a\n"
+    "come last. What cannot be taken (a record without a key, a number text\n"
+    "that is not one number, a date that is no date, a number too large for its\n"
+    "field) is logged, naming the input record and the column, and the run goes\n"
+    "on; the last count says how many values were not taken. For a\n"
     "format-1 input whose first line holds another number of items than the\n"
     "specification's columns, nothing is imported.\n"
     "\n"
     "A database in use by another program, or marked as not closed properly, is\n"
     "refused; so is a specification made for another database.\n"
     "\n"
+    "Each input record is taken wholly or not at all: the import keeps a journal\n"
+    "beside the database (DATABASE.IM$) of how far it got. After a run that\n"
+    "stopped (killed, cancelled, the disk full; vkotool recover first when it\n"
+    "left the database marked), a run of the same specification on the same\n"
+    "input (by its path, size and time) does not guess: --resume goes on after\n"
+    "the last input record that was taken, --restart imports the whole input\n"
+    "again, and without either nothing is imported. A run that reads the whole\n"
+    "input removes the journal.\n"
+    "\n"
     "Exit status: 0 the whole input was read, 1 it was not (the database or the\n"
-    "specification refused, the disk full), 2 a command line that cannot be\n"
+    "specification refused, the disk full, a stopped import of this input\n"
+    "without --resume or --restart), 2 a command line that cannot be\n"
     "understood.\n",
     RunImport,
 };
 
 namespace {
 
-constexpr size_t kLargestFixedInput = size_t{256} << 20;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+// The bytes of a host file as they are read, or of standard input for "-";
+// nullptr when the file cannot be opened.
+ByteSource HostSource(const std::string& path) {
+  if (path == "-") {
+    return [](char* buffer, size_t size) {
+      std::cin.read(buffer, static_cast<std::streamsize>(size));
+      return static_cast<size_t>(std::cin.gcount());
+    };
+  }
+  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+  if (!*in) return nullptr;
+  return [in](char* buffer, size_t size) {
+    in->read(buffer, static_cast<std::streamsize>(size));
+    return static_cast<size_t>(in->gcount());
+  };
 }
 
 // An item reader over a host file read as it goes.
 std::unique_ptr<TextReader> HostReader(const std::string& path) {
-  auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*in) return nullptr;
-  return MakeItemReader([in](char* buffer, size_t size) {
-    in->read(buffer, static_cast<std::streamsize>(size));
-    return static_cast<size_t>(in->gcount());
-  });
+  ByteSource source = HostSource(path);
+  return source ? MakeItemReader(std::move(source)) : nullptr;
+}
+
+// The bytes of `bytes`, then the end.
+ByteSource BytesSource(std::string bytes) {
+  auto data = std::make_shared<std::string>(std::move(bytes));
+  auto at = std::make_shared<size_t>(0);
+  return [data, at](char* buffer, size_t size) {
+    const size_t n = std::min(size, data->size() - *at);
+    std::copy_n(data->data() + *at, n, buffer);
+    *at += n;
+    return n;
+  };
+}
+
+// `source` with its first line read ahead into `firstLine` (up to and with
+// its line end): the input is read once, also when it is a pipe, and the
+// returned source gives the first line again before the rest.
+ByteSource WithFirstLineAhead(ByteSource source, std::string& firstLine) {
+  char chunk[4096];
+  for (;;) {
+    if (firstLine.find_first_of("\r\n") != std::string::npos) break;
+    const size_t n = source(chunk, sizeof chunk);
+    if (n == 0) break;
+    firstLine.append(chunk, n);
+  }
+  ByteSource ahead = BytesSource(firstLine);
+  return [source = std::move(source), ahead](char* buffer, size_t size) {
+    const size_t n = ahead(buffer, size);
+    return n > 0 ? n : source(buffer, size);
+  };
 }
 
 class ToolObserver : public CopyObserver {
@@ -87,8 +140,14 @@ class ToolObserver : public CopyObserver {
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> positional;
   std::string logPath;
+  bool resume = false;
+  bool restart = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--log") {
+    if (args[i] == "--resume") {
+      resume = true;
+    } else if (args[i] == "--restart") {
+      restart = true;
+    } else if (args[i] == "--log") {
       if (i + 1 >= args.size()) return UsageError(kImportCommand, "--log needs a file", err);
       logPath = args[++i];
     } else if (args[i].size() > 1 && args[i][0] == '-') {
@@ -97,12 +156,13 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       positional.push_back(args[i]);
     }
   }
+  if (resume && restart) return UsageError(kImportCommand, "give --resume or --restart, not both", err);
   if (positional.size() != 3) {
     return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
   }
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(positional[0], db, error)) return UsageError(kImportCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) return UsageError(kImportCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;
   const std::string& name = positional[0];
@@ -157,30 +217,46 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
 
   const std::string& inputPath = positional[2];
+  // A stopped import of this input: going on or starting over is the
+  // user's choice, never a guess.
+  CopyProgress progress;
+  progress.input.name = inputPath == "-" ? inputPath : AbsoluteHostPath(inputPath);
+  progress.input.spec = Upper(HostStem(specArg));
+  if (const std::optional<HostFileStamp> stamp = HostFileStampOf(inputPath)) {
+    progress.input.size = stamp->size;
+    progress.input.time = stamp->modified;
+  }
+  const ImportProgress stopped = ReadImportProgress(*dos, base);
+  const bool sameInput = stopped.present && stopped.input.SameAs(progress.input);
+  if (sameInput && !resume && !restart) {
+    err << "vkotool import: an import of " << inputPath << " with " << specArg
+        << " stopped after input record " << stopped.committed << "; give --resume to go on from"
+        << " record " << stopped.committed + 1 << ", or --restart to import the whole input"
+        << " again; nothing was imported\n";
+    return kExitFailure;
+  }
+  if (resume && !sameInput) {
+    err << "vkotool import: there is no stopped import of " << inputPath << " with " << specArg
+        << " to go on with (the input changed, or the last run read it whole); nothing was"
+        << " imported\n";
+    return kExitFailure;
+  }
+  if (resume) progress.resumeAfter = stopped.committed;
   std::unique_ptr<CopyInput> input;
+  ByteSource source = HostSource(inputPath);
+  if (!source) {
+    err << "vkotool import: cannot read the input " << inputPath << "\n";
+    return kExitFailure;
+  }
   if (checked.format == 0) {
-    std::ifstream in(inputPath, std::ios::binary);
-    if (!in) {
-      err << "vkotool import: cannot read the input " << inputPath << "\n";
-      return kExitFailure;
-    }
-    std::string bytes(kLargestFixedInput + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kLargestFixedInput) {
-      err << "vkotool import: " << inputPath << " is larger than 256 MB\n";
-      return kExitFailure;
-    }
-    input = MakeFixedInput(std::move(bytes), checked);
+    input = MakeFixedStreamInput(std::move(source), checked);
   } else {
-    std::unique_ptr<TextReader> reader = HostReader(inputPath);
-    if (!reader) {
-      err << "vkotool import: cannot read the input " << inputPath << "\n";
-      return kExitFailure;
-    }
     if (checked.format == 1) {
+      std::string firstLine;
+      source = WithFirstLineAhead(std::move(source), firstLine);
       const int expected = static_cast<int>(checked.columns.size());
-      const int found = CountFirstLineItems(*HostReader(inputPath), expected);
+      const int found =
+          CountFirstLineItems(*MakeItemReader(BytesSource(firstLine)), expected);
       if (found != expected) {
         err << "vkotool import: the first line of " << inputPath << " holds " << found
             << (found == 1 ? " item" : " items") << ", the specification " << expected
@@ -188,7 +264,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return kExitFailure;
       }
     }
-    input = MakeTextInput(std::move(reader), checked);
+    input = MakeTextInput(MakeItemReader(std::move(source)), checked);
   }
 
   std::ofstream logFile;
@@ -204,7 +280,12 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   DateStyle style;
   style.monthNames = MonthNamesFromText("JanFebMarAprMayJunJulAugSepOctNovDec");
   style.today = values.todayDate;
-  const Result<CopyOutcome> outcome = RunCopy(*dos, values, spec.value(), *input, style, observer);
+  if (progress.resumeAfter > 0) {
+    log << "Input records 1 to " << progress.resumeAfter << " were imported before; going on from"
+        << " record " << progress.resumeAfter + 1 << ".\n";
+  }
+  const Result<CopyOutcome> outcome =
+      RunCopy(*dos, values, spec.value(), *input, style, observer, progress);
   if (!outcome) {
     err << "vkotool import: " << name << ": " << outcome.problem() << "\n";
     return kExitFailure;
@@ -218,7 +299,8 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return kExitFailure;
   }
   if (outcome.value().end != CopyEnd::AllRead) {
-    err << "vkotool import: the disk is full; the run stopped before the end of the input\n";
+    err << "vkotool import: the disk is full; the run stopped before the end of the input"
+        << " (--resume goes on from there once there is room)\n";
     return kExitFailure;
   }
   return kExitOk;

@@ -7,6 +7,7 @@
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
+#include "values/text.h"
 
 namespace vko {
 using namespace exporting;
@@ -47,12 +48,6 @@ const Command kLinkCommand = {
 };
 
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
@@ -134,9 +129,10 @@ int RunLink(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (words.size() < 2) return UsageError(kLinkCommand, "name the database and the link", err);
   if (!haveFormat) return UsageError(kLinkCommand, "give the format with --format N", err);
   if (words.size() < 3) return UsageError(kLinkCommand, "give at least one column", err);
-  DatabaseArg arg;
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kLinkCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
   std::string error;
-  if (!ParseDatabaseArg(words[0], arg, error)) return UsageError(kLinkCommand, error, err);
   const std::string linkName = Upper(words[1]);
   if (!IsDosBaseName(linkName)) {
     return UsageError(kLinkCommand, "the link's name is 1 to 8 letters or digits, not " + words[1],

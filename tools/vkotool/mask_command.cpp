@@ -21,7 +21,7 @@ extern const Command kMaskCommand;
 const Command kMaskCommand = {
     "mask",
     "write a default screen mask for the browse module",
-    "Usage: vkotool mask DATABASE NAME [--columns C --rows R] [--password P]\n"
+    "Usage: vkotool mask DATABASE NAME [--columns C --rows R] [--password P] [--replace]\n"
     "\n"
     "Writes the screen mask NAME.MSK beside DATABASE (for example demo/CUSTOMER)\n"
     "for the browse module: the master fields one per row after their names (on a\n"
@@ -36,7 +36,10 @@ const Command kMaskCommand = {
     "255) and --rows (24 to 52) choose another. --password asks for P (up to 8\n"
     "characters from blank to z, without \"!\") before the mask shows anything; it\n"
     "is stored only lightly scrambled, which keeps it from being read at a glance\n"
-    "but protects nothing. An existing NAME.MSK is never written over.\n"
+    "but protects nothing. An existing NAME.MSK is written over only with\n"
+    "--replace, which first keeps a copy of it as NAME.MS$ (replacing an older\n"
+    "copy): the way to a new mask for a mask made for another layout of the\n"
+    "database.\n"
     "\n"
     "Exit status: 0 written, 1 the mask cannot be made, 2 a bad command line.\n",
     RunMask,
@@ -54,8 +57,13 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::string> words;
   std::optional<int> columns, rows;
   std::string password;
+  bool replace = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--replace") {
+      replace = true;
+      continue;
+    }
     if (a == "--columns" || a == "--rows" || a == "--password") {
       if (i + 1 >= args.size()) return UsageError(kMaskCommand, a + " needs a value", err);
       const std::string& v = args[++i];
@@ -80,9 +88,9 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
   if (words.size() != 2) return UsageError(kMaskCommand, "name the database and the mask", err);
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(words[0], db, error)) return UsageError(kMaskCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(words[0]);
+  if (!parsed) return UsageError(kMaskCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
   std::string name = words[1];
   for (char& c : name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -109,12 +117,24 @@ int RunMask(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kExitFailure;
   }
   const std::string file = std::string(kToolDrive) + name + ".MSK";
-  if (dos->Exists(file)) {
+  const bool existed = dos->Exists(file);
+  if (existed && !replace) {
     err << "vkotool mask: " << db.directory << " already holds " << name
-        << ".MSK; nothing was written\n";
+        << ".MSK; nothing was written (--replace writes over it, keeping a copy)\n";
     return kExitFailure;
   }
   const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
+  const std::string kept = std::string(kToolDrive) + name + ".MS$";
+  if (existed) {
+    // The copy is complete before the mask is written over.
+    const auto old = dos->OpenExistingRecords(file, 1);
+    std::string bytes;
+    if (old->Size() > 0) old->ReadRun(1, static_cast<int>(old->Size()), bytes);
+    const auto copy = dos->OpenOutput(kept, false);
+    copy->Write(bytes);
+    copy->Close();
+    out << "kept the old mask as " << db.directory << "/" << name << ".MS$\n";
+  }
   const Result<std::vector<int>> written =
       WriteDefaultMask(*dos, file, def, db.base, *columns, *rows, password);
   if (!written) {

@@ -57,9 +57,9 @@ int RunRecover(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
     return UsageError(kRecoverCommand, "name one database", err);
   }
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kRecoverCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(args[0]);
+  if (!parsed) return UsageError(kRecoverCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const RecoveryReport report = RecoverDatabase(*dos, kToolDrive, db.base);

@@ -35,9 +35,9 @@ int RunReindex(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
     return UsageError(kReindexCommand, "name one database", err);
   }
-  DatabaseArg db;
-  std::string error;
-  if (!ParseDatabaseArg(args[0], db, error)) return UsageError(kReindexCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(args[0]);
+  if (!parsed) return UsageError(kReindexCommand, parsed.problem(), err);
+  DatabaseArg db = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(db.directory, false);
   const std::string base = std::string(kToolDrive) + db.base;

@@ -1,14 +1,19 @@
 // vkotool sql: a database written out as an SQL script for sqlite3 or
-// PostgreSQL (tools/vkotool/sql_script.h says what the script holds).
-#include <filesystem>
+// PostgreSQL (jobs/sql/script.h says what the script holds).
 #include <fstream>
 
 #include "engine/definition.h"
+#include "platform/host_path.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/sql_script.h"
+#include "jobs/sql/script.h"
 
 namespace vko {
+using sql::SqlChoices;
+using sql::SqlCounts;
+using sql::SqlDialect;
+using sql::SqlTarget;
+using sql::WriteSqlScript;
 namespace {
 
 int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
@@ -33,8 +38,8 @@ const Command kSqlCommand = {
     "a clash). Character fields are VARCHAR(width) without trailing blanks, number\n"
     "fields NUMERIC(15, decimals) holding the value as shown (wider when a value\n"
     "needs more digits), date fields DATE (NULL for no date). Master rows come in\n"
-    "key order, detail rows in chain order. An index is made on the key field and\n"
-    "on (master, seq) of each detail table.\n"
+    "key order, detail rows in chain order (for PostgreSQL in COPY form). An index\n"
+    "is made on the key field and a unique one on (master, seq) of each detail table.\n"
     "\n"
     "  --dialect   sqlite (the default) or postgresql, which also sets the client\n"
     "              encoding\n"
@@ -82,9 +87,9 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
   }
   if (name.empty()) return UsageError(kSqlCommand, "name the database to write", err);
-  DatabaseArg arg;
-  std::string error;
-  if (!ParseDatabaseArg(name, arg, error)) return UsageError(kSqlCommand, error, err);
+  Result<DatabaseArg> parsed = ParseDatabaseArg(name);
+  if (!parsed) return UsageError(kSqlCommand, parsed.problem(), err);
+  DatabaseArg arg = std::move(parsed).value();
 
   std::unique_ptr<Dos> dos = OpenDirectory(arg.directory, false);
   DatabaseValues db = ToolDatabase(arg);
@@ -94,7 +99,6 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // The script goes to a file of its own beside FILE and takes FILE's name
   // only when complete, so that a FILE is never a script cut short.
-  namespace fs = std::filesystem;
   const std::string part = output.empty() ? std::string() : output + ".part";
   std::ofstream file;
   if (!output.empty()) {
@@ -108,8 +112,7 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const auto discard = [&] {
     if (output.empty()) return;
     file.close();
-    std::error_code ec;
-    fs::remove(part, ec);
+    RemoveHostFile(part);
   };
   Result<SqlCounts> written = Problem{};
   try {
@@ -133,11 +136,10 @@ int RunSql(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!output.empty()) {
     file.close();
-    std::error_code ec;
-    fs::rename(part, output, ec);
-    if (ec || !file) {
+    const Status renamed = RenameHostFile(part, output);
+    if (!renamed || !file) {
       discard();
-      err << "vkotool sql: " << output << " could not be written: " << ec.message() << "\n";
+      err << "vkotool sql: " << output << " could not be written: " << renamed.problem() << "\n";
       return kExitFailure;
     }
   }

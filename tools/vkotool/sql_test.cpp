@@ -1,4 +1,4 @@
-// vkotool sql: names, and what is refused before anything is written. The
+// vkotool sql: texts, and what is refused before anything is written. The
 // script's contents are checked by loading it into sqlite3 and PostgreSQL
 // (tests/sql_load_test.cpp).
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/tool_test_support.h"
 #include "tools/vkotool/database_name.h"
-#include "tools/vkotool/sql_names.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -24,30 +23,6 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::Tool;
 using testing::ToolRun;
-
-TEST(SqlNames, FieldNamesBecomeIdentifiers) {
-  struct Case {
-    const char* field;
-    const char* name;
-  };
-  for (const Case& c : {
-           Case{"CUSTNO..........", "custno"},
-           Case{"ORDER.DATE......", "order_date"},  // an inner dot is no padding
-           Case{"Tel. (home).....", "tel_home"},
-           Case{"2ND ADDRESS.....", "f_2nd_address"},
-           Case{"................", "f_"},
-           Case{"K\x94LN...........", "k_ln"},  // a PC letter outside ASCII
-       }) {
-    EXPECT_EQ(SqlName(c.field), c.name) << c.field;
-  }
-  EXPECT_EQ(SqlIdentifier("order"), "\"order\"");
-  EXPECT_EQ(SqlIdentifier("date"), "\"date\"");
-  EXPECT_EQ(SqlIdentifier("amount"), "amount");
-  // Clashes with our own columns and between fields get the first free suffix.
-  EXPECT_EQ(SqlColumnNames({"REC.....", "NAME....", "name", "MASTER..", "NAME_2.."},
-                           {"rec", "master", "seq"}),
-            (std::vector<std::string>{"rec_2", "name", "name_2", "master_2", "name_2_2"}));
-}
 
 // Master record 5 of the demo with `stored` (PC bytes) in its NAME field.
 void SetName(const TempDir& dir, const std::string& stored) {
@@ -82,7 +57,10 @@ TEST(VkotoolSql, TextsAreQuotedAndConverted) {
     SetName(dir, c.stored);
     const ToolRun r = Tool({"sql", dir / "CUSTOMER", "--charset", c.charset});
     ASSERT_EQ(r.status, kExitOk) << r.err;
-    const size_t row = r.out.find("INSERT INTO customer VALUES (5,");
+    const size_t first = r.out.find("INSERT INTO customer (");
+    ASSERT_NE(first, std::string::npos);
+    const std::string insert = r.out.substr(first, r.out.find(" VALUES (", first) + 9 - first);
+    const size_t row = r.out.find(insert + "5,");
     ASSERT_NE(row, std::string::npos) << c.charset;
     const std::string line = r.out.substr(row, r.out.find(");\n", row) - row);
     EXPECT_NE(line.find("," + c.written + ","), std::string::npos) << c.charset << ": " << line;

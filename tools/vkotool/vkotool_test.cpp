@@ -19,6 +19,7 @@
 #include "jobs/mask/mask.h"
 #include "jobs/mask/mask_test_support.h"
 #include "platform/text_file.h"
+#include "tests/support/fault_dos.h"
 
 namespace vko {
 
@@ -57,16 +58,14 @@ TEST(DatabaseArg, NamesOnTheCommandLine) {
       {"demo/.DEF", nullptr, nullptr},
   };
   for (const auto& c : cases) {
-    DatabaseArg db;
-    std::string error;
-    const bool ok = ParseDatabaseArg(c.arg, db, error);
+    const Result<DatabaseArg> db = ParseDatabaseArg(c.arg);
     if (c.base == nullptr) {
-      EXPECT_FALSE(ok) << c.arg;
-      EXPECT_FALSE(error.empty()) << c.arg;
+      EXPECT_FALSE(db) << c.arg;
+      EXPECT_FALSE(db.problem().empty()) << c.arg;
     } else {
-      ASSERT_TRUE(ok) << c.arg << ": " << error;
-      EXPECT_EQ(db.directory, c.directory) << c.arg;
-      EXPECT_EQ(db.base, c.base) << c.arg;
+      ASSERT_TRUE(db) << c.arg << ": " << db.problem();
+      EXPECT_EQ(db.value().directory, c.directory) << c.arg;
+      EXPECT_EQ(db.value().base, c.base) << c.arg;
     }
   }
 }
@@ -245,9 +244,10 @@ TEST(Vkotool, AFailedCreateLeavesNoHalfDatabase) {
   for (const char* failing : {"B:CUSTOMER.DA2", "B:CUSTOMER.INX", "B:CUSTOMER.DEF"}) {
     MemoryDos dos("AB", 'B');
     dos.SetFile("B:OTHER.DEF", "other");
-    dos.FailFile(failing, kDiskFull);
-    EXPECT_THROW(WriteDemoDatabase(dos, "B:", 5), RunTimeError) << failing;
-    dos.ClearFaults();
+    vko::testing::FaultDos faults(dos);
+    faults.FailFile(failing, kDiskFull);
+    EXPECT_THROW(WriteDemoDatabase(faults, "B:", 5), RunTimeError) << failing;
+    faults.ClearFaults();
     EXPECT_EQ(dos.AllFiles(), std::vector<std::string>{"B:OTHER.DEF"}) << failing;
   }
 }

@@ -1,9 +1,9 @@
-#include "tools/vkotool/sql_cached_dos.h"
+#include "jobs/sql/cached_dos.h"
 
 #include "platform/forwarding_dos.h"
 #include "platform/record_cache.h"
 
-namespace vko {
+namespace vko::sql {
 namespace {
 
 class CachedReadsDos final : public ForwardingDos {
@@ -26,4 +26,4 @@ std::unique_ptr<Dos> CachedReads(Dos& dos, size_t capacityBytes) {
   return std::make_unique<CachedReadsDos>(dos, capacityBytes);
 }
 
-}  // namespace vko
+}  // namespace vko::sql

@@ -8,17 +8,15 @@
 //     number) as the primary key, "master" referring to the master table's
 //     "rec", "seq" (the position in the master's chain, from 1), then the
 //     detail file's fields;
-//   - an index on the key field (not unique: keys may be equal) and one on
-//     (master, seq) of each detail table;
-//   - the rows: master records in key order, each master's detail records
-//     in chain order, one INSERT each.
-// Column types keep the values: a character field is VARCHAR(width) with its
-// trailing blanks removed (a zero byte in it becomes a blank, which SQL texts
-// cannot hold), a number field NUMERIC(15, decimals) holding the value
-// rounded to its decimals as the system shows it (wider than 15 digits when
-// a stored value needs more), a date field DATE (NULL for no date, and for
-// bytes that are no calendar date). Texts are converted from the PC
-// character set to UTF-8, or to the set chosen.
+//   - an index on the key field (not unique: keys may be equal) and a
+//     unique one on (master, seq) of each detail table;
+//   - the rows: for sqlite3 one INSERT with its column list a row, master
+//     records in key order and each master's detail records after it in
+//     chain order; for PostgreSQL one COPY block a table (tab-separated
+//     text, \N for NULL), with the primary and foreign keys added after the
+//     rows, as its own dumps do, so that it loads as fast as they do.
+// Column types and values are those of tables.h; a number column is
+// NUMERIC(15, decimals), wider when a stored value needs more digits.
 #pragma once
 
 #include <array>
@@ -29,7 +27,7 @@
 #include "platform/result.h"
 #include "values/database_ref.h"
 
-namespace vko {
+namespace vko::sql {
 
 enum class SqlDialect { kSqlite, kPostgresql };
 
@@ -62,4 +60,4 @@ enum class SqlTarget {
 Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& choices,
                                  std::ostream& out, SqlTarget target = SqlTarget::kStream);
 
-}  // namespace vko
+}  // namespace vko::sql

@@ -1,15 +1,16 @@
 // The reports of the statistics module, each run on plain choices; the
-// module's dialogue collects them. Every report reads the current database
-// (the definition of the common block, the files through the read-only
-// engine) and writes no byte of any file.
+// module's menu collects them. This is the reports' dialogue: the question
+// that the printer is ready, the definition listing, the waits and the
+// screen or printer the report's lines go to; the reports themselves are
+// laid out by jobs/reports, which read the current database and write no
+// byte of any file.
 //
-// A  definition: the definition listing, then a table of the detail files
-//    (chain order, records, highest record, first free record).
+// A  definition: the definition listing, then the table of the detail files
+//    (on the screen on a title screen of its own).
 // B  entries: every master record in key order with its field items, under
 //    it the records of each included detail file, chain by chain.
-// C  dump (always printed): one line per master record slot with its status
-//    and the head, tail and count of every chain, then per detail file one
-//    line per record slot with its status, first field and links.
+// C  dump (always printed): the master record slots with their chains, then
+//    the record slots of every detail file.
 //
 // Damaged files raise run-time error 72 from the engine, which ends the
 // report through the error handler.

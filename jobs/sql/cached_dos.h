@@ -12,7 +12,7 @@
 
 #include "platform/dos.h"
 
-namespace vko {
+namespace vko::sql {
 
 // Enough for the integrity check, which reads each file in runs of
 // neighbouring records.
@@ -22,4 +22,4 @@ inline constexpr size_t kCheckCacheBytes = 16 * 1024;
 // file opened through it.
 std::unique_ptr<Dos> CachedReads(Dos& dos, size_t capacityBytes);
 
-}  // namespace vko
+}  // namespace vko::sql

@@ -1,10 +1,10 @@
-#include "tools/vkotool/sql_names.h"
+#include "jobs/sql/names.h"
 
 #include <algorithm>
 #include <iterator>
 #include <set>
 
-namespace vko {
+namespace vko::sql {
 namespace {
 
 // The words SQL:2016, PostgreSQL or SQLite reserve that a field name may
@@ -74,4 +74,4 @@ std::vector<std::string> SqlColumnNames(const std::vector<std::string>& fields,
   return names;
 }
 
-}  // namespace vko
+}  // namespace vko::sql

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vko {
+namespace vko::sql {
 
 // The cleaned form of a field or database name.
 std::string SqlName(std::string_view name);
@@ -24,4 +24,4 @@ std::string SqlIdentifier(std::string_view name);
 std::vector<std::string> SqlColumnNames(const std::vector<std::string>& fields,
                                         const std::vector<std::string>& taken);
 
-}  // namespace vko
+}  // namespace vko::sql
