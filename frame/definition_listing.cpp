@@ -25,11 +25,11 @@ void ShowHeader(ModuleFrame& frame, const DatabaseDefinition& def, bool printing
     k.HighlightOn();
   }
   MessageParts m = frame.GetMessage(msg::kDatabaseAndTitle);
-  k.ShowText(m.first + frame.common().databaseName + "   " + m.second + " " + def.databaseTitle);
+  k.ShowText(m.first + frame.common().databaseName + "   " + m.second + def.databaseTitle);
   if (!printing) k.HighlightOff();
   k.NewLine();
   m = frame.GetMessage(msg::kCreatedAndChanged);
-  k.ShowText(m.first + FormatDate(def.createdDate, common) + "   " + m.second + " " +
+  k.ShowText(m.first + FormatDate(def.createdDate, common) + "   " + m.second +
              FormatDate(def.changedDate, common) + "   ");
   m = frame.GetMessage(msg::kMasterRecords);
   k.ShowText(m.first + NumberAsText(def.masterCount));

@@ -83,7 +83,7 @@ FieldChoice SelectField(Prompter& prompter, int filter) {
       prompter.ShowMessage(msg::kDoYouMeanField);
       // The name fills its 16 places; a blank keeps the question apart from it.
       kernel.ShowText(definition.fields[static_cast<size_t>(i)].name + " ");
-      if (prompter.AskYesNo()) {
+      if (prompter.AskYesNo(EscAnswers::kNo)) {
         choice.field = i;
         return choice;
       }

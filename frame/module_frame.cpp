@@ -1,7 +1,11 @@
 #include "frame/module_frame.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/message_numbers.h"
 #include "platform/keys.h"
+#include "values/text.h"
 
 namespace vko {
 
@@ -76,6 +80,21 @@ void ModuleFrame::ShowMessage(int number) {
   kernel().ShowText(last_.first);
 }
 
+void ModuleFrame::SetHelp(int message) {
+  if (message == 0) {
+    kernel().SetHelp({}, {});
+    return;
+  }
+  const MessageParts& parts = messages_.Get(message);
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < parts.second.size();) {
+    const size_t to = std::min(parts.second.find('\xC0', from), parts.second.size());
+    lines.push_back(parts.second.substr(from, to - from));
+    from = to + 1;
+  }
+  kernel().SetHelp(std::string(TrimRight(parts.first)), std::move(lines));
+}
+
 void ModuleFrame::ShowTitle(std::string_view title) {
   Kernel& k = kernel();
   k.SetCursor(0, 0);
@@ -130,11 +149,14 @@ int ModuleFrame::WaitSpaceOrEsc() {
   return ChooseKeyPrompt(context_.common.escapeMarker + " ");
 }
 
-int ModuleFrame::AskYesNoAnswer() {
+int ModuleFrame::AskYesNoAnswer(EscAnswers esc) {
   kernel().ShowText(yesNo_.first);
   // Without its two letters the question could not be answered at all.
-  const std::string letters = yesNo_.second.size() >= 2 ? yesNo_.second.substr(0, 2) : "YN";
-  return ChooseKeyPrompt(letters) == 0 ? -1 : 0;
+  std::string letters = yesNo_.second.size() >= 2 ? yesNo_.second.substr(0, 2) : "YN";
+  if (esc != EscAnswers::kBell) letters += context_.common.escapeMarker;
+  const int position = ChooseKeyPrompt(letters);
+  if (position >= 2) return esc == EscAnswers::kYes ? -1 : 0;
+  return position == 0 ? -1 : 0;
 }
 
 std::string ModuleFrame::InputLine(int width, char mode) {
@@ -154,25 +176,64 @@ std::string ModuleFrame::InputLinePreset(std::string preset, char mode) {
 
 char ModuleFrame::AskDrive() {
   const CommonBlock& c = context_.common;
-  GetMessage(msg::kDrive);
-  kernel().ShowText(last_.second);
-  kernel().ShowText(c.defaultDrive);
-  kernel().ShowText("') ");
-  std::string keys(1, keys::kEnter);
-  keys += c.driveLetters;
-  const int position = ChooseKeyPrompt(keys);
-  if (position <= 0) return c.defaultDrive.empty() ? 'A' : c.defaultDrive[0];
-  return c.driveLetters[static_cast<size_t>(position - 1)];
+  return *AskDriveLetter(c.defaultDrive.empty() ? 'A' : c.defaultDrive[0], false);
 }
 
 std::optional<char> ModuleFrame::AskDriveOrEscape(char defaultLetter) {
-  const CommonBlock& c = context_.common;
-  kernel().ShowText(GetMessage(msg::kDrive).second + std::string(1, defaultLetter) + "') ");
-  kernel().ShowText(escapeHint());
-  const int answer = WaitEscOrLetters("\r" + c.driveLetters);
-  if (answer == 0) return std::nullopt;
-  if (answer == 1) return defaultLetter;
-  return c.driveLetters[static_cast<size_t>(answer - 2)];
+  return AskDriveLetter(defaultLetter, true);
+}
+
+std::optional<char> ModuleFrame::AskDriveLetter(char defaultLetter, bool escape) {
+  Kernel& k = kernel();
+  const std::string drives = context_.common.driveLetters;
+  // Message 30's second part, split at C0h bytes: what leads the list of
+  // drives, what leads the default letter, and what follows a letter that
+  // is no drive. With a single part it leads the default letter alone.
+  std::vector<std::string> pieces(3);
+  {
+    const std::string& second = GetMessage(msg::kDrive).second;
+    size_t from = 0;
+    for (size_t i = 0; i < pieces.size() && from <= second.size(); ++i) {
+      const size_t to = i + 1 < pieces.size() ? std::min(second.find('\xC0', from), second.size())
+                                              : second.size();
+      pieces[i] = second.substr(from, to - from);
+      from = to + 1;
+    }
+  }
+  if (pieces[1].empty()) {
+    k.ShowText(pieces[0] + std::string(1, defaultLetter) + "') ");
+  } else {
+    std::string list;
+    for (const char d : drives) list += std::string(list.empty() ? "" : " ") + d;
+    k.ShowText(pieces[0] + list + pieces[1] + std::string(1, defaultLetter) + "') ");
+  }
+  if (escape) k.ShowText(escapeHint());
+  const int row = k.cursorRow();
+  const int column = k.cursorColumn();
+  // Every other letter is taken too, to be refused in words.
+  std::string keys = escape ? context_.common.escapeMarker : std::string();
+  const size_t enterAt = keys.size();
+  keys += '\r';
+  keys += drives;
+  const size_t othersAt = keys.size();
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    if (drives.find(l) == std::string::npos && drives.find(static_cast<char>(l + 32)) == std::string::npos) {
+      keys += l;
+    }
+  }
+  for (;;) {
+    const size_t answer = static_cast<size_t>(ChooseKeyPrompt(keys));
+    if (escape && answer == 0) return std::nullopt;
+    if (answer == enterAt) return defaultLetter;
+    if (answer < othersAt) return drives[answer - enterAt - 1];
+    k.ShowText("\a");
+    if (row + 1 < k.screenRows()) {
+      k.SetCursor(row + 1, 0);
+      k.ClearToEndOfLine();
+      k.ShowText(std::string(1, keys[answer]) + " " + pieces[2]);
+    }
+    k.SetCursor(row, column);
+  }
 }
 
 void UpperCaseInPlace(std::string& text) {

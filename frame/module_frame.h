@@ -105,6 +105,10 @@ class ModuleFrame : public Prompter {
   static constexpr const char* kInternalTypeLetters = "CDN";
   const std::string& message4Second() const { return message4_; }
 
+  // The help F1 shows from now on: the message's first part is its heading,
+  // its second part the lines, split at further C0h bytes. 0: no help.
+  void SetHelp(int message);
+
   // The module's title, shown by ShowTitle().
   void SetTitle(std::string title) { title_ = std::move(title); }
   const std::string& title() const { return title_; }
@@ -126,8 +130,8 @@ class ModuleFrame : public Prompter {
   // 0 Esc, 1 space.
   int WaitSpaceOrEsc();
   // -1 for yes, 0 for no.
-  int AskYesNoAnswer();
-  bool AskYesNo() override { return AskYesNoAnswer() == -1; }
+  int AskYesNoAnswer(EscAnswers esc = EscAnswers::kBell);
+  bool AskYesNo(EscAnswers esc = EscAnswers::kBell) override { return AskYesNoAnswer(esc) == -1; }
   // The prompt mark, then the field editor over `width` blanks in `mode`.
   std::string InputLine(int width, char mode) override;
   // The same over a preset buffer (its length is the field width).
@@ -137,6 +141,9 @@ class ModuleFrame : public Prompter {
   // The same question with Esc as a way back, which gives nullopt; Enter
   // gives `defaultLetter`.
   std::optional<char> AskDriveOrEscape(char defaultLetter);
+  // Both: the drives are listed after the prompt, and a letter that is no
+  // drive is refused on the row below, saying so.
+  std::optional<char> AskDriveLetter(char defaultLetter, bool escape);
 
   bool IsEscape(std::string_view entry) const { return entry == context_.common.escapeMarker; }
   bool automaticRun() { return kernel().sharedArea().automaticRun(); }

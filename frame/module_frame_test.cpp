@@ -6,6 +6,7 @@
 #include "frame/error_handler.h"
 #include "frame/frame_fixture.h"
 #include "values/sort_keys.h"
+#include "values/text.h"
 #include "frame/transfer.h"
 #include "values/value_codec.h"
 
@@ -76,12 +77,19 @@ TEST(Prompts, AskDriveOrEscapeTakesTheGivenDefaultAndGoesBackOnEsc) {
   const struct {
     const char* keys;
     std::optional<char> drive;
-  } cases[] = {{"{Enter}", 'B'}, {"c", 'C'}, {"{Esc}", std::nullopt}};
-  for (const auto& [keys, drive] : cases) {
+    const char* refused;  // what the row below the prompt says
+  } cases[] = {{"{Enter}", 'B', nullptr}, {"c", 'C', nullptr}, {"{Esc}", std::nullopt, nullptr},
+               // A letter that is no drive is refused in words; the question stays.
+               {"dA", 'A', "D is not a drive here."}, {"b{Esc}", std::nullopt, "B is not a drive here."}};
+  for (const auto& [keys, drive, refused] : cases) {
     FrameFixture f(keys, FrameFixture::DefaultSpec(), c);
     f.frame.LoadMessages();
+    f.kernel->SetCursor(23, 0);
     EXPECT_EQ(f.frame.AskDriveOrEscape('B'), drive) << keys;
-    EXPECT_TRUE(f.Shows("B') " + f.frame.escapeHint())) << keys;
+    EXPECT_EQ(f.kernel->Row(23), "(A C; Enter = 'B') " + std::string(TrimRight(f.frame.escapeHint())))
+        << keys;
+    EXPECT_EQ(f.kernel->Row(24), refused ? refused : "") << keys;
+    EXPECT_EQ(f.kernel->bellCount(), refused ? 1 : 0) << keys;
   }
 }
 

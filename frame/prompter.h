@@ -17,6 +17,10 @@ namespace vko {
 class Kernel;
 struct CommonBlock;
 
+// What Esc answers at a yes/no question: the answer that leaves things as
+// they are (no delete, no replace), or the bell where neither does.
+enum class EscAnswers { kBell, kYes, kNo };
+
 class Prompter {
  public:
   virtual ~Prompter() = default;
@@ -32,7 +36,7 @@ class Prompter {
   // The prompt mark, then the field editor over `width` blanks in `mode`.
   virtual std::string InputLine(int width, char mode) = 0;
   // True for yes.
-  virtual bool AskYesNo() = 0;
+  virtual bool AskYesNo(EscAnswers esc = EscAnswers::kBell) = 0;
   virtual void WaitSpace() = 0;
   // 0 for Esc, k for the k-th of `letters`.
   virtual int WaitEscOrLetters(std::string_view letters) = 0;

@@ -54,6 +54,25 @@ TEST(Prompts, KeyWaitsAreHighlightedOnlyInAnAutomaticVisibleRun) {
   }
 }
 
+TEST(Prompts, EscAtAYesNoQuestionAnswersAsTheCallerSaysOrRings) {
+  struct Case {
+    EscAnswers esc;
+    const char* keys;
+    int answer, bells;
+  } cases[] = {{EscAnswers::kNo, "{Esc}", 0, 0},
+               {EscAnswers::kYes, "{Esc}", -1, 0},
+               // Neither answer leaves things as they were: Esc rings, the
+               // question stays until it is answered.
+               {EscAnswers::kBell, "{Esc}Y", -1, 1},
+               {EscAnswers::kBell, "{Esc}N", 0, 1}};
+  for (const Case& c : cases) {
+    FrameFixture f(c.keys);
+    f.frame.LoadMessages();
+    EXPECT_EQ(f.frame.AskYesNoAnswer(c.esc), c.answer) << c.keys;
+    EXPECT_EQ(f.kernel->bellCount(), c.bells) << c.keys;
+  }
+}
+
 TEST(Prompts, ClearPromptAreaAndTitleWorkFromTheScreenSize) {
   for (int rows : {24, 30, 43}) {
     FrameFixture f("", FrameFixture::DefaultSpec(), TestCommonBlock(), rows);
@@ -98,7 +117,7 @@ TEST(Prompts, AskDriveShowsTheDefaultInMessage30) {
   FrameFixture f("{Enter}");
   f.frame.LoadMessages();
   EXPECT_EQ(f.frame.AskDrive(), 'B');
-  EXPECT_TRUE(f.Shows(f.frame.messages().Get(30).second + "B') ")) << f.Screen();
+  EXPECT_TRUE(f.Shows("(A B; Enter = 'B') ")) << f.Screen();
 }
 
 }  // namespace

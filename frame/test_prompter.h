@@ -73,11 +73,14 @@ class TestPrompter : public Prompter {
     if (cr != std::string::npos) entry.resize(cr);
     return entry;
   }
-  bool AskYesNo() override {
+  bool AskYesNo(EscAnswers esc = EscAnswers::kBell) override {
     const MessageParts m = GetMessage(msg::kYesNo);
     kernel_.ShowText(m.first);
     screens_.push_back(kernel_.ScreenText());
-    return kernel_.ChooseKey(m.second) == 0;
+    std::string keys = m.second.substr(0, 2);
+    if (esc != EscAnswers::kBell) keys += common_.escapeMarker;
+    const int position = kernel_.ChooseKey(keys);
+    return position == 2 ? esc == EscAnswers::kYes : position == 0;
   }
   void WaitSpace() override {
     kernel_.ShowText(GetMessage(msg::kSpaceBar).first);

@@ -1,6 +1,8 @@
 #include "frame/transfer.h"
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 #include "platform/message_numbers.h"
 #include "values/text.h"
@@ -36,7 +38,8 @@ namespace {
 
 struct TransferTexts {
   std::string question;
-  MessageParts notAProgram;
+  MessageParts notAProgram;   // the second part: what follows the names
+  MessageParts notInstalled;  // leads the entry typed; the second part the names
   std::string starting;
   std::string notStarted;  // kNotStarted and kProgramDisk joined
 };
@@ -87,7 +90,8 @@ void ShowProgramNames(ModuleFrame& frame, const MessageParts& texts) {
   std::string row = " ";
   for (size_t at = 0; at + 5 <= kModuleList.size(); at += 5) {
     const std::string entry = "VKO" + std::string(TrimRight(kModuleList.substr(at, 5)));
-    if (!ModuleFromEntry(entry, frame.automaticRun())) continue;
+    const std::optional<ModuleChoice> choice = ModuleFromEntry(entry, frame.automaticRun());
+    if (!choice || !frame.context().chainer.Installed(choice->program)) continue;
     if (row.size() + 1 + entry.size() > width) {
       k.NewLine();
       k.ShowText(row);
@@ -108,12 +112,25 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   CommonBlock& c = frame.block();
   k.ClearScreen();
   k.EndPrintJob();
+  frame.SetHelp(0);  // the module's help is not this question's
   frame.ShowUnattendedBanner();
 
   TransferTexts texts;
   if (variant == TransferVariant::kFull) {
     texts.question = frame.GetMessage(msg::kNextProgram).first;
-    texts.notAProgram = frame.GetMessage(msg::kNotAProgram);
+    // Message 54's second part: the end of the names, then (after C0h bytes)
+    // the two texts of a module that is not installed.
+    const MessageParts& refused = frame.GetMessage(msg::kNotAProgram);
+    std::vector<std::string> pieces;
+    for (size_t from = 0; from <= refused.second.size();) {
+      const size_t to = std::min(refused.second.find('\xC0', from), refused.second.size());
+      pieces.push_back(refused.second.substr(from, to - from));
+      from = to + 1;
+    }
+    pieces.resize(3);
+    texts.notAProgram = {refused.first, pieces[0]};
+    texts.notInstalled = {pieces[1].empty() ? std::string() : pieces[1] + " ",
+                          pieces[2].empty() ? refused.first : pieces[2] + " "};
   }
   texts.starting = frame.GetMessage(msg::kStarting).first;
   const std::string cannot = frame.GetMessage(msg::kNotStarted).first;
@@ -137,6 +154,14 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
     const std::optional<ModuleChoice> choice = ModuleFromEntry(entry, frame.automaticRun());
     if (!choice) {
       ShowProgramNames(frame, texts.notAProgram);
+      continue;
+    }
+    if (choice->program != kMenuProgram && !frame.context().chainer.Installed(choice->program)) {
+      k.NewLine();
+      std::string typed = std::string(TrimRight(entry));
+      UpperCaseInPlace(typed);
+      k.ShowText(texts.notInstalled.first + typed);
+      ShowProgramNames(frame, {texts.notInstalled.second, texts.notAProgram.second});
       continue;
     }
     c.moduleEntry = choice->moduleEntry;

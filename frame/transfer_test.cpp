@@ -81,12 +81,28 @@ TEST(TransferStep, AnEntryThatNamesNoProgramShowsTheNamesTaken) {
     const MessageParts refused = f.frame.messages().Get(msg::kNotAProgram);
     EXPECT_THROW(TransferStep(f.frame, TransferVariant::kFull), KeysExhausted);
     EXPECT_TRUE(f.Shows(std::string(TrimRight(refused.first)))) << f.Screen();
-    EXPECT_TRUE(f.Shows(std::string(TrimRight(refused.second)))) << f.Screen();
+    // The second part up to its first C0h byte follows the names.
+    EXPECT_TRUE(f.Shows(refused.second.substr(0, refused.second.find('\xC0')))) << f.Screen();
     EXPECT_TRUE(f.Shows(" VKOQUICK")) << f.Screen();
     EXPECT_TRUE(f.Shows(" VKOINX")) << f.Screen();
     // An automatic run takes only the names from EXT on.
     EXPECT_EQ(f.Shows(" VKOWP1 "), runMode == 0) << f.Screen();
   }
+}
+
+TEST(TransferStep, AModuleThatIsNotInstalledIsRefusedNamingTheInstalledOnes) {
+  FrameFixture f("vkowp1{Enter}VKOQUICK{Enter}");
+  // Of the names of the list, only these programs are there.
+  for (size_t at = 0; at + 5 <= kModuleList.size(); at += 5) {
+    const std::string program = ProgramOfModule(kModuleList.substr(at, 5));
+    if (program != "VKOQUICK.EXE" && program != "VKOINX.EXE") f.chainer.notInstalled.insert(program);
+  }
+  f.frame.LoadMessages();
+  EXPECT_EQ(TransferStep(f.frame, TransferVariant::kFull), 0);
+  EXPECT_EQ(f.chainer.attempts, std::vector<std::string>{"VKOQUICK.EXE"});
+  EXPECT_TRUE(f.Shows("This module is not installed: VKOWP1")) << f.Screen();
+  EXPECT_TRUE(f.Shows("  VKOINX VKOQUICK\n")) << f.Screen();
+  EXPECT_FALSE(f.Shows(" VKOBRWSE")) << f.Screen();
 }
 
 TEST(TransferStep, TheSpaceBarRetriesAProgramThatCouldNotBeStarted) {

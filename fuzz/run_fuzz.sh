@@ -13,7 +13,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -gt 0 ] || set -- definition key_index records read_only check recover messages session key_script extract structure_swap link_spec lookup_table mask \
-  copy_spec copy_input number_text
+  copy_spec copy_input number_text table_args
 
 # fuzz_one NAME DIR...: the first directory receives the new inputs.
 fuzz_one() {

@@ -378,7 +378,9 @@ int RunMenu(ModuleFrame& frame, const MenuOptions& options) {
       frame.ClearPromptArea();
       k.ShowText(choice.first);
       frame.ShowMessage(kLeaveHint);  // Esc here leaves the system, not one step back
+      frame.SetHelp(kHelpMenu);
       const int answer = frame.WaitEscOrLetters(letters);
+      frame.SetHelp(0);
       if (answer == 0) {
         leave = true;
       } else {

@@ -51,5 +51,6 @@ inline constexpr int kFieldDecimals = 1057;
 inline constexpr int kBadDecimals = 1058;
 // F refused: a stopped change of structure waits for recovery.
 inline constexpr int kStructureChangeStopped = 1070;
+inline constexpr int kHelpMenu = 1059;
 
 }  // namespace vko::menu_messages

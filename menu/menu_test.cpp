@@ -58,7 +58,7 @@ TEST_F(MenuTest, EscAtTheDriveQuestionGoesBackToTheMenuWithTheDatabaseKept) {
   EXPECT_EQ(f->common.dataDrive, "B:");
   // Back at the menu, whose Esc is said to leave the system.
   const int last = f->kernel->screenRows() - 2;
-  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system)"), std::string::npos)
+  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system, F1 help)"), std::string::npos)
       << Screens();
 }
 

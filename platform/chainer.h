@@ -17,6 +17,9 @@ class Chainer {
   // `program` is a DOS program file name such as "VKOQUICK.EXE".
   // Returns false when it could not be started.
   virtual bool Start(std::string_view program) = 0;
+  // Whether `program` is there to be started at all (a module not built or
+  // not installed is not).
+  virtual bool Installed(std::string_view program) const = 0;
 };
 
 }  // namespace vko

@@ -46,6 +46,9 @@ class ExecChainer final : public Chainer {
     ::execve(path->c_str(), argv, environ);
     return false;  // still here: it could not be started
   }
+  bool Installed(std::string_view program) const override {
+    return ResolveProgram(programDir_, program).has_value();
+  }
 
  private:
   std::string programDir_;

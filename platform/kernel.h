@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/shared_area.h"
 
@@ -57,6 +58,10 @@ class Kernel {
   // 1Bh: rewrites text into its comparison form (mode 2, or 3 in the browse module).
   virtual void CompareForm(std::string& text, int mode) = 0;
   virtual void PrintScreen() = 0;       // 1Ch
+  // The help of the current screen, shown when F1 is pressed at any key
+  // wait: a heading and the lines below it. Any key then gives the screen
+  // back as it was, and the wait goes on. No help (empty), no F1.
+  virtual void SetHelp(std::string heading, std::vector<std::string> lines) = 0;
 
   // Not services of the kernel proper, but of the machine it runs on.
   virtual SharedArea& sharedArea() = 0;

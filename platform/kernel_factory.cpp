@@ -212,7 +212,7 @@ Result<std::unique_ptr<Kernel>> MakeKernel(Dos& dos, const KernelOptions& option
   }
 
   if (!options.printerCommand.empty()) {
-    parts.printer = std::make_unique<PipePrinter>(options.printerCommand);
+    parts.printer = std::make_unique<PipePrinter>(options.printerCommand, PrintCommandLog());
   } else if (!options.printerFile.empty()) {
     parts.printer = std::make_unique<FilePrinter>(options.printerFile);
   } else {

@@ -17,7 +17,7 @@
 namespace vko {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, char>, 18> kNamedKeys = {{
+constexpr std::array<std::pair<std::string_view, char>, 20> kNamedKeys = {{
     {"Enter", keys::kEnter},         {"Esc", keys::kEsc},
     {"Up", keys::kUp},               {"Down", keys::kDown},
     {"Left", keys::kLeft},           {"Right", keys::kRight},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<std::string_view, char>, 18> kNamedKeys = {{
     {"BackTab", keys::kBackTab},     {"PgUp", keys::kPageUp},
     {"PgDn", keys::kPageDown},       {"CtrlLeft", keys::kCtrlLeft},
     {"CtrlRight", keys::kCtrlRight}, {"Space", ' '},
+    {"F1", keys::kF1},               {"CtrlK", keys::kClearToEnd},
 }};
 
 std::string Place(size_t offset) { return " at byte " + std::to_string(offset + 1); }

@@ -45,6 +45,7 @@ TEST(KeyScript, ParsesCharactersNamedKeysAndBraces) {
       {"{Home}{End}{Ins}{Del}{Backspace}{Tab}",
        std::string{keys::kHome, keys::kEnd, keys::kIns, keys::kDel, keys::kBackspace, keys::kTab}},
       {"{PgUp}{PgDn}{Space}", std::string{keys::kPageUp, keys::kPageDown, ' '}},
+      {"{F1}{CtrlK}", std::string{keys::kF1, keys::kClearToEnd}},
       {"{{x}", "{x}"},
       {"a\nb\r\nc", "abc"},
       {"\xC3\x84\xC3\xB6\xC2\xBD", "\x8E\x94\xAB"},  // Ä ö ½

@@ -29,6 +29,11 @@ inline constexpr char kPageDown = 3;
 inline constexpr char kBackTab = 15;
 inline constexpr char kCtrlLeft = 26;
 inline constexpr char kCtrlRight = 2;
+// Ctrl+K: in the field editor, clears the field from the cursor to its end.
+inline constexpr char kClearToEnd = 11;
+// F1, the help key: a code no typed character gives (the terminal drops the
+// control bytes 1Ch-1Fh).
+inline constexpr char kF1 = 28;
 
 // The 15 special editing keys, in shared-area order (151h..15Fh).
 inline constexpr std::array<char, 15> kEditKeys = {

@@ -33,7 +33,7 @@ inline constexpr int kMasterOrDetailFile = 24;
 inline constexpr int kDoYouMeanField = 25;
 inline constexpr int kNoSuchField = 26;
 inline constexpr int kNextProgram = 27;
-inline constexpr int kNotAProgram = 54;  // second part: Esc goes to the menu
+inline constexpr int kNotAProgram = 54;  // second part: Esc goes to the menu, then the not-installed texts
 inline constexpr int kFileConcerned = 28;    // followed by the file an error concerns
 // After the file: what to do when it may only be read (70, first part) or is
 // a link or no plain file (75, second part).

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/pc_charset.h"
@@ -189,7 +190,12 @@ void PipePrinter::Write(std::string_view pcBytes) {
     // program with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);
-    pipe_ = popen(command_.c_str(), "we");  // not inherited by the next program
+    // The command's own words go to the log, not over the screen.
+    std::string quoted = "'";
+    for (const char c : logPath_) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    const std::string line = "{ " + command_ + "\n} >>" + quoted + " 2>&1";
+    pipe_ = popen(line.c_str(), "we");  // not inherited by the next program
     if (!pipe_) RaiseFailed(kPlacePipePrinter, "|" + command_, Reason("print command " + command_));
   }
   std::string out = PcToUtf8(pcBytes);
@@ -210,8 +216,28 @@ void PipePrinter::EndJob() {
   pipe_ = nullptr;
   int status = pclose(p);
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    RaiseFailed(kPlacePipePrinter, "|" + command_, "print command " + command_ + " failed");
+    RaiseFailed(kPlacePipePrinter, "|" + command_,
+                "print command " + command_ + " failed (what it said is in " + logPath_ + ")");
   }
+}
+
+std::string PrintCommandLog() {
+  std::string dir;
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
+    dir = state;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    dir = std::string(home) + "/.local/state";
+  } else {
+    return "/dev/null";
+  }
+  dir += "/vko";
+  // Each level, as mkdir -p would; one that cannot be made sends the words away.
+  for (size_t at = 1; at != std::string::npos;) {
+    at = dir.find('/', at + 1);
+    const std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return "/dev/null";
+  }
+  return dir + "/print.log";
 }
 
 std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view destination) {
@@ -219,7 +245,7 @@ std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view destination) {
   if (destination.front() == '|') {
     std::string command(destination.substr(1));
     if (command.find_first_not_of(' ') == std::string::npos) return nullptr;
-    return std::make_unique<PipePrinter>(command);
+    return std::make_unique<PipePrinter>(command, PrintCommandLog());
   }
   return std::make_unique<FilePrinter>(std::string(destination));
 }

@@ -50,9 +50,13 @@ class FilePrinter : public PrinterSink {
   HeldOutput held_;
 };
 
+// What a print command says (lp's "request id is ...") would land on the
+// full screen: its standard output and error are appended to `logPath`
+// instead.
 class PipePrinter : public PrinterSink {
  public:
-  explicit PipePrinter(std::string command) : command_(std::move(command)) {}
+  PipePrinter(std::string command, std::string logPath)
+      : command_(std::move(command)), logPath_(std::move(logPath)) {}
   ~PipePrinter() override;
   PipePrinter(const PipePrinter&) = delete;
   PipePrinter& operator=(const PipePrinter&) = delete;
@@ -61,6 +65,7 @@ class PipePrinter : public PrinterSink {
 
  private:
   std::string command_;
+  std::string logPath_;
   std::FILE* pipe_ = nullptr;
   bool broken_ = false;  // a write of this job failed
 };
@@ -68,5 +73,10 @@ class PipePrinter : public PrinterSink {
 // A destination written as a file path, or as "|command" for a print
 // command. Null for an empty destination.
 std::unique_ptr<PrinterSink> MakePrinterSink(std::string_view destination);
+
+// Where a print command's own output goes: "vko/print.log" in
+// $XDG_STATE_HOME, else in ~/.local/state (the directory made when
+// missing); /dev/null when neither can be used.
+std::string PrintCommandLog();
 
 }  // namespace vko

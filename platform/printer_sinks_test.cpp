@@ -163,6 +163,25 @@ TEST_F(PrinterSinks, CommandGetsEachJobThroughAPipe) {
   EXPECT_EQ(Read(out), "one Ütwo");
 }
 
+TEST_F(PrinterSinks, WhatTheCommandSaysGoesToTheLogNotTheScreen) {
+  const std::string log = Path("print.log");
+  PipePrinter printer("cat >/dev/null; echo 'request id is lp-1'; echo warning >&2", log);
+  printer.Write("page");
+  printer.EndJob();
+  EXPECT_EQ(Read(log), "request id is lp-1\nwarning\n");
+  // The log sits under XDG_STATE_HOME.
+  const char* saved = std::getenv("XDG_STATE_HOME");
+  const std::string before = saved ? saved : "";
+  setenv("XDG_STATE_HOME", Path("state").c_str(), 1);
+  EXPECT_EQ(PrintCommandLog(), Path("state") + "/vko/print.log");
+  EXPECT_TRUE(fs::is_directory(Path("state") + "/vko"));
+  if (saved) {
+    setenv("XDG_STATE_HOME", before.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
+}
+
 TEST_F(PrinterSinks, FailingCommandIsDeviceError) {
   // A command that ends at once with a failure; a large job meets a closed
   // pipe on the way or the failure at its end.

@@ -50,7 +50,24 @@ void Screen::PutText(std::string_view text, bool highlight) {
   size_t at = 0;
   while (at < text.size()) {
     if (pendingWrap_) NewLine();
-    const size_t count = std::min(static_cast<size_t>(columns_ - column_), text.size() - at);
+    size_t count = std::min(static_cast<size_t>(columns_ - column_), text.size() - at);
+    // A word the row end would cut goes to the next row whole: the row is
+    // filled with blanks from the last blank on, and the text goes on after it.
+    if (at + count < text.size() && text[at + count - 1] != ' ' && text[at + count] != ' ') {
+      const size_t blank = text.substr(at, count).find_last_of(' ');
+      if (blank != std::string_view::npos) {
+        const size_t i = Index(row_, column_);
+        std::memcpy(&chars_[i], text.data() + at, blank + 1);
+        std::memset(&chars_[i + blank + 1], ' ', count - blank - 1);
+        std::memset(&highlights_[i], highlight ? 1 : 0, blank + 1);
+        std::memset(&highlights_[i + blank + 1], 0, count - blank - 1);
+        MarkInUse(row_);
+        Touch(row_);
+        at += blank + 1;
+        NewLine();
+        continue;
+      }
+    }
     const size_t i = Index(row_, column_);
     std::memcpy(&chars_[i], text.data() + at, count);
     std::memset(&highlights_[i], highlight ? 1 : 0, count);

@@ -38,7 +38,9 @@ class Screen {
   void SetCursor(int row, int column);
   // Writes one character at the cursor and advances it.
   void Put(unsigned char ch, bool highlight);
-  // Writes the characters of `text` as Put does, one by one, a row at a time.
+  // Writes the characters of `text` as Put does, one by one, a row at a time,
+  // except that a word the end of a row would cut is moved to the next row
+  // whole, the rest of the row blanked (a word longer than the row is cut).
   void PutText(std::string_view text, bool highlight);
   // Cursor to column 0 of the next row, scrolling at the bottom.
   void NewLine();

@@ -151,5 +151,34 @@ TEST(Screen, PutTextLeavesWhatPutLeavesCharacterByCharacter) {
   }
 }
 
+TEST(Screen, PutTextWrapsAtTheLastBlankOfTheRow) {
+  struct Case {
+    std::string before, text, screen;
+  };
+  const Case cases[] = {
+      // The word crossing the row end moves down; the row's rest is blanked.
+      {"", "ab cdefg", "ab\ncdefg\n\n"},
+      {"", "abc defg", "abc\ndefg\n\n"},
+      {"x", "a bcd ef", "xa\nbcd\nef\n"},
+      // A blank at the row end or right after it: nothing to move.
+      {"", "abcd efg", "abcd\nefg\n\n"},
+      {"x", "a bc de", "xa bc\n de\n\n"},
+      // A word longer than the row is cut where the row ends.
+      {"", "abcdefgh ij", "abcde\nfgh\nij\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Screen s(3, 5);
+    Write(s, c.before);
+    s.PutText(c.text, true);
+    EXPECT_EQ(s.Text(), c.screen);
+  }
+  // The blanks that fill the row are not highlighted.
+  Screen s(2, 5);
+  s.PutText("ab cdefg", true);
+  EXPECT_TRUE(s.cell(0, 2).highlight);
+  EXPECT_FALSE(s.cell(0, 3).highlight);
+}
+
 }  // namespace
 }  // namespace vko

@@ -23,7 +23,9 @@ char CsiKey(const std::string& params, char final) {
     case 'H': return keys::kHome;
     case 'F': return keys::kEnd;
     case 'Z': return keys::kBackTab;
+    case 'P': return first.empty() || first == "1" ? keys::kF1 : 0;  // SS3 P, CSI 1;2P
     case '~':
+      if (first == "11") return keys::kF1;
       if (first == "1" || first == "7") return keys::kHome;
       if (first == "2") return keys::kIns;
       if (first == "3") return keys::kDel;
@@ -102,7 +104,11 @@ void KeyDecoder::FinishEscape() {
   pending_.clear();
   char final = seq.back();
   std::string params = seq.substr(2, seq.size() - 3);
-  if (!params.empty() && params[0] == '[') return;  // a console function key
+  // A console function key: "ESC [ [ A" is F1, the others are not used.
+  if (!params.empty() && params[0] == '[') {
+    if (params == "[" && final == 'A') keys_.push_back(keys::kF1);
+    return;
+  }
   if (char key = CsiKey(params, final)) keys_.push_back(key);
 }
 

@@ -28,7 +28,8 @@ TEST(KeyDecoder, SequencesInBothForms) {
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {kIns, kDel, kPageUp, kPageDown}},
       {"\x1b[1;5D\x1b[1;5C\x1b[Z", {kCtrlLeft, kCtrlRight, kBackTab}},
       {"\x1b[1;2A", {kUp}},                      // Shift+Up is Up
-      {"a\x1bOPb\x1b[15~c\x1b[[Ad", "abcd"},     // function keys are dropped
+      {"a\x1bOQb\x1b[15~c\x1b[[Bd", "abcd"},     // function keys but F1 are dropped
+      {"\x1bOP\x1b[11~\x1b[[A\x1b[P", {kF1, kF1, kF1, kF1}},  // F1 as terminals send it
       {"\x7f\x08\r\n\t", {kBackspace, kBackspace, kEnter, kEnter, kTab}},
       {"\x05\x18\x13\x04", {kUp, kDown, kLeft, kRight}},  // the control diamond
   };

@@ -105,8 +105,48 @@ void VirtualKernel::Bell() {
 }
 
 char VirtualKernel::WaitKey() {
+  for (;;) {
+    Refresh(true);
+    const char key = keys_.WaitKey();
+    if (key != keys::kF1 || (helpHeading_.empty() && helpLines_.empty()) || printerOn_) return key;
+    ShowHelp();
+  }
+}
+
+void VirtualKernel::ShowHelp() {
+  const int rows = screen_.rows();
+  const int columns = screen_.columns();
+  std::vector<Cell> saved;
+  saved.reserve(static_cast<size_t>(rows) * columns);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) saved.push_back(screen_.cell(r, c));
+  }
+  const int row = screen_.cursorRow();
+  const int column = screen_.cursorColumn();
+  const bool highlight = highlight_;
+
+  screen_.Clear();
+  screen_.PutText(helpHeading_, true);
+  screen_.SetCursor(2, 0);
+  for (const std::string& line : helpLines_) {
+    if (screen_.cursorRow() >= rows - 1) break;  // what does not fit is left out
+    screen_.PutText(line.substr(0, static_cast<size_t>(columns)), false);
+    screen_.NewLine();
+  }
   Refresh(true);
-  return keys_.WaitKey();
+  keys_.WaitKey();  // any key, Esc included, only ends the help
+
+  screen_.Clear();
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const Cell& cell = saved[static_cast<size_t>(r) * columns + c];
+      if (cell.ch == ' ' && !cell.highlight) continue;
+      screen_.SetCursor(r, c);
+      screen_.Put(cell.ch, cell.highlight);
+    }
+  }
+  screen_.SetCursor(row, column);
+  highlight_ = highlight;
 }
 
 void VirtualKernel::UnfreezeScreen() {

@@ -51,6 +51,10 @@ class VirtualKernel : public Kernel {
   int ListFiles(std::string_view pattern) override;
   void CompareForm(std::string& text, int mode) override;
   void PrintScreen() override;
+  void SetHelp(std::string heading, std::vector<std::string> lines) override {
+    helpHeading_ = std::move(heading);
+    helpLines_ = std::move(lines);
+  }
 
   SharedArea& sharedArea() override { return shared_; }
   int screenRows() const override { return screen_.rows(); }
@@ -68,6 +72,9 @@ class VirtualKernel : public Kernel {
 
  private:
   char WaitKey();
+  // Shows the help over the whole screen until a key is pressed, then puts
+  // back every cell, the cursor and the highlight as they were.
+  void ShowHelp();
   void Bell();
   void Put(unsigned char ch) { screen_.Put(ch, highlight_); }
   // Shows the screen on the displays that are not held back.
@@ -85,6 +92,8 @@ class VirtualKernel : public Kernel {
   bool inputMode_ = false;
   bool highlight_ = false;
   int bells_ = 0;
+  std::string helpHeading_;
+  std::vector<std::string> helpLines_;
 };
 
 // Whether `mode` of EditField lets the user type `ch`. The digits 0-9 are

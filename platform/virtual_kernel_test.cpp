@@ -334,6 +334,41 @@ TEST(Display, FreezeHoldsBackTheTerminalButNotTheRecord) {
   k.UnfreezeScreen();  // harmless when not frozen
 }
 
+TEST(Help, F1ShowsTheHelpAndAnyKeyGivesTheScreenBackAsItWas) {
+  QueryDos dos;
+  RecordingDisplay display;
+  // At a choice, in the field editor and at a read key: F1, a key that only
+  // ends the help (Esc too), then the key the wait takes.
+  ScriptKeys keys = ScriptKeys::FromText("{F1}{Esc}b" "{F1}xAB{Enter}" "{F1}{F1}q" "{F1}");
+  RecordingPrinter printer;
+  VirtualKernel k(dos, 6, 20, keys, {&display}, printer);
+  k.SetHelp("Keys here", {"A  one", "B  two"});
+  k.HighlightOn();
+  k.ShowText("menu");
+  k.HighlightOff();
+  k.SetCursor(3, 2);
+  k.ShowText("ask>");
+  const std::string before = k.screen().Text();
+  EXPECT_EQ(k.ChooseKey("ab"), 1);
+  EXPECT_EQ(k.screen().Text(), before);
+  EXPECT_TRUE(k.screen().cell(0, 0).highlight);
+  EXPECT_FALSE(k.screen().cell(3, 2).highlight);
+  std::string field = "    ";
+  k.EditField(field, 'C');
+  EXPECT_EQ(field, "AB\r");
+  // A second F1 while the help is up only ends it.
+  EXPECT_EQ(k.ReadKey(), "q");
+  EXPECT_EQ(k.bellCount(), 0);
+  // The help as it stood: heading and lines.
+  k.SetHelp({}, {});
+  EXPECT_EQ(k.ReadKey(), std::string(1, keys::kF1));  // no help: F1 is an ordinary key
+  ScriptKeys shown = ScriptKeys::FromText("{F1}");
+  VirtualKernel k2(dos, 6, 20, shown, {&display}, printer);
+  k2.SetHelp("Keys here", {"A  one", "B  two"});
+  EXPECT_THROW(k2.ReadKey(), KeysExhausted);
+  EXPECT_EQ(display.lastText, "Keys here\n\nA  one\nB  two\n\n\n");
+}
+
 TEST(ScriptKernel, ScreenAsUtf8) {
   QueryDos dos;
   ScriptKernel k(dos, "", 2, 10);

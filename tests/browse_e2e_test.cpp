@@ -78,7 +78,7 @@ TEST(BrowseEndToEnd, AnExtractMadeBeforeADeleteAndAnAddIsMadeAgainFirst) {
   // the records that took her place.
   ProcessRun run = inst.Menu();
   run.keys = "D{Enter}CUSTOMER{Enter}" "B" "BYNAME{Enter}" " " "N" "CUSTOMER{Enter}"
-             "SBraun, I{Enter}" "{Esc}{Esc}{Esc}";
+             "SBraun, I{Enter}" " " "{Esc}{Esc}{Esc}";  // no Braun, I: the space bar after the word
   const ProcessResult r = RunInstalled(run, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
   EXPECT_NE(r.screens.find("The extract BYNAME is out of date: records were deleted or added"),

@@ -80,7 +80,7 @@ TEST_F(FullMasterFile, TheDumpListsEveryMasterAndThenTheDetailFiles) {
   const size_t last = sink.out.find("32767  2767");
   if (last == std::string::npos) ADD_FAILURE() << sink.out.substr(0, 300);
   ASSERT_NE(last, std::string::npos);
-  EXPECT_NE(sink.out.find("Detail file 4", last), std::string::npos);
+  EXPECT_NE(sink.out.find("Detail file  4", last), std::string::npos);
   EXPECT_EQ(sink.out.find("-32768"), std::string::npos);
 }
 

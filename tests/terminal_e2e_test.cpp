@@ -135,5 +135,60 @@ TEST_F(TerminalEndToEnd, AnAnswerTypedOnTheHiddenScreenIsThrownAway) {
   EXPECT_EQ(screen.find("has been deleted"), std::string::npos) << screen;
 }
 
+// What a new user meets first, in an 80x25 terminal: F1 at the menu and at
+// the quick module's record menu, Esc at the delete question, the drive
+// question refusing a letter, and the next-program question refusing a
+// module that is not installed.
+TEST_F(TerminalEndToEnd, HelpEscAtAQuestionDrivesAndTheNextProgram) {
+  fs::copy_file(ProgramDir() + "/vkoquick", programs_ + "/vkoquick");
+  Start(25, 80);
+  WaitFor("F1 help)");
+  Keys("F1");
+  std::string screen = WaitFor("Keys of the main menu");
+  EXPECT_NE(screen.find("D  choose the data drive and the database"), std::string::npos) << screen;
+  Keys("Escape");
+  screen = WaitFor("Your choice?");
+  EXPECT_NE(screen.find("CUSTOMER  Customer register"), std::string::npos) << screen;
+
+  Keys("D");
+  WaitFor("Enter = '");
+  Keys("Z");
+  screen = WaitFor("Z is not a drive here.");
+  EXPECT_NE(screen.find("(B; Enter = 'B')"), std::string::npos) << screen;
+  Keys("Escape");
+  WaitFor("F1 help)");
+
+  Keys("Q");
+  WaitFor("Quick entry and quick list");
+  Keys("1");
+  WaitFor("Master records: 320");
+  Keys("F1");
+  screen = WaitFor("Keys of the record menu");
+  EXPECT_NE(screen.find("C  change a field"), std::string::npos) << screen;
+  Keys("x");
+  WaitFor("Master records: 320");
+  Keys("D");
+  WaitFor("Yes or no?");
+  Keys("Escape");
+  screen = WaitFor("Master records: 320");
+  EXPECT_EQ(screen.find("has been deleted"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("100027"), std::string::npos) << screen;
+
+  // Out of the record menu and the first menu to the next-program question.
+  Keys("Escape");
+  WaitFor("Quick entry and quick list");
+  Keys("Escape");
+  WaitFor("Next program");
+  Keys("v k o w p 1 Enter");
+  screen = WaitFor("This module is not installed: VKOWP1");
+  EXPECT_NE(screen.find("VKOQUICK"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("VKOBRWSE"), std::string::npos) << screen;
+  Keys("v k o Enter");
+  WaitFor("F1 help)");
+  Keys("Escape");
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+}
+
 }  // namespace
 }  // namespace vko::testing

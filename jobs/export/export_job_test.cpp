@@ -148,6 +148,26 @@ TEST(ExportConsolidation, GroupsOfEqualBreakValuesGiveOneRowWithSums) {
   EXPECT_EQ(BreakField(RecordSource::kKeyOrder, c.extract), 1);
 }
 
+// Records whose break value is blank make a group of their own, summed like
+// any other, rather than joining the group that follows them.
+TEST(ExportConsolidation, BlankBreakValuesAreAGroupOfTheirOwn) {
+  SalesExport e;
+  vko::testing::AddRecords(e.dos, e.common,
+                           {{{"CARL", "          ", testing::Number(1), EmptyDate()}, {}},
+                            {{"DORA", "          ", testing::Number(2), EmptyDate()}, {}}});
+  ExportChoices c = e.Choices("SALES,7,1,0,2\r\n2,,\r\n3,,\r\n");
+  // Sorted on the name: CARL and DORA (blank), ANNA, BERT.
+  c.extract.sortField = 2;
+  c.extract.entries = {{3, -1}, {4, -1}, {2, -1}, {1, -1}};
+  c.source = ExtractSourceFor(c.link, c.extract);
+  ASSERT_TRUE(ConsolidationOffered(c.source, c.extract, e.common.definition));
+  c.consolidate = true;
+  EXPECT_EQ(e.Bytes(c), "\"\",3.00\r\n\"Anna Berg\",12.50\r\n\"Bert & Co\",7.00\r\n");
+  // A blank group after others is closed at the end like any group.
+  c.extract.entries = {{2, -1}, {3, -1}, {4, -1}};
+  EXPECT_EQ(e.Bytes(c), "\"Anna Berg\",12.50\r\n\"\",3.00\r\n");
+}
+
 TEST(ExportConsolidation, OfferedExceptInFileOrderAndOnADetailSortedMasterExtract) {
   SalesExport e;
   const DatabaseDefinition& def = e.common.definition;

@@ -32,7 +32,7 @@ ReportPage::ReportPage(ReportSink& sink, const PageShape& shape, const DatabaseR
       free_(shape.width) {}
 
 void ReportPage::Heading() {
-  sink_.Text(heading_ + std::to_string(page_));
+  sink_.Text(heading_ + NumberText(page_, 0));
   sink_.EndLine();
   sink_.EndLine();
   lines_ += 2;
@@ -55,6 +55,11 @@ void ReportPage::Begin() {
 void ReportPage::Show(std::string_view text) {
   sink_.Text(text);
   free_ -= static_cast<int>(text.size());
+}
+
+void ReportPage::ShowLabel(std::string_view label) {
+  sink_.Text(label);
+  free_ = width_ - kLabelWidth;
 }
 
 void ReportPage::NewLine() {

@@ -54,6 +54,9 @@ class ReportPage {
   void Begin();
   // Shows `text` on the current line.
   void Show(std::string_view text);
+  // Shows the label that begins a record's line; the fields have the width
+  // less kLabelWidth left, however long the label is.
+  void ShowLabel(std::string_view label);
   // A new line, starting a new page when this one is full.
   void NewLine();
   // Ends the last line of the report, outside the count of the page.

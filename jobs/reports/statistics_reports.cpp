@@ -4,6 +4,7 @@
 
 #include "engine/chains.h"
 #include "engine/read_only.h"
+#include "values/format_number.h"
 
 namespace vko::reports {
 namespace {
@@ -33,7 +34,7 @@ ReportEnd ListEntries(ReadOnlyEngine& engine, ReportPage& page, const DatabaseDe
   const auto aborted = [&] { return page.aborted(); };
   for (KeyPosition at = engine.FirstKey(); !at.atEnd; at = engine.NextKey()) {
     engine.ReadMaster(at.record);
-    page.Show(recordLabel);
+    page.ShowLabel(recordLabel);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
       page.FieldItem(f, engine.FieldBytes(f));
       if (aborted()) return ReportEnd::kAborted;
@@ -53,7 +54,7 @@ ReportEnd ListEntries(ReadOnlyEngine& engine, ReportPage& page, const DatabaseDe
       }
       bool first = true;
       for (; engine.detail(d).valid(); engine.NextDetail(d)) {
-        page.Show(first ? label : std::string(kLabelWidth, ' '));
+        page.ShowLabel(first ? label : std::string(kLabelWidth, ' '));
         first = false;
         for (int f = file.firstField; f < file.firstField + file.detailFieldCount; ++f) {
           page.FieldItem(f, engine.FieldBytes(f));
@@ -162,7 +163,7 @@ ReportResult Dump(Dos& dos, DatabaseRef db, const ReportRequest& request, Report
     const FieldDef& firstField = def.fields[static_cast<size_t>(file.firstField)];
     engine.OpenDetail(d);
     for (int i = 0; i < 3 && !page.aborted(); ++i) page.NewLine();
-    page.Show(fileWord + std::to_string(d));
+    page.Show(fileWord + NumberText(d, 0));
     page.NewLine();
     const size_t textWidth = std::min<size_t>(
         FieldText(firstField, std::string(static_cast<size_t>(StorageWidth(firstField)), '\0'),

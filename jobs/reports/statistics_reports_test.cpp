@@ -78,7 +78,7 @@ struct Database {
 };
 
 std::string Heading(int page) {
-  return "          RT                    22-12-2026                    Page " +
+  return "          RT                    22-12-2026                    Page  " +
          std::to_string(page) + "\n\n";
 }
 

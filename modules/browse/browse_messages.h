@@ -1,5 +1,5 @@
 // The browse module's page of the message file: numbers 385 to 448, of
-// which it uses 385 to 427 (texts in messages/browse.txt; 444 to 448 are
+// which it uses 385 to 437 (texts in messages/browse.txt; 444 to 448 are
 // the index rebuild's). Second parts named below hold answer keys, the
 // n-th key giving command n.
 #pragma once
@@ -34,6 +34,15 @@ inline constexpr int kClosing = 418;
 inline constexpr int kExtractOutOfDate = 419;  // before and after the extract's name
 inline constexpr int kMakeAgain = 420;
 inline constexpr int kNoKeptSelection = 421;  // before the command that makes the extract
+inline constexpr int kDatabasePasswordPrompt = 429;
+inline constexpr int kWrongPassword = 430;
+inline constexpr int kNotADate = 431;
+inline constexpr int kNotANumberThatFits = 432;
+inline constexpr int kHelpMaster = 433;
+inline constexpr int kHelpDetail = 434;
+inline constexpr int kHelpEditor = 435;
+inline constexpr int kPlaceOf = 436;            // between the entry's place and the count
 inline constexpr int kWindowsLead = 427;
+inline constexpr int kNoExactMatch = 437;     // followed by the place of the entry gone to
 
 }  // namespace vko::browse_messages

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/extract_builder.h"
 #include "engine/repair/check_database.h"
 #include "frame/frame_fixture.h"
@@ -184,15 +186,39 @@ TEST(BrowseModule, SearchHitsAndNearMissesWithTiesToTheLaterEntry) {
   const struct {
     const char* typed;
     const char* found;
-  } cases[] = {{"Cleo", "Cleo"}, {"cl", "Cleo"},    {"B", "Cleo"},  // A-B-C: a tie
-               {"Ab", "Adam"},   {"Ca", "Cleo"},    {"D", "Eva"},   // a tie again
-               {"F", "Gus"},     {"Zed", "Gus"},    {"a", "Adam"}};
+    bool exact;  // else the search says so and waits for the space bar
+  } cases[] = {{"Cleo", "Cleo", true}, {"cl", "Cleo", true}, {"B", "Cleo", false},  // A-B-C: a tie
+               {"Ab", "Adam", false},  {"Ca", "Cleo", false}, {"D", "Eva", false},  // a tie again
+               {"F", "Gus", false},    {"Zed", "Gus", false}, {"a", "Adam", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     BrowseRun run;
-    run.Run(kByName + "S" + c.typed + "{Enter}" "{Esc}");
+    run.Run(kByName + "S" + c.typed + "{Enter}" + (c.exact ? "" : "{Space}") + "{Esc}");
     EXPECT_EQ(run.RowOf("Mask BT: S search E edit", 1), "Name:     " + std::string(c.found));
+    EXPECT_EQ(run.log.Saw("No entry holds that exactly; shown is the next one in order, entry"), !c.exact);
   }
+  // The command line tells the place of the entry shown.
+  BrowseRun run;
+  run.Run(kByName + "SCleo{Enter}" ">" "{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({" 2 of 4\n", " 3 of 4\n"}));
+}
+
+TEST(BrowseModule, F1ShowsTheKeysOfTheMasterAndDetailLevelsAndTheFieldEditor) {
+  BrowseRun run;
+  run.Run(kByName + "SA{Enter}" "{F1}x" "1" "{F1}x" "M" "E" "{F1}x" "{Esc}" "D" "{Esc}");
+  for (const char* heading : {"Keys of the master level", "Keys of the detail level",
+                              "Keys of the field editor"}) {
+    SCOPED_TRACE(heading);
+    const auto at = std::find_if(run.log.screens.begin(), run.log.screens.end(),
+                                 [&](const std::string& s) { return s.find(heading) == 0; });
+    ASSERT_NE(at, run.log.screens.end());
+    // The screen comes back as it was before the help.
+    ASSERT_NE(at, run.log.screens.begin());
+    ASSERT_NE(at + 1, run.log.screens.end());
+    EXPECT_EQ(*(at - 1), *(at + 1));
+  }
+  EXPECT_TRUE(run.log.Saw("Ctrl+K  clear the field from the cursor to its end"));
+  EXPECT_TRUE(run.WentToMenu());
 }
 
 TEST(BrowseModule, TheOtherPageShowsItsWindowTheScratchNumberAndTheCounts) {
@@ -284,16 +310,17 @@ TEST(BrowseModule, TheChangeLogGoesToThePrinter) {
   run.Run("BYNAME{Enter}Y" "BT{Enter}" "SC{Enter}" "E3{Enter}{Enter}S" "1E8{Enter}S" "{Esc}");
   EXPECT_EQ(run.printer.all(),
             "Master record changed\r\nKey\r\nK2\r\n\r\n"
-            "Detail record changed\r\nKey of detail file 1:\r\nwasher\r\nKey\r\nK2\r\n\r\n");
+            "Detail record changed\r\nKey of detail file  1:\r\nwasher\r\nKey\r\nK2\r\n\r\n");
 }
 
 TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
   {
-    SCOPED_TRACE("a wrong password closes the module");
+    SCOPED_TRACE("a wrong password closes the module, saying so");
     BrowseRun run("SECRET");
-    run.Run(kByName + "WRONG   ");
+    run.Run(kByName + "WRONG    ");
     EXPECT_TRUE(run.log.Saw("Password of the mask"));
     EXPECT_TRUE(run.log.Saw("XXXXXXX"));  // as the eighth key is awaited
+    EXPECT_TRUE(run.log.Saw("The password was wrong."));
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
     for (const std::string& s : run.log.screens) EXPECT_EQ(s.find("WRONG"), std::string::npos);
     EXPECT_TRUE(run.WentToMenu());
@@ -307,9 +334,19 @@ TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
     EXPECT_EQ(run.common.databaseName, "BT");
   }
   {
+    SCOPED_TRACE("Esc at the password leaves without a word");
+    BrowseRun run("SECRET");
+    run.Run(kByName + "SE{Esc}");
+    EXPECT_FALSE(run.log.Saw("The password was wrong."));
+    EXPECT_FALSE(run.log.Saw("Mask BT:"));
+    EXPECT_TRUE(run.WentToMenu());
+  }
+  {
     SCOPED_TRACE("the database's password, when the mask has none");
     BrowseRun run("", "OPEN    ");
     run.Run(kByName + "OPEN    " "{Esc}");
+    EXPECT_TRUE(run.log.Saw("Password of the database"));
+    EXPECT_FALSE(run.log.Saw("Password of the mask"));
     EXPECT_TRUE(run.log.Saw("Mask BT: S search"));
     EXPECT_EQ(run.common.databaseName, "BT");
   }
@@ -394,13 +431,14 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
 
 TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
   const std::string outOfDate =
-      "The extract BYNAME is out of date: records were deleted or added since it was m";
+      "The extract BYNAME is out of date: records were deleted or added since it was\nmade";
   {
     // Made again from its kept selection: Gus, moved into Adam's record,
     // and Bea, added last, are in their places; Adam is gone.
     BrowseRun run;
     run.DeleteAdamAddBea();
-    run.Run("BYNAME{Enter}" " " "N" "BT{Enter}" "SA{Enter}" ">" ">" ">" ">" " " "{Esc}");
+    // No name is A: the search says so and waits for the space bar.
+    run.Run("BYNAME{Enter}" " " "N" "BT{Enter}" "SA{Enter} " ">" ">" ">" ">" " " "{Esc}");
     EXPECT_TRUE(run.log.Saw(outOfDate));
     EXPECT_TRUE(run.log.Saw("The space bar makes it again now"));
     EXPECT_TRUE(run.log.SawInOrder({"Name:     Bea", "Name:     Cleo", "Name:     Eva",

@@ -14,6 +14,7 @@
 #include "frame/transfer.h"
 #include "modules/browse/browse_messages.h"
 #include "platform/run_time_error.h"
+#include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/text.h"
 
@@ -220,17 +221,27 @@ bool Browser::AskPassword() {
   }
   if (required.empty()) return true;
   frame_.NewScreen();
-  frame_.ShowMessage(kPasswordPrompt);
+  frame_.ShowMessage(mask_.password.empty() ? kDatabasePasswordPrompt : kPasswordPrompt);
+  kernel_.ShowText(frame_.escapeHint());
   std::string typed;
   while (static_cast<int>(typed.size()) < kPasswordLength) {
     kernel_.ToggleInputMode();
     const std::string key = kernel_.ReadKey();
     kernel_.ToggleInputMode();
-    if (key.size() != 1 || !PasswordKey(static_cast<unsigned char>(key[0]))) continue;
+    if (frame_.IsEscape(key)) return false;
+    if (key.size() != 1 || !PasswordKey(static_cast<unsigned char>(key[0]))) {
+      kernel_.ShowText("\a");
+      continue;
+    }
     typed += ScramblePassword(key);
     kernel_.ShowText("X");
   }
-  return typed == required;
+  if (typed == required) return true;
+  frame_.NewLines(2);
+  frame_.ShowMessage(kWrongPassword);
+  kernel_.NewLine();
+  frame_.WaitSpace();
+  return false;
 }
 
 bool Browser::LoadMask() {
@@ -430,6 +441,27 @@ bool Browser::StepEntry(int direction) {
   return true;
 }
 
+std::string Browser::Place() {
+  if (entry_ < 1) return {};
+  return std::to_string(entry_) + " " + frame_.GetMessage(kPlaceOf).first +
+         std::to_string(extract_.size());
+}
+
+void Browser::ShowPlace() {
+  const std::string place = Place();
+  if (place.empty()) return;
+  const int row = kernel_.cursorRow();
+  const int column = kernel_.cursorColumn();
+  const int last = kernel_.screenRows() - 1;
+  // Right-aligned on the bottom row, short of its last column, when the
+  // commands leave room for it there.
+  const int at = kernel_.screenColumns() - 1 - static_cast<int>(place.size());
+  if (at < 0 || (row >= last && column >= at - 1)) return;
+  kernel_.SetCursor(last, at);
+  kernel_.ShowText(place);
+  kernel_.SetCursor(row, column);
+}
+
 bool Browser::Search(bool masterLevel) {
   const int sort = extract_.header.sortField;
   const Placement& p = mask_.placements[sort];
@@ -441,7 +473,10 @@ bool Browser::Search(bool masterLevel) {
   }
   std::vector<EditItem> items = {{screen_->ScreenRow(p.row, page_), p.column,
                                   p.flags & kFlagHighlight, fd.type, fd.width, EmptyValue(fd)}};
-  if (editor_->Edit(items, EditMode::kEdit) == EditEnd::kEscape) {
+  frame_.SetHelp(kHelpEditor);
+  const EditEnd end = editor_->Edit(items, EditMode::kEdit);
+  frame_.SetHelp(0);
+  if (end == EditEnd::kEscape) {
     if (masterLevel) {
       screen_->DrawPage(page_);
       tops_.fill(-1);
@@ -455,9 +490,22 @@ bool Browser::Search(bool masterLevel) {
         return records_.FieldValue(sort);
       },
       extract_.header, fd.type);
-  GoToEntry(SearchExtract(samples_, extract_.size(), key, probe));
+  const int found = SearchExtract(samples_, extract_.size(), key, probe);
+  // Whether the entry gone to holds what was typed (its beginning, for a text).
+  const bool exact = key.numeric ? probe.NumberOf(found) == key.value
+                                 : probe.KeyOf(found, key.length) == key.key;
+  GoToEntry(found);
   recordShown_ = true;
   ShowEverything();
+  if (!exact) {
+    frame_.ClearPromptArea();
+    kernel_.HighlightOn();
+    frame_.ShowMessage(kNoExactMatch);
+    kernel_.HighlightOff();
+    kernel_.ShowText(Place());
+    kernel_.NewLine();
+    frame_.WaitSpace();
+  }
   return true;
 }
 
@@ -493,7 +541,10 @@ Browser::Level Browser::MasterLevel() {
     }
     text += frame_.GetMessage(msg::kSpaceBar).second;
     kernel_.ShowText(text);
+    if (recordShown_) ShowPlace();
+    frame_.SetHelp(kHelpMaster);
     const int chosen = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     if (chosen == 0) return Level::kEnd;
     const auto command = CommandOf<MasterCommand>(keys408, keys[static_cast<size_t>(chosen - 1)]);
     switch (command) {
@@ -582,8 +633,11 @@ Browser::Level Browser::DetailLevel() {
       offer(DetailCommand::kBack, kBackCommand);
       text += frame_.GetMessage(msg::kSpaceBar).second;
       kernel_.ShowText(text);
+      ShowPlace();
     }
+    frame_.SetHelp(kHelpDetail);
     const int chosen = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     if (chosen == 0) return Level::kEnd;
     const auto command = CommandOf<DetailCommand>(keys409, keys[static_cast<size_t>(chosen - 1)]);
     const bool chainEmpty = engine_.ChainHead(w) < 1 || tops_[w] < 1;
@@ -690,7 +744,9 @@ void Browser::EditRecord(int file) {
   if (file != 0) ReadTop(file);
   std::vector<EditItem> items = screen_->BuildFieldList(page_, file);
   for (;;) {
+    frame_.SetHelp(kHelpEditor);
     editor_->Edit(items, EditMode::kEdit);
+    frame_.SetHelp(0);
     screen_->StoreFieldList(items, page_, file);
     frame_.ClearPromptArea();
     frame_.ShowMessage(kSaveOrDrop);
@@ -731,8 +787,7 @@ void Browser::ChangeLog(int file) {
   kernel_.NewLine();
   if (file != 0) {
     const MessageParts of = frame_.GetMessage(kLogDetailFile);
-    kernel_.ShowText(std::string(TrimRight(frame_.GetMessage(kLogKey).first)) + " " + std::string(TrimRight(of.first)) + " " +
-                     std::to_string(file) + of.second);
+    kernel_.ShowText(frame_.GetMessage(kLogKey).first + of.first + NumberText(file, 0) + of.second);
     kernel_.NewLine();
     kernel_.ShowText(value(def_.detail[file].firstField));
     kernel_.NewLine();

@@ -51,6 +51,10 @@ class Browser {
   bool LoadMask();       // false: the module ends (the database is closed)
   bool OfferRemake(const std::string& name, const ExtractHeader& header);  // true: made again
   bool AskPassword();
+  // "25 of 320": the place of the entry shown in the extract, or nothing.
+  std::string Place();
+  // The same at the right end of the prompt area's bottom row.
+  void ShowPlace();
   void Refuse(const std::string& file, int message, const std::string& detail = {});
   void CloseDatabase();
 

@@ -1,9 +1,13 @@
 #include "modules/browse/field_editor.h"
 
+#include <algorithm>
+
 #include "frame/common_block.h"
 #include "frame/date_entry.h"
 #include "frame/module_frame.h"
+#include "modules/browse/browse_messages.h"
 #include "platform/kernel.h"
+#include "platform/keys.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/number_text.h"
@@ -104,10 +108,25 @@ int FieldEditor::Action(char key) const {
 
 bool FieldEditor::Check(EditItem& item, const std::string& buffer) {
   std::optional<std::string> value = CheckEntry(buffer, item.type, item.width, prompter_.common());
-  if (!value) {
-    prompter_.kernel().ShowText(kBell);
-    return false;
+  Kernel& k = prompter_.kernel();
+  // Why a value was refused is said on the first row of the prompt area,
+  // above the help line, until a value checks.
+  const int row = k.screenRows() - 2;
+  if (!value || refusalShown_) {
+    const int cursorRow = k.cursorRow();
+    const int cursorColumn = k.cursorColumn();
+    k.HighlightOff();
+    k.SetCursor(row, 0);
+    k.ClearToEndOfLine();
+    if (!value) {
+      k.ShowText(kBell);
+      prompter_.ShowMessage(item.type == 'D' ? browse_messages::kNotADate
+                                             : browse_messages::kNotANumberThatFits);
+    }
+    refusalShown_ = !value;
+    k.SetCursor(cursorRow, cursorColumn);
   }
+  if (!value) return false;
   item.value = std::move(*value);
   return true;
 }
@@ -203,6 +222,13 @@ FieldEditor::Leave FieldEditor::EditOne(EditItem& item) {
           break;
       }
       if (action != 0) continue;  // a key with no action here
+      if (c == keys::kClearToEnd) {  // blanks from the cursor to the end of the field
+        if (pos <= width) {
+          std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(at), buffer.end(), ' ');
+          k.ShowText(std::string_view(buffer).substr(at));
+        }
+        continue;
+      }
       if (Refused(static_cast<unsigned char>(c))) continue;
       if (pos > width) {
         k.ShowText(kBell);

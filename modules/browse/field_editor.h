@@ -90,6 +90,7 @@ class FieldEditor {
   Prompter& prompter_;
   std::string editKeys_;
   std::string helpLine_;
+  bool refusalShown_ = false;  // the prompt area says why a value was refused
 };
 
 }  // namespace vko::browse

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/test_prompter.h"
+#include "modules/browse/browse_messages.h"
 #include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
 #include "values/dates.h"
 #include "values/mbf.h"
 
@@ -146,12 +148,37 @@ TEST(FieldEditor, ANumberHoldingZeroStartsEmptyAndShowsFormattedWhenLeft) {
   EXPECT_EQ(items[0].value, Num(120));
 }
 
-TEST(FieldEditor, AValueThatFailsStaysInItsFieldWithTheBell) {
-  EditRun run("1x{Enter}{Right}{Del}{Enter}");
-  std::vector<EditItem> items = {{1, 5, 0, '0', 4, Num(0)}};
-  EXPECT_EQ(run.Edit(items), EditEnd::kDone);
-  EXPECT_EQ(items[0].value, Num(1));
-  EXPECT_EQ(run.prompter.script().bellCount(), 1);
+TEST(FieldEditor, AValueThatFailsStaysInItsFieldWithTheBellAndTheReason) {
+  std::map<int, MessageParts> messages = TestPrompter::DefaultMessages();
+  messages[browse_messages::kNotANumberThatFits] = {"No number. ", ""};
+  messages[browse_messages::kNotADate] = {"No date. ", ""};
+  struct Case {
+    const char* keys;
+    EditItem item;
+    const char* said;  // on the row above the help line when the keys are used up
+    int bells;
+  } cases[] = {
+      {"1x{Enter}", {1, 5, 0, '0', 4, Num(0)}, "No number.", 1},
+      {"99{Enter}", {1, 5, 0, 'D', 8, EmptyDate()}, "No date.", 1},
+      // Once a value checks, the reason is gone.
+      {"1x{Enter}{Right}{Del}{Enter}", {1, 5, 0, '0', 4, Num(0)}, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MemoryDos dos{"AB", 'A'};
+    TestPrompter prompter(dos, c.keys, Common(), messages);
+    FieldEditor editor(prompter, EditKeysOf(prompter.kernel().sharedArea()), "HELP");
+    std::vector<EditItem> items = {c.item};
+    try {
+      EXPECT_EQ(editor.Edit(items, EditMode::kEdit), EditEnd::kDone);
+      EXPECT_EQ(items[0].value, Num(1));
+    } catch (const KeysExhausted&) {
+      EXPECT_NE(*c.said, '\0');
+    }
+    EXPECT_EQ(prompter.script().Row(23), c.said);
+    EXPECT_EQ(prompter.script().Row(24), "HELP");
+    EXPECT_EQ(prompter.script().bellCount(), c.bells);
+  }
 }
 
 TEST(FieldEditor, UpperCaseForDatesAndFlagFourOnly) {
@@ -179,6 +206,9 @@ TEST(FieldEditor, EditingKeysInsideTheBuffer) {
       {"{Right}{Right}{Left}X", "abcd  ", "aXcd  "},
       {"{Left}X", "abcd  ", "Xbcd  "},
       {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}X", "abcdef", "abcdeX"},
+      // Ctrl+K blanks the rest of the field, so a shorter value replaces a longer one.
+      {"XY{CtrlK}", "abcdef", "XY    "},
+      {"{Right}{CtrlK}", "abcdef", "a     "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -12,7 +12,7 @@ inline constexpr int kGoOnAfter = 520;
 inline constexpr int kWhichSpec = 540;
 inline constexpr int kPrintLog = 541;
 inline constexpr int kInputDrive = 542;
-inline constexpr int kWrongItemCount = 543;   // followed by found and expected
+inline constexpr int kWrongItemCount = 543;   // found, then its second part, expected, the rest
 inline constexpr int kAdded = 544;
 inline constexpr int kUpdated = 545;
 inline constexpr int kAddedCount = 546;
@@ -31,5 +31,6 @@ inline constexpr int kInputRecord = 558;      // followed by its number
 inline constexpr int kColumn = 559;           // followed by its number
 inline constexpr int kNotANumber = 575;       // followed by the input text
 inline constexpr int kNotTakenCount = 576;
+inline constexpr int kHelp = 531;  // F1 at every question of the module
 
 }  // namespace vko::copy_messages

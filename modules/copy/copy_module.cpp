@@ -1,5 +1,7 @@
 #include "modules/copy/copy_module.h"
 
+#include <algorithm>
+
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
@@ -120,6 +122,7 @@ class CopyDialogue {
 
   int Run() {
     frame_.SetTitle(Words(frame_, kTitle));
+    frame_.SetHelp(kHelp);
     std::optional<CopySpec> spec = ChooseSpec();
     if (!spec) return TransferStep(frame_, TransferVariant::kFull);
     // Options.
@@ -222,8 +225,10 @@ class CopyDialogue {
       const int found = CountFirstLineItems(*frame_.dos().OpenInput(input), expected);
       if (found != expected) {
         frame_.ClearPromptArea();
-        frame_.ShowMessage(kWrongItemCount);
-        k_.ShowText(NumberText(found, 0) + NumberText(expected, 0));
+        const MessageParts& m = frame_.GetMessage(kWrongItemCount);
+        const size_t split = std::min(m.second.find('\xC0'), m.second.size());
+        k_.ShowText(m.first + std::to_string(found) + " " + m.second.substr(0, split) + " " +
+                    std::to_string(expected) + " " + m.second.substr(std::min(split + 1, m.second.size())));
         k_.NewLine();
         frame_.WaitSpace();
         return;

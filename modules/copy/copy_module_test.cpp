@@ -139,7 +139,7 @@ TEST_F(CopyModule, AFormatOneInputWithTheWrongItemCountIsNotRead) {
   dos.SetFile("B:IN.MRG", "A1,Anna,10\r\n");
   const auto before = Files();
   ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Esc}"));
-  EXPECT_TRUE(log.Saw("Items on the first line, and columns of the specification:  3 5"))
+  EXPECT_TRUE(log.Saw("Nothing was copied: the first line of the input file holds 3 items, the copy\nspecification 5 columns."))
       << log.screens[log.screens.size() - 2];
   EXPECT_EQ(Files(), before);
 }

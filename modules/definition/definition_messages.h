@@ -37,6 +37,8 @@ inline constexpr int kLogHeading = 893;    // second part: over the new values
 inline constexpr int kCurrentName = 894;
 inline constexpr int kCurrentWidth = 895;
 inline constexpr int kCurrentDecimals = 896;
+inline constexpr int kHelpMenu = 840;
+inline constexpr int kHelpFields = 841;
 
 // Menu lines keep six characters in front of their words; from the seventh
 // on they title their activity.

@@ -225,7 +225,7 @@ int Dialogue::ChooseField(int prompt, int from, int to) {
         frame_.ClearPromptArea();
         frame_.ShowMessage(msg::kDoYouMeanField);
         k_.ShowText(w_.def.fields[static_cast<size_t>(f)].name + " ");
-        if (frame_.AskYesNo()) return f;
+        if (frame_.AskYesNo(EscAnswers::kNo)) return f;
       }
       continue;
     }
@@ -288,7 +288,10 @@ void Dialogue::FieldsMenu() {
     MenuLine(6, kChangeField);
     MenuLine(7, msg::kEscGoesBack);
     MenuLine(9, msg::kYourChoice);
-    switch (frame_.WaitEscOrLetters("123")) {
+    frame_.SetHelp(kHelpFields);
+    const int choice = frame_.WaitEscOrLetters("123");
+    frame_.SetHelp(0);
+    switch (choice) {
       case 0: return;
       case 1: AddField(); break;
       case 2: DeleteField(); break;
@@ -307,7 +310,10 @@ bool Dialogue::AddDetailFile() {
     MenuLine(6, kAddField);
     MenuLine(7, msg::kEscGoesBack);
     MenuLine(9, msg::kYourChoice);
-    if (frame_.WaitEscOrLetters("1") == 0) break;
+    frame_.SetHelp(kHelpFields);
+    const int choice = frame_.WaitEscOrLetters("1");
+    frame_.SetHelp(0);
+    if (choice == 0) break;
     AddField();
   }
   // The ordering of the new file; without a field nothing is kept.
@@ -347,7 +353,7 @@ class SaveObserver : public RestructureObserver {
   SaveObserver(ModuleFrame& frame, std::function<std::string(std::string_view)> shown)
       : frame_(frame),
         shown_(std::move(shown)),
-        progress_(std::string(TrimRight(frame.GetMessage(kProgress).first))) {}
+        progress_(frame.GetMessage(kProgress).first) {}
   void Converted(int r, std::string_view first) override {
     frame_.kernel().ShowText(progress_ + NumberText(r, 0) + "    " + shown_(first));
     frame_.kernel().NewLine();
@@ -454,14 +460,16 @@ int Dialogue::Run() {
     for (bool reload = false; !reload;) {
       k_.ClearScreen();
       frame_.ShowMessage(kStartQuestion);
-      if (!frame_.AskYesNo()) return TransferStep(frame_, TransferVariant::kShort);
+      if (!frame_.AskYesNo(EscAnswers::kNo)) return TransferStep(frame_, TransferVariant::kShort);
       Header(kMainTitle);
       MenuLine(4, msg::kChooseOne);
       MenuLine(5, kChangeFields);
       MenuLine(6, kAddDetailFile);
       MenuLine(7, msg::kEscGoesBack);
       MenuLine(9, msg::kYourChoice);
+      frame_.SetHelp(kHelpMenu);
       const int choice = frame_.WaitEscOrLetters("12");
+      frame_.SetHelp(0);
       if (choice == 0) return TransferStep(frame_, TransferVariant::kShort);
       if (choice == 1) {
         frame_.ClearPromptArea();

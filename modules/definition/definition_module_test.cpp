@@ -117,7 +117,7 @@ TEST(DefinitionModule, AFieldAddedToTheMasterRecordIsSavedWithTheRecordsConverte
   EXPECT_EQ(def.detail[1].firstField, 5);
   EXPECT_EQ(def.changedDate, run.common.todayDate);
   EXPECT_TRUE(run.log.SawInOrder({"Add a field", "Save the new structure now?",
-                                  "Converting record 1    K1", "Converting record 2    K2",
+                                  "Converting record  1    K1", "Converting record  2    K2",
                                   "Field numbers or widths have changed."}));
   // The change log showed the addition before the save question.
   const std::string logged = run.log.LastWith("Save the new structure now?");
@@ -293,7 +293,7 @@ TEST(DefinitionModule, AnotherWorkDriveIsAskedForBeforeAndAfter) {
   run.Run("Y11" "3ITEM{Enter}{Enter}9{Enter}" "{Esc}Y" "C{Space}{Space}{Space}");
   run.ExpectClean();
   EXPECT_EQ(run.OnDisk().fields[4].width, 9);
-  EXPECT_TRUE(run.log.SawInOrder({"program disk", "Converting record 1    pears", "program disk",
+  EXPECT_TRUE(run.log.SawInOrder({"program disk", "Converting record  1    pears", "program disk",
                                   "Field numbers or widths have changed."}));
   EXPECT_FALSE(run.dos.Exists("C:DT.$$$"));
 }

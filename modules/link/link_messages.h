@@ -25,6 +25,7 @@ inline constexpr int kRowsWritten = 701;
 inline constexpr int kUseExtract = 702;
 inline constexpr int kConsolidate = 703;
 inline constexpr int kTitle = 704;
+inline constexpr int kHelp = 650;  // F1 at every question of the module
 
 // The built-in texts and date format of an export without a message file
 // or a date_format setting.

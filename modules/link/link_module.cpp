@@ -153,6 +153,7 @@ class LinkDialogue {
 
   int Work() {
     frame_.SetTitle(frame_.GetMessage(kTitle).first);
+    frame_.SetHelp(kHelp);
     for (;;) {
       std::optional<Choice> choice = ChooseLink();
       if (!choice) return TransferStep(frame_, TransferVariant::kFull);
@@ -428,7 +429,7 @@ class LinkDialogue {
       k_.ShowText(choice.outputFile + " " + texts.exists);
       k_.NewLine();
       k_.ToggleInputMode();
-      const bool replace = frame_.AskYesNo();
+      const bool replace = frame_.AskYesNo(EscAnswers::kNo);
       k_.ToggleInputMode();
       if (!replace) return EndOfModule(choice);
     }

@@ -70,6 +70,16 @@ struct LinkRun {
 // (No extract, not in key order.)
 constexpr const char* kFileOrder = "CSV{Enter}NN{Enter}OUT{Enter} ";
 
+// F1 at the module's questions shows its help; the next key only ends it,
+// and the export goes on as without it.
+TEST(LinkModule, F1AtAQuestionShowsTheModulesHelp) {
+  LinkRun run;
+  EXPECT_EQ(run.Run(std::string("{F1}x") + kFileOrder), 0);
+  EXPECT_TRUE(run.log.Saw("Export through a link (any key returns)"));
+  EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 TEST(LinkModule, ExportsTheChosenLinkInTheChosenOrder) {
   LinkRun run;
   EXPECT_EQ(run.Run(kFileOrder), 0);
@@ -137,7 +147,7 @@ TEST(LinkModule, LinksThatCannotRunSendTheUserBackToTheList) {
   EXPECT_TRUE(run.log.Saw("PARTS belongs to another database."));
   EXPECT_TRUE(run.log.Saw("BROKEN.LNK: the file ends where item"));
   EXPECT_TRUE(run.log.Saw("B:RATES.TBL was not found."));
-  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER NAME"));
+  EXPECT_TRUE(run.log.Saw("needs an extract sorted on it:CUSTOMER\nNAME"));
   EXPECT_TRUE(run.dos.Exists("B:OUT.MRG"));
 }
 

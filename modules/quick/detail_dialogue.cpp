@@ -69,7 +69,9 @@ class DetailDialogue {
     static constexpr Step kAnswers[] = {Step::Leave, Step::Find, Step::Add,    Step::First,
                                         Step::Last,  Step::Next, Step::Previous, Step::Change,
                                         Step::Delete};
+    frame_.SetHelp(kHelpDetail);
     const int answer = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     if (answer < 0 || answer > 8) return Step::Menu;
     return kAnswers[answer];
   }
@@ -93,7 +95,7 @@ class DetailDialogue {
     if (engine_.detail().status == StatusChainEmpty) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoDetailRecords);
-      return frame_.AskYesNo() ? Step::Add : Step::Leave;
+      return frame_.AskYesNo(EscAnswers::kNo) ? Step::Add : Step::Leave;
     }
     return Shown();
   }
@@ -139,7 +141,8 @@ class DetailDialogue {
         SayFieldIsFixed(frame_);
         continue;
       }
-      const FieldInput in = InputFieldValue(frame_, f);
+      const std::string current(engine_.FieldBytes(f));
+      const FieldInput in = InputFieldValue(frame_, f, 0, &current);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);
       engine_.WriteDetail();
@@ -199,7 +202,7 @@ class DetailDialogue {
     kernel_.ClearScreen();
     kernel_.NewLine();
     frame_.ShowMessage(kDeleteRecord);
-    const bool yes = frame_.AskYesNo();
+    const bool yes = frame_.AskYesNo(EscAnswers::kNo);
     kernel_.NewLine();
     if (yes) {
       detailCurrent_ = false;

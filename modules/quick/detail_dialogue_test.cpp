@@ -15,6 +15,36 @@ MasterSpec Master(const std::string& key) {
   return {{key, "Name", Date(1, 2, 1990), Number(7), Number(1.25)}, {}};
 }
 
+// F1 on each screen of the module shows that screen's keys; the key after
+// it gives the screen back as it was, and the wait goes on.
+TEST(QuickHelp, F1ShowsTheKeysOfEachScreenAndGivesTheScreenBack) {
+  QuickRun run;
+  MasterSpec a = Master("A1");
+  a.details[1] = {{Date(1, 1, 2026), "Apple", Number(3)}};
+  AddRecords(run.dos, run.common, {a});
+  run.Run("{F1}x" "1" "{F1}{Esc}" "1" "{F1}x" "{Esc}" "{Esc}" "2" "{F1}x" "{Esc}" "{Esc}");
+  const struct {
+    const char* heading;
+    const char* line;
+  } screens[] = {{"Keys of the first menu", "2  print a list of the records"},
+                 {"Keys of the record menu", "C  change a field of the record shown"},
+                 {"Keys of the detail records", "P  previous detail record"},
+                 {"Keys of the quick list", "1  list every record"}};
+  const std::vector<std::string>& seen = run.log.screens;
+  for (const auto& s : screens) {
+    SCOPED_TRACE(s.heading);
+    size_t at = 0;
+    while (at < seen.size() && seen[at].find(s.heading) != 0) ++at;
+    ASSERT_LT(at, seen.size());
+    EXPECT_NE(seen[at].find(s.line), std::string::npos) << seen[at];
+    // The screens before and after the help are the same.
+    ASSERT_GT(at, 0u);
+    ASSERT_LT(at + 1, seen.size());
+    EXPECT_EQ(seen[at - 1], seen[at + 1]);
+  }
+  EXPECT_TRUE(run.WentToMenu());
+}
+
 TEST(DetailDialogue, AddsInChainOrderMovesAlongAndDeletesDownToTheEmptyChain) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("A1"), Master("B2")});

@@ -477,6 +477,11 @@ class QuickList {
 
 }  // namespace
 
-void RunQuickList(ModuleFrame& frame, Engine& engine) { QuickList(frame, engine).Run(); }
+void RunQuickList(ModuleFrame& frame, Engine& engine) {
+  // One help for every question of the list's set-up.
+  frame.SetHelp(kHelpList);
+  QuickList(frame, engine).Run();
+  frame.SetHelp(0);
+}
 
 }  // namespace vko::quick

@@ -41,6 +41,12 @@ inline constexpr int kInUseElsewhere = 321;
 inline constexpr int kRecordDeleted = 322;
 inline constexpr int kDetailFileWord = 323;      // after the digits of the detail files
 inline constexpr int kNotADate = 324;
+// 331 to 340 (help texts, the value a field holds now).
+inline constexpr int kHelpMaster = 331;
+inline constexpr int kHelpDetail = 332;
+inline constexpr int kHelpList = 333;
+inline constexpr int kValueNow = 334;           // followed by the value a field holds
+inline constexpr int kHelpFirstMenu = 335;
 inline constexpr int kAlreadyAColumn = 325;
 inline constexpr int kFieldFixed = 326;
 inline constexpr int kDateForms = 327;           // the six typed forms; second part: today's hint

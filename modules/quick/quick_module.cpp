@@ -38,7 +38,10 @@ int MainMenu(ModuleFrame& frame) {
   frame.NewLines(2);
   frame.ShowMessage(msg::kYourChoice);
   k.ShowText(frame.GetMessage(msg::kSpaceBar).second);
-  return frame.WaitEscOrLetters(frame.GetMessage(kMenuList).second);
+  frame.SetHelp(kHelpFirstMenu);
+  const int choice = frame.WaitEscOrLetters(frame.GetMessage(kMenuList).second);
+  frame.SetHelp(0);
+  return choice;
 }
 
 // The database cannot be opened: another program holds it (321), or it was

@@ -79,7 +79,9 @@ class RecordDialogue {
     }
     kernel_.ShowText(text);
     kernel_.ShowText(frame_.GetMessage(msg::kSpaceBar).second);
+    frame_.SetHelp(kHelpMaster);
     const int answer = frame_.WaitEscOrLetters(keys);
+    frame_.SetHelp(0);
     switch (answer) {
       case 0: return Step::Leave;
       case 1: return Step::Find;
@@ -111,7 +113,7 @@ class RecordDialogue {
     if (engine_.keyPosition().atEnd) {
       kernel_.ClearScreen();
       frame_.ShowMessage(kNoRecordsYet);
-      return frame_.AskYesNo() ? Step::Add : Step::Leave;
+      return frame_.AskYesNo(EscAnswers::kNo) ? Step::Add : Step::Leave;
     }
     return Current();
   }
@@ -153,7 +155,7 @@ class RecordDialogue {
     kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
     frame_.ShowMessage(msg::kNotFound);
     frame_.ShowMessage(msg::kAddItNow);
-    return frame_.AskYesNo() ? Step::Add : Step::Menu;
+    return frame_.AskYesNo(EscAnswers::kNo) ? Step::Add : Step::Menu;
   }
 
   // Refuses an add when the data drive is nearly full or the master file
@@ -191,7 +193,7 @@ class RecordDialogue {
       kernel_.ShowText(key.substr(0, kShownKeyLength) + " ");
       frame_.ShowMessage(msg::kAlreadyExists);
       frame_.ShowMessage(kAddSameKey);
-      const bool again = frame_.AskYesNo();
+      const bool again = frame_.AskYesNo(EscAnswers::kNo);
       kernel_.NewLine();
       if (!again) return Step::Menu;
     }
@@ -226,7 +228,8 @@ class RecordDialogue {
         SayFieldIsFixed(frame_);
         continue;
       }
-      const FieldInput in = InputFieldValue(frame_, f);
+      const std::string current(engine_.FieldBytes(f));
+      const FieldInput in = InputFieldValue(frame_, f, 0, &current);
       if (in.escape) continue;
       engine_.SetFieldBytes(f, in.value);
       engine_.WriteMaster();
@@ -241,7 +244,7 @@ class RecordDialogue {
     frame_.ShowMessage(kDeleteRecord);
     kernel_.ShowText(std::string(engine_.FieldBytes(1).substr(0, kShownKeyLength)));
     kernel_.NewLine();
-    const bool yes = frame_.AskYesNo();
+    const bool yes = frame_.AskYesNo(EscAnswers::kNo);
     kernel_.NewLine();
     if (yes) {
       masterCurrent_ = false;

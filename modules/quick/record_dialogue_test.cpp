@@ -112,6 +112,9 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   }
   EXPECT_FALSE(run.log.Saw("number. Press the space bar"));
   EXPECT_FALSE(run.log.Saw("date. Press the space bar"));
+  // The value a field holds is shown above its entry.
+  EXPECT_TRUE(run.log.Saw("Now: Old\n>"));
+  EXPECT_TRUE(run.log.Saw("Now: New\n>"));
   // Changing values in place does not mark the database modified.
   EXPECT_EQ(run.dos.FileBytes("B:QT.DEF")[kDefModifiedFlag], '0');
   run.ExpectClean();
@@ -169,6 +172,19 @@ TEST(RecordDialogue, DeletingAMasterFreesItsDetailsAndMovesTheLastRecordIntoTheH
   EXPECT_EQ(def.detail[1].detailCount, 2);
   EXPECT_EQ(def.detail[2].detailCount, 2);
   EXPECT_GT(def.detail[1].freeHead, 0);
+  run.ExpectClean();
+}
+
+TEST(RecordDialogue, EscAtAQuestionTakesTheAnswerThatChangesNothing) {
+  QuickRun run;
+  AddRecords(run.dos, run.common, {Master("A1"), Master("B2")});
+  // Esc at "Delete?", then at "not found, add it now?", then at the
+  // question whether to add a second record under a key in use.
+  run.Run("1" "D{Esc}" "FZED{Enter}{Esc}" "AA1{Enter}{Esc}" "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder({"Delete the record A1", "ZED", "Add another record with the same key?"}));
+  EXPECT_TRUE(run.WentToMenu());
+  EXPECT_EQ(run.Masters().size(), 2u);
+  EXPECT_EQ(run.common.definition.masterCount, 2);
   run.ExpectClean();
 }
 

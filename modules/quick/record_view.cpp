@@ -146,7 +146,7 @@ std::string DateFormHint(ModuleFrame& frame) {
   return " (" + std::string(form) + ", " + forms.second + ")";
 }
 
-FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
+FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal, const std::string* current) {
   const DatabaseDefinition& def = frame.common().definition;
   const FieldDef& field = def.fields[static_cast<size_t>(f)];
   Kernel& k = frame.kernel();
@@ -162,10 +162,19 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
     frame.ShowMessage(kEnterField);
     k.ShowText(ShownNameCells(field).name());
     if (field.type == 'D') k.ShowText(DateFormHint(frame));
+    if (current != nullptr && rows > 3) {
+      k.SetCursor(rows - 3, 0);
+      k.ClearToEndOfLine();
+      frame.ShowMessage(kValueNow);
+      k.ShowText(TrimRight(ValueText(field, *current, frame.common())));
+    }
     k.SetCursor(rows - 2, 0);
+    // The entry area as wide as the field.
+    if (current != nullptr) k.HighlightOn();
     FieldInput in;
     if (field.type == 'D') {
       const DateEntry date = AskDate(frame);
+      k.HighlightOff();
       if (date.result == kDateEscape) {
         in.escape = true;
         return in;
@@ -181,6 +190,7 @@ FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal) {
     }
     const bool number = field.type != 'C';
     const std::string entry = frame.InputLine(field.width, field.type);
+    k.HighlightOff();
     if (frame.IsEscape(entry)) {
       in.escape = true;
       return in;

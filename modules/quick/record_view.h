@@ -56,6 +56,10 @@ struct FieldInput {
 // a date, an entry that is not one number, or a number that does not fit
 // the field is asked again. A refusal (a message number, 0 for none) is
 // said highlighted before the question: the reason it is asked again.
-FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal = 0);
+// When a value is changed, `current` holds the field's stored value: it is
+// shown on the row above the entry, and the entry area is shown highlighted
+// over the field's width.
+FieldInput InputFieldValue(ModuleFrame& frame, int f, int refusal = 0,
+                           const std::string* current = nullptr);
 
 }  // namespace vko::quick

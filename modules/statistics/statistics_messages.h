@@ -20,5 +20,6 @@ inline constexpr int kLinksHeading = 571;
 inline constexpr int kPage = 572;
 inline constexpr int kNoRecords = 573;
 inline constexpr int kOpenElsewhere = 574;
+inline constexpr int kHelpMenu = 530;
 
 }  // namespace vko::statistics_messages

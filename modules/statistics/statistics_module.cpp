@@ -32,7 +32,10 @@ int MainMenu(ModuleFrame& frame) {
   k.NewLine();
   frame.ShowMessage(msg::kYourChoice);
   k.ShowText(frame.escapeHint());
-  return frame.WaitEscOrLetters("ABC");
+  frame.SetHelp(kHelpMenu);
+  const int choice = frame.WaitEscOrLetters("ABC");
+  frame.SetHelp(0);
+  return choice;
 }
 
 // True for the printer, nullopt on Esc.
@@ -102,10 +105,8 @@ int Work(ModuleFrame& frame) {
       choice.printer = *printer;
     }
     const ReportEnd end = statistics::RunReport(frame, choice);
+    // An Esc that ended a report comes back to this menu, one step back.
     if (end == ReportEnd::kRefused) Say(frame, kOpenElsewhere);
-    if (end == ReportEnd::kAborted && choice.report == Report::kEntries) {
-      return TransferStep(frame, TransferVariant::kShort);
-    }
   }
 }
 

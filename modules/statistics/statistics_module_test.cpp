@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "values/text.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/engine.h"
@@ -130,8 +131,8 @@ class StatisticsRun : public ModuleRunParts {
 };
 
 const char* const kDefinitionListing =
-    "Database: ST   Title: Statistics test\n"
-    "Created: 05-01-2026   Changed: 22-12-2026   Master records:  2\n"
+    "Database: ST   Title:Statistics test\n"
+    "Created: 05-01-2026   Changed:22-12-2026   Master records:  2\n"
     "Fields: 7   Record length:  112   Detail files: 2\n"
     "\n"
     "No Fl   Name              Ty  Wid    :    No Fl   Name              Ty  Wid\n"
@@ -152,22 +153,22 @@ const char* const kDetailTable =
     "First free record      -1     -1\n";
 
 const char* const kEntries =
-    "          ST                    22-12-2026                    Page 1\n"
+    "          ST                    22-12-2026                    Page  1\n"
     "\n"
-    "Master record  (1)K1     (2)Ann Adams\n"
-    "        (3)           (4)   -7.00\n"
+    "Master record  (1)K1     (2)Ann Adams            (3)\n"
+    "        (4)   -7.00\n"
     "1:      (5)apples     (6)   1\n"
     "        (5)plums      (6)  12\n"
     "2:     (none)\n"
     "\n"
-    "Master record  (1)K2     (2)Bob Brown\n"
-    "        (3)04-03-1980 (4)   12.50\n"
+    "Master record  (1)K2     (2)Bob Brown            (3)04-03-1980\n"
+    "        (4)   12.50\n"
     "1:      (5)pears      (6)   3\n"
     "2:      (7)calls on Mondays\n"
     "\n";
 
 const char* const kDump =
-    "          ST                    22-12-2026                    Page 1\n"
+    "          ST                    22-12-2026                    Page  1\n"
     "\n"
     "                  Detail file 1    Detail file 2\n"
     "                 Head Tail  No.   Head Tail  No.\n"
@@ -176,17 +177,17 @@ const char* const kDump =
     "\n"
     "\n"
     "\n"
-    "Detail file 1\n"
+    "Detail file  1\n"
     "                     Prev Next Owner\n"
     "     1  pears          -1   -1    1\n"
     "     2  plums           3   -1    2\n"
     "     3  apples         -1    2    2<FF>\n"
-    "          ST                    22-12-2026                    Page 2\n"
+    "          ST                    22-12-2026                    Page  2\n"
     "\n"
     "\n"
     "\n"
     "\n"
-    "Detail file 2\n"
+    "Detail file  2\n"
     "                               Prev Next Owner\n"
     "     1  calls on Mondays         -1   -1    1\n"
     "\n";
@@ -194,7 +195,7 @@ const char* const kDump =
 // Each printed report against its expected output, on the fixture with
 // detail files and on one without; every report ends back at the menu.
 TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
-  const std::string header = "          ST                    22-12-2026                    Page 1\n\n";
+  const std::string header = "          ST                    22-12-2026                    Page  1\n\n";
   struct Case {
     StatisticsRun::Kind kind;
     std::string keys;
@@ -203,8 +204,8 @@ TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
   const std::vector<Case> cases = {
       {StatisticsRun::kWithDetails, "AB{Space}", std::string(kDefinitionListing) + "\n\n" + kDetailTable + "\n\n"},
       {StatisticsRun::kWithoutDetails, "AB{Space}",
-       "Database: ST   Title: Statistics test\n"
-       "Created: 05-01-2026   Changed: 22-12-2026   Master records:  1\n"
+       "Database: ST   Title:Statistics test\n"
+       "Created: 05-01-2026   Changed:22-12-2026   Master records:  1\n"
        "Fields: 2   Record length:  27   Detail files: 0\n"
        "\n"
        "No Fl   Name              Ty  Wid    :    No Fl   Name              Ty  Wid\n"
@@ -216,12 +217,12 @@ TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
       // Detail file 1 left out.
       {StatisticsRun::kWithDetails, "BNNYB{Space}",
        header +
-           "Master record  (1)K1     (2)Ann Adams\n"
-           "        (3)           (4)   -7.00\n"
+           "Master record  (1)K1     (2)Ann Adams            (3)\n"
+           "        (4)   -7.00\n"
            "2:     (none)\n"
            "\n"
-           "Master record  (1)K2     (2)Bob Brown\n"
-           "        (3)04-03-1980 (4)   12.50\n"
+           "Master record  (1)K2     (2)Bob Brown            (3)04-03-1980\n"
+           "        (4)   12.50\n"
            "2:      (7)calls on Mondays\n"
            "\n"},
       // No include question without detail files.
@@ -234,16 +235,16 @@ TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
            "                  Detail file 1    Detail file 2\n"
            "                 Head Tail  No.   Head Tail  No.\n"
            "     1  K9         -1   -1    0     -1   -1    0\n"
-           "\n\n\nDetail file 1\n"
+           "\n\n\nDetail file  1\n"
            "                     Prev Next Owner\n"
-           "\n\n\nDetail file 2<FF>\n"
-           "          ST                    22-12-2026                    Page 2\n\n"
+           "\n\n\nDetail file  2<FF>\n"
+           "          ST                    22-12-2026                    Page  2\n\n"
            "                               Prev Next Owner\n"
            "\n"},
       {StatisticsRun::kEmptyDetails, "BYB{Space}",
        header +
-           "Master record  (1)K9     (2)Ian Ives\n"
-           "        (3)           (4)    0.00\n"
+           "Master record  (1)K9     (2)Ian Ives             (3)\n"
+           "        (4)    0.00\n"
            "1:     (none)\n"
            "2:     (none)\n"
            "\n"},
@@ -290,7 +291,7 @@ StatisticsRun& Grow(StatisticsRun& run, int masters) {
 }
 
 // On the screen, a page holds screenRows - 2 lines and waits for the space
-// bar; Esc there leaves the module at once.
+// bar; Esc there goes back to the module's menu.
 TEST(StatisticsModuleTest, EntryListingPagesOnTheScreen) {
   StatisticsRun run;
   Grow(run, 8);
@@ -310,8 +311,10 @@ TEST(StatisticsModuleTest, EntryListingPagesOnTheScreen) {
 
   StatisticsRun aborted;
   Grow(aborted, 8);
-  aborted.Run("BYA{Esc}B");
-  EXPECT_EQ(aborted.log.screens.size(), 4u);  // no menu after the Esc
+  aborted.Run("BYA{Esc}{Esc}");
+  // The menu, the two questions, the first page, the menu again.
+  ASSERT_EQ(aborted.log.screens.size(), 5u);
+  EXPECT_EQ(aborted.log.screens[4], aborted.log.screens[0]);
   EXPECT_TRUE(aborted.WentToMenu());
 }
 
@@ -330,7 +333,7 @@ TEST(StatisticsModuleTest, EntryListingPagesOnThePrinter) {
   pages.push_back(printed.substr(at));
   ASSERT_EQ(pages.size(), 3u) << printed;
   for (size_t p = 0; p < pages.size(); ++p) {
-    EXPECT_EQ(pages[p].find("          ST                    22-12-2026                    Page " +
+    EXPECT_EQ(pages[p].find("          ST                    22-12-2026                    Page  " +
                             std::to_string(p + 1) + "\n\n"),
               0u) << pages[p];
     if (p + 1 < pages.size()) {
@@ -371,14 +374,25 @@ TEST(StatisticsModuleTest, InterruptionLetterPausesThePrint) {
   StatisticsRun entries;
   entries.Run("BYB{Space}{Esc}", 3, 'S');
   // The third poll comes before the third field item.
-  EXPECT_EQ(entries.Printed(), std::string(kEntries).substr(0, std::string(kEntries).find("\n        (3)")));
-  EXPECT_EQ(entries.log.screens.size(), 5u);  // the entry listing leaves the module
+  const std::string entriesText = kEntries;
+  EXPECT_EQ(entries.Printed(), TrimRight(entriesText.substr(0, entriesText.find("(3)"))));
+  // The entry listing returns to the menu as the dump does.
+  EXPECT_TRUE(entries.log.screens.back().find("C  Print a dump") != std::string::npos);
 
   StatisticsRun dump;
   dump.Run("C{Space}{Esc}{Esc}", 2, 'S');
   // The second poll comes after the second master line.
-  EXPECT_EQ(dump.Printed(), std::string(kDump).substr(0, std::string(kDump).find("\n\n\n\nDetail file 1") + 1));
+  EXPECT_EQ(dump.Printed(), std::string(kDump).substr(0, std::string(kDump).find("\n\n\n\nDetail file  1") + 1));
   EXPECT_TRUE(dump.log.screens.back().find("C  Print a dump") != std::string::npos);  // the dump returns to the menu
+}
+
+TEST(StatisticsModuleTest, F1AtTheMenuShowsItsKeys) {
+  StatisticsRun run;
+  run.Run("{F1}x{Esc}");
+  ASSERT_EQ(run.log.screens.size(), 3u);
+  EXPECT_EQ(run.log.screens[1].find("Keys of the statistics menu"), 0u) << run.log.screens[1];
+  EXPECT_EQ(run.log.screens[2], run.log.screens[0]);
+  EXPECT_TRUE(run.WentToMenu());
 }
 
 // Esc where the printer is to be made ready prints nothing.

@@ -28,5 +28,7 @@ inline constexpr int kDetailFilesHeading = 823;  // in C, in place of message 9 
 inline constexpr int kNoDefinition = 824;
 inline constexpr int kPasswordAgain = 825;
 inline constexpr int kPasswordsDiffer = 826;
+inline constexpr int kHelpMenu = 827;
+inline constexpr int kHelpKinds = 828;
 
 }  // namespace vko::utility_messages

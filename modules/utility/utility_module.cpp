@@ -125,7 +125,10 @@ int Utility::MainMenu() {
   frame_.ShowMessage(kMenuTestPage);
   frame_.NewLines(2);
   frame_.kernel().ShowText(question_);
-  return frame_.WaitEscOrLetters(kMenuLetters);
+  frame_.SetHelp(kHelpMenu);
+  const int choice = frame_.WaitEscOrLetters(kMenuLetters);
+  frame_.SetHelp(0);
+  return choice;
 }
 
 int Utility::KindMenu() {
@@ -140,7 +143,10 @@ int Utility::KindMenu() {
   frame_.NewLines(1);
   frame_.kernel().ShowText(question_);
   const std::string letters = frame_.GetMessage(kKindLast).second.substr(0, kKinds.size());
-  return frame_.WaitEscOrLetters(letters);
+  frame_.SetHelp(kHelpKinds);
+  const int choice = frame_.WaitEscOrLetters(letters);
+  frame_.SetHelp(0);
+  return choice;
 }
 
 bool Utility::DrivePrompt(char defaultLetter, int question) {
@@ -275,7 +281,7 @@ Utility::Checked Utility::CheckPassword(bool offerChange) {
   if (!offerChange) return Checked::Passed;
   frame_.ClearPromptArea();
   frame_.ShowMessage(kSetPassword);
-  if (frame_.AskYesNo()) {
+  if (frame_.AskYesNo(EscAnswers::kNo)) {
     // Typed twice, as the keys cannot be seen: a slip would lock the user
     // out. Esc instead of either keeps the old password.
     std::optional<std::string> password;
@@ -340,7 +346,7 @@ bool Utility::DeleteDatabase() {
     }
     frame_.NewLines(1);
     frame_.ShowMessage(kDeleteDatabase);
-    if (!frame_.AskYesNo()) {
+    if (!frame_.AskYesNo(EscAnswers::kNo)) {
       // Declined: nothing was deleted, so the current database stays what
       // it was on arrival.
       common.databaseName.clear();

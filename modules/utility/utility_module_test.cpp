@@ -311,7 +311,7 @@ TEST_F(UtilityTest, EscAtTheDriveQuestionGoesBack) {
   EXPECT_FALSE(Run("A"));
   MessageFile messages;
   messages.Load(dos, 769);
-  std::string hint = messages.Get(30).second + "A') " + messages.Get(2).second;
+  std::string hint = "(A B; Enter = 'A') " + messages.Get(2).second;
   while (hint.back() == ' ') hint.pop_back();
   EXPECT_NE(kernel->Row(3).find(Msg(821) + " " + hint), std::string::npos) << Screen();
   ASSERT_TRUE(Run("A{Esc}BA{Esc}{Esc}C{Esc}DA{Esc}E{Esc}F{Esc}{Esc}"));

@@ -1,4 +1,7 @@
 #include <exception>
+#include <sstream>
+#include <streambuf>
+#include <string>
 
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
@@ -59,6 +62,36 @@ void Overview(std::ostream& out) {
 
 }  // namespace
 
+namespace {
+
+// Passes what is written on to `to` a line at a time, the drive letters of
+// its file names written as paths.
+class PathsOnLines : public std::streambuf {
+ public:
+  explicit PathsOnLines(std::ostream& to) : to_(to) {}
+  ~PathsOnLines() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    line_ += traits_type::to_char_type(c);
+    if (line_.back() == '\n') sync();
+    return c;
+  }
+  int sync() override {
+    if (!line_.empty()) to_ << WithToolPaths(line_);
+    line_.clear();
+    to_.flush();
+    return 0;
+  }
+
+ private:
+  std::ostream& to_;
+  std::string line_;
+};
+
+}  // namespace
+
 int UsageError(const Command& command, std::string_view what, std::ostream& err) {
   err << "vkotool " << command.name << ": " << what << "\n"
       << "Try 'vkotool " << command.name << " --help'.\n";
@@ -90,14 +123,20 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kExitOk;
     }
   }
+  // What goes wrong is said with the paths of the files, not the drive
+  // letters the command works through: each line as it ends.
+  PathsOnLines lines(err);
+  std::ostream said(&lines);
+  int status = kExitFailure;
   try {
-    return command->run(rest, out, err);
+    status = command->run(rest, out, said);
   } catch (const RunTimeError& e) {
-    err << "vkotool " << command->name << ": " << DescribeRunTimeError(e) << "\n";
+    said << "vkotool " << command->name << ": " << DescribeRunTimeError(e) << "\n";
   } catch (const std::exception& e) {
-    err << "vkotool " << command->name << ": " << e.what() << "\n";
+    said << "vkotool " << command->name << ": " << e.what() << "\n";
   }
-  return kExitFailure;
+  said.flush();
+  return status;
 }
 
 }  // namespace vko

@@ -1,5 +1,7 @@
 #include "tools/vkotool/database_name.h"
 
+#include "tools/vkotool/tool_errors.h"
+
 #include <cctype>
 
 #include "engine/create_database.h"
@@ -57,6 +59,8 @@ std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
   if (!IsHostDirectory(absolute)) {
     Raise(kDiskNotReady, place::kToolNoDirectory, "there is no directory " + directory);
   }
+  NameToolDrive('A', directory);
+  NameToolDrive('B', directory);
   DriveConfig config;
   config.drives['B'] = absolute;
   config.drives['A'] = config.drives['B'];

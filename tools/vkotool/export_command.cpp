@@ -17,6 +17,7 @@
 #include "platform/run_time_error.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_errors.h"
 #include "values/dates.h"
 #include "values/text.h"
 
@@ -161,6 +162,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   drives.dataDrive = 'B';
   drives.printerFile = "/dev/null";
   std::unique_ptr<Dos> dos = MakePosixDos(drives);
+  NameToolDrive('A', arg.directory);
+  NameToolDrive('B', arg.directory);
+  NameToolDrive(kOutputDrive, HostParent(outputPath).empty() ? "." : HostParent(outputPath));
+  NameToolDrive(kLinkDrive, HostParent(linkPath).empty() ? "." : HostParent(linkPath));
 
   DatabaseValues db = ToolDatabase(arg);
   const DatabaseRef ref(db);

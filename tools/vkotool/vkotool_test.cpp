@@ -194,6 +194,21 @@ TEST(Vkotool, CheckOfWhatIsNotThere) {
   EXPECT_EQ(onFile.err.find("permission denied"), std::string::npos) << onFile.err;
 }
 
+TEST(Vkotool, ErrorsNameThePathsAndSayWhatHappenedInWords) {
+  TempDir dir;
+  const ToolRun noDir = Tool({"check", dir / "nosuch/CUSTOMER"});
+  EXPECT_EQ(noDir.err, "vkotool check: there is no directory " + (dir / "nosuch") + "\n");
+  // A damaged extract is named where it lies, not by the tool's drive.
+  ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
+  const std::string extract = ReadFile(dir / "BYNAME.EXT");
+  WriteFile(dir / "BYNAME.EXT", extract.substr(0, 100));
+  const ToolRun damaged =
+      Tool({"export", dir / "CUSTOMER", "CUSTLIST", "--output", dir / "out.txt", "--extract", "BYNAME"});
+  EXPECT_EQ(damaged.status, kExitFailure);
+  EXPECT_NE(damaged.err.find((dir / "BYNAME.EXT") + ": extract damaged"), std::string::npos) << damaged.err;
+  EXPECT_EQ(damaged.err.find("B:"), std::string::npos) << damaged.err;
+}
+
 TEST(Vkotool, CheckOfADatabaseInUseIsRefused) {
   TempDir dir;
   ASSERT_EQ(Tool({"create", SamplePath(), dir.path()}).status, kExitOk);
