@@ -1,5 +1,6 @@
 // vkotool check: the integrity check of a database.
 #include "engine/repair/check_database.h"
+#include "jobs/sql/cached_dos.h"
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
 #include "jobs/export/export_job.h"
@@ -65,7 +66,9 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "vkotool check: " << name << ": there is no such database\n";
     return kExitFailure;
   }
-  const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);
+  // Through the record cache a page of records costs one file access.
+  const std::unique_ptr<Dos> checkDos = sql::CachedReads(*dos, sql::kCheckCacheBytes);
+  const CheckReport report = CheckDatabase(*checkDos, kToolDrive, db.base, options);
   for (const std::string& p : report.problems) out << p << "\n";
   for (const std::string& work : dos->List(exporting::WorkFilePattern(kToolDrive))) {
     out << work << ": the work file of an export that did not finish; delete it (the next "
