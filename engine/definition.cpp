@@ -138,12 +138,7 @@ DatabaseDefinition DecodeDefinition(std::string_view image) {
 DatabaseDefinition LoadDefinition(Dos& dos, std::string_view name) {
   auto file = dos.OpenExistingRecords(name, kDefinitionRecordLength);
   std::string image;
-  image.reserve(kDefinitionBytes);
-  std::string record;
-  for (int n = 1; n <= kDefinitionRecords; ++n) {
-    file->Read(n, record);
-    image += record;
-  }
+  file->ReadRun(1, kDefinitionRecords, image);  // one file access for the whole file
   return DecodeDefinition(image);
 }
 

@@ -51,6 +51,7 @@ struct IndexCursor {
   // The last search that ran to its end, and the node writes made before it:
   // the same search again with no node written since would end the same way.
   uint64_t nodeWrites = 0;
+  uint64_t writesAtOpen = 0;  // nodeWrites when the index was opened
   uint64_t searchedAtWrites = 0;
   std::string searchedKey;
   int searchedLength = -1;  // -1: no search since the open

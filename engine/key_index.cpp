@@ -346,20 +346,37 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
   if (!c.enabled) return;
   c.fileName = name;
   c.searchedLength = -1;
-  {
-    auto first = dos.OpenExistingRecords(name, 1);
-    std::string byte;
-    first->Read(1, byte);
-    c.keyLength = static_cast<uint8_t>(byte[0]);
+  c.writesAtOpen = c.nodeWrites;
+  std::unique_ptr<RecordFile> file;
+  if (expectedKeyLength > 0) {
+    // The key length the definition gives is nearly always the file's: the
+    // file is opened once, with the node length of that key length, and
+    // its first byte checked there.
+    file = CacheRecords(dos.OpenExistingRecords(name, IndexRecordLength(expectedKeyLength)), writes);
+    file->Read(1, c.buffer);
+    if (static_cast<uint8_t>(c.buffer[0]) == expectedKeyLength) {
+      c.keyLength = expectedKeyLength;
+    } else {
+      file.reset();
+    }
   }
-  if (c.keyLength == 0) {
-    Damaged(c, kPlaceKeyLengthZero, "key length 0");
+  if (!file) {
+    {
+      auto first = dos.OpenExistingRecords(name, 1);
+      std::string byte;
+      first->Read(1, byte);
+      c.keyLength = static_cast<uint8_t>(byte[0]);
+    }
+    if (c.keyLength == 0) {
+      Damaged(c, kPlaceKeyLengthZero, "key length 0");
+    }
+    if (expectedKeyLength > 0 && c.keyLength != expectedKeyLength) {
+      Damaged(c, kPlaceKeyLengthField, "key length " + std::to_string(c.keyLength) +
+                " differs from the key field's width " + std::to_string(expectedKeyLength));
+    }
+    file = CacheRecords(dos.OpenExistingRecords(name, RecordLength(c)), writes);
   }
-  if (expectedKeyLength > 0 && c.keyLength != expectedKeyLength) {
-    Damaged(c, kPlaceKeyLengthField, "key length " + std::to_string(c.keyLength) +
-              " differs from the key field's width " + std::to_string(expectedKeyLength));
-  }
-  c.file = CacheRecords(dos.OpenExistingRecords(name, RecordLength(c)), writes);
+  c.file = std::move(file);
   c.file->Read(1, c.buffer);
   c.highValue.assign(static_cast<size_t>(c.keyLength), '\xFF');
   c.rootNode = NodeChild(c, 0);
@@ -378,7 +395,9 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
 
 void CloseIndex(IndexCursor& c) {
   if (!c.enabled || !c.file) return;
-  if (c.damaged) {
+  // Damaged, or opened by a session that wrote no node: the file stays as it
+  // was found (the header among it), with nothing to flush.
+  if (c.damaged || c.nodeWrites == c.writesAtOpen) {
     ReleaseIndex(c);
     return;
   }

@@ -42,7 +42,8 @@ int CompareKeys(std::string_view a, std::string_view b, int length);
 void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKeyLength = 0,
                WriteBack writes = WriteBack::AtOnce);
 // Writes KL, lastNode and rootNode into slot 0 of the buffer as it stands,
-// writes it as record 1 and closes the file.
+// writes it as record 1 and closes the file; when no node was written since
+// the open, it only closes the file.
 void CloseIndex(IndexCursor& c);
 // Closes the file without writing anything.
 void ReleaseIndex(IndexCursor& c);

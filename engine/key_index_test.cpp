@@ -100,6 +100,22 @@ TEST_F(KeyIndexTest, SearchInAnEmptyRootLeaf) {
   EXPECT_TRUE(e.keyPosition().atEnd);
 }
 
+// Finds and walks change no node: the close leaves the index as it was,
+// header and all, where a session that added a key writes it back.
+TEST_F(KeyIndexTest, OnlyASessionThatWroteANodeWritesTheHeaderAtItsClose) {
+  for (int i = 1; i <= 40; ++i) AddEntry(e, Key(i));
+  const std::string inx = Written();
+  dos.writes.clear();
+  e.FindByKey(Key(7));
+  for (KeyPosition at = e.FirstKey(); !at.atEnd; at = e.NextKey()) {
+  }
+  EXPECT_EQ(Written(), inx);
+  EXPECT_EQ(std::count(dos.writes.begin(), dos.writes.end(), "IDX.INX@1"), 0);
+  AddEntry(e, Key(41));
+  Closed();
+  EXPECT_EQ(std::count(dos.writes.begin(), dos.writes.end(), "IDX.INX@1"), 1);
+}
+
 TEST_F(KeyIndexTest, SeventeenthKeySplitsTheFullRootLeaf) {
   for (int i = 1; i <= 16; ++i) AddEntry(e, Key(i * 2));
   EXPECT_EQ(EngineTestAccess::Index(e).rootNode, 2);

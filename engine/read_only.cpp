@@ -144,10 +144,11 @@ void ReadOnlyEngine::OpenDetail(int k) {
   // A file never written to may be missing: its chains are all empty.
   std::unique_ptr<RecordFile> file;
   if (dos_.Exists(name)) {
-    // Every detail file may be open at once here: each gets a quarter of
-    // the usual cache, so that the whole stays within a few megabytes.
+    // Every detail file may be open at once here: they share the room of
+    // kDetailCachesBytes. A chain walked in key order jumps all over its
+    // file, so a file that fits is held whole.
     file = CacheRecords(dos_.OpenExistingRecords(name, d.detailRecordLength), WriteBack::AtOnce,
-                        kRecordCacheBytes / 4);
+                        kDetailCachesBytes / static_cast<size_t>(def.detailFileCount));
   } else if (d.highestRecord > 0) {
     RaiseOnFile(kFileNotFound, kPlaceNoFile, name, "detail file " + std::to_string(k) + " missing");
   }

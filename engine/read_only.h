@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@
 #include "platform/dos.h"
 
 namespace vko {
+
+// The record caches of the detail files open at once, together.
+inline constexpr size_t kDetailCachesBytes = size_t{2} << 20;
 
 class ReadOnlyEngine {
  public:

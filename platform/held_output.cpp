@@ -25,14 +25,16 @@ void OnStopSignal(int sig) {
 }
 
 // A stop signal nobody handles would end the process with bytes still held.
+// Called with the stop signals blocked: a handler found in place is put back
+// before any of them can arrive.
 void InstallHandlers() {
   for (int sig : kStopSignals) {
-    struct sigaction old {};
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
+    struct sigaction old {};
+    if (sigaction(sig, &sa, &old) != 0) continue;
+    if (old.sa_handler != SIG_DFL) sigaction(sig, &old, nullptr);
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/keys.h"
 #include "platform/pc_charset.h"
@@ -142,15 +144,15 @@ std::optional<ScriptKey> NextScriptKey(std::string_view script, size_t& at, std:
 ScriptText::ScriptText(std::string text) : buffer_(std::move(text)), size_(buffer_.size()) {}
 
 std::optional<ScriptText> ScriptText::Open(const std::string& path, size_t chunk) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   struct stat st {};
-  if (::fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(file);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
     return std::nullopt;
   }
   ScriptText text{std::string()};
-  text.file_ = file;
+  text.fd_ = fd;
   text.size_ = static_cast<size_t>(st.st_size);
   text.chunk_ = std::max<size_t>(chunk, 1);
   text.ended_ = false;
@@ -162,28 +164,28 @@ ScriptText::ScriptText(ScriptText&& other) noexcept
       start_(other.start_),
       size_(other.size_),
       chunk_(other.chunk_),
-      file_(std::exchange(other.file_, nullptr)),
+      fd_(std::exchange(other.fd_, -1)),
       ended_(other.ended_) {}
 
 ScriptText& ScriptText::operator=(ScriptText&& other) noexcept {
   if (this != &other) {
-    if (file_ != nullptr) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
     buffer_ = std::move(other.buffer_);
     start_ = other.start_;
     size_ = other.size_;
     chunk_ = other.chunk_;
-    file_ = std::exchange(other.file_, nullptr);
+    fd_ = std::exchange(other.fd_, -1);
     ended_ = other.ended_;
   }
   return *this;
 }
 
 ScriptText::~ScriptText() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 ScriptText::Window ScriptText::From(size_t at, size_t want) {
-  if (file_ == nullptr) {
+  if (fd_ < 0) {
     const size_t from = std::min(at, buffer_.size());
     return {std::string_view(buffer_).substr(from), true};
   }
@@ -191,16 +193,25 @@ ScriptText::Window ScriptText::From(size_t at, size_t want) {
     // Outside what is held: start again there.
     buffer_.clear();
     start_ = at;
-    ended_ = at > size_ || std::fseek(file_, static_cast<long>(at), SEEK_SET) != 0;
+    ended_ = at > size_;
   } else if (at - start_ >= chunk_) {
     buffer_.erase(0, at - start_);  // what was taken is let go
     start_ = at;
   }
   while (!ended_ && start_ + buffer_.size() < at + want) {
     const size_t held = buffer_.size();
-    const size_t ask = std::max(chunk_, at + want - start_ - held);
+    size_t ask = std::max(chunk_, at + want - start_ - held);
+    // The room read into is cleared first: up to the size the file had when
+    // opened and one byte more, which finds its end, is enough (a file that
+    // has grown since is read on a chunk at a time).
+    const size_t from = start_ + held;
+    if (from <= size_) ask = std::min(ask, size_ - from + 1);
     buffer_.resize(held + ask);
-    const size_t got = std::fread(buffer_.data() + held, 1, ask, file_);
+    ssize_t n = 0;
+    do {
+      n = ::pread(fd_, buffer_.data() + held, ask, static_cast<off_t>(from));
+    } while (n < 0 && errno == EINTR);
+    const size_t got = n > 0 ? static_cast<size_t>(n) : 0;
     buffer_.resize(held + got);
     if (got < ask) ended_ = true;  // the end, or a read that failed: the script ends there
   }

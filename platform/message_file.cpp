@@ -23,17 +23,22 @@ int16_t GetInt16(const std::string& bytes, size_t offset) {
 int16_t EntryFromBytes(const std::string& two) { return GetInt16(two, 0); }
 
 // Refuses a file that is shorter than its index or whose index points a text
-// past the end of the file; returns the index (2 bytes a message).
-std::string CheckIndex(Dos& dos) {
-  constexpr int kIndexBytes = 2 * kMessageCount;
-  auto file = dos.OpenExistingRecords(kMessageFileName, kIndexBytes);
-  const int64_t size = file->Size();
-  if (size < kIndexBytes) {
+// past the end of the file; returns the index (2 bytes a message), read
+// from the file of the texts (whose first page holds it).
+std::string CheckIndex(RecordFile& texts) {
+  constexpr size_t kIndexBytes = 2 * kMessageCount;
+  const int64_t size = texts.Size();
+  if (size < static_cast<int64_t>(kIndexBytes)) {
     Raise(kDeviceError, place::kMessageFile,
           "message file damaged: " + std::to_string(size) + " bytes, shorter than its index");
   }
   std::string index;
-  file->Read(1, index);
+  std::string record;
+  for (int32_t r = 1; index.size() < kIndexBytes; ++r) {
+    texts.Read(r, record);
+    index += record;
+  }
+  index.resize(kIndexBytes);
   for (int n = 1; n <= kMessageCount; ++n) {
     const int entry = GetInt16(index, static_cast<size_t>(2 * (n - 1)));
     if (entry > 1 && entry - 1 > size) {
@@ -58,7 +63,8 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
   direct_ = false;
   pageBase_ = pageBase;
   slots_.fill(0);
-  const std::string index = CheckIndex(dos);
+  std::unique_ptr<RecordFile> texts = OpenTexts(dos);
+  const std::string index = CheckIndex(*texts);
   {
     // Slots first..first+63 from the index entries from `number` on.
     auto fill = [&](int first, int number) {
@@ -74,7 +80,7 @@ void MessageFile::Load(Dos& dos, int pageBase, bool wantHigh) {
       fill(193, 1065);
     }
   }
-  file_ = OpenTexts(dos);
+  file_ = std::move(texts);
   size_ = file_->Size();
 }
 
@@ -82,8 +88,9 @@ void MessageFile::OpenDirect(Dos& dos) {
   Close();
   direct_ = true;
   slots_.fill(0);
-  CheckIndex(dos);
-  file_ = OpenTexts(dos);
+  std::unique_ptr<RecordFile> texts = OpenTexts(dos);
+  CheckIndex(*texts);
+  file_ = std::move(texts);
   size_ = file_->Size();
 }
 

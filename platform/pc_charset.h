@@ -1,8 +1,9 @@
 // The PC character set (code page 437) and its UTF-8 form.
 //
-// Every conversion goes through iconv ("CP437"); the tables below are filled
-// from it once. Bytes 01h-1Fh and 7Fh are control characters to iconv; for
-// the screen they also have glyphs (smileys, arrows, the house), which the
+// The conversion tables are built in (iconv's "CP437" converts the same, as
+// a test checks) rather than asked of iconv, whose loading every program
+// start would pay. Bytes 01h-1Fh and 7Fh are control characters in the
+// text form; for the screen they also have glyphs (smileys, arrows, the house), which the
 // display form uses so that no control byte ever reaches a terminal or a
 // screen file. Printer output keeps control bytes (form feed, CR LF) as they
 // are.

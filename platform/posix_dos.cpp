@@ -78,17 +78,25 @@ class Fd {
 
 class PosixRecords final : public RecordFile {
  public:
-  PosixRecords(int fd, int length, char drive, std::string path, std::string name, bool readOnly)
+  // `size`: the file's size when the caller has just asked for it.
+  PosixRecords(int fd, int length, char drive, std::string path, std::string name, bool readOnly,
+               std::optional<int64_t> size = std::nullopt)
       : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), name_(std::move(name)),
         readOnly_(readOnly) {
-    Size();
+    if (size) {
+      knownSize_ = static_cast<off_t>(*size);
+    } else {
+      Size();
+    }
   }
 
   void Read(int32_t n, std::string& buffer) override { ReadRun(n, 1, buffer); }
 
   void ReadRun(int32_t first, int count, std::string& buffer) override {
     if (first < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(first));
-    buffer.assign(static_cast<size_t>(length_) * static_cast<size_t>(std::max(count, 0)), '\0');
+    // A buffer of the size wanted already (a cache page read again) is read
+    // into as it is: only what the file does not hold is set to zero.
+    buffer.resize(static_cast<size_t>(length_) * static_cast<size_t>(std::max(count, 0)));
     off_t offset = static_cast<off_t>(first - 1) * length_;
     size_t done = 0;
     while (done < buffer.size()) {
@@ -98,7 +106,10 @@ class PosixRecords final : public RecordFile {
         if (errno == EINTR) continue;
         RaiseErrno(errno, drive_, "read " + path_, name_);
       }
-      if (r == 0) break;  // past the end: the rest stays zero
+      if (r == 0) {  // past the end: the rest is zero
+        std::memset(buffer.data() + done, 0, buffer.size() - done);
+        break;
+      }
       done += static_cast<size_t>(r);
     }
   }
@@ -498,19 +509,25 @@ class PosixDos final : public Dos {
   }
 
   // FindEntry for the operations that open or change a file.
-  std::optional<std::string> FindFile(const std::string& dir, const DosName& n) {
-    auto host = FindEntry(dir, n);
+  std::optional<std::string> FindFile(const std::string& dir, const DosName& n,
+                                      bool* isLink = nullptr) {
+    auto host = FindEntry(dir, n, isLink);
     if (host ? IsProgramHost(dir, n, *host) : IsProgramFile(dir, n))
       RaiseOnFile(kPermissionDenied, kPlace, Show(n), "program file " + Show(n));
     return host;
   }
 
-  // The host name of an entry whose DOS form is `n`'s name, if any.
-  std::optional<std::string> FindEntry(const std::string& dir, const DosName& n) {
+  // The host name of an entry whose DOS form is `n`'s name, if any; with
+  // `isLink`, whether that entry is a symbolic link.
+  std::optional<std::string> FindEntry(const std::string& dir, const DosName& n,
+                                       bool* isLink = nullptr) {
     std::string want = n.FileName();
     struct stat st {};
     std::string exact = dir + "/" + want;
-    if (::lstat(exact.c_str(), &st) == 0) return want;
+    if (::lstat(exact.c_str(), &st) == 0) {
+      if (isLink) *isLink = S_ISLNK(st.st_mode);
+      return want;
+    }
     if (errno != ENOENT) RaiseErrno(errno, n.drive, "look up " + exact, Show(n));
     std::optional<std::string> found;
     ForEachEntry(dir, n.drive, [&](const char* entry) {
@@ -521,6 +538,7 @@ class PosixDos final : public Dos {
       }
       return true;
     });
+    if (found && isLink) *isLink = IsLink(dir + "/" + *found);
     return found;
   }
 
@@ -538,8 +556,10 @@ class PosixDos final : public Dos {
   // keeps a named pipe from stalling the open; it means nothing for files.
   // An entry opened for writing must not be a symbolic link: writing through
   // it would change a file outside the drive's directory.
-  // `name` is the file's DOS name, for the errors.
-  static int OpenRegular(const std::string& path, int flags, char drive, const std::string& name) {
+  // `name` is the file's DOS name, for the errors; `size`, if given, is set
+  // to the file's size.
+  static int OpenRegular(const std::string& path, int flags, char drive, const std::string& name,
+                         int64_t* size = nullptr) {
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | (writing ? O_NOFOLLOW : 0));
     if (fd < 0 && writing && errno == ELOOP)
@@ -555,8 +575,9 @@ class PosixDos final : public Dos {
       ::close(fd);
       RaiseOnFile(kPathFileAccess, kPlace, name, "not a file: " + path);
     }
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (size) *size = static_cast<int64_t>(st.st_size);
+    // Of the flags F_SETFL sets, the open asked only for these and O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, flags & O_APPEND);
     return fd;
   }
 
@@ -570,7 +591,8 @@ class PosixDos final : public Dos {
     if (recordLength < 1) Raise(kBadFileNumber, kPlace, "record length");
     DosName n = ParseDosName(name, defaultDrive_);
     std::string dir = DriveDir(n.drive);
-    auto host = FindFile(dir, n);
+    bool link = false;
+    auto host = FindFile(dir, n, &link);
     const std::string dosName = Show(n);
     if (!host) {
       if (!create) RaiseOnFile(kFileNotFound, kPlace, dosName, "file not found " + dosName);
@@ -583,17 +605,17 @@ class PosixDos final : public Dos {
     bool readOnly = false;
     // A database file that is a symbolic link is refused outright, also for
     // reading: the engine opens data files to write them.
-    if (IsLink(path))
-      RaiseOnFile(kPathFileAccess, kPlace, dosName, "a symbolic link, not opened: " + path);
+    if (link) RaiseOnFile(kPathFileAccess, kPlace, dosName, "a symbolic link, not opened: " + path);
+    int64_t size = 0;
     try {
-      fd = OpenRegular(path, O_RDWR, n.drive, dosName);
+      fd = OpenRegular(path, O_RDWR, n.drive, dosName, &size);
     } catch (const RunTimeError& e) {
       // A file the user may only read can still be read; writing it raises 70.
       if (e.number != kPermissionDenied) throw;
-      fd = OpenRegular(path, O_RDONLY, n.drive, dosName);
+      fd = OpenRegular(path, O_RDONLY, n.drive, dosName, &size);
       readOnly = true;
     }
-    return std::make_unique<PosixRecords>(fd, recordLength, n.drive, path, dosName, readOnly);
+    return std::make_unique<PosixRecords>(fd, recordLength, n.drive, path, dosName, readOnly, size);
   }
 
   char defaultDrive_;

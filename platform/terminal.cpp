@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -32,6 +33,10 @@ constexpr size_t kMaxTypeAhead = 256;
 // Long enough for the rest of an escape sequence to arrive over a network.
 constexpr int kEscapeTimeoutMs = 60;
 constexpr const char* kTerminalGone = "the terminal has gone away";
+// The least time between two drawings of the screen outside key waits.
+constexpr std::chrono::milliseconds kDrawInterval{30};
+// The least time between two looks at the terminal of PollKey.
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 // What the signal handlers need; only async-signal-safe calls touch it there.
 struct TerminalState {
@@ -434,6 +439,11 @@ std::optional<char> Terminal::PollKey() {
     HandDownTypeAhead();
     return key;
   }
+  // A job polls at every record: the terminal is asked at most every
+  // kPollInterval, which a key typed to interrupt it does not notice.
+  const auto now = std::chrono::steady_clock::now();
+  if (!decoder_.incomplete() && now - lastPolled_ < kPollInterval) return std::nullopt;
+  lastPolled_ = now;
   if (ReadInput(0) == Input::kEnd) throw KeysExhausted{kTerminalGone};
   if (tooSmall_) {  // hidden by a resize read with the keys, which were refused
     HandDownTypeAhead();
@@ -455,8 +465,18 @@ void Terminal::DiscardPending() {
   HandDownTypeAhead();
 }
 
-void Terminal::Show(const Screen& screen, bool) {
+// A job that shows its progress record by record would send the terminal a
+// screen for every record, and wait for the terminal to take it: between
+// key waits the screen is drawn at most every kDrawInterval (what changed
+// meanwhile is drawn with the next one), and at every key wait that finds
+// no key typed ahead always, so that the last state is what the terminal
+// shows. (A key wait with keys typed ahead goes on at once, as output does.)
+void Terminal::Show(const Screen& screen, bool atKeyWait) {
   lastScreen_ = &screen;
+  const auto now = std::chrono::steady_clock::now();
+  const bool goesOn = !atKeyWait || decoder_.queuedCount() > 0;
+  if (goesOn && !g_state.redraw && now - lastDrawn_ < kDrawInterval) return;
+  lastDrawn_ = now;
   if (g_state.redraw) {
     // Resumed or resized: the terminal's content is unknown, and it may now
     // be too small for the screen, which would garble it.

@@ -274,6 +274,17 @@ TEST_F(TmuxTerminal, AChainedProgramOnATooSmallTerminalAsksToEnlargeIt) {
   EXPECT_NE(screen.find("settings-restored"), std::string::npos) << screen;
 }
 
+// Progress shown record by record reaches the terminal only now and then;
+// what the program shows last before it waits is on the terminal whole.
+TEST_F(TmuxTerminal, ProgressEndsShowingItsLastState) {
+  Start(24, 80, " progress");
+  std::string screen = WaitFor("done");
+  EXPECT_NE(screen.find("record 20000\ndone"), std::string::npos) << screen;
+  Keys("x");
+  screen = WaitFor("end-of-run");
+  EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+}
+
 TEST_F(TmuxTerminal, TooSmallTerminalIsRefusedWithAMessage) {
   Start(24, 70);
   std::string screen = WaitFor("end-of-run");

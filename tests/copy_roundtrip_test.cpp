@@ -27,8 +27,7 @@ using testing::WriteFile;
 
 // RT: KEY (C 6), NAME (C 12), AMOUNT (2), SINCE (D); detail file 1 ORDERS in
 // the chain order `order` (ascending by ODATE, or entry order), with ODATE
-// (D), ITEM (C 8) and QTY (0). (A text holding a double quote cannot travel:
-// the export writes it inside quotes as it is.)
+// (D), ITEM (C 8) and QTY (0).
 std::string Description(char order) {
   return "database RT\ntitle Round trip\nfield KEY C 6\nfield NAME C 12\nfield AMOUNT 2 10\n"
          "field SINCE D\ndetail " +
@@ -131,7 +130,7 @@ class CopyRoundTrip : public ::testing::Test {
 
   // Exports the original in `format` and imports the file into a new RT;
   // returns the new database's directory.
-  std::string ExportAndImport(int format) {
+  std::string ExportAndImport(int format, const std::vector<std::string>& importOptions = {}) {
     const std::string original = scratch / "original";
     const std::string name = "F" + std::to_string(format);
     std::vector<std::string> link = {"link", original + "/RT", name, "--format",
@@ -146,7 +145,9 @@ class CopyRoundTrip : public ::testing::Test {
     EXPECT_EQ(Tool({"create", scratch / "rt.txt", copy}).status, kExitOk);
     WriteFile(copy + "/RT.CPY", "RT," + std::to_string(format) +
                                     ",1,1,2,1,2,5,7,1,=,2,=,3,=,4,=,5,=,6,=,7,=\r\n");
-    const testing::ToolRun imported = Tool({"import", copy + "/RT", "RT", file});
+    std::vector<std::string> import = {"import", copy + "/RT", "RT", file};
+    import.insert(import.end(), importOptions.begin(), importOptions.end());
+    const testing::ToolRun imported = Tool(import);
     EXPECT_EQ(imported.status, kExitOk) << imported.err << imported.out;
     const testing::ToolRun check = Tool({"check", copy + "/RT"});
     EXPECT_EQ(check.status, kExitOk) << check.out << check.err;
@@ -163,6 +164,51 @@ TEST_F(CopyRoundTrip, DelimitedAndSylkExportsComeBackWhole) {
     SCOPED_TRACE(format);
     EXPECT_EQ(Values(ExportAndImport(format)), original);
   }
+}
+
+// A text holding double quotes and a comma: the delimited export doubles
+// the quotes and the import reads each pair back as one.
+TEST_F(CopyRoundTrip, ATextHoldingQuotesComesBackFromADelimitedExport) {
+  {
+    const std::unique_ptr<Dos> dos = OpenDirectory(scratch / "original", false);
+    DatabaseValues db = Open(*dos);
+    Engine e(*dos, db);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    const KeyPosition at = e.FindByKey("K2");
+    ASSERT_TRUE(at.found);
+    e.ReadMaster(at.record);
+    e.SetFieldBytes(2, "\"B\", \"\"x");
+    e.WriteMaster();
+    e.CloseDatabase();
+  }
+  const std::vector<std::string> original = Values(scratch / "original");
+  ASSERT_EQ(original[3], "K2|\"B\", \"\"x|-7.25|");
+  EXPECT_EQ(Values(ExportAndImport(1)), original);
+}
+
+// Accented letters travel in each format's own character set (UTF-8 for
+// CSV and SYLK, WINDOWS-1252 for DIF) when the import is told it.
+TEST_F(CopyRoundTrip, AccentsComeBackThroughTheFormatsOwnCharacterSet) {
+  {
+    const std::unique_ptr<Dos> dos = OpenDirectory(scratch / "original", false);
+    DatabaseValues db = Open(*dos);
+    Engine e(*dos, db);
+    ASSERT_EQ(e.OpenDatabase(), OpenStatus::Opened);
+    const KeyPosition at = e.FindByKey("K2");
+    ASSERT_TRUE(at.found);
+    e.ReadMaster(at.record);
+    e.SetFieldBytes(2, "Zo\x89 Caf\x82");
+    e.WriteMaster();
+    e.CloseDatabase();
+  }
+  const std::vector<std::string> original = Values(scratch / "original");
+  for (const auto& [format, charset] : {std::pair{1, "UTF-8"}, {4, "UTF-8"}}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(Values(ExportAndImport(format, {"--charset", charset})), original);
+  }
+  std::vector<std::string> dif = original;
+  dif.push_back("KEY|NAME|0.00|");  // the heading tuple (see the DIF test below)
+  EXPECT_EQ(Values(ExportAndImport(5, {"--charset", "WINDOWS-1252"})), dif);
 }
 
 // An entry-order chain lists its newest record first; the import puts each

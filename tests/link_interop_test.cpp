@@ -2,8 +2,8 @@
 // SYLK, format 1 and format 7, each converted to CSV by Gnumeric's ssconvert,
 // and every cell compared with the database's values (numbers as numbers,
 // dates as the exported text or the same date in ssconvert's form, accented
-// letters as they were in the PC character set). Without ssconvert the test
-// is skipped; CI installs it.
+// letters as they were in the PC character set, a text's double quotes
+// kept). Without ssconvert the test is skipped; CI installs it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 using Rows = std::vector<std::vector<std::string>>;
 
 bool HaveSsconvert() { return std::system("command -v ssconvert >/dev/null 2>&1") == 0; }
+bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
 // The cells of a CSV text as ssconvert writes it (quotes around cells that
 // hold a comma or a quote, a doubled quote inside).
@@ -91,15 +92,20 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
   vko::testing::AddRecords(e.dos, e.common,
                            {{{"CARL", "Zo\x89 Caf\x82 ", testing::Number(-3.25),
                               PackDate(99, 12, 31)},
-                             {}}});
+                             {}},
+                            {{"DORA", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
   const std::vector<Expected> expected = {
       {"ANNA", "Anna Berg", 12.5, "2020-03-01"},
       {"BERT", "Bert & Co", 7, ""},
       {"CARL", "Zoë Café", -3.25, "1999-12-31"},
+      {"DORA", "Say \"hi\"", 1, ""},
   };
   // Year first: a spreadsheet reads DD-MM-YYYY as month first in some
   // locales, YYYY-MM-DD in all.
   e.common.dateFormat = 2;
+  // The files as the link module names them, opened as ssconvert finds them
+  // (no importer named) with each format's own character set; SYLK in the
+  // one Gnumeric reads it in.
   struct Case {
     int format;
     const char* charset;
@@ -107,10 +113,11 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
     const char* importer;
   };
   const Case cases[] = {
-      {5, "WINDOWS-1252", "sales.dif", "Gnumeric_dif:dif"},
-      {4, "WINDOWS-1252", "sales.slk", "Gnumeric_sylk:sylk"},
-      {1, "UTF-8", "sales1.csv", "Gnumeric_stf:stf_csvtab"},
-      {7, "UTF-8", "sales7.csv", "Gnumeric_stf:stf_csvtab"},
+      {5, "", "OUT.DIF", ""},
+      {4, "WINDOWS-1252", "sales.slk", ""},
+      {1, "", "OUT.MRG", ""},
+      {7, "", "OUT.PRN", ""},
+      {1, "", "sales1.csv", "-I Gnumeric_stf:stf_csvtab "},
   };
   vko::testing::ScratchDir scratch;
   for (const Case& c : cases) {
@@ -122,7 +129,7 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
     const fs::path in = fs::path(scratch.path()) / c.file;
     const fs::path out = fs::path(scratch.path()) / (std::string(c.file) + ".out.csv");
     std::ofstream(in, std::ios::binary) << bytes;
-    const std::string command = "ssconvert -I " + std::string(c.importer) + " '" + in.string() +
+    const std::string command = "ssconvert " + std::string(c.importer) + "'" + in.string() +
                                 "' '" + out.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const Rows rows = ParseCsv(ReadFile(out));
@@ -138,6 +145,54 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
       }
     }
     EXPECT_EQ(found, expected.size());
+  }
+}
+
+// LibreOffice as a new user has it, in an English and a German locale: the
+// CSV formats (under a .csv name, which takes LibreOffice's CSV import) and
+// SYLK (under the link module's .MRG name) in their own character sets,
+// every accent and quote read right. (LibreOffice reads DIF in the set its
+// import dialog offers and, in a German locale, takes no DIF number with a
+// decimal point, so DIF is left to the Gnumeric test.)
+TEST(LinkInterop, LibreOfficeReadsTheAccentsOfEachFormatsOwnCharacterSet) {
+  if (!HaveLibreOffice()) GTEST_SKIP() << "soffice (Debian package libreoffice-calc) is not installed";
+  testing::SalesExport e;
+  vko::testing::AddRecords(e.dos, e.common,
+                           {{{"CARL", "Zo\x89 Caf\x82 ", testing::Number(-3.25), EmptyDate()}, {}},
+                            {{"DORA", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ANNA", "Anna Berg"}, {"BERT", "Bert & Co"}, {"CARL", "Zoë Café"}, {"DORA", "Say \"hi\""}};
+  struct Case {
+    int format;
+    const char* file;
+  };
+  const Case cases[] = {{1, "sales1.csv"}, {7, "sales7.csv"}, {4, "OUT.MRG"}};
+  vko::testing::ScratchDir scratch;
+  const fs::path dir(scratch.path());
+  for (const char* locale : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.file);
+      const fs::path in = dir / c.file;
+      const fs::path outDir = dir / "converted";
+      fs::remove_all(outDir);
+      std::ofstream(in, std::ios::binary)
+          << e.Bytes("SALES," + std::to_string(c.format) + ",1,0,2\r\n1,,\r\n2,,\r\n");
+      const std::string command = "HOME='" + (dir / "home").string() + "' LANG=" + locale +
+                                  " LC_ALL=" + locale +
+                                  " soffice --headless --convert-to csv --outdir '" +
+                                  outDir.string() + "' '" + in.string() + "' >/dev/null 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      const Rows rows = ParseCsv(ReadFile(outDir / (in.stem().string() + ".csv")));
+      size_t found = 0;
+      for (const auto& [key, name] : expected) {
+        for (const std::vector<std::string>& row : rows) {
+          if (row.size() < 2 || row[0] != key) continue;
+          ++found;
+          EXPECT_EQ(row[1], name);
+        }
+      }
+      EXPECT_EQ(found, expected.size());
+    }
   }
 }
 

@@ -23,6 +23,10 @@
 #include <map>
 #include <sstream>
 
+#ifdef VKO_SQLITE3_KEYWORDS
+#include <sqlite3.h>
+#endif
+
 #include "engine/definition.h"
 #include "engine/read_only.h"
 #include "platform/pc_charset.h"
@@ -476,7 +480,7 @@ TEST_F(SqlLoad, StandardOutputGetsTheFilesScript) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream written;
     written << in.rdbuf();
-    EXPECT_NE(written.str().find("amount NUMERIC(41, 2)"), std::string::npos) << written.str();
+    EXPECT_NE(written.str().find("\"amount\" NUMERIC(41, 2)"), std::string::npos) << written.str();
     int status = 1;
     const std::string piped = Shell(Tool() + " sql " + Q(data + "/ODDS") + " --dialect " +
                                         dialect + " 2>/dev/null",
@@ -829,6 +833,113 @@ TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
   const std::string missing = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(missing.find("there is no such database"), std::string::npos) << missing;
+}
+
+// Every word a server lists as a keyword, as a field name (those of at most
+// 16 characters), in databases themselves named by keywords: the script
+// quotes every identifier, so each loads.
+class SqlKeywords : public SqlLoad {
+ protected:
+  // Databases of up to 80 fields of C 4 named by `words`, each with one
+  // record; returns their names.
+  std::vector<std::string> MakeDatabases(const std::string& dir, std::vector<std::string> words) {
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::erase_if(words, [](const std::string& w) { return w.empty() || w.size() > 16; });
+    const std::vector<std::string> names = {"SELECT", "TABLE", "ORDER", "WHERE", "GROUP",
+                                            "WINDOW", "INDEX", "VALUES", "COLUMN", "USER"};
+    std::unique_ptr<Dos> dos = OpenDirectory(dir, true);
+    std::vector<std::string> made;
+    for (size_t from = 0; from < words.size(); from += 80) {
+      const size_t to = std::min(words.size(), from + 80);
+      std::vector<testing::FieldSpec> fields;
+      for (size_t w = from; w < to; ++w) {
+        std::string name = words[w];
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        fields.push_back({0, 4, 'C', name});
+      }
+      const std::string base = names.at(made.size());
+      testing::MakeDatabase(*dos, base, fields);
+      testing::WithDatabase(*dos, base, [&](Engine& e) {
+        e.FindByKey("ABCD");
+        e.ClearMaster();
+        for (int f = 1; f <= static_cast<int>(fields.size()); ++f) e.SetFieldBytes(f, "ABCD");
+        e.AddMaster();
+      });
+      made.push_back(base);
+    }
+    return made;
+  }
+};
+
+TEST_F(SqlKeywords, EveryPostgresqlKeywordLoadsAsAName) {
+  if (Skip(postgresWhy_)) GTEST_SKIP() << postgresWhy_;
+  int status = 1;
+  const std::string listed =
+      postgres_->Psql("postgres", "-A -t -c " + Q("SELECT word FROM pg_get_keywords()"), &status);
+  ASSERT_EQ(status, 0);
+  std::vector<std::string> words;
+  std::istringstream in(listed);
+  for (std::string w; std::getline(in, w);) words.push_back(w);
+  ASSERT_GT(words.size(), 400u);
+  for (const char* named : {"window", "binary", "verbose", "some", "similar", "freeze"}) {
+    ASSERT_NE(std::find(words.begin(), words.end(), named), words.end()) << named;
+  }
+  const std::string dir = scratch_.path() + "/pgwords";
+  for (const std::string& base : MakeDatabases(dir, words)) {
+    const std::string file = Write(dir, base, "postgresql");
+    std::string lower = "vko_kw_" + base;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    postgres_->Psql("postgres", "-c " + Q("DROP DATABASE IF EXISTS " + lower) + " -c " +
+                                    Q("CREATE DATABASE " + lower + " ENCODING 'UTF8' TEMPLATE template0"),
+                    &status);
+    ASSERT_EQ(status, 0);
+    const std::string load = postgres_->Psql(lower, "", &status, file);
+    EXPECT_EQ(status, 0) << base << ": " << load;
+    std::string table = base;
+    for (char& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string count =
+        postgres_->Psql(lower, "-A -t -c " + Q("SELECT count(*) FROM \"" + table + "\""), &status);
+    EXPECT_EQ(count, "1\n") << base;
+  }
+}
+
+// sqlite3's keywords, as the library lists them.
+std::vector<std::string> SqliteKeywords() {
+  std::vector<std::string> words;
+#ifdef VKO_SQLITE3_KEYWORDS
+  for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+    const char* name = nullptr;
+    int length = 0;
+    if (sqlite3_keyword_name(i, &name, &length) == SQLITE_OK) words.emplace_back(name, length);
+  }
+#endif
+  return words;
+}
+
+TEST_F(SqlKeywords, EverySqliteKeywordLoadsAsAName) {
+  if (Skip(sqliteWhy_)) GTEST_SKIP() << sqliteWhy_;
+  const std::vector<std::string> words = SqliteKeywords();
+  if (words.empty()) {
+    if (Required()) ADD_FAILURE() << "built without the sqlite3 library (libsqlite3-dev)";
+    GTEST_SKIP() << "built without the sqlite3 library (libsqlite3-dev)";
+  }
+  ASSERT_GT(words.size(), 100u);
+  for (const char* named : {"RETURNING", "TRANSACTION", "WINDOW"}) {
+    ASSERT_NE(std::find(words.begin(), words.end(), named), words.end()) << named;
+  }
+  const std::string dir = scratch_.path() + "/sqlitewords";
+  for (const std::string& base : MakeDatabases(dir, words)) {
+    const std::string file = Write(dir, base, "sqlite");
+    const std::string db = scratch_.path() + "/kw-" + base + ".db";
+    int status = 1;
+    const std::string load = Shell("sqlite3 -bail " + Q(db) + " < " + Q(file) + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << base << ": " << load;
+    std::string table = base;
+    for (char& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Shell("sqlite3 " + Q(db) + " " + Q("SELECT count(*) FROM \"" + table + "\"")), "1\n")
+        << base;
+  }
 }
 
 }  // namespace

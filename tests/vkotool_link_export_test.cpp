@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include <algorithm>
 #include <filesystem>
@@ -71,7 +74,8 @@ TEST_F(LinkTool, DemoLinksExportAtOnce) {
   EXPECT_TRUE(d.ends_with("-1,0\r\nEOD\r\n"));
 
   for (const char* name : {"CUSTSYLK", "CUSTLIST", "CUSTTBL"}) {
-    const testing::ToolRun r = Tool({"export", Db(), name, "--output", dir / name});
+    const testing::ToolRun r =
+        Tool({"export", Db(), name, "--output", dir / name, "--allow-cut"});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
   }
   EXPECT_TRUE(ReadFile(dir / "CUSTSYLK").starts_with("ID;PCUSTOMER\r\n"));
@@ -126,6 +130,103 @@ TEST_F(LinkTool, RefusalsNameTheProblemAndWriteNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "demo/X.LNK"));
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+TEST_F(LinkTool, TheRowLimitCutsWithAStatusOfItsOwnUnlessAllowed) {
+  const testing::ToolRun cut = Tool({"export", Db(), "CUSTSYLK", "--output", dir / "cut.slk"});
+  EXPECT_EQ(cut.status, 3) << cut.err;
+  EXPECT_NE(cut.out.find("cut short at the format's limit of 252 rows: 68 records left out"),
+            std::string::npos)
+      << cut.out;
+  const std::string sylk = ReadFile(dir / "cut.slk");
+  EXPECT_NE(sylk.find("\r\nC;Y255;"), std::string::npos);
+  EXPECT_EQ(sylk.find("\r\nC;Y256;"), std::string::npos);
+  const testing::ToolRun allowed =
+      Tool({"export", Db(), "CUSTSYLK", "--output", dir / "cut.slk", "--allow-cut", "--replace"});
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", dir / "whole.csv"}).status, 0);
+}
+
+// Whatever --output names: standard output, a FIFO and a device written
+// straight, a link followed to its file, a file replaced keeping its mode.
+TEST_F(LinkTool, TheOutputIsWrittenWhereTheUserNamedIt) {
+  namespace fs = std::filesystem;
+  const testing::ToolRun whole = Tool({"export", Db(), "CUSTCSV", "--output", dir / "ref.csv"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string rows = ReadFile(dir / "ref.csv");
+
+  const testing::ToolRun dash = Tool({"export", Db(), "CUSTCSV", "--output", "-"});
+  EXPECT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, rows);
+  EXPECT_NE(dash.err.find("320 rows written to -"), std::string::npos) << dash.err;
+  EXPECT_FALSE(fs::exists("-"));
+
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string read;
+  std::thread reader([&] { read = ReadFile(fifo); });
+  const testing::ToolRun piped = Tool({"export", Db(), "CUSTCSV", "--output", fifo});
+  reader.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(read, rows);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", "/dev/null"}).status, 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // A link to a file of mode 0640: the link stays, the file takes the rows
+  // and keeps its mode; a link to no file yet makes the file.
+  const std::string file = dir / "target.csv";
+  testing::WriteFile(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  fs::create_symlink("target.csv", dir / "link.csv");
+  fs::create_symlink("new.csv", dir / "dangling.csv");
+  for (const char* name : {"link.csv", "dangling.csv"}) {
+    const testing::ToolRun r = Tool({"export", Db(), "CUSTCSV", "--output", dir / name, "--replace"});
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+  }
+  EXPECT_EQ(ReadFile(file), rows);
+  EXPECT_EQ(ReadFile(dir / "new.csv"), rows);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", dir / "demo"}).status, 1);
+}
+
+TEST_F(LinkTool, AKilledExportsWorkFileGoesAtTheNextRun) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "out");
+  testing::WriteFile(dir / "out/VKO01234.$$$", "\"half\"");
+  const testing::ToolRun r = Tool({"export", Db(), "CUSTCSV", "--output", dir / "out/c.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out/VKO01234.$$$"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+  // Beside the database, vkotool check names it until an export clears it.
+  testing::WriteFile(dir / "demo/VKO04321.$$$", "\"half\"");
+  const testing::ToolRun check = Tool({"check", Db()});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_NE(check.out.find("VKO04321.$$$: the work file of an export that did not finish"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", dir / "demo/C.CSV"}).status, 0);
+  EXPECT_FALSE(fs::exists(dir / "demo/VKO04321.$$$"));
+}
+
+// A character the chosen set has no place for is written as "?", counted,
+// and the run exits with a status of its own.
+TEST_F(LinkTool, CharactersTheSetCannotHoldAreCountedWithAStatusOfTheirOwn) {
+  const testing::ToolRun ascii =
+      Tool({"export", Db(), "CUSTCSV", "--output", dir / "a.csv", "--charset", "ASCII"});
+  EXPECT_EQ(ascii.status, 4) << ascii.err;
+  EXPECT_NE(ascii.out.find(" no place in ASCII and were written as ?"), std::string::npos)
+      << ascii.out;
+  EXPECT_NE(ReadFile(dir / "a.csv").find('?'), std::string::npos);
+  EXPECT_EQ(Tool({"export", Db(), "CUSTCSV", "--output", dir / "a.csv", "--charset", "ASCII",
+                  "--allow-replaced", "--replace"})
+                .status,
+            0);
+  const testing::ToolRun utf8 = Tool({"export", Db(), "CUSTCSV", "--output", dir / "u.csv"});
+  EXPECT_EQ(utf8.status, 0) << utf8.out;
+  EXPECT_EQ(utf8.out.find("written as ?"), std::string::npos) << utf8.out;
 }
 
 TEST_F(LinkTool, ADatabaseInUseIsRefused) {
@@ -188,7 +289,7 @@ TEST_F(LinkTool, ExportWritesTheModulesBytesForTheSameChoices) {
       {"CUSTCSV", "NYN", {"--key-order"}, "MOD1.MRG"},
       {"CUSTCSV", "NN", {}, "MOD2.MRG"},
       {"ORDERS", "NYY", {"--key-order", "--consolidate"}, "MOD3.DIF"},
-      {"CUSTSYLK", "YBYNAME{Enter}N", {"--extract", "byname"}, "MOD4.MRG"},
+      {"CUSTSYLK", "YBYNAME{Enter}N", {"--extract", "byname", "--allow-cut"}, "MOD4.MRG"},
   };
   for (const Case& c : cases) {
     const std::string name(c.output, std::string_view(c.output).find('.'));

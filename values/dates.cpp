@@ -71,6 +71,8 @@ int YearLength(int year) { return year >= 4 && year % 4 == 0 ? 366 : 365; }
 
 }  // namespace
 
+bool UsesMonthNames(int format) { return NamedMonth(Format(format)); }
+
 std::string EmptyDate() { return std::string(3, '\0'); }
 
 int TypedDateWidth(int format) { return kTypedWidth[Format(format)]; }

@@ -61,6 +61,9 @@ struct DateParts {
 
 std::string EmptyDate();
 
+// Whether `format` types and shows the month by name (formats 3 and 4).
+bool UsesMonthNames(int format);
+
 // Widths of the typed and the shown form in `format` (an unknown format reads as 0).
 int TypedDateWidth(int format);
 int ShownDateWidth(int format);

@@ -10,23 +10,31 @@ constexpr std::string_view kQ = "\"";
 constexpr std::string_view kCrLf = "\r\n";
 
 constexpr std::array<ExportFormat, kFormatCount> kFormats = {{
-    {1, "MRG", 32767, "", kQ, kQ, kQ, kQ, ",", kCrLf},
-    {2, "MRG", 32767, "", kQ, kQ, kQ, kQ, "\r", "\r"},
-    {3, "MRG", 32767, "", "", "", "", "", kCrLf, "\r\n\r\n"},
-    {4, "MRG", 252, "C;Y", ";K", ";K\"", "", kQ, "\r\nC;X", kCrLf},
-    {5, "DIF", 2045, "-1,0\r\nBOT\r\n", "0,", "1,0\r\n\"", "\r\nV\r\n", "\"\r\n", "", ""},
-    {6, "PRN", 2045, "", "", kQ, "", kQ, ",", kCrLf},
-    {7, "PRN", 2045, "", "", kQ, "", kQ, ",", kCrLf},
-    {8, "TBL", 32767, "", "", "", "", "", "", ""},
-    {9, "MRG", 32767, "", "", "", "", "", "\r", "\r"},
-    {10, "MRG", 32767, "", "", kQ, "", "", kCrLf, kCrLf},
-    {11, "MWP", 32767, "", "", "' ", "", "", kCrLf, "\r\nE\r\n"},
+    {1, "MRG", 32767, "", kQ, kQ, kQ, kQ, ",", kCrLf, true},
+    {2, "MRG", 32767, "", kQ, kQ, kQ, kQ, "\r", "\r", true},
+    {3, "MRG", 32767, "", "", "", "", "", kCrLf, "\r\n\r\n", false},
+    {4, "MRG", 252, "C;Y", ";K", ";K\"", "", kQ, "\r\nC;X", kCrLf, false},
+    {5, "DIF", 2045, "-1,0\r\nBOT\r\n", "0,", "1,0\r\n\"", "\r\nV\r\n", "\"\r\n", "", "", false},
+    {6, "PRN", 2045, "", "", kQ, "", kQ, ",", kCrLf, true},
+    {7, "PRN", 2045, "", "", kQ, "", kQ, ",", kCrLf, true},
+    {8, "TBL", 32767, "", "", "", "", "", "", "", false},
+    {9, "MRG", 32767, "", "", "", "", "", "\r", "\r", false},
+    {10, "MRG", 32767, "", "", kQ, "", "", kCrLf, kCrLf, false},
+    {11, "MWP", 32767, "", "", "' ", "", "", kCrLf, "\r\nE\r\n", false},
 }};
 
 }  // namespace
 
 const ExportFormat& FormatOf(int code) {
   return kFormats[static_cast<size_t>(std::clamp(code, 1, kFormatCount) - 1)];
+}
+
+std::string_view DefaultCharset(int code) {
+  switch (code) {
+    case kFormatTable: return "";
+    case kFormatDif: return "WINDOWS-1252";
+    default: return "UTF-8";
+  }
 }
 
 Heading SplitHeading(std::string_view text, int width) {

@@ -16,6 +16,10 @@
 //   10    MRG  32767  a number line "N=A" before each row, text opened by a quote
 //   11    MWP  32767  one value a line, text after "' ", "E" after each row,
 //                     the database title first
+//
+// In the delimited formats (1, 2, 6, 7) a double quote inside a quoted
+// value is written twice, as CSV readers take it (the copy module reads it
+// back as one), so that a text holding one keeps the columns after it.
 #pragma once
 
 #include <string>
@@ -42,10 +46,20 @@ struct ExportFormat {
   std::string_view characterSuffix;
   std::string_view separator;
   std::string_view rowEnd;
+  bool doublesQuotes = false;  // a quote in a quoted value is written twice
 };
 
 // The format `code` (1..11).
 const ExportFormat& FormatOf(int code);
+
+// The character set a format's texts are written in when the user names
+// none (as iconv names it; empty for the PC set): the one the spreadsheet
+// programs read with their accents as a new user has them set up. Gnumeric
+// and LibreOffice read CSV and the other text formats as UTF-8, LibreOffice
+// reads SYLK as UTF-8 (Gnumeric only as WINDOWS-1252), and Gnumeric reads
+// DIF as WINDOWS-1252 (LibreOffice asks, and reads DIF numbers only in an
+// English locale). A lookup table is read by this system: the PC set.
+std::string_view DefaultCharset(int code);
 
 // The two heading lines of a column: `text` (a field's stored name, its
 // trailing "." dropped by the caller, or the heading of a column without a

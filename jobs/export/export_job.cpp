@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "engine/read_only.h"
 #include "jobs/export/export_format.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr size_t kFlushAt = 32 * 1024;
 constexpr int kMaxExtractEntries = 32767 - 6;
+constexpr std::string_view kWorkPrefix = "VKO";
+constexpr std::string_view kWorkExtension = ".$$$";
 
 Problem Refused(std::string_view file, const std::string& what) {
   return Problem{std::string(file) + ": " + what};
@@ -56,8 +59,15 @@ class Run {
   void WriteRow(bool noDetail, const Totals* totals);
   void AfterRow();
   void Poll();
-  bool stop() const { return counts_.stopped || counts_.limitReached; }
+  bool stop() const { return counts_.stopped; }
+  // Past the row limit: records are only counted as left out.
+  bool counting() const { return atLimit_; }
   std::string_view BreakValue(bool noDetail);
+  std::string DriveOf(std::string_view name) const;
+  void PickWorkFile();
+  void WriteRows();
+  void FixDifCount();
+  void DiscardWorkFile();
 
   Dos& dos_;
   const DatabaseRef& db_;
@@ -76,6 +86,9 @@ class Run {
   std::string buffer_;
   std::string converted_;
   ExportCounts counts_;
+  std::string work_;
+  bool ownWork_ = false;
+  bool atLimit_ = false;
   int detailsOfMaster_ = 0;
   int breakField_ = 1;
   std::string previousBreak_;
@@ -136,7 +149,10 @@ Status Run::CheckExtract() {
 }
 
 Status Run::Check() {
-  Result<ExportCharset> charset = ExportCharset::Open(choices_.charset);
+  counts_.charset = choices_.charset.empty() ? std::string(DefaultCharset(link_.format))
+                                             : choices_.charset;
+  if (counts_.charset.empty() || link_.format == kFormatTable) counts_.charset = "PC";
+  Result<ExportCharset> charset = ExportCharset::Open(counts_.charset);
   if (!charset) return Problem{charset.problem()};
   if (link_.format != kFormatTable) charset_ = charset.value();
   if (link_.format == kFormatTable) {
@@ -186,7 +202,7 @@ void Run::Flush() {
     output_->Write(buffer_);
   } else {
     converted_.clear();
-    charset_.Convert(buffer_, converted_);
+    counts_.replaced += static_cast<int>(charset_.Convert(buffer_, converted_));
     output_->Write(converted_);
   }
   buffer_.clear();
@@ -196,7 +212,7 @@ void Run::FinishTable() {
   const int length = rows_.tableRecordLength();
   std::vector<int> widths;
   for (const LinkColumn& column : link_.columns) widths.push_back(ColumnWidth(column, def_));
-  std::unique_ptr<RecordFile> table = dos_.OpenRecords(choices_.output, length);
+  std::unique_ptr<RecordFile> table = dos_.OpenRecords(work_, length);
   table->Write(1, TableHeader(widths, length, counts_.rows));
   table->Flush();
 }
@@ -207,6 +223,7 @@ void Run::ReadMaster(int16_t record) {
                 "the key index names master record " + std::to_string(record));
   }
   engine_.ReadMaster(record);
+  if (counting()) return;
   ++counts_.masters;
   detailsOfMaster_ = 0;
   progress_.Master(engine_.FieldBytes(1), counts_.masters);
@@ -230,16 +247,23 @@ void Run::WriteRow(bool noDetail, const Totals* totals) {
   ++counts_.rows;
   if (buffer_.size() >= kFlushAt) Flush();
   progress_.Row(counts_.rows);
-  if (counts_.rows >= format_.rowLimit) counts_.limitReached = true;
+  if (counts_.rows >= format_.rowLimit) atLimit_ = true;
 }
 
 void Run::Emit(bool noDetail) {
+  if (counting()) {
+    ++counts_.leftOut;
+    return;
+  }
   if (choices_.consolidate) {
     const std::string_view value = BreakValue(noDetail);
     if (!totals_.empty() && value != previousBreak_) {
       WriteRow(lastNoDetail_, &totals_);
       totals_.Reset();
-      if (counts_.limitReached) return;
+      if (counting()) {
+        ++counts_.leftOut;
+        return;
+      }
     }
     previousBreak_.assign(value);
     totals_.Add(engine_, !noDetail);
@@ -258,106 +282,162 @@ void Run::WalkChain() {
     return;
   }
   while (engine_.detail(k).valid() && !stop()) {
-    ++detailsOfMaster_;
-    ++counts_.details;
-    progress_.Detail(detailsOfMaster_, counts_.details);
+    if (!counting()) {
+      ++detailsOfMaster_;
+      ++counts_.details;
+      progress_.Detail(detailsOfMaster_, counts_.details);
+    }
     Emit(false);
     if (stop()) break;
     engine_.NextDetail(k);
   }
 }
 
-ExportCounts Run::Go() {
-  output_ = dos_.OpenOutput(choices_.output, false);
+std::string Run::DriveOf(std::string_view name) const {
+  if (name.size() >= 2 && name[1] == ':') return std::string(name.substr(0, 2));
+  return dos_.defaultDrive();
+}
+
+// A work file of its own on the output's drive, after deleting those a
+// killed run left there.
+void Run::PickWorkFile() {
+  work_ = NewWorkFile(dos_, DriveOf(choices_.output));
+  ownWork_ = true;
+}
+
+// The DIF header's tuple count, written as an estimate, becomes the count
+// of tuples written (the rows and the three heading tuples).
+void Run::FixDifCount() {
+  std::string estimate;
+  DifCounts(estimate, static_cast<int>(link_.columns.size()),
+            DifTupleEstimate(RowEstimate()));
+  std::string written;
+  DifCounts(written, static_cast<int>(link_.columns.size()), counts_.rows + kDifHeadingTuples);
+  if (!charset_.keepsPcBytes()) {
+    std::string converted;
+    charset_.Convert(estimate, converted);
+    estimate.swap(converted);
+    converted.clear();
+    charset_.Convert(written, converted);
+    written.swap(converted);
+  }
+  if (written == estimate || written.size() != estimate.size()) return;
+  std::unique_ptr<RecordFile> file = dos_.OpenRecords(work_, static_cast<int>(written.size()));
+  file->Write(1, written);
+  file->Flush();
+}
+
+void Run::WriteRows() {
+  output_ = dos_.OpenOutput(work_, false);
   buffer_.reserve(kFlushAt + 4096);
-  try {
-    if (link_.format == kFormatTable) {
-      buffer_.assign(static_cast<size_t>(rows_.tableRecordLength()), ' ');
-    } else {
-      WriteHeader(buffer_, link_, def_, {db_.databaseName, choices_.dateHeading, RowEstimate()});
-    }
-    if (choices_.consolidate) {
-      breakField_ = BreakField(choices_.source, choices_.extract);
-      totals_.Reset();
-    }
-    const int k = link_.detailFile;
-    if (k > 0) engine_.OpenDetail(k);
-    switch (choices_.source) {
-      case RecordSource::kFileOrder:
-        for (int m = 1; m <= def_.masterCount && !stop(); ++m) {
-          ReadMaster(static_cast<int16_t>(m));
-          if (k > 0) {
-            WalkChain();
-          } else {
-            Emit(false);
-          }
+  if (link_.format == kFormatTable) {
+    buffer_.assign(static_cast<size_t>(rows_.tableRecordLength()), ' ');
+  } else {
+    WriteHeader(buffer_, link_, def_, {db_.databaseName, choices_.dateHeading, RowEstimate()});
+  }
+  if (choices_.consolidate) {
+    breakField_ = BreakField(choices_.source, choices_.extract);
+    totals_.Reset();
+  }
+  const int k = link_.detailFile;
+  if (k > 0) engine_.OpenDetail(k);
+  switch (choices_.source) {
+    case RecordSource::kFileOrder:
+      for (int m = 1; m <= def_.masterCount && !stop(); ++m) {
+        ReadMaster(static_cast<int16_t>(m));
+        if (k > 0) {
+          WalkChain();
+        } else {
+          Emit(false);
         }
-        break;
-      case RecordSource::kKeyOrder:
-        for (KeyPosition at = engine_.FirstKey(); !at.atEnd && !stop(); at = engine_.NextKey()) {
-          ReadMaster(at.record);
-          if (k > 0) {
-            WalkChain();
-          } else {
-            Emit(false);
-          }
+      }
+      break;
+    case RecordSource::kKeyOrder:
+      for (KeyPosition at = engine_.FirstKey(); !at.atEnd && !stop(); at = engine_.NextKey()) {
+        ReadMaster(at.record);
+        if (k > 0) {
+          WalkChain();
+        } else {
+          Emit(false);
         }
-        break;
-      case RecordSource::kExtractByEntry: {
-        int16_t previous = 0;
-        for (const ExtractEntries::Entry& entry : choices_.extract.entries) {
-          if (stop()) break;
-          if (entry.master != previous && link_.masterColumnsPresent) ReadMaster(entry.master);
-          previous = entry.master;
-          const bool detail = entry.detail != -1 && k > 0;
-          if (detail) {
-            engine_.ReadDetailRecord(k, entry.detail);
+      }
+      break;
+    case RecordSource::kExtractByEntry: {
+      int16_t previous = 0;
+      for (const ExtractEntries::Entry& entry : choices_.extract.entries) {
+        if (stop()) break;
+        if (entry.master != previous && link_.masterColumnsPresent) ReadMaster(entry.master);
+        previous = entry.master;
+        const bool detail = entry.detail != -1 && k > 0;
+        if (detail) {
+          engine_.ReadDetailRecord(k, entry.detail);
+          if (!counting()) {
             ++detailsOfMaster_;
             ++counts_.details;
             progress_.Detail(detailsOfMaster_, counts_.details);
           }
-          if (detail || link_.masterColumnsPresent) Emit(!detail);
         }
-        break;
+        if (detail || link_.masterColumnsPresent) Emit(!detail);
       }
-      case RecordSource::kExtractByMaster: {
-        int16_t previous = 0;
-        for (const ExtractEntries::Entry& entry : choices_.extract.entries) {
-          if (stop()) break;
-          if (entry.master == previous) continue;
-          previous = entry.master;
-          ReadMaster(entry.master);
-          if (k > 0) {
-            WalkChain();
-          } else if (link_.masterColumnsPresent) {
-            Emit(false);
-          }
+      break;
+    }
+    case RecordSource::kExtractByMaster: {
+      int16_t previous = 0;
+      for (const ExtractEntries::Entry& entry : choices_.extract.entries) {
+        if (stop()) break;
+        if (entry.master == previous) continue;
+        previous = entry.master;
+        ReadMaster(entry.master);
+        if (k > 0) {
+          WalkChain();
+        } else if (link_.masterColumnsPresent) {
+          Emit(false);
         }
-        break;
       }
+      break;
     }
-    if (choices_.consolidate && !totals_.empty() && !counts_.limitReached) {
-      WriteRow(lastNoDetail_, &totals_);
+  }
+  if (choices_.consolidate && !totals_.empty() && !counting()) {
+    WriteRow(lastNoDetail_, &totals_);
+  }
+  counts_.limitReached = counts_.leftOut > 0;
+  if (link_.format != kFormatTable) WriteTrailer(buffer_, link_);
+  Flush();
+  output_->Close();
+  output_.reset();
+  if (link_.format == kFormatTable) FinishTable();
+  if (link_.format == kFormatDif) FixDifCount();
+}
+
+// After an error: the work file goes, so that no part of the export is
+// left under any name. A failure to delete it is not the error to report.
+void Run::DiscardWorkFile() {
+  try {
+    if (output_) output_->Close();
+  } catch (const RunTimeError&) {
+  }
+  output_.reset();
+  try {
+    if (dos_.Exists(work_)) dos_.Delete(work_);
+  } catch (const RunTimeError&) {
+  }
+}
+
+ExportCounts Run::Go() {
+  try {
+    if (choices_.workFile.empty()) {
+      PickWorkFile();
+    } else {
+      work_ = choices_.workFile;
     }
-    if (link_.format != kFormatTable) WriteTrailer(buffer_, link_);
-    Flush();
-    output_->Close();
-    output_.reset();
-    if (link_.format == kFormatTable) FinishTable();
+    WriteRows();
+    engine_.Close();
+    if (ownWork_) dos_.Replace(work_, choices_.output);
   } catch (...) {
-    // Every row written so far reaches the file; the error goes on.
-    try {
-      if (output_) {
-        Flush();
-        output_->Close();
-      }
-    } catch (const RunTimeError&) {
-    }
-    output_.reset();
+    DiscardWorkFile();
     engine_.Close();
     throw;
   }
-  engine_.Close();
   return counts_;
 }
 
@@ -410,6 +490,23 @@ bool ExtractFitsTable(const LinkSpec& link, const ExtractHeader& header,
 }
 
 std::string_view OutputExtension(int format) { return FormatOf(format).extension; }
+
+std::string WorkFilePattern(std::string_view drive) {
+  return std::string(drive) + std::string(kWorkPrefix) + "?????" + std::string(kWorkExtension);
+}
+
+std::string NewWorkFile(Dos& dos, std::string_view drive) {
+  const std::string d(drive);
+  for (const std::string& left : dos.List(WorkFilePattern(d))) dos.Delete(d + left);
+  std::random_device random;
+  std::string name;
+  do {
+    std::string number = std::to_string(random() % 100000);
+    number.insert(0, 5 - number.size(), '0');
+    name = d + std::string(kWorkPrefix) + number + std::string(kWorkExtension);
+  } while (dos.Exists(name));
+  return name;
+}
 
 Result<ExportCounts> RunExport(Dos& dos, const DatabaseRef& db, const ExportChoices& choices,
                                ExportProgress* progress) {

@@ -23,9 +23,16 @@
 // have; an extract made for another detail file than the link reads; an
 // unknown export character set; a database in use or marked changed. Once
 // writing has begun the run writes the header, the rows and the trailer; a
-// stop asked for and the format's row limit only shorten the rows. A
-// run-time error while writing leaves the file with every row written
-// before it and travels on.
+// stop asked for and the format's row limit only shorten the rows.
+//
+// The output appears whole or not at all: the run writes a work file
+// ("VKOnnnnn.$$$") on the output's drive and puts it in the output's place
+// in one step when the trailer is written, also when a stop or the row
+// limit shortened the rows (the counts say so). A run-time error deletes
+// the work file and travels on; the old output, if any, stays as it was.
+// Work files left by a killed run are deleted when the next run starts.
+// After the row limit the run goes on through the records without writing,
+// to count those left out.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +83,13 @@ struct ExportChoices {
   ExtractEntries extract;  // for the two extract sources
   bool consolidate = false;
   std::string output;         // the output file's DOS name
-  std::string charset;        // export character set; empty keeps the PC set
+  // A work file the caller names and puts in place itself: the run writes
+  // it and leaves it complete, or deletes it on an error; `output` is then
+  // not used. Empty: the run makes its own beside `output`.
+  std::string workFile;
+  // The export character set as iconv names it ("PC" for the PC set);
+  // empty: the format's own (DefaultCharset).
+  std::string charset;
   DateStyle dates;            // the user's date form and today
   std::string dateHeading;    // heading of date and blank columns
 };
@@ -97,7 +110,14 @@ struct ExportCounts {
   int details = 0;          // detail records read
   int rows = 0;             // rows written
   bool stopped = false;     // the progress asked to stop
-  bool limitReached = false;
+  bool limitReached = false;  // the format's row limit left records out
+  // Records that reached no row because of the row limit (each master or
+  // detail record that would have given a row or joined a group's).
+  int leftOut = 0;
+  std::string charset;      // the character set written ("PC" for the PC set)
+  // Characters of the texts the character set has no place for, each
+  // written as "?".
+  int replaced = 0;
 };
 
 // What the run tells while it goes; the dialogue shows it.
@@ -116,6 +136,12 @@ class ExportProgress {
   // Asked after every row (and every record added to a group): true stops.
   virtual bool StopAsked() { return false; }
 };
+
+// The pattern of the export's work files on `drive` ("B:").
+std::string WorkFilePattern(std::string_view drive);
+// A work file name on `drive` that no file has, after deleting the work
+// files killed runs left there.
+std::string NewWorkFile(Dos& dos, std::string_view drive);
 
 // Runs the export of `db` (its definition as it stands) into choices.output.
 Result<ExportCounts> RunExport(Dos& dos, const DatabaseRef& db, const ExportChoices& choices,

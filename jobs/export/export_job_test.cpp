@@ -42,6 +42,25 @@ TEST(ExportFormats, WriteTheRowsOfEachFormat) {
   }
 }
 
+// The delimited formats double a quote inside a quoted text; the others
+// write it as it is.
+TEST(ExportFormats, QuotesInsideDelimitedTextsAreDoubled) {
+  SalesExport e;
+  vko::testing::AddRecords(e.dos, e.common,
+                           {{{"CARL", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
+  const FormatCase cases[] = {
+      {"SALES,1,1,0,2\r\n2,,\r\n3,,\r\n", "\"Say \"\"hi\"\"\",\"1.00\"\r\n"},
+      {"SALES,2,1,0,1\r\n2,,\r\n", "\"Say \"\"hi\"\"\"\r"},
+      {"SALES,7,1,0,2\r\n2,,\r\n3,,\r\n", "\"Say \"\"hi\"\"\",1.00\r\n"},
+      {"SALES,3,1,0,1\r\n2,,\r\n", "Say \"hi\"\r\n\r\n"},
+      {"SALES,4,1,0,1\r\n2,,\r\n", "C;Y6;X1;K\"Say \"hi\"\"\r\n"},
+  };
+  for (const FormatCase& c : cases) {
+    const std::string bytes = e.Bytes(c.link);
+    EXPECT_NE(bytes.find(c.bytes), std::string::npos) << c.link << bytes;
+  }
+}
+
 TEST(ExportFormats, DateFieldsArePaddedToTenWithoutTrim) {
   SalesExport e;
   e.common.dateFormat = 0;
@@ -53,7 +72,7 @@ TEST(ExportFormats, DateFieldsArePaddedToTenWithoutTrim) {
 TEST(ExportFormats, DifHeaderHeadingsRowsAndTrailer) {
   SalesExport e;
   EXPECT_EQ(e.Bytes("SALES,5,1,0,2\r\n2,,\r\n3,,\r\n"),
-            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,5\r\n\"\"\r\n"
+            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,   5\r\n\"\"\r\n"
             "DATA\r\n0,0\r\n\"\"\r\n"
             "-1,0\r\nBOT\r\n1,0\r\n\"CUSTOMER\"\r\n1,0\r\n\"AMOUNT\"\r\n"
             "-1,0\r\nBOT\r\n1,0\r\n\"NAME\"\r\n1,0\r\n\"\"\r\n"
@@ -204,21 +223,41 @@ TEST(ExportRun, AStopLeavesACompleteFile) {
   EXPECT_NE(bytes.find("\"ANNA\""), std::string::npos);
   EXPECT_EQ(bytes.find("\"BERT\""), std::string::npos);
   EXPECT_TRUE(bytes.ends_with("-1,0\r\nEOD\r\n"));
+  // The header counts the tuples the file holds: three headings and one row.
+  EXPECT_NE(bytes.find("TUPLES\r\n0,   4\r\n"), std::string::npos);
 }
 
-TEST(ExportRun, ExportCharsetConvertsTexts) {
+TEST(ExportRun, ExportCharsetConvertsTextsAndCountsWhatItCannotHold) {
   SalesExport e;
   vko::testing::AddRecords(e.dos, e.common,
                            {{{"CARL", "J\x84germ\x82 ", testing::Number(1), EmptyDate()}, {}}});
-  ExportChoices c = e.Choices("SALES,7,1,0,1\r\n2,,\r\n");
-  const std::string pc = e.Bytes(c);
-  EXPECT_NE(pc.find("\"J\x84germ\x82\""), std::string::npos);
-  c.charset = "UTF-8";
-  EXPECT_NE(e.Bytes(c).find("\"J\xC3\xA4germ\xC3\xA9\""), std::string::npos);
-  c.charset = "WINDOWS-1252";
-  EXPECT_NE(e.Bytes(c).find("\"J\xE4germ\xE9\""), std::string::npos);
-  c.charset = "NO-SUCH-SET";
-  EXPECT_FALSE(RunExport(e.dos, e.common, c).ok());
+  struct Case {
+    const char* link;
+    const char* charset;
+    const char* text;
+    int replaced;
+  };
+  const Case cases[] = {
+      // Without a set named, each format's own: UTF-8, DIF WINDOWS-1252.
+      {"SALES,7,1,0,1\r\n2,,\r\n", "", "\"J\xC3\xA4germ\xC3\xA9\"", 0},
+      {"SALES,4,1,0,1\r\n2,,\r\n", "", ";K\"J\xC3\xA4germ\xC3\xA9\"", 0},
+      {"SALES,5,1,0,1\r\n2,,\r\n", "", "\"J\xE4germ\xE9\"", 0},
+      {"SALES,7,1,0,1\r\n2,,\r\n", "PC", "\"J\x84germ\x82\"", 0},
+      {"SALES,7,1,0,1\r\n2,,\r\n", "WINDOWS-1252", "\"J\xE4germ\xE9\"", 0},
+      {"SALES,7,1,0,1\r\n2,,\r\n", "ASCII", "\"J?germ?\"", 2},
+  };
+  for (const Case& c : cases) {
+    ExportChoices choices = e.Choices(c.link);
+    choices.charset = c.charset;
+    const Result<ExportCounts> r = RunExport(e.dos, e.common, choices);
+    ASSERT_TRUE(r.ok()) << r.problem();
+    EXPECT_NE(e.dos.FileBytes(choices.output).find(c.text), std::string::npos)
+        << c.link << c.charset;
+    EXPECT_EQ(r.value().replaced, c.replaced) << c.link << c.charset;
+  }
+  ExportChoices unknown = e.Choices("SALES,7,1,0,1\r\n2,,\r\n");
+  unknown.charset = "NO-SUCH-SET";
+  EXPECT_FALSE(RunExport(e.dos, e.common, unknown).ok());
 }
 
 TEST(ExportRun, RefusesBeforeWritingAnything) {

@@ -22,7 +22,7 @@ class LargeExport : public ::testing::Test {
     e_ = new SalesExport;
     std::vector<vko::testing::MasterSpec> masters;
     for (int i = 0; i < 3000; ++i) {
-      char key[8];
+      char key[16];
       std::snprintf(key, sizeof key, "K%03d", i);
       masters.push_back({{key, "Some name ", testing::Number(i), EmptyDate()}, {}});
     }
@@ -42,6 +42,7 @@ TEST_F(LargeExport, DifStopsAt2045RowsAndCountsAtMost2048Tuples) {
   ASSERT_TRUE(r.ok()) << r.problem();
   EXPECT_EQ(r.value().rows, 2045);
   EXPECT_TRUE(r.value().limitReached);
+  EXPECT_EQ(r.value().leftOut, 3002 - 2045);
   const std::string bytes = e_->dos.FileBytes(c.output);
   EXPECT_NE(bytes.find("TUPLES\r\n0,2048\r\n"), std::string::npos);
   EXPECT_EQ(Count(bytes, "BOT\r\n"), 2045 + 3);
@@ -53,6 +54,8 @@ TEST_F(LargeExport, SylkStopsAt252RowsWithBoundsOf255) {
   Result<ExportCounts> r = RunExport(e_->dos, e_->common, c);
   ASSERT_TRUE(r.ok()) << r.problem();
   EXPECT_EQ(r.value().rows, 252);
+  EXPECT_TRUE(r.value().limitReached);
+  EXPECT_EQ(r.value().leftOut, 3002 - 252);
   const std::string bytes = e_->dos.FileBytes(c.output);
   EXPECT_NE(bytes.find("B;Y255;X1\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("\r\nC;Y255;X1;K"), std::string::npos);
@@ -66,6 +69,35 @@ TEST_F(LargeExport, PrintFormatsStopAt2045AndMergeFormatsGoOn) {
     Result<ExportCounts> r = RunExport(e_->dos, e_->common, c);
     ASSERT_TRUE(r.ok()) << r.problem();
     EXPECT_EQ(r.value().rows, rows) << format;
+  }
+}
+
+// Rows up to the limit are no cut; records past it are counted, with
+// consolidation those of the groups not written.
+TEST(ExportLimits, RecordsPastTheLimitAreCountedLeftOut) {
+  for (const int extra : {250, 251}) {
+    for (const bool consolidate : {false, true}) {
+      SalesExport e;
+      std::vector<vko::testing::MasterSpec> masters;
+      for (int i = 0; i < extra; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "K%03d", i);
+        masters.push_back({{key, "Some name ", testing::Number(i), EmptyDate()}, {}});
+      }
+      // The last key twice more: a group of three records.
+      masters.push_back(masters.back());
+      masters.push_back(masters.back());
+      vko::testing::AddRecords(e.dos, e.common, masters);
+      ExportChoices c = e.Choices("SALES,4,1,0,1\r\n1,,\r\n");
+      c.consolidate = consolidate;
+      Result<ExportCounts> r = RunExport(e.dos, e.common, c);
+      ASSERT_TRUE(r.ok()) << r.problem();
+      const std::string which = std::to_string(extra) + (consolidate ? " consolidated" : "");
+      EXPECT_EQ(r.value().rows, 252) << which;
+      const int leftOut = extra == 250 ? (consolidate ? 0 : 2) : 3;
+      EXPECT_EQ(r.value().limitReached, leftOut > 0) << which;
+      EXPECT_EQ(r.value().leftOut, leftOut) << which;
+    }
   }
 }
 
@@ -88,7 +120,7 @@ TEST(ExportLimits, EmptyExportsWriteHeadersAndTrailers) {
   c.dates = testing::Dates(common);
   ASSERT_TRUE(RunExport(dos, common, c).ok());
   EXPECT_EQ(dos.FileBytes(c.output),
-            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,1\r\n\"\"\r\nTUPLES\r\n0,3\r\n\"\"\r\n"
+            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,1\r\n\"\"\r\nTUPLES\r\n0,   3\r\n\"\"\r\n"
             "DATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"KEY\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n"
             "-1,0\r\nBOT\r\n1,0\r\n\"\"\r\n-1,0\r\nEOD\r\n");
   c.link = testing::Link(dos, common, "SALES,4,1,0,1\r\n3,,\r\n");

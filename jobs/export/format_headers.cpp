@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr int kDifMaxTuples = 2048;
+constexpr size_t kDifCountWidth = 4;
 constexpr int kSylkMaxRows = 255;
 constexpr int kHeadingRows = 3;
 constexpr int kShortHeadingWidth = 9;
@@ -35,9 +36,7 @@ void DifString(std::string& out, std::string_view text) {
 
 void DifHeader(std::string& out, const LinkSpec& link, const DatabaseDefinition& def,
                const HeaderFacts& facts) {
-  DifItem(out, "TABLE", 1);
-  DifItem(out, "VECTORS", static_cast<int>(link.columns.size()));
-  DifItem(out, "TUPLES", std::min(facts.rowEstimate + kHeadingRows, kDifMaxTuples));
+  DifCounts(out, static_cast<int>(link.columns.size()), DifTupleEstimate(facts.rowEstimate));
   DifItem(out, "DATA", 0);
   for (int line = 1; line <= 3; ++line) {
     out += "-1,0\r\nBOT\r\n";
@@ -105,6 +104,20 @@ void PrintHeadings(std::string& out, const LinkSpec& link, const DatabaseDefinit
 }
 
 }  // namespace
+
+int DifTupleEstimate(int rowEstimate) {
+  return std::min(rowEstimate + kHeadingRows, kDifMaxTuples);
+}
+
+void DifCounts(std::string& out, int columns, int tuples) {
+  DifItem(out, "TABLE", 1);
+  DifItem(out, "VECTORS", columns);
+  std::string count = std::to_string(tuples);
+  if (count.size() < kDifCountWidth) count.insert(0, kDifCountWidth - count.size(), ' ');
+  out += "TUPLES\r\n0,";
+  out += count;
+  out += "\r\n\"\"\r\n";
+}
 
 std::string HeadingText(const LinkColumn& column, const DatabaseDefinition& def,
                         std::string_view dateHeading) {

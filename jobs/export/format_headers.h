@@ -9,7 +9,9 @@
 // with the quoted heading lines (width + 1, at least 6). Trailer "E".
 //
 // Format 5, DIF: the items TABLE 0,1; VECTORS 0,columns; TUPLES
-// 0,estimate + 3 (at most 2048); DATA 0,0, each with a line of two quotes;
+// 0,tuples (right-aligned in 4 places: the estimate + 3, at most 2048, and
+// once the rows are written the count of tuples written, which takes the
+// estimate's place in the file); DATA 0,0, each with a line of two quotes;
 // then three heading tuples: heading lines 1, heading lines 2 (empty for
 // the date column), empty strings (headings 9 wide). Trailer "-1,0" "EOD".
 //
@@ -38,6 +40,15 @@ struct HeaderFacts {
 void WriteHeader(std::string& out, const LinkSpec& link, const DatabaseDefinition& def,
                  const HeaderFacts& facts);
 void WriteTrailer(std::string& out, const LinkSpec& link);
+
+// The three heading tuples of a DIF file.
+inline constexpr int kDifHeadingTuples = 3;
+// The tuple count a DIF header starts with: the estimate and the heading
+// tuples, at most 2048.
+int DifTupleEstimate(int rowEstimate);
+// The first bytes of a DIF file: the items TABLE, VECTORS and TUPLES, the
+// same length for every count up to 9999.
+void DifCounts(std::string& out, int columns, int tuples);
 
 // The heading text of column `column`.
 std::string HeadingText(const LinkColumn& column, const DatabaseDefinition& def,

@@ -143,7 +143,14 @@ void RowWriter::WriteRow(std::string& out, int rowsWritten, const ReadOnlyEngine
     if (link_.format == kFormatNumberLines) std::replace(value_.begin(), value_.end(), '&', '+');
     if (link_.format == kFormatTable) value_.resize(static_cast<size_t>(widths_[c]), ' ');
     out += numeric ? format_.numericPrefix : format_.characterPrefix;
-    out += value_;
+    if (format_.doublesQuotes && value_.find('"') != std::string::npos) {
+      for (const char ch : value_) {
+        out += ch;
+        if (ch == '"') out += '"';
+      }
+    } else {
+      out += value_;
+    }
     out += numeric ? format_.numericSuffix : format_.characterSuffix;
     if (c + 1 < count) out += format_.separator;
   }

@@ -17,7 +17,8 @@
 //                    decimals; t drops leading blanks
 // SYLK rows carry their row number (rows written + 4) and each cell its
 // column number; format 10 rows start with the line "N=A" (N = rows
-// written + 1) and have every "&" of a value written as "+". A lookup table
+// written + 1) and have every "&" of a value written as "+"; the delimited
+// formats write a double quote in a quoted value twice. A lookup table
 // row (format 8) writes every column in its width and so is exactly the
 // table's record length.
 //

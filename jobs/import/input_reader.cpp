@@ -1,5 +1,7 @@
 #include "jobs/import/input_reader.h"
 
+#include <algorithm>
+
 #include "jobs/import/dif_reader.h"
 #include "jobs/import/sylk_reader.h"
 #include "platform/error_places.h"
@@ -43,27 +45,127 @@ class FixedInput final : public CopyInput {
   std::string record_;
 };
 
+// The items of a delimited input, read line by line as the text reader
+// reads items (blanks before an item skipped, a bare item's trailing blanks
+// dropped, what follows a closing quote up to the separator dropped, blank
+// lines skipped, a line end right after a comma an empty item), except that
+// a doubled quote inside a quoted text is one quote, as CSV files write it.
+// A line end inside quotes is part of the text, as CR LF; a quote never
+// closed takes the rest of the file, without its closing blanks and line
+// ends.
+class DelimitedItems {
+ public:
+  explicit DelimitedItems(TextReader& in) : in_(in) {}
+
+  bool AtEnd() {
+    if (afterComma_) return false;
+    for (;;) {
+      if (haveLine_) {
+        SkipBlanks();
+        if (pos_ < line_.size()) return false;
+        haveLine_ = false;
+      }
+      if (in_.AtEnd()) return true;
+      NextLine();
+    }
+  }
+
+  // The next item; the empty text at the end.
+  std::string Read() {
+    for (;;) {
+      if (!haveLine_) {
+        if (in_.AtEnd()) {
+          afterComma_ = false;
+          return {};
+        }
+        NextLine();
+      }
+      SkipBlanks();
+      if (pos_ < line_.size()) break;
+      haveLine_ = false;
+      if (afterComma_) {
+        afterComma_ = false;
+        return {};
+      }
+    }
+    std::string item;
+    if (line_[pos_] == '"') {
+      ++pos_;
+      ReadQuoted(item);
+      while (pos_ < line_.size() && line_[pos_] != ',') ++pos_;
+    } else {
+      const size_t comma = std::min(line_.find(',', pos_), line_.size());
+      item = line_.substr(pos_, comma - pos_);
+      pos_ = comma;
+      while (!item.empty() && item.back() == ' ') item.pop_back();
+    }
+    afterComma_ = pos_ < line_.size();
+    if (afterComma_) {
+      ++pos_;
+    } else {
+      haveLine_ = false;
+    }
+    return item;
+  }
+
+ private:
+  void NextLine() {
+    line_ = in_.ReadLine();
+    pos_ = 0;
+    haveLine_ = true;
+  }
+  void SkipBlanks() {
+    while (pos_ < line_.size() && line_[pos_] == ' ') ++pos_;
+  }
+  // The text after an opening quote up to its closing quote, across line
+  // ends, a doubled quote taken as one.
+  void ReadQuoted(std::string& item) {
+    for (;;) {
+      const size_t quote = line_.find('"', pos_);
+      if (quote == std::string::npos) {
+        item.append(line_, pos_);
+        pos_ = line_.size();
+        if (in_.AtEnd()) return;  // no closing quote: the text runs to the end
+        item += "\r\n";
+        NextLine();
+        continue;
+      }
+      item.append(line_, pos_, quote - pos_);
+      pos_ = quote + 1;
+      if (pos_ < line_.size() && line_[pos_] == '"') {
+        item += '"';
+        ++pos_;
+        continue;
+      }
+      return;
+    }
+  }
+
+  TextReader& in_;
+  std::string line_;
+  size_t pos_ = 0;
+  bool haveLine_ = false;
+  bool afterComma_ = false;
+};
+
 class DelimitedInput final : public CopyInput {
  public:
   DelimitedInput(std::unique_ptr<TextReader> in, const CopySpec& spec)
-      : in_(std::move(in)), read_(ColumnsRead(spec)) {}
+      : in_(std::move(in)), items_(*in_), read_(ColumnsRead(spec)) {}
 
   bool Next(std::vector<std::string>& texts) override {
-    if (in_->AtEnd()) return false;
+    if (items_.AtEnd()) return false;
     texts.assign(read_.size(), std::string());
-    try {
-      for (size_t i = 0; i < read_.size() && !in_->AtEnd(); ++i) {
-        std::string item = in_->ReadItem();
-        if (read_[i]) texts[i] = std::move(item);
-      }
-    } catch (const RunTimeError& e) {
-      if (e.number != kInputPastEnd) throw;
+    for (size_t i = 0; i < read_.size() && !items_.AtEnd(); ++i) {
+      std::string item = items_.Read();
+      if (read_[i]) texts[i] = std::move(item);
     }
     return true;
   }
 
  private:
   std::unique_ptr<TextReader> in_;
+  DelimitedItems items_;
   std::vector<bool> read_;
 };
 

@@ -44,8 +44,25 @@ TEST(DelimitedInput, ReadsNItemsARecordAndFillsWhatTheEndLeavesOut) {
   EXPECT_EQ(ReadText(spec, "\"A,1\",x,2\r\nB,y,3\r\nC"),
             (Records{{"A,1", "", "2"}, {"B", "", "3"}, {"C", "", ""}}));
   EXPECT_EQ(ReadText(spec, "\"unterminated,1,2\r\nB,y,3\r\n"),
-            (Records{{"unterminated,1,2\r\nB,y,3\r\n", "", ""}}));
+            (Records{{"unterminated,1,2\r\nB,y,3", "", ""}}));
   EXPECT_TRUE(ReadText(spec, "\r\n\r\n  ").empty());
+}
+
+// A doubled quote inside quotes is one quote, as CSV writers (and the
+// export) write it; everything else reads as the text reader reads items.
+TEST(DelimitedInput, ADoubledQuoteInsideQuotesIsOne) {
+  const CopySpec spec = SpecOf(1, "1 2");
+  const struct {
+    const char* bytes;
+    Records records;
+  } cases[] = {
+      {"\"say \"\"hi\"\"\",x\r\n", {{"say \"hi\"", "x"}}},
+      {"\"\"\"\"\"\",\"\"\r\n", {{"\"\"", ""}}},
+      {"\"a\"junk , b  \r\n", {{"a", "b"}}},
+      {"  c,\r\n\r\nd,\"two\r\nlines\"\r\n", {{"c", ""}, {"d", "two\r\nlines"}}},
+      {"e,f\rg,h", {{"e", "f"}, {"g", "h"}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadText(spec, c.bytes), c.records) << c.bytes;
 }
 
 TEST(DelimitedInput, TheFirstLineCountCountsCommasOutsideQuotes) {

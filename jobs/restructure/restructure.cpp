@@ -8,10 +8,15 @@
 #include "engine/chains.h"
 #include "engine/definition.h"
 #include "engine/repair/structure_swap.h"
+#include "platform/record_cache.h"
 #include "values/database_ref.h"
 
 namespace vko::restructure {
 namespace {
+
+// The cache of each file of the conversion: the old file is read in order,
+// the work file written in order, so a few pages are enough.
+constexpr size_t kConversionCacheBytes = 256 * 1024;
 
 // The kind a value keeps through a restructure: character, date or number.
 char KindOf(const FieldDef& f) { return f.type == 'C' || f.type == 'D' ? f.type : 'N'; }
@@ -250,9 +255,17 @@ Status RunRestructure(Dos& dos, const std::string& dataDrive, const std::string&
     const RecordConverter converter(plan);
     const Layout& before = converter.before();
     const Layout& after = converter.after();
+    // Both files go a page of records at a time: the old one through a
+    // read cache, the work file written back in runs at its Flush or as its
+    // held records outgrow the cache (it takes the old file's place only
+    // once complete and flushed).
     std::unique_ptr<RecordFile> old;
-    if (count > 0 || dos.Exists(oldName)) old = dos.OpenExistingRecords(oldName, before.length);
-    auto work = dos.OpenRecords(workFile, after.length);
+    if (count > 0 || dos.Exists(oldName)) {
+      old = CacheRecords(dos.OpenExistingRecords(oldName, before.length), WriteBack::AtOnce,
+                         kConversionCacheBytes);
+    }
+    auto work = CacheRecords(dos.OpenRecords(workFile, after.length), WriteBack::Deferred,
+                             kConversionCacheBytes);
     std::string record;
     for (int r = 1; r <= count; ++r) {
       old->Read(r, record);

@@ -7,11 +7,6 @@
 #include "jobs/sql/cached_dos.h"
 
 namespace vko::sql {
-namespace {
-
-constexpr size_t kCheckCacheBytes = 16 * 1024;
-
-}  // namespace
 
 Status CheckFindings(Dos& dos, const DatabaseRef& db) {
   // The check reads its files in runs of neighbouring records: through the

@@ -1,34 +1,9 @@
 #include "jobs/sql/names.h"
 
-#include <algorithm>
-#include <iterator>
 #include <set>
 
 namespace vko::sql {
 namespace {
-
-// The words SQL:2016, PostgreSQL or SQLite reserve that a field name may
-// well be (a name not listed here is written bare, so the list errs on the
-// side of quoting).
-constexpr std::string_view kReserved[] = {
-    "abort",      "action",    "add",        "all",         "alter",     "analyze",
-    "and",        "any",       "array",      "as",          "asc",       "attach",
-    "begin",      "between",   "both",       "by",          "case",      "cast",
-    "check",      "collate",   "column",     "commit",      "constraint", "create",
-    "cross",      "current",   "current_date", "current_time", "current_timestamp",
-    "current_user", "date",    "default",    "deferrable",  "delete",    "desc",
-    "distinct",   "do",        "drop",       "else",        "end",       "escape",
-    "except",     "exists",    "false",      "fetch",       "for",       "foreign",
-    "from",       "full",      "glob",       "grant",       "group",     "having",
-    "if",         "in",        "index",      "inner",       "insert",    "intersect",
-    "into",       "is",        "isnull",     "join",        "key",       "leading",
-    "left",       "like",      "limit",      "natural",     "not",       "notnull",
-    "null",       "offset",    "on",         "only",        "or",        "order",
-    "outer",      "primary",   "references", "right",       "rollback",  "row",
-    "select",     "session_user", "set",     "table",       "then",      "time",
-    "to",         "trailing",  "true",       "union",       "unique",    "update",
-    "user",       "using",     "values",     "when",        "where",     "with",
-};
 
 bool IsWordChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -55,9 +30,8 @@ std::string SqlName(std::string_view name) {
 }
 
 std::string SqlIdentifier(std::string_view name) {
-  const bool reserved =
-      std::find(std::begin(kReserved), std::end(kReserved), name) != std::end(kReserved);
-  return reserved ? "\"" + std::string(name) + "\"" : std::string(name);
+  // A clean name holds no quote that would need doubling.
+  return "\"" + std::string(name) + "\"";
 }
 
 std::vector<std::string> SqlColumnNames(const std::vector<std::string>& fields,

@@ -2,9 +2,11 @@
 //
 // A field name is cut at its padding dots, lower-cased, and every character
 // that is not a letter, a digit or "_" becomes "_" (runs of them one "_");
-// a name that is empty or starts with a digit gets "f_" in front. Names are
-// lower case so that a query may write them in any case, quoted or not; a
-// name that is a reserved word of SQL is written quoted.
+// a name that is empty or starts with a digit gets "f_" in front. Every
+// name is written in double quotes, so that no keyword of either server (a
+// list that grows with each release) takes its place; names are lower case
+// so that a query may still write them bare in any case where they are no
+// keyword.
 #pragma once
 
 #include <string>
@@ -16,7 +18,7 @@ namespace vko::sql {
 // The cleaned form of a field or database name.
 std::string SqlName(std::string_view name);
 
-// `name` as it is written in a statement: quoted when it is a reserved word.
+// `name` as it is written in a statement: in double quotes.
 std::string SqlIdentifier(std::string_view name);
 
 // Column names for `fields`, in order, none equal to a name of `taken` or to

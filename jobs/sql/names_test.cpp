@@ -23,7 +23,7 @@ TEST(SqlNames, FieldNamesBecomeIdentifiers) {
   }
   EXPECT_EQ(SqlIdentifier("order"), "\"order\"");
   EXPECT_EQ(SqlIdentifier("date"), "\"date\"");
-  EXPECT_EQ(SqlIdentifier("amount"), "amount");
+  EXPECT_EQ(SqlIdentifier("amount"), "\"amount\"");
   // Clashes with our own columns and between fields get the first free suffix.
   EXPECT_EQ(SqlColumnNames({"REC.....", "NAME....", "name", "MASTER..", "NAME_2.."},
                            {"rec", "master", "seq"}),

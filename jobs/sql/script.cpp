@@ -91,7 +91,8 @@ void Walk(ReadOnlyEngine& engine, const DatabaseDefinition& def, Row&& row) {
 
 // The column list of a table: rec[, master, seq], then its fields.
 std::string ColumnList(const Table& t) {
-  std::string list = t.file == 0 ? "rec" : "rec, master, seq";
+  std::string list = SqlIdentifier("rec");
+  if (t.file != 0) list += ", " + SqlIdentifier("master") + ", " + SqlIdentifier("seq");
   for (const Column& c : t.columns) list += ", " + SqlIdentifier(c.name);
   return list;
 }
@@ -107,12 +108,14 @@ std::string ScriptHead(const std::vector<Table>& tables, const std::string& pgEn
   for (size_t k = 0; k < tables.size(); ++k) {
     const Table& t = tables[k];
     // PostgreSQL gets its keys after the rows, checked once for all.
-    out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  rec INTEGER "
+    out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  " << SqlIdentifier("rec") << " INTEGER "
         << (pgEncoding.empty() ? "PRIMARY KEY" : "NOT NULL");
     if (k > 0) {
-      out << ",\n  master INTEGER NOT NULL";
-      if (pgEncoding.empty()) out << " REFERENCES " << SqlIdentifier(tables[0].name) << " (rec)";
-      out << ",\n  seq INTEGER NOT NULL";
+      out << ",\n  " << SqlIdentifier("master") << " INTEGER NOT NULL";
+      if (pgEncoding.empty()) {
+        out << " REFERENCES " << SqlIdentifier(tables[0].name) << " (" << SqlIdentifier("rec") << ")";
+      }
+      out << ",\n  " << SqlIdentifier("seq") << " INTEGER NOT NULL";
     }
     for (const Column& c : t.columns) out << ",\n  " << SqlIdentifier(c.name) << " " << ColumnType(c);
     out << "\n);\n";
@@ -123,17 +126,22 @@ std::string ScriptHead(const std::vector<Table>& tables, const std::string& pgEn
 void WriteIndexes(const std::vector<Table>& tables, bool keysAfterRows, std::ostream& out) {
   const Table& master = tables[0];
   if (keysAfterRows) {
-    for (const Table& t : tables) out << "ALTER TABLE " << SqlIdentifier(t.name) << " ADD PRIMARY KEY (rec);\n";
+    for (const Table& t : tables) {
+      out << "ALTER TABLE " << SqlIdentifier(t.name) << " ADD PRIMARY KEY (" << SqlIdentifier("rec")
+          << ");\n";
+    }
     for (size_t k = 1; k < tables.size(); ++k) {
-      out << "ALTER TABLE " << SqlIdentifier(tables[k].name) << " ADD FOREIGN KEY (master) REFERENCES "
-          << SqlIdentifier(master.name) << " (rec);\n";
+      out << "ALTER TABLE " << SqlIdentifier(tables[k].name) << " ADD FOREIGN KEY ("
+          << SqlIdentifier("master") << ") REFERENCES " << SqlIdentifier(master.name) << " ("
+          << SqlIdentifier("rec") << ");\n";
     }
   }
   out << "CREATE INDEX " << SqlIdentifier(master.name + "_key") << " ON "
       << SqlIdentifier(master.name) << " (" << SqlIdentifier(master.columns[0].name) << ");\n";
   for (size_t k = 1; k < tables.size(); ++k) {
     out << "CREATE UNIQUE INDEX " << SqlIdentifier(tables[k].name + "_chain") << " ON "
-        << SqlIdentifier(tables[k].name) << " (master, seq);\n";
+        << SqlIdentifier(tables[k].name) << " (" << SqlIdentifier("master") << ", "
+        << SqlIdentifier("seq") << ");\n";
   }
 }
 

@@ -69,6 +69,7 @@ struct RunTexts {
   std::string title;
   std::string dateHeading;
   std::string current, rows, masters, details, ofMaster, inAll;
+  std::string cutByUser, cutAtLimit, leftOut, replaced;
 };
 
 // The progress screen and the keyboard while the export runs.
@@ -384,6 +385,10 @@ class LinkDialogue {
     t.details = frame_.GetMessage(kDetailsHeading).first;
     t.ofMaster = frame_.GetMessage(kDetailsOfMaster).first;
     t.inAll = frame_.GetMessage(kDetailsInAll).first;
+    t.cutByUser = frame_.GetMessage(kCutByUser).first;
+    t.cutAtLimit = frame_.GetMessage(kCutAtLimit).first;
+    t.leftOut = frame_.GetMessage(kLeftOut).first;
+    t.replaced = frame_.GetMessage(kReplaced).first;
     return t;
   }
 
@@ -463,6 +468,7 @@ class LinkDialogue {
     const Result<ExportCounts> done = RunExport(frame_.dos(), frame_.block(), job, &progress);
     progress.ClearLine();
     if (!done) k_.ShowText(done.problem());
+    if (done) ShowCut(done.value(), texts);
     if (!frame_.automaticRun() || pauseAtEnd) Bell(k_);
     k_.SetCursor(kLinePrompt + 1, 15);
     k_.ShowText(texts.done);
@@ -470,6 +476,25 @@ class LinkDialogue {
     frame_.WaitSpace();
     if (pauseAtEnd) k_.ToggleInputMode();
     return EndOfModule(choice);
+  }
+
+  // A file the interrupt key or the format's row limit cut short says so
+  // above the last line, with the rows it holds and the records left out;
+  // above that, the characters the character set had no place for.
+  void ShowCut(const ExportCounts& counts, const RunTexts& texts) {
+    const auto line = [&](int row, std::string text, int number) {
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      k_.SetCursor(row, 15);
+      k_.ClearToEndOfLine();
+      k_.ShowText(text + " " + std::to_string(number));
+    };
+    if (counts.replaced > 0) line(kLinePrompt - 3, texts.replaced, counts.replaced);
+    if (counts.stopped) {
+      line(kLinePrompt - 2, texts.cutByUser, counts.rows);
+    } else if (counts.limitReached) {
+      line(kLinePrompt - 2, texts.cutAtLimit, counts.rows);
+      line(kLinePrompt - 1, texts.leftOut, counts.leftOut);
+    }
   }
 
   // Step 10. The message file is opened again first: message 39 asks for

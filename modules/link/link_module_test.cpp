@@ -117,7 +117,7 @@ TEST(LinkModule, TheProgressScreenCountsRowsMastersAndDetails) {
   EXPECT_EQ(at(6, 36, 4), "ANNA") << last;
 }
 
-TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFile) {
+TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFileThatSaysItIsCut) {
   LinkRun run;
   run.dos.SetFile("B:D.LNK", "SALES,5,1,0,1\r\n1,,\r\n");
   // S at the first look at the keyboard, then Esc at the continue prompt.
@@ -126,6 +126,10 @@ TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFile) {
   EXPECT_NE(bytes.find("\"BERT\""), std::string::npos);
   EXPECT_EQ(bytes.find("\"ANNA\""), std::string::npos);
   EXPECT_TRUE(bytes.ends_with("-1,0\r\nEOD\r\n"));
+  EXPECT_TRUE(run.log.LastWith("Done.").find("Interrupted: the file is cut short. Rows written: 1") !=
+              std::string::npos)
+      << run.log.LastWith("Done.");
+  EXPECT_EQ(run.dos.List("B:*.$$$"), std::vector<std::string>{});
   EXPECT_TRUE(run.WentToMenu());
   // The space bar goes on instead.
   LinkRun goOn;
@@ -236,12 +240,46 @@ TEST(LinkModule, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_NE(run.dos.FileBytes("B:OUT.MRG"), "old");
 }
 
-TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndTheRowsSoFarStay) {
+TEST(LinkModule, TheFormatsRowLimitIsShownWithTheRecordsLeftOut) {
   LinkRun run;
-  // The output file's first flush fails: nothing but the error reaches it.
-  run.faults.FailFile("B:OUT.MRG", kDiskFull);
+  std::vector<vko::testing::MasterSpec> masters;
+  for (int i = 0; i < 260; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "K%03d", i);
+    masters.push_back({{key, "Some name ", exporting::testing::Number(i), EmptyDate()}, {}});
+  }
+  vko::testing::AddRecords(run.dos, run.common, masters);
+  run.common.definition = LoadDefinition(run.dos, "B:SALES.DEF");
+  run.dos.SetFile("B:S.LNK", "SALES,4,1,0,1\r\n1,,\r\n");
+  run.Run("S{Enter}NN{Enter}OUT{Enter} ");
+  const std::string last = run.log.LastWith("Done.");
+  EXPECT_NE(last.find("The format's row limit cut the file short. Rows written: 252"),
+            std::string::npos)
+      << last;
+  EXPECT_NE(last.find("Records left out: 10"), std::string::npos) << last;
+}
+
+TEST(LinkModule, CharactersTheSetCannotHoldAreCountedOnTheFinalScreen) {
+  LinkRun run;
+  vko::testing::AddRecords(run.dos, run.common,
+                           {{{"CARL", "Zo\x89 Caf\x82 ", exporting::testing::Number(1), EmptyDate()},
+                             {}}});
+  run.common.definition = LoadDefinition(run.dos, "B:SALES.DEF");
+  run.dos.SetFile("B:N.LNK", "SALES,7,1,0,1\r\n2,,\r\n");
+  run.exportCharset = "ASCII";
+  run.Run("N{Enter}NN{Enter}OUT{Enter} ");
+  EXPECT_NE(run.log.LastWith("Done.").find("Characters written as ? (not in the character set): 2"),
+            std::string::npos)
+      << run.log.LastWith("Done.");
+}
+
+TEST(LinkModule, AFullDiskIsReportedWithTheOutputDriveAndNothingIsLeft) {
+  LinkRun run;
+  run.faults.FailWritesAfter(0, kDiskFull);
   EXPECT_EQ(run.Run(std::string(kFileOrder)), 0);
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B")) << run.log.screens.back();
+  run.faults.ClearFaults();
+  EXPECT_EQ(run.dos.List("B:*.MRG"), std::vector<std::string>{});
   EXPECT_TRUE(run.WentToMenu());
 }
 

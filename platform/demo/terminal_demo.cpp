@@ -9,7 +9,9 @@
 // itself after the first round, as a chained module does, leaving the
 // terminal as it is. With "chained" it starts as a program chained to
 // inside a running system: on a terminal too small for its screen it asks
-// for a larger one instead of refusing to start.
+// for a larger one instead of refusing to start. With "progress" it shows
+// a count from 1 to 20000, each number on a cleared screen as a job shows
+// its progress, then "done" and waits for a key.
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +91,16 @@ void Run(vko::Kernel& k) {
   }
 }
 
+void Progress(vko::Kernel& k) {
+  for (int n = 1; n <= 20000; ++n) {
+    k.ClearScreen();
+    k.ShowText("record " + std::to_string(n));
+  }
+  k.NewLine();
+  k.ShowText("done");
+  k.ReadKey();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +114,11 @@ int main(int argc, char** argv) {
   }
   auto kernel = std::move(made).value();
   try {
-    Run(*kernel);
+    if (argc > 1 && std::strcmp(argv[1], "progress") == 0) {
+      Progress(*kernel);
+    } else {
+      Run(*kernel);
+    }
   } catch (const vko::KeysExhausted& why) {
     std::cerr << "vko_terminal_demo: " << why.reason << "\n";  // said while the screen is up
     return 3;

@@ -1,7 +1,9 @@
 // vkotool check: the integrity check of a database.
 #include "engine/repair/check_database.h"
+#include "jobs/sql/cached_dos.h"
 #include "tools/vkotool/command.h"
 #include "engine/create_database.h"
+#include "jobs/export/export_job.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -28,8 +30,9 @@ const Command kCheckCommand = {
     "\n"
     "Each problem found is printed on a line of its own. A database whose modified\n"
     "flag says it was changed and not closed counts as a problem, unless\n"
-    "--modified-ok is given. --quiet leaves out the line that says the database\n"
-    "is sound.\n"
+    "--modified-ok is given. Work files an export left beside the database when it\n"
+    "was killed (VKOnnnnn.$$$) are named; they are no problem of the database.\n"
+    "--quiet leaves out the line that says the database is sound.\n"
     "\n"
     "Exit status: 0 no problem found, 1 problems found or the files cannot be read.\n",
     kCheckOptions,
@@ -59,8 +62,14 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "vkotool check: " << name << ": there is no such database\n";
     return kExitFailure;
   }
-  const CheckReport report = CheckDatabase(*dos, kToolDrive, db.base, options);
+  // Through the record cache a page of records costs one file access.
+  const std::unique_ptr<Dos> checkDos = sql::CachedReads(*dos, sql::kCheckCacheBytes);
+  const CheckReport report = CheckDatabase(*checkDos, kToolDrive, db.base, options);
   for (const std::string& p : report.problems) out << p << "\n";
+  for (const std::string& work : dos->List(exporting::WorkFilePattern(kToolDrive))) {
+    out << work << ": the work file of an export that did not finish; delete it (the next "
+        << "export to this directory does)\n";
+  }
   if (!report.clean()) {
     err << "vkotool check: " << name << ": " << report.problemCount()
         << (report.problemCount() == 1 ? " problem" : " problems") << " found\n";

@@ -155,7 +155,6 @@ TEST(Vkotool, HelpVersionAndOptionsOfEveryCommand) {
       {{"extract", "a/X", "E"}, kExitUsage, "", "--sort"},
       {{"import", "a/X", "SPEC"}, kExitUsage, "", "give the database, the copy specification"},
       {{"export", "a/X", "L", "-o", "f", "--key-order", "--extract=E"}, kExitUsage, "", "not both"},
-      {{"export", "a/X", "L", "-o", "-"}, kExitUsage, "", "not to the standard output"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -313,7 +312,11 @@ TEST_F(ToolFiles, QuietLeavesOnlyProblems) {
   EXPECT_NE(script.out.find("CREATE TABLE"), std::string::npos);
   EXPECT_EQ(script.err, "");
 
-  // Problems are still reported.
+  // Problems are still reported: an export cut short at its format's row
+  // limit, and damage.
+  const ToolRun cut = Tool({"export", Db(), "CUSTSYLK", "-o", dir / "cut.slk", "-q"});
+  EXPECT_EQ(cut.status, 3) << cut.err;
+  EXPECT_NE(cut.out.find("records left out"), std::string::npos) << cut.out;
   std::string master = ReadFile(At("CUSTOMER.DA0"));
   master[0] = 'X';
   WriteFile(At("CUSTOMER.DA0"), master);
@@ -338,6 +341,11 @@ TEST_F(ToolFiles, ADashIsTheStandardInputOrOutput) {
   EXPECT_EQ(script.out, Tool({"sql", Db()}).out);
   EXPECT_NE(script.err.find("master rows"), std::string::npos);
   EXPECT_FALSE(fs::exists("-"));
+  const ToolRun csv = Tool({"export", Db(), "CUSTCSV", "-o", "-"});
+  ASSERT_EQ(csv.status, kExitOk) << csv.err;
+  ASSERT_EQ(Tool({"export", Db(), "CUSTCSV", "-o", dir / "c.csv"}).status, kExitOk);
+  EXPECT_EQ(csv.out, ReadFile(dir / "c.csv"));
+  EXPECT_NE(csv.err.find("rows written"), std::string::npos) << csv.err;
 
   // import takes its input, or its specification, from the standard input:
   // the same log and the same database as from the files.

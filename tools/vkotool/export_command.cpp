@@ -1,7 +1,6 @@
 // vkotool export: runs a link specification's export without a dialogue,
 // for scripts and scheduled runs; the same job as the link module's.
 #include <cctype>
-#include <random>
 
 #include "engine/definition.h"
 #include "engine/extract.h"
@@ -15,8 +14,10 @@
 #include "platform/message_file.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
+#include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
+#include "platform/output_target.h"
 #include "tools/vkotool/tool_errors.h"
 #include "values/dates.h"
 #include "values/text.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr OptionSpec kExportOptions[] = {
     {"output", 'o', "FILE"}, {"key-order"}, {"extract", 0, "NAME"}, {"consolidate"},
-    {"charset", 0, "NAME"}, kReplaceOption,
+    {"charset", 0, "NAME"}, {"allow-cut"}, {"allow-replaced"}, kReplaceOption,
 };
 
 int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -40,7 +41,8 @@ const Command kExportCommand = {
     "export",
     "export a database through a link specification",
     "Usage: vkotool export DATABASE LINK --output FILE [--key-order | --extract NAME]\n"
-    "                      [--consolidate] [--charset NAME] [--replace]\n"
+    "                      [--consolidate] [--charset NAME] [--allow-cut]\n"
+    "                      [--allow-replaced] [--replace]\n"
     "\n"
     "Writes the records of DATABASE to FILE as the link specification LINK says\n"
     "(a path to a .LNK file, or the name of one beside the database), the same\n"
@@ -53,20 +55,33 @@ const Command kExportCommand = {
     "  --consolidate  one row per value of the break field (the key, or the\n"
     "                 extract's sort field), numbers summed over its records, other\n"
     "                 columns from its last record; not in file order\n"
-    "  -o, --output   the file written\n"
     "  --charset      the character set of the texts in FILE, as iconv names it\n"
-    "                 (UTF-8, WINDOWS-1252, ...); by default the export_charset\n"
-    "                 setting, else the PC character set\n"
+    "                 (UTF-8, WINDOWS-1252, ..., PC for the PC character set); by\n"
+    "                 default the export_charset setting, else the format's own:\n"
+    "                 WINDOWS-1252 for DIF, UTF-8 for every other format\n"
+    "  --allow-cut    exit with status 0 when the format's row limit cut FILE short\n"
+    "  --allow-replaced  exit with status 0 when characters were written as ?\n"
     "\n"
     "The date format and the export character set are read from the settings as\n"
     "the menu program reads them. A database marked in use or open in another\n"
     "program is refused, and so is a link that does not fit the database. FILE\n"
-    "appears only when it is complete; an existing FILE is refused, and replaced\n"
-    "only with --replace. A summary line gives the counts (not with --quiet).\n"
+    "appears only when it is complete: it is written as VKOnnnnn.$$$ beside it and\n"
+    "renamed over it, keeping the mode of the file it replaces (a symbolic link is\n"
+    "followed to the file it names; a killed run's work file goes at the next run\n"
+    "into the same directory). FILE - is standard output; a FIFO or a device is\n"
+    "written straight, once the export is complete. A summary line gives the\n"
+    "counts (on standard error when FILE is -), and says how many records the\n"
+    "format's row limit left out (252 rows for SYLK, 2045 for DIF and the print\n"
+    "formats). An existing FILE is refused, and replaced only with --replace.\n"
+    "\n"
+    "  -o, --output   the file written\n"
     "\n"
     "  vkotool export demo/CUSTOMER CUSTCSV --output customers.csv --key-order\n"
     "\n"
-    "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage.\n",
+    "Exit status: 0 FILE is complete, 1 refused or failed, 2 usage, 3 FILE holds\n"
+    "the rows up to the format's row limit and records were left out (0 with\n"
+    "--allow-cut), 4 FILE is complete but characters the character set has no\n"
+    "place for were written as ? (0 with --allow-replaced; 3 comes first).\n",
     kExportOptions,
     RunExport,
 };
@@ -75,6 +90,10 @@ namespace {
 
 constexpr char kOutputDrive = 'C';
 constexpr char kLinkDrive = 'D';
+// The status of an export the format's row limit cut short, and of one
+// with characters written as "?".
+constexpr int kExitCut = 3;
+constexpr int kExitReplaced = 4;
 
 std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 
@@ -107,12 +126,10 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const bool keyOrder = line.Has("key-order");
   const std::string extractName = line.Value("extract").value_or("");
   const bool consolidate = line.Has("consolidate");
+  const bool allowCut = line.Has("allow-cut");
+  const bool allowReplaced = line.Has("allow-replaced");
   if (words.size() != 2) return UsageError(kExportCommand, "name the database and the link", err);
   if (output.empty()) return UsageError(kExportCommand, "give the output file with --output", err);
-  // The export is made under a work name beside its file, so it needs one.
-  if (IsStandardStream(output)) {
-    return UsageError(kExportCommand, "the export goes to a file, not to the standard output", err);
-  }
   if (keyOrder && !extractName.empty()) {
     return UsageError(kExportCommand, "give --key-order or --extract, not both", err);
   }
@@ -130,8 +147,23 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   const std::string charset = charsetGiven.value_or(settings.exportCharset);
 
-  // Drive B is the database's directory, C the output file's, D the link's.
-  const std::string outputPath(output);
+  // Drive B is the database's directory, C the output file's (for a stream
+  // a directory of its own), D the link's.
+  const Result<OutputTarget> target = ResolveOutput(output);
+  if (!target) {
+    err << "vkotool export: " << target.problem() << "\n";
+    return kExitFailure;
+  }
+  if (!MayWrite(kExportCommand, line,
+                !target.value().stream() && HostPathExists(target.value().path), output, err)) {
+    return kExitFailure;
+  }
+  const HostTempDirectory streamWork;
+  const bool stream = target.value().stream();
+  if (stream && streamWork.path().empty()) {
+    err << "vkotool export: no work directory can be made for " << output << "\n";
+    return kExitFailure;
+  }
   std::string linkPath(words[1]);
   const bool linkIsPath = words[1].find('/') != std::string::npos ||
                           Upper(HostExtension(linkPath)) == ".LNK";
@@ -144,15 +176,10 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "vkotool export: there is no directory " << arg.directory << "\n";
     return kExitFailure;
   }
-  if (!IsHostDirectory(HostParent(outputPath).empty() ? "." : HostParent(outputPath))) {
-    err << "vkotool export: there is no directory for " << output << "\n";
-    return kExitFailure;
-  }
-  if (!MayWrite(kExportCommand, line, HostPathExists(outputPath), output, err)) return kExitFailure;
   DriveConfig drives;
   drives.drives['A'] = Absolute(arg.directory);
   drives.drives['B'] = drives.drives['A'];
-  drives.drives[kOutputDrive] = Absolute(HostParent(outputPath));
+  drives.drives[kOutputDrive] = stream ? streamWork.path() : target.value().directory;
   drives.drives[kLinkDrive] = Absolute(HostParent(linkPath));
   drives.programDrive = 'A';
   drives.dataDrive = 'B';
@@ -160,7 +187,7 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::unique_ptr<Dos> dos = MakePosixDos(drives);
   NameToolDrive('A', arg.directory);
   NameToolDrive('B', arg.directory);
-  NameToolDrive(kOutputDrive, HostParent(outputPath).empty() ? "." : HostParent(outputPath));
+  NameToolDrive(kOutputDrive, stream ? streamWork.path() : target.value().directory);
   NameToolDrive(kLinkDrive, HostParent(linkPath).empty() ? "." : HostParent(linkPath));
 
   DatabaseValues db = ToolDatabase(arg);
@@ -250,14 +277,16 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   choices.dates.today = db.todayDate;
   choices.dateHeading = texts.dateHeading;
   // The export goes to a work file beside FILE that takes FILE's name when
-  // it is complete.
-  const std::string work = "VKO" + std::to_string(std::random_device()() % 100000);
-  choices.output = std::string(1, kOutputDrive) + ":" + work + ".$$$";
-  const std::string workPath = JoinHostPath(drives.drives[kOutputDrive], work + ".$$$");
+  // it is complete (for a stream: is copied to it).
+  const std::string outputDrive = std::string(1, kOutputDrive) + ":";
+  choices.workFile = NewWorkFile(*dos, outputDrive);
+  const std::string workPath =
+      JoinHostPath(drives.drives[kOutputDrive], choices.workFile.substr(outputDrive.size()));
   const auto discard = [&] { RemoveHostFile(workPath); };
   Result<ExportCounts> counts = Problem{};
   try {
     counts = exporting::RunExport(*dos, ref, choices);
+    if (counts && !stream) PutWorkFileInPlace(workPath, target.value().path);
   } catch (...) {
     discard();
     throw;
@@ -266,20 +295,31 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "vkotool export: " << counts.problem() << "\n";
     return kExitFailure;
   }
-  const Status renamed = RenameHostFile(workPath, outputPath);
-  if (!renamed) {
-    discard();
-    err << "vkotool export: " << output << " could not be written: " << renamed.problem() << "\n";
+  if (stream && !CopyToOutput(workPath, target.value(), out)) {
+    err << "vkotool export: " << output << " could not be written in full\n";
     return kExitFailure;
   }
   const ExportCounts& c = counts.value();
-  std::ostream& summary = line.Summary(out);
+  // Rows left out and characters replaced are said also with --quiet.
+  std::ostream& said = target.value().kind == OutputTarget::Kind::kStandardOutput ? err : out;
+  std::ostream& summary = c.limitReached || c.replaced > 0 ? said : line.Summary(said);
   summary << words[0] << ": " << c.rows << (c.rows == 1 ? " row" : " rows") << " written to "
-      << output << " (" << c.masters << " master records";
+          << output << " (" << c.masters << " master records";
   if (choices.link.detailFile > 0) summary << ", " << c.details << " detail records";
   summary << ")";
-  if (c.limitReached) summary << "; the format's limit of " << c.rows << " rows was reached";
+  if (c.limitReached) {
+    summary << "; cut short at the format's limit of " << c.rows << " rows: " << c.leftOut
+            << (c.leftOut == 1 ? " record" : " records") << " left out";
+  }
   summary << "\n";
+  if (c.replaced > 0) {
+    summary << words[0] << ": " << c.replaced
+            << (c.replaced == 1 ? " character" : " characters") << " of the texts "
+            << (c.replaced == 1 ? "has" : "have") << " no place in " << c.charset
+            << " and " << (c.replaced == 1 ? "was" : "were") << " written as ?\n";
+  }
+  if (c.limitReached && !allowCut) return kExitCut;
+  if (c.replaced > 0 && !allowReplaced) return kExitReplaced;
   return kExitOk;
 }
 

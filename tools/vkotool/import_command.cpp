@@ -10,6 +10,7 @@
 #include "jobs/import/copy_job.h"
 #include "jobs/import/fixed_stream_input.h"
 #include "platform/host_path.h"
+#include "platform/input_charset.h"
 #include "platform/text_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
@@ -22,7 +23,7 @@ using namespace importing;
 namespace {
 
 constexpr OptionSpec kImportOptions[] = {
-    {"log", 0, "FILE"}, {"resume"}, {"restart"}, kReplaceOption,
+    {"log", 0, "FILE"}, {"resume"}, {"restart"}, {"charset", 0, "NAME"}, kReplaceOption,
 };
 
 int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -34,7 +35,7 @@ const Command kImportCommand = {
     "import",
     "import records into a database as a copy specification says",
     "Usage: vkotool import DATABASE COPYSPEC INPUT [--log FILE] [--resume | --restart]\n"
-    "                      [--replace]\n"
+    "                      [--charset NAME] [--replace]\n"
     "\n"
     "Reads INPUT (a file path, or - for standard input; it is read once, as it\n"
     "comes, so a pipe serves as well) as the copy specification COPYSPEC describes and\n"
@@ -55,6 +56,11 @@ const Command kImportCommand = {
     "on; the last count says how many values were not taken. For a\n"
     "format-1 input whose first line holds another number of items than the\n"
     "specification's columns, nothing is imported.\n"
+    "\n"
+    "INPUT is read in the PC character set the database keeps; --charset NAME\n"
+    "reads it in the set NAME (as iconv names it: UTF-8, WINDOWS-1252, ...), the\n"
+    "one an export wrote it in. A character the PC set has no place for is read\n"
+    "as ? and counted on standard error.\n"
     "\n"
     "A database in use by another program, or marked as not closed properly, is\n"
     "refused; so is a specification made for another database.\n"
@@ -151,6 +157,7 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const bool logToFile = !logPath.empty() && !IsStandardStream(logPath);
   const bool resume = line.Has("resume");
   const bool restart = line.Has("restart");
+  const std::string charset = line.Value("charset").value_or("");
   if (resume && restart) return UsageError(kImportCommand, "give --resume or --restart, not both", err);
   if (positional.size() != 3) {
     return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
@@ -246,6 +253,16 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "vkotool import: cannot read the input " << inputPath << "\n";
     return kExitFailure;
   }
+  // An input in another character set is read in the PC set as it comes.
+  const auto notInPcSet = std::make_shared<int>(0);
+  if (!IsPcCharset(charset)) {
+    Result<ByteSource> converted = PcSourceFrom(charset, std::move(source), notInPcSet);
+    if (!converted) {
+      err << "vkotool import: " << converted.problem() << "\n";
+      return kExitFailure;
+    }
+    source = std::move(converted).value();
+  }
   if (checked.format == 0) {
     input = MakeFixedStreamInput(std::move(source), checked);
   } else {
@@ -298,6 +315,11 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (!log) {
     err << "vkotool import: the log could not be written\n";
     return kExitFailure;
+  }
+  if (*notInPcSet > 0) {
+    err << "vkotool import: " << *notInPcSet << (*notInPcSet == 1 ? " character" : " characters")
+        << " of " << inputPath << " in " << charset << " had no place in the PC character set and "
+        << (*notInPcSet == 1 ? "was" : "were") << " read as ?\n";
   }
   if (outcome.value().end != CopyEnd::AllRead) {
     err << "vkotool import: the disk is full; the run stopped before the end of the input"

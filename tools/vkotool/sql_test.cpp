@@ -57,7 +57,7 @@ TEST(VkotoolSql, TextsAreQuotedAndConverted) {
     SetName(dir, c.stored);
     const ToolRun r = Tool({"sql", dir / "CUSTOMER", "--charset", c.charset});
     ASSERT_EQ(r.status, kExitOk) << r.err;
-    const size_t first = r.out.find("INSERT INTO customer (");
+    const size_t first = r.out.find("INSERT INTO \"customer\" (");
     ASSERT_NE(first, std::string::npos);
     const std::string insert = r.out.substr(first, r.out.find(" VALUES (", first) + 9 - first);
     const size_t row = r.out.find(insert + "5,");
@@ -91,6 +91,38 @@ TEST(VkotoolSql, WritesTheFileOnlyWhenComplete) {
   text << in.rdbuf();
   EXPECT_EQ(text.str().rfind("COMMIT;\n"), text.str().size() - 8);
   EXPECT_FALSE(fs::exists(dir / "out.sql.part"));
+}
+
+// FILE.part is created new: a link planted under that name is removed, not
+// written through; a link FILE is followed (the work file goes beside the
+// file it names); a file replaced keeps its mode.
+TEST(VkotoolSql, TheWorkFileIsNewAndTheOutputWhereTheUserNamedIt) {
+  TempDir dir;
+  ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
+  ASSERT_EQ(Tool({"sql", dir / "CUSTOMER", "--output", dir / "ref.sql"}).status, kExitOk);
+  const std::string script = testing::ReadFile(dir / "ref.sql");
+
+  testing::WriteFile(dir / "outside", "not yours");
+  fs::create_symlink(dir / "outside", dir / "target.sql.part");
+  testing::WriteFile(dir / "target.sql", "old");
+  fs::permissions(dir / "target.sql", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("target.sql", dir / "out.sql");
+  const ToolRun r = Tool({"sql", dir / "CUSTOMER", "--output", dir / "out.sql", "--replace"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_EQ(testing::ReadFile(dir / "outside"), "not yours");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "target.sql.part")));
+  EXPECT_TRUE(fs::is_symlink(dir / "out.sql"));
+  EXPECT_EQ(testing::ReadFile(dir / "target.sql"), script);
+  EXPECT_EQ(fs::status(dir / "target.sql").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const ToolRun dash = Tool({"sql", dir / "CUSTOMER", "--output", "-"});
+  ASSERT_EQ(dash.status, kExitOk) << dash.err;
+  EXPECT_EQ(dash.out, script);
+  EXPECT_NE(dash.err.find("320 master rows"), std::string::npos) << dash.err;
+  EXPECT_FALSE(fs::exists("-"));
+  EXPECT_EQ(Tool({"sql", dir / "CUSTOMER", "--output", "/dev/null"}).status, kExitOk);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 TEST(VkotoolSql, RefusesBeforeWritingAnything) {
