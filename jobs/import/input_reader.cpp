@@ -1,5 +1,7 @@
 #include "jobs/import/input_reader.h"
 
+#include "platform/input_charset.h"
+
 #include <algorithm>
 
 #include "jobs/import/dif_reader.h"
@@ -218,6 +220,66 @@ std::unique_ptr<CopyInput> MakeTextInput(std::unique_ptr<TextReader> in, const C
 std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec) {
   if (spec.format == 0) return MakeFixedInput(dos.OpenExistingRecords(name, spec.RecordLength()), spec);
   return MakeTextInput(dos.OpenInput(name), spec);
+}
+
+namespace {
+
+// The bytes of the file `name` a run at a time, never all at once.
+ByteSource FileSource(Dos& dos, std::string_view name) {
+  std::shared_ptr<RecordFile> file = dos.OpenExistingRecords(name, 1);
+  auto at = std::make_shared<int64_t>(0);
+  const int64_t size = file->Size();
+  return [file, at, size](char* buffer, size_t want) -> size_t {
+    const int64_t left = size - *at;
+    if (left <= 0 || want == 0) return 0;
+    const int n = static_cast<int>(std::min<int64_t>(left, static_cast<int64_t>(std::min<size_t>(want, 1 << 16))));
+    std::string run;
+    file->ReadRun(static_cast<int32_t>(*at + 1), n, run);
+    std::copy_n(run.data(), n, buffer);
+    *at += n;
+    return static_cast<size_t>(n);
+  };
+}
+
+}  // namespace
+
+std::string InputCharsetOf(Dos& dos, std::string_view name) {
+  ByteSource source = FileSource(dos, name);
+  bool utf8 = true;        // every sequence so far valid UTF-8
+  bool multibyte = false;  // and one of them beyond ASCII
+  bool lowHigh = false;    // a byte 0x80..0xBF seen
+  bool upperHigh = false;  // a byte 0xC0..0xFF seen
+  int pending = 0;         // continuation bytes the current sequence still needs
+  char buffer[1 << 16];
+  for (size_t n; (n = source(buffer, sizeof buffer)) > 0;) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(buffer[i]);
+      if (b >= 0x80 && b <= 0xBF) lowHigh = true;
+      if (b >= 0xC0) upperHigh = true;
+      if (!utf8) continue;
+      if (pending > 0) {
+        if ((b & 0xC0) != 0x80) utf8 = false;
+        --pending;
+      } else if (b >= 0x80) {
+        if (b >= 0xC2 && b <= 0xDF) pending = 1;
+        else if (b >= 0xE0 && b <= 0xEF) pending = 2;
+        else if (b >= 0xF0 && b <= 0xF4) pending = 3;
+        else utf8 = false;
+        multibyte = true;
+      }
+    }
+  }
+  if (utf8 && pending == 0 && multibyte) return "UTF-8";
+  if (upperHigh && !lowHigh) return "WINDOWS-1252";
+  return "PC";
+}
+
+std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec,
+                                         std::string_view charset, std::shared_ptr<int> replaced) {
+  if (spec.format == 0 || IsPcCharset(charset)) return OpenCopyInput(dos, name, spec);
+  Result<ByteSource> converted = PcSourceFrom(charset, FileSource(dos, name), std::move(replaced));
+  if (!converted) return OpenCopyInput(dos, name, spec);
+  return MakeTextInput(MakeItemReader(std::move(converted).value()), spec);
 }
 
 int CountFirstLineItems(TextReader& in, int expected) {

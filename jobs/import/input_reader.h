@@ -37,6 +37,22 @@ class CopyInput {
 // raises 53 when it is missing.
 std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec);
 
+// The character set a text input file `name` is written in, judged from its
+// bytes: "UTF-8" when they are valid UTF-8 holding a character beyond ASCII
+// (as the exports write texts by default; the PC set's accented letters are
+// lone bytes that are no UTF-8 sequence), "WINDOWS-1252" when every byte
+// beyond ASCII is a letter of that set's upper half (0xC0 to 0xFF) and none
+// is one of the PC set's accented letters or box-drawing characters (0x80
+// to 0xBF), as the DIF export writes them; else "PC", the set the database
+// keeps. A fixed-width input (format 0) is always read in the PC set.
+std::string InputCharsetOf(Dos& dos, std::string_view name);
+
+// OpenCopyInput reading a text input written in `charset` (as
+// InputCharsetOf names it) in the PC set; each character with no place in
+// it is read as "?" and adds one to `*replaced`.
+std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec,
+                                         std::string_view charset, std::shared_ptr<int> replaced);
+
 // The readers over an open file: format 0 over its records, formats 1 to 5
 // over the item reader of a text file.
 std::unique_ptr<CopyInput> MakeFixedInput(std::unique_ptr<RecordFile> file, const CopySpec& spec);

@@ -1,5 +1,5 @@
 // The copy module's page of the message file: numbers 513 to 576, of which
-// it uses 520, 540 to 559, 575 and 576 (texts in messages/copy.txt; the
+// it uses 520, 531, 532, 540 to 559, 575 and 576 (texts in messages/copy.txt; the
 // statistics module shares the page from 560 to 574).
 #pragma once
 
@@ -32,5 +32,8 @@ inline constexpr int kColumn = 559;           // followed by its number
 inline constexpr int kNotANumber = 575;       // followed by the input text
 inline constexpr int kNotTakenCount = 576;
 inline constexpr int kHelp = 531;  // F1 at every question of the module
+// The character set an input is read in follows the first part; the count of
+// its characters with no place in the database's set follows the second.
+inline constexpr int kReadInCharset = 532;
 
 }  // namespace vko::copy_messages

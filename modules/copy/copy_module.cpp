@@ -1,6 +1,7 @@
 #include "modules/copy/copy_module.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "engine/definition.h"
 #include "frame/date_entry.h"
@@ -241,7 +242,14 @@ class CopyDialogue {
     frame_.ShowMessage(msg::kWorking);
     k_.NewLine();
     ScreenLog log(frame_, print);
-    const std::unique_ptr<CopyInput> in = OpenCopyInput(frame_.dos(), input, spec);
+    // An input in another character set than the database's (the exports
+    // write UTF-8, DIF in WINDOWS-1252) is read in its own set and said so.
+    const std::string charset = spec.format == 0 ? "PC" : InputCharsetOf(frame_.dos(), input);
+    const MessageParts& readIn = frame_.GetMessage(kReadInCharset);
+    if (charset != "PC") log.Line(std::string(TrimRight(readIn.first)) + " " + charset);
+    const auto replaced = std::make_shared<int>(0);
+    const std::unique_ptr<CopyInput> in =
+        OpenCopyInput(frame_.dos(), input, spec, charset, replaced);
     const Result<CopyOutcome> outcome =
         RunCopy(frame_.dos(), common_, spec, *in, DateStyleOf(common_), log, progress);
     if (!outcome) {
@@ -253,6 +261,9 @@ class CopyDialogue {
       return;
     }
     for (const std::string& line : RenderCounts(outcome.value().counts, log.words())) log.Line(line);
+    if (*replaced > 0) {
+      log.Line(std::string(TrimRight(readIn.second)) + " " + std::to_string(*replaced));
+    }
     if (!frame_.unattendedRun() || pauseAtEnd_) {
       k_.ToggleInputMode();
       k_.ShowText("\a");

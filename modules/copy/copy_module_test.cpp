@@ -107,6 +107,41 @@ TEST_F(CopyModule, ImportsTheInputAndShowsTheLogAndTheCounts) {
   EXPECT_EQ(kernel->bellCount(), 1);
 }
 
+// The exports write UTF-8 (DIF in WINDOWS-1252) by default: such an input
+// is read in its own set, said so, and its letters stored in the PC set;
+// a character the PC set has no place for is stored as "?" and counted.
+TEST_F(CopyModule, AnInputInUtf8OrWindows1252IsReadInItsOwnSet) {
+  const struct {
+    const char* bytes;
+    const char* said;
+    const char* name;  // in the PC set
+    const char* counted;
+  } cases[] = {
+      {"A1,\"M\xC3\xBCller\",10,X,1\r\n", "read in the character set UTF-8", "M\x81ller", nullptr},
+      {"A1,\"\xE2\x82\xAC \xC3\xA9\",10,X,1\r\n", "read in the character set UTF-8", "? \x82",
+       "stored as ?: 1"},
+      {"A1,\"M\xFCller\",10,X,1\r\n", "read in the character set WINDOWS-1252", "M\x81ller", nullptr},
+      {"A1,\"M\x81ller\",10,X,1\r\n", nullptr, "M\x81ller", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    dos.SetFile("B:IN.MRG", c.bytes);  // A1 added, then updated by each case
+    ASSERT_TRUE(Run(kWholeRun));
+    EXPECT_EQ(log.Saw("read in the character set"), c.said != nullptr);
+    if (c.said) {
+      EXPECT_TRUE(log.Saw(c.said));
+    }
+    if (c.counted) {
+      EXPECT_TRUE(log.Saw(c.counted));
+    }
+    Engine e(dos, common);
+    e.OpenDatabase();
+    e.ReadMaster(1);
+    EXPECT_EQ(std::string(TrimRight(e.FieldBytes(2))), c.name);
+    e.CloseDatabase();
+  }
+}
+
 TEST_F(CopyModule, ThePrintedLogHoldsTheSameLines) {
   ASSERT_TRUE(Run("NEW{Enter}Y{Enter}IN{Enter}{Space}{Esc}"));
   const std::string printed = printer.all();

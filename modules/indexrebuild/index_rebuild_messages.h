@@ -12,5 +12,6 @@ inline constexpr int kClosing = 447;
 inline constexpr int kProgress = 448;
 inline constexpr int kOpenElsewhere = 449;
 inline constexpr int kKeysRebuilt = 450;  // followed by the number of keys
+inline constexpr int kHelp = 451;         // F1 at the module's question
 
 }  // namespace vko::index_rebuild_messages

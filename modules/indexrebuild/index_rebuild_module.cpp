@@ -48,7 +48,10 @@ int Work(ModuleFrame& frame) {
   // The title names the database whose index the space bar throws away.
   frame.NewScreen(frame.GetMessage(kPreparing).second + ": " + context.common.databaseName);
   frame.NewLines(2);
-  if (frame.WaitSpaceOrEsc() != 0) {
+  frame.SetHelp(kHelp);
+  const bool rebuild = frame.WaitSpaceOrEsc() != 0;
+  frame.SetHelp(0);
+  if (rebuild) {
     const std::string base = DatabaseRef(context.common).Base();
     const auto lock = context.dos.LockDatabase(base);
     if (!lock) {

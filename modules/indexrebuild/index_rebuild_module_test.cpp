@@ -75,6 +75,20 @@ TEST_F(IndexRebuildModule, TheLastScreenSaysHowManyKeysWereRebuilt) {
   EXPECT_TRUE(CheckDatabase(dos, "B:", "TEST").clean());
 }
 
+// F1 at the question shows its keys; the next key only gives the screen
+// back, and Esc then leaves with nothing changed.
+TEST_F(IndexRebuildModule, F1AtTheQuestionShowsItsKeys) {
+  const auto before = Files();
+  EXPECT_FALSE(Run("{F1}"));  // the keys run out while the help is shown
+  EXPECT_TRUE(OnScreen("Keys of the index rebuild")) << kernel->ScreenText();
+  EXPECT_FALSE(Run("{F1}x"));
+  EXPECT_TRUE(OnScreen("Rebuild the key index: TEST")) << kernel->ScreenText();
+  EXPECT_FALSE(OnScreen("Keys of the index rebuild")) << kernel->ScreenText();
+  ASSERT_TRUE(Run("{F1}x{Esc}"));
+  EXPECT_EQ(chainer->started, kToMenu);
+  EXPECT_EQ(Files(), before);
+}
+
 TEST_F(IndexRebuildModule, EscLeavesWithNothingChanged) {
   const auto before = Files();
   EXPECT_FALSE(Run(""));
