@@ -14,11 +14,11 @@
 
 #include "engine/create_index.h"
 #include "engine/definition.h"
-#include "engine/key_index.h"
 #include "engine/engine.h"
-#include "values/mbf.h"
+#include "engine/key_index.h"
 #include "platform/config.h"
 #include "platform/posix_dos.h"
+#include "values/mbf.h"
 
 namespace vko {
 namespace {

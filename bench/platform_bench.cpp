@@ -77,8 +77,8 @@ constexpr int kNodeLength = 194;
 
 void BM_CachedReadRecords(benchmark::State& state) {
   Drive d;
-  auto f = vko::CacheRecords(d.dos->OpenRecords("B:NODES.INX", kNodeLength),
-                             vko::WriteBack::Deferred);
+  auto f =
+      vko::CacheRecords(d.dos->OpenRecords("B:NODES.INX", kNodeLength), vko::WriteBack::Deferred);
   for (int n = 1; n <= 2800; ++n) f->Write(n, std::string(kNodeLength, 'n'));
   std::string buffer;
   for (auto _ : state)
@@ -91,8 +91,8 @@ void BM_CachedReadRecords(benchmark::State& state) {
 
 void BM_CachedDeferredWrites(benchmark::State& state) {
   Drive d;
-  auto f = vko::CacheRecords(d.dos->OpenRecords("B:NODES.INX", kNodeLength),
-                             vko::WriteBack::Deferred);
+  auto f =
+      vko::CacheRecords(d.dos->OpenRecords("B:NODES.INX", kNodeLength), vko::WriteBack::Deferred);
   const std::string record(kNodeLength, 'w');
   for (auto _ : state)
     for (int n = 1; n <= kRecords; ++n) f->Write((n * 7919) % 2800 + 1, record);

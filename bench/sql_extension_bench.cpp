@@ -96,7 +96,8 @@ struct Fixture {
     Exec(live, "SELECT vko_attach('" + dir + "/CUSTOMER')");
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(loaded, "SELECT custno FROM customer ORDER BY custno", -1, &s, nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW) keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    while (sqlite3_step(s) == SQLITE_ROW)
+      keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
     sqlite3_finalize(s);
   }
 
@@ -177,7 +178,8 @@ void Run(benchmark::State& state, bool live, const char* sql, size_t offset = 1)
     sqlite3_reset(s);
   }
   sqlite3_finalize(s);
-  state.counters["rows"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
+  state.counters["rows"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kAvgIterations);
 }
 
 constexpr const char* kLookup = "SELECT name, balance FROM customer WHERE custno = ?";

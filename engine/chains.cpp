@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/definition.h"
-#include "values/value_codec.h"
 #include "platform/run_time_error.h"
+#include "values/value_codec.h"
 
 namespace vko {
 
@@ -35,7 +35,11 @@ int16_t GetDetailOwner(std::string_view record) { return GetInt16(record, kOwner
 
 ChainReader::ChainReader(int k, const DetailFileDef& entry, std::unique_ptr<RecordFile> file,
                          std::string name, const ChainPlaces& places, bool* failed)
-    : k_(k), entry_(&entry), file_(std::move(file)), name_(std::move(name)), places_(places),
+    : k_(k),
+      entry_(&entry),
+      file_(std::move(file)),
+      name_(std::move(name)),
+      places_(places),
       failed_(failed) {
   if (file_) fileRecords_ = file_->Size() / file_->recordLength();
 }

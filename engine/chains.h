@@ -28,8 +28,8 @@
 #include <string>
 #include <string_view>
 
-#include "values/database_definition.h"
 #include "platform/dos.h"
+#include "values/database_definition.h"
 
 namespace vko {
 
@@ -44,9 +44,7 @@ inline constexpr int kChainHead = 0;
 inline constexpr int kChainTail = 2;
 inline constexpr int kChainCount = 4;
 inline constexpr int ChainSlotAt(int k) { return 1 + kChainSlotLength * (k - 1); }
-inline constexpr int MasterFieldsAt(int detailFiles) {
-  return 1 + kChainSlotLength * detailFiles;
-}
+inline constexpr int MasterFieldsAt(int detailFiles) { return 1 + kChainSlotLength * detailFiles; }
 
 // The detail record.
 inline constexpr int kPreviousAt = 1;
@@ -74,10 +72,10 @@ int16_t GetDetailOwner(std::string_view record);
 
 // The places a reader raises its damage at, one per kind.
 struct ChainPlaces {
-  int linkRange;   // a link beyond highestRecord
-  int beyondEnd;   // a link beyond the end of the file
-  int wrongKind;   // a chain into a freed record, a free list into a live one
-  int loop;        // a walk longer than the file
+  int linkRange;  // a link beyond highestRecord
+  int beyondEnd;  // a link beyond the end of the file
+  int wrongKind;  // a chain into a freed record, a free list into a live one
+  int loop;       // a walk longer than the file
 };
 
 class ChainReader {
@@ -87,8 +85,8 @@ class ChainReader {
   // name (damage is raised naming it); `entry` is its definition, whose
   // highestRecord is looked at for every link (it grows as records are
   // added). `failed`, when given, is set before damage is raised.
-  ChainReader(int k, const DetailFileDef& entry, std::unique_ptr<RecordFile> file,
-              std::string name, const ChainPlaces& places, bool* failed = nullptr);
+  ChainReader(int k, const DetailFileDef& entry, std::unique_ptr<RecordFile> file, std::string name,
+              const ChainPlaces& places, bool* failed = nullptr);
 
   bool isOpen() const { return file_ != nullptr; }
   bool writable() const { return file_ != nullptr && file_->writable(); }

@@ -11,8 +11,7 @@ namespace vko {
 namespace {
 
 std::vector<std::string> Extensions() {
-  std::vector<std::string> ext = {std::string(kDefinitionExtension),
-                                  std::string(kIndexExtension),
+  std::vector<std::string> ext = {std::string(kDefinitionExtension), std::string(kIndexExtension),
                                   std::string(kMasterExtension)};
   for (int k = 1; k <= kMaxDetailFiles; ++k) ext.push_back(DetailExtension(k));
   return ext;

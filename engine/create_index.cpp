@@ -1,7 +1,7 @@
 #include "engine/create_index.h"
 
-#include "values/value_codec.h"
 #include "engine/key_index.h"
+#include "values/value_codec.h"
 
 namespace vko {
 

@@ -13,9 +13,9 @@ namespace vko {
 namespace {
 
 using testing::AddEntry;
+using testing::FaultDos;
 using testing::Link;
 using testing::MakeShop;
-using testing::FaultDos;
 
 // Uses every read and change of the engine on whatever the files hold.
 void Exercise(Engine& e) {

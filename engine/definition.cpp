@@ -176,9 +176,9 @@ void RewriteCounters(Dos& dos, std::string_view name, const DatabaseDefinition& 
   }
   for (const Span& span : spans) image.replace(span.at, span.length, wanted, span.at, span.length);
   const auto write = [&](int n) {
-    file->Write(n, std::string_view(image).substr(
-                       static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                       kDefinitionRecordLength));
+    file->Write(n,
+                std::string_view(image).substr(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                                               kDefinitionRecordLength));
   };
   bool wroteOthers = false;
   for (const int n : records) {
@@ -223,9 +223,9 @@ void WriteDefinition(Dos& dos, const DatabaseRef& db) {
     image.replace(kDefPassword, kDefPasswordLength, record, kDefPassword, kDefPasswordLength);
   }
   for (int n = 1; n < kDefinitionRecords; ++n) {
-    file->Write(n, std::string_view(image).substr(
-                       static_cast<size_t>(n - 1) * kDefinitionRecordLength,
-                       kDefinitionRecordLength));
+    file->Write(n,
+                std::string_view(image).substr(static_cast<size_t>(n - 1) * kDefinitionRecordLength,
+                                               kDefinitionRecordLength));
   }
   file->Flush();
 }

@@ -57,10 +57,10 @@
 #include <string>
 #include <string_view>
 
-#include "values/database_definition.h"
-#include "values/database_ref.h"
 #include "platform/dos.h"
 #include "platform/result.h"
+#include "values/database_definition.h"
+#include "values/database_ref.h"
 
 namespace vko {
 
@@ -155,8 +155,8 @@ struct CounterFields {
   bool masterCount = false;
   bool changeCounter = false;
   bool modifiedFlag = false;
-  bool detailCounters = false;  // detailCount, highestRecord, freeHead of files 1..detailFileCount
-  bool reservedNumbers = false; // record 34
+  bool detailCounters = false;   // detailCount, highestRecord, freeHead of files 1..detailFileCount
+  bool reservedNumbers = false;  // record 34
 };
 
 // The one counter rewrite of the definition file `name`, shared by the flag

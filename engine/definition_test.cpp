@@ -18,9 +18,9 @@ namespace vko {
 namespace {
 
 using testing::AddEntry;
+using testing::FaultDos;
 using testing::Link;
 using testing::MakeShop;
-using testing::FaultDos;
 
 // Offsets where two byte strings differ.
 std::set<size_t> Differences(const std::string& a, const std::string& b) {
@@ -81,9 +81,8 @@ TEST(Definition, MarkModifiedTouchesTheFileOnceAndOnlyItsBytes) {
   MarkModified(dos, common);
   EXPECT_EQ(dos.writes, std::vector<std::string>{"SHOP.DEF@1"});
   const std::string after = dos.Bytes("SHOP.DEF");
-  EXPECT_EQ(Differences(before, after),
-            (std::set<size_t>{kDefChangedDate, kDefChangedDate + 1, kDefChangedDate + 2,
-                              kDefModifiedFlag}));
+  EXPECT_EQ(Differences(before, after), (std::set<size_t>{kDefChangedDate, kDefChangedDate + 1,
+                                                          kDefChangedDate + 2, kDefModifiedFlag}));
   EXPECT_EQ(after.substr(kDefChangedDate, 3), common.todayDate);
   EXPECT_EQ(after[kDefModifiedFlag], '1');
   EXPECT_EQ(common.definition.modifiedFlag, "1");
@@ -116,7 +115,8 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
   // hold bytes no writer of ours would produce; they must survive.
   std::string image = dos.Bytes("SHOP.DEF");
   const size_t unusedEntries = DetailEntryAt(5);
-  for (size_t i = unusedEntries; i < kDefFieldTable; ++i) image[i] = static_cast<char>(0xA0 + i % 7);
+  for (size_t i = unusedEntries; i < kDefFieldTable; ++i)
+    image[i] = static_cast<char>(0xA0 + i % 7);
   for (size_t i : {53, 54, 55, 56, 68, 69, 70, 71}) image[i] = 'u';  // unused header bytes
   image[FieldEntryAt(11) + kFieldName + 2] = 'x';
   dos.SetBytes("SHOP.DEF", image);
@@ -128,12 +128,13 @@ TEST(Definition, CloseUpdateRewritesOnlyTheCountersOfUsedDetailFiles) {
     Link(e, 1, 4, std::string("\x7E\x01\x02", 3));
     const std::string marked = dos.Bytes("SHOP.DEF");
     e.CloseDatabase();
-    std::set<size_t> allowed = {kDefChangedDate,  kDefChangedDate + 1,  kDefChangedDate + 2,
-                                kDefMasterCount,  kDefMasterCount + 1,  kDefChangeCounter,
+    std::set<size_t> allowed = {kDefChangedDate,       kDefChangedDate + 1, kDefChangedDate + 2,
+                                kDefMasterCount,       kDefMasterCount + 1, kDefChangeCounter,
                                 kDefChangeCounter + 1, kDefModifiedFlag};
     for (int k = 1; k <= 4; ++k) {
       // detailCount, highestRecord and freeHead, two bytes each
-      for (size_t b = kDetailCount; b < kDetailFreeHead + 2; ++b) allowed.insert(DetailEntryAt(k) + b);
+      for (size_t b = kDetailCount; b < kDetailFreeHead + 2; ++b)
+        allowed.insert(DetailEntryAt(k) + b);
     }
     for (const size_t d : Differences(marked, dos.Bytes("SHOP.DEF"))) {
       if (d >= kDefReals) continue;  // record 34, the reserved numbers

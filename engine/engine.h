@@ -43,8 +43,8 @@
 #include "engine/cursors.h"
 #include "engine/definition.h"
 #include "engine/engine_state.h"
-#include "values/database_ref.h"
 #include "platform/dos.h"
+#include "values/database_ref.h"
 
 namespace vko {
 
@@ -154,7 +154,6 @@ class Engine {
   int16_t ChainTail(int k) const;
   int16_t ChainCount(int k) const;
   int16_t DetailOwner() const;
-
 
   // Key index, module level; each writes a dirty master first. FindByKey
   // pads `key` with blanks to the key field's width and, with `wildcard`,

@@ -26,7 +26,8 @@ ExtractHeader DecodeHeader(std::string_view b) {
   h.keyStart = GetInt16(b, kExtractKeyStart);
   h.keyLength = GetInt16(b, kExtractKeyLength);
   for (int i = 2; i >= 0; --i) {
-    h.stamp = (h.stamp << 8) | static_cast<unsigned char>(b[static_cast<size_t>(kExtractStampLow + i)]);
+    h.stamp =
+        (h.stamp << 8) | static_cast<unsigned char>(b[static_cast<size_t>(kExtractStampLow + i)]);
   }
   const uint64_t high = static_cast<uint16_t>(GetInt16(b, kExtractStampHigh));
   h.stamp |= high << 24;
@@ -43,8 +44,11 @@ Status CheckSortKey(std::string_view name, const ExtractHeader& h, const Databas
   if (h.sortField < 0) {
     // Left so by a change of the database's structure that could not bring
     // the extract along: its sort field, by its old number, is gone.
-    return Problem{std::string(name) + " was " + std::string(kOtherLayoutWords) + ": it was "
-                   "sorted on field " + Num(-h.sortField) + ", which a change of the structure "
+    return Problem{std::string(name) + " was " + std::string(kOtherLayoutWords) +
+                   ": it was "
+                   "sorted on field " +
+                   Num(-h.sortField) +
+                   ", which a change of the structure "
                    "deleted or cut short; make the extract again"};
   }
   if (h.sortField < 1 || h.sortField > def.fieldCount) {
@@ -66,12 +70,13 @@ Status CheckSortKey(std::string_view name, const ExtractHeader& h, const Databas
   const bool fits = h.keyLength >= 1 && start + h.keyLength - 1 <= width &&
                     (!number || (start == 1 && h.keyLength == width));
   if (!fits) {
-    return Damaged(name, "a key of " + Num(h.keyLength) + " bytes from byte " + Num(start) +
-                             " does not fit sort field " + Num(h.sortField) + " (" +
-                             (number ? "a number of 8 bytes"
-                                     : std::string(field.type == 'D' ? "a date of " : "a text of ") +
-                                           Num(width) + (width == 1 ? " byte" : " bytes")) +
-                             ")");
+    return Damaged(name,
+                   "a key of " + Num(h.keyLength) + " bytes from byte " + Num(start) +
+                       " does not fit sort field " + Num(h.sortField) + " (" +
+                       (number ? "a number of 8 bytes"
+                               : std::string(field.type == 'D' ? "a date of " : "a text of ") +
+                                     Num(width) + (width == 1 ? " byte" : " bytes")) +
+                       ")");
   }
   return Status::Done();
 }
@@ -133,7 +138,8 @@ Result<Extract> ReadExtractFile(Dos& dos, std::string_view name, const DatabaseR
 Status CheckEntryRanges(std::string_view name, const Extract& x, const DatabaseRef& db) {
   const ExtractHeader& h = x.header;
   const DatabaseDefinition& def = db.definition;
-  const int16_t highest = h.detailFile == 0 ? 0 : def.detail[static_cast<size_t>(h.detailFile)].highestRecord;
+  const int16_t highest =
+      h.detailFile == 0 ? 0 : def.detail[static_cast<size_t>(h.detailFile)].highestRecord;
   for (int e = 1; e <= x.size(); ++e) {
     const ExtractEntry& entry = x.entry(e);
     if (entry.master < 1 || entry.master > def.masterCount) {
@@ -178,7 +184,8 @@ std::string EncodeExtract(const Extract& x) {
   for (int i = 0; i < 3; ++i) {
     b[static_cast<size_t>(kExtractStampLow + i)] = static_cast<char>((h.stamp >> (8 * i)) & 0xFF);
   }
-  PutInt16(b, kExtractStampHigh, static_cast<int16_t>(static_cast<uint16_t>((h.stamp >> 24) & 0xFFFF)));
+  PutInt16(b, kExtractStampHigh,
+           static_cast<int16_t>(static_cast<uint16_t>((h.stamp >> 24) & 0xFFFF)));
   size_t at = kExtractEntries;
   for (const ExtractEntry& e : x.entries) {
     PutInt16(b, at + kEntryMaster, e.master);

@@ -58,7 +58,7 @@ inline constexpr int kMaxExtractEntries = 32767 - kExtractHeaderUnits;
 
 inline constexpr int kExtractDatabaseName = 0;
 inline constexpr int kExtractDatabaseNameLength = 8;
-inline constexpr int kExtractStampLow = 8;    // 3 bytes
+inline constexpr int kExtractStampLow = 8;  // 3 bytes
 inline constexpr int kExtractOptions = 11;
 inline constexpr int kExtractLastUnit = 12;
 inline constexpr int kExtractStampHigh = 14;  // 2 bytes
@@ -79,9 +79,9 @@ struct ExtractHeader {
   int16_t lastUnit = kExtractHeaderUnits;
   int16_t detailFile = 0;
   int16_t sortField = 0;
-  int16_t keyStart = 1;      // as stored; 0 means 1
+  int16_t keyStart = 1;  // as stored; 0 means 1
   int16_t keyLength = 0;
-  uint64_t stamp = 0;        // the database stamp, 0 for none
+  uint64_t stamp = 0;  // the database stamp, 0 for none
 
   int entryCount() const { return lastUnit - kExtractHeaderUnits; }
   bool descending() const { return (options & kExtractDescending) != 0; }

@@ -37,8 +37,8 @@ struct Test {
   int field = 0;
   char type = 'C';
   ConditionOp op = ConditionOp::Equal;
-  std::string text;    // C: trimmed, in comparison form; D: the stored date
-  double number = 0;   // number fields
+  std::string text;   // C: trimmed, in comparison form; D: the stored date
+  double number = 0;  // number fields
 };
 
 bool Holds(ConditionOp op, int order, bool startsWith) {
@@ -77,15 +77,16 @@ struct Item {
 
 Result<int> FindField(const DatabaseDefinition& def, std::string_view given) {
   const std::string_view name = Trim(given);
-  if (!name.empty() && std::all_of(name.begin(), name.end(),
-                                   [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!name.empty() &&
+      std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     const int f = name.size() > 2 ? 0 : std::stoi(std::string(name));
     if (f >= 1 && f <= def.fieldCount) return f;
     return Problem{"there is no field " + std::string(name) + " (fields 1.." +
                    std::to_string(def.fieldCount) + ")"};
   }
   for (int f = 1; f <= def.fieldCount; ++f) {
-    if (!name.empty() && Upper(BareFieldName(def.fields[static_cast<size_t>(f)])) == Upper(name)) return f;
+    if (!name.empty() && Upper(BareFieldName(def.fields[static_cast<size_t>(f)])) == Upper(name))
+      return f;
   }
   return Problem{"there is no field named \"" + std::string(name) + "\""};
 }
@@ -153,7 +154,8 @@ Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRe
     return Problem{"there is no field " + std::to_string(request.sortField)};
   }
   if (request.compareMode != 2 && request.compareMode != 3) {
-    return Problem{"comparison form mode " + std::to_string(request.compareMode) + " is not 2 or 3"};
+    return Problem{"comparison form mode " + std::to_string(request.compareMode) +
+                   " is not 2 or 3"};
   }
   const int k = def.fields[static_cast<size_t>(request.sortField)].fileNumber;
   std::vector<Test> masterTests;
@@ -181,7 +183,8 @@ Result<std::pair<std::vector<Test>, std::vector<Test>>> Prepare(const DatabaseRe
       t.number = *n;
     } else if (fd.type == 'D') {
       const DateEntry d = ParseDate(c.value, request.dateStyle);
-      if (d.result == kDateInvalid) return Problem{"\"" + c.value + "\" is no date, for " + BareFieldName(fd)};
+      if (d.result == kDateInvalid)
+        return Problem{"\"" + c.value + "\" is no date, for " + BareFieldName(fd)};
       t.text = d.stored;
     } else {
       t.text = std::string(Trim(c.value));
@@ -199,7 +202,8 @@ Status CheckExtractRequest(const DatabaseRef& db, const ExtractRequest& request)
   return Status::Done();
 }
 
-Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request) {
+Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db,
+                                      const ExtractRequest& request) {
   const DatabaseDefinition& def = db.definition;
   if (const Status usable = CheckDefinition(def); !usable) {
     return Problem{db.File(kDefinitionExtension) + ": definition damaged: " + usable.problem()};

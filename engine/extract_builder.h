@@ -85,7 +85,8 @@ struct SelectedExtract {
 // another program or marked in use is refused, as are a bad request and a
 // selection of more entries than an extract holds. Damaged database files
 // raise run-time error 72 as the engine does.
-Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db, const ExtractRequest& request);
+Result<SelectedExtract> SelectExtract(Dos& dos, const DatabaseRef& db,
+                                      const ExtractRequest& request);
 
 // SelectExtract, then writes NAME.EXT, NAME.BRW and the kept selection
 // NAME.SEL (engine/extract_selection.h) on the database's drive, each

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/browse_index.h"
-#include "engine/extract.h"
 #include "engine/engine.h"
+#include "engine/extract.h"
 #include "tests/support/database_builder.h"
 #include "values/dates.h"
 #include "values/value_codec.h"
@@ -143,7 +143,8 @@ TEST_F(ExtractBuilderTest, SelectsAndSortsAsTheConditionsAndTheSortFieldSay) {
     EXPECT_EQ(x.value().entries, c.entries) << label;
     EXPECT_EQ(made.value().entries, static_cast<int>(c.entries.size())) << label;
     EXPECT_EQ(x.value().header.descending(), c.descending) << label;
-    EXPECT_EQ(x.value().header.detailFile, db.definition.fields[x.value().header.sortField].fileNumber);
+    EXPECT_EQ(x.value().header.detailFile,
+              db.definition.fields[x.value().header.sortField].fileNumber);
   }
 }
 
@@ -167,7 +168,8 @@ TEST_F(ExtractBuilderTest, BadConditionsAreRefusedWithTheReason) {
   for (const auto& c : cases) {
     const Result<ExtractMade> made = Make(c.sort, {c.where});
     ASSERT_FALSE(made) << c.where;
-    EXPECT_NE(made.problem().find(c.problem), std::string::npos) << c.where << ": " << made.problem();
+    EXPECT_NE(made.problem().find(c.problem), std::string::npos)
+        << c.where << ": " << made.problem();
   }
   EXPECT_FALSE(dos.memory.Exists("B:SEL.EXT"));
 }
@@ -177,7 +179,8 @@ TEST_F(ExtractBuilderTest, ADatabaseInUseOrMarkedIsRefusedAndNothingIsWritten) {
     const std::unique_ptr<FileLock> other = dos.LockDatabase("B:CLUB");
     const Result<ExtractMade> made = Make("NAME", {});
     ASSERT_FALSE(made);
-    EXPECT_NE(made.problem().find("in use by another program"), std::string::npos) << made.problem();
+    EXPECT_NE(made.problem().find("in use by another program"), std::string::npos)
+        << made.problem();
   }
   MarkModified(dos, db);
   const Result<ExtractMade> made = Make("NAME", {});

@@ -42,7 +42,8 @@ void EachRecord(Dos& dos, const std::string& file, int length, int count, F&& ad
     f->ReadRun(first, n, run);
     run.resize(static_cast<size_t>(n) * static_cast<size_t>(length), '\0');
     for (int i = 0; i < n; ++i) {
-      add(first + i, std::string_view(run).substr(static_cast<size_t>(i) * length, static_cast<size_t>(length)));
+      add(first + i, std::string_view(run).substr(static_cast<size_t>(i) * length,
+                                                  static_cast<size_t>(length)));
     }
   }
 }
@@ -53,7 +54,8 @@ int FieldOffset(const DatabaseDefinition& def, int f) {
   const int k = def.fields[static_cast<size_t>(f)].fileNumber;
   int at = k == 0 ? 1 + 6 * def.detailFileCount : 7;
   for (int g = 1; g < f; ++g) {
-    if (def.fields[static_cast<size_t>(g)].fileNumber == k) at += StorageWidth(def.fields[static_cast<size_t>(g)]);
+    if (def.fields[static_cast<size_t>(g)].fileNumber == k)
+      at += StorageWidth(def.fields[static_cast<size_t>(g)]);
   }
   return at;
 }
@@ -87,19 +89,21 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
   for (int e = 1; e <= x.size(); ++e) {
     const ExtractEntry& entry = x.entry(e);
     if (entry.master < 1 || entry.master > def.masterCount) {
-      return "entry " + Num(e) + " names master record " + Num(entry.master) + ", which was deleted";
+      return "entry " + Num(e) + " names master record " + Num(entry.master) +
+             ", which was deleted";
     }
     masters.insert(entry.master);
     if (entry.detail != -1) {
       const int16_t highest = k == 0 ? 0 : def.detail[static_cast<size_t>(k)].highestRecord;
       if (k == 0 || entry.detail < 1 || entry.detail > highest) {
-        return "entry " + Num(e) + " names detail record " + Num(entry.detail) + ", which there is not";
+        return "entry " + Num(e) + " names detail record " + Num(entry.detail) +
+               ", which there is not";
       }
       details.insert(entry.detail);
     }
   }
   struct Seen {
-    std::string key;   // the sort field's stored value
+    std::string key;    // the sort field's stored value
     int16_t count = 0;  // master: records in chain k; detail: owner
     bool live = true;
   };
@@ -139,12 +143,15 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
       stored = masterSeen[static_cast<size_t>(entry.master)].key;
     } else if (entry.detail == -1) {
       if (masterSeen[static_cast<size_t>(entry.master)].count > 0) {
-        return "master record " + Num(entry.master) + " of entry " + Num(e) + " has records in detail file " + Num(k) + " now";
+        return "master record " + Num(entry.master) + " of entry " + Num(e) +
+               " has records in detail file " + Num(k) + " now";
       }
       stored = empty;
     } else {
       const Seen& s = detailSeen[static_cast<size_t>(entry.detail)];
-      if (!s.live) return "entry " + Num(e) + " names detail record " + Num(entry.detail) + ", which was deleted";
+      if (!s.live)
+        return "entry " + Num(e) + " names detail record " + Num(entry.detail) +
+               ", which was deleted";
       if (s.count != entry.master) {
         return "entry " + Num(e) + " names detail record " + Num(entry.detail) +
                ", which belongs to another master record now";
@@ -152,7 +159,8 @@ std::string JudgeEntries(Dos& dos, const DatabaseRef& db, const Extract& x) {
       stored = s.key;
     }
     std::string key = SortKeyForm(sort.type, KeyCharacters(stored, h), h);
-    if (e > 1 && key < previous) return "entries " + Num(e - 1) + " and " + Num(e) + " are out of the sort order";
+    if (e > 1 && key < previous)
+      return "entries " + Num(e - 1) + " and " + Num(e) + " are out of the sort order";
     previous = std::move(key);
   }
   return {};
@@ -195,7 +203,8 @@ Result<CheckedExtract> ReadCheckedExtract(Dos& dos, std::string_view file, const
   CheckedExtract checked{std::move(read).value(), false, {}};
   const Extract& x = checked.extract;
   const auto rangesChecked = [&]() -> Result<CheckedExtract> {
-    if (const Status ranges = CheckEntryRanges(file, x, db); !ranges) return Problem{ranges.problem()};
+    if (const Status ranges = CheckEntryRanges(file, x, db); !ranges)
+      return Problem{ranges.problem()};
     return std::move(checked);
   };
   if (x.header.stamp != 0 && x.header.stamp == DatabaseStamp(dos, db, x.header.detailFile)) {

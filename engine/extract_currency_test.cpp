@@ -42,7 +42,8 @@ struct Club {
         e.SetFieldNumber(2, amount);
         e.WriteMaster();
       }
-      for (const auto& [master, item] : {std::pair{1, "PEN "}, {1, "INK "}, {3, "CAP "}, {4, "PEN "}}) {
+      for (const auto& [master, item] :
+           {std::pair{1, "PEN "}, {1, "INK "}, {3, "CAP "}, {4, "PEN "}}) {
         AddItem(e, master, item);
       }
     });
@@ -105,15 +106,30 @@ TEST(ExtractCurrency, WhatAChangeDoesToAnExtract) {
   } cases[] = {
       {"nothing changed", 1, {}, false, [](Engine&) {}, false},
       {"nothing changed, another program's", 1, {}, true, [](Engine&) {}, false},
-      {"an order added under a master extract", 1, {}, false,
-       [](Engine& e) { Club::AddItem(e, 2, "BOX "); }, false},
+      {"an order added under a master extract",
+       1,
+       {},
+       false,
+       [](Engine& e) { Club::AddItem(e, 2, "BOX "); },
+       false},
       {"BERT now selected", 1, {rich}, false, [](Engine& e) { SetAmount(e, 2, 99); }, true},
-      {"an amount changed that a selection on names does not see", 1, {}, true,
-       [](Engine& e) { SetAmount(e, 2, 99); }, false},
-      {"sorted on amounts, one out of its place", 2, {}, false,
-       [](Engine& e) { SetAmount(e, 4, 500); }, true},
+      {"an amount changed that a selection on names does not see",
+       1,
+       {},
+       true,
+       [](Engine& e) { SetAmount(e, 2, 99); },
+       false},
+      {"sorted on amounts, one out of its place",
+       2,
+       {},
+       false,
+       [](Engine& e) { SetAmount(e, 4, 500); },
+       true},
       {"the same, another program's", 2, {}, true, [](Engine& e) { SetAmount(e, 4, 500); }, true},
-      {"a master deleted, the last moved into its place", 1, {}, true,
+      {"a master deleted, the last moved into its place",
+       1,
+       {},
+       true,
        [](Engine& e) {
          e.FindByKey("ANNA");
          e.DeleteMaster();
@@ -121,14 +137,21 @@ TEST(ExtractCurrency, WhatAChangeDoesToAnExtract) {
        true},
       {"an order deleted", 3, {}, false, DeleteInk, true},
       {"an order deleted, another program's", 3, {}, true, DeleteInk, true},
-      {"its record taken by another master's order", 3, {}, true,
+      {"its record taken by another master's order",
+       3,
+       {},
+       true,
        [](Engine& e) {
          DeleteInk(e);
          Club::AddItem(e, 4, "INK ");
        },
        true},
-      {"a first order for a master listed without one", 3, {{1, ConditionOp::Starts, "B"}}, true,
-       [](Engine& e) { Club::AddItem(e, 2, "BOX "); }, true},
+      {"a first order for a master listed without one",
+       3,
+       {{1, ConditionOp::Starts, "B"}},
+       true,
+       [](Engine& e) { Club::AddItem(e, 2, "BOX "); },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +160,8 @@ TEST(ExtractCurrency, WhatAChangeDoesToAnExtract) {
     if (c.otherProgram) club.AsAnotherProgramsExtract("X");
     WithDatabase(club.dos, "CLUB", c.change);
     club.Reload();
-    const Result<CheckedExtract> checked = ReadCheckedExtract(club.dos, "B:X.EXT", club.db, club.style);
+    const Result<CheckedExtract> checked =
+        ReadCheckedExtract(club.dos, "B:X.EXT", club.db, club.style);
     ASSERT_TRUE(checked) << checked.problem();
     EXPECT_EQ(checked.value().outOfDate, c.outOfDate) << checked.value().why;
     if (!c.outOfDate) {
@@ -168,11 +192,12 @@ TEST(ExtractCurrency, TheStampSeesTheRecordsAnExtractDependsOn) {
 
 TEST(ExtractSelection, TheKeptSelectionReadsBackAndBadLinesAreNamed) {
   DateStyle style;
-  const Result<KeptSelection> good = DecodeSelection(
-      "B:X.SEL",
-      "# made by hand\r\ndatabase CLUB\r\nlayout 0123456789\r\nsort 2\r\norder descending\r\ncompare 2\r\ndates 3\r\n"
-      "\r\nwhere 1 starts  A B \r\nwhere 4 >= \r\n",
-      "X", style);
+  const Result<KeptSelection> good =
+      DecodeSelection("B:X.SEL",
+                      "# made by hand\r\ndatabase CLUB\r\nlayout 0123456789\r\nsort 2\r\norder "
+                      "descending\r\ncompare 2\r\ndates 3\r\n"
+                      "\r\nwhere 1 starts  A B \r\nwhere 4 >= \r\n",
+                      "X", style);
   ASSERT_TRUE(good) << good.problem();
   const ExtractRequest& r = good.value().request;
   EXPECT_EQ(good.value().databaseName, "CLUB");
@@ -199,8 +224,10 @@ TEST(ExtractSelection, TheKeptSelectionReadsBackAndBadLinesAreNamed) {
     std::string text;
     const char* problem;
   } bad[] = {
-      {"database CLUB\nlayout 1\nsort 2\norder ascending\ncompare 3\n", "B:X.SEL: no \"dates\" line"},
-      {"database CLUB\nsort 2\norder ascending\ncompare 3\ndates 5\n", "B:X.SEL: no \"layout\" line"},
+      {"database CLUB\nlayout 1\nsort 2\norder ascending\ncompare 3\n",
+       "B:X.SEL: no \"dates\" line"},
+      {"database CLUB\nsort 2\norder ascending\ncompare 3\ndates 5\n",
+       "B:X.SEL: no \"layout\" line"},
       {head + "sort 3\n", "line 7: \"sort\" needs one field number 1..90"},
       {head + "where 1 ~ x\n", "line 7: no operator"},
       {head + "where NAME = x\n", "line 7: \"where\" needs a field number"},
@@ -231,7 +258,8 @@ TEST(ExtractSelection, RemakeUsesTheKeptSelectionOfThisDatabase) {
   club.dos.SetBytes("X.SEL", renamed);
   const Result<ExtractMade> other = RemakeExtract(club.dos, club.db, "X", club.style);
   ASSERT_FALSE(other);
-  EXPECT_NE(other.problem().find("kept for the database \"OTHER\""), std::string::npos) << other.problem();
+  EXPECT_NE(other.problem().find("kept for the database \"OTHER\""), std::string::npos)
+      << other.problem();
   club.dos.SetBytes("X.SEL", kept);
   DatabaseDefinition narrower = club.db.definition;
   narrower.fields[1].width = 5;

@@ -11,15 +11,16 @@ struct OpWord {
   std::string_view word;
 };
 constexpr OpWord kOps[] = {
-    {ConditionOp::Equal, "="},         {ConditionOp::NotEqual, "<>"},
-    {ConditionOp::Less, "<"},          {ConditionOp::LessOrEqual, "<="},
-    {ConditionOp::Greater, ">"},       {ConditionOp::GreaterOrEqual, ">="},
+    {ConditionOp::Equal, "="},       {ConditionOp::NotEqual, "<>"},
+    {ConditionOp::Less, "<"},        {ConditionOp::LessOrEqual, "<="},
+    {ConditionOp::Greater, ">"},     {ConditionOp::GreaterOrEqual, ">="},
     {ConditionOp::Starts, "starts"},
 };
 
 std::string_view TrimLine(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -86,7 +87,7 @@ std::string EncodeSelection(std::string_view databaseName, std::string_view layo
 }
 
 Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view text,
-                                       std::string_view name, const DateStyle& style) {
+                                      std::string_view name, const DateStyle& style) {
   ExtractRequest r;
   r.name = std::string(name);
   r.dateStyle = style;
@@ -114,7 +115,8 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
       if (!once(0) || rest.empty()) return bad("a second or empty \"database\"");
       databaseName = std::string(rest);
     } else if (key == "sort") {
-      if (!once(1) || !SmallNumber(rest, 1, 90, number)) return bad("\"sort\" needs one field number 1..90");
+      if (!once(1) || !SmallNumber(rest, 1, 90, number))
+        return bad("\"sort\" needs one field number 1..90");
       r.sortField = number;
     } else if (key == "order") {
       if (!once(2) || (rest != "ascending" && rest != "descending")) {
@@ -125,14 +127,16 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
       if (!once(3) || !SmallNumber(rest, 2, 3, number)) return bad("\"compare\" is 2 or 3, once");
       r.compareMode = number;
     } else if (key == "dates") {
-      if (!once(4) || !SmallNumber(rest, 0, 5, number)) return bad("\"dates\" is a date format 0..5, once");
+      if (!once(4) || !SmallNumber(rest, 0, 5, number))
+        return bad("\"dates\" is a date format 0..5, once");
       r.dateStyle.format = number;
     } else if (key == "layout") {
       if (!once(5) || rest.empty()) return bad("a second or empty \"layout\"");
       layout = std::string(rest);
     } else if (key == "where") {
       Condition c;
-      if (!SmallNumber(Word(rest), 1, 90, c.field)) return bad("\"where\" needs a field number 1..90");
+      if (!SmallNumber(Word(rest), 1, 90, c.field))
+        return bad("\"where\" needs a field number 1..90");
       const std::string_view op = Word(rest);
       bool known = false;
       for (const OpWord& o : kOps) {
@@ -148,7 +152,8 @@ Result<KeptSelection> DecodeSelection(std::string_view file, std::string_view te
       return bad("\"" + std::string(key) + "\" is no item of a selection");
     }
   }
-  static constexpr const char* kItems[] = {"database", "sort", "order", "compare", "dates", "layout"};
+  static constexpr const char* kItems[] = {"database", "sort",  "order",
+                                           "compare",  "dates", "layout"};
   for (int i = 0; i < 6; ++i) {
     if (!seen[i]) return Problem{std::string(file) + ": no \"" + kItems[i] + "\" line"};
   }
@@ -178,7 +183,8 @@ Result<ExtractRequest> ReadSelection(Dos& dos, const DatabaseRef& db, std::strin
                    "\", not for \"" + db.databaseName + "\""};
   }
   if (kept.value().layout != SelectionLayout(db.definition)) {
-    return Problem{file + ": kept for another layout of the database's fields, which have "
+    return Problem{file +
+                   ": kept for another layout of the database's fields, which have "
                    "changed since; make the extract with vkotool extract"};
   }
   return std::move(kept).value().request;

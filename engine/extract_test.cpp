@@ -96,9 +96,12 @@ TEST_F(ExtractFileTest, EachDamageIsRefusedNamingTheFileAndTheProblem) {
     std::function<void(std::string&)> damage;
     const char* problem;  // a part of the message
   } cases[] = {
-      {"file cut within an entry", [](std::string& b) { b.resize(b.size() - 2); }, "holds 38 bytes"},
-      {"an entry more than counted", [](std::string& b) { b += std::string(4, '\1'); }, "4 entries"},
-      {"unit count below the header", [&](std::string& b) { at(b, kExtractLastUnit, 5); }, "5 units"},
+      {"file cut within an entry", [](std::string& b) { b.resize(b.size() - 2); },
+       "holds 38 bytes"},
+      {"an entry more than counted", [](std::string& b) { b += std::string(4, '\1'); },
+       "4 entries"},
+      {"unit count below the header", [&](std::string& b) { at(b, kExtractLastUnit, 5); },
+       "5 units"},
       {"master record 0", [&](std::string& b) { at(b, 24, 0); }, "entry 1 names master record 0"},
       {"master beyond the file", [&](std::string& b) { at(b, 28, 3); }, "master record 3, outside"},
       {"detail beyond the file", [&](std::string& b) { at(b, 30, 4); }, "detail record 4, outside"},
@@ -107,7 +110,8 @@ TEST_F(ExtractFileTest, EachDamageIsRefusedNamingTheFileAndTheProblem) {
        "detail file 5, but the database has 1..4"},
       {"a negative detail file", [&](std::string& b) { at(b, kExtractDetailFile, -1); },
        "detail file -1"},
-      {"sort field 0", [&](std::string& b) { at(b, kExtractSortField, 0); }, "sort field 0 outside"},
+      {"sort field 0", [&](std::string& b) { at(b, kExtractSortField, 0); },
+       "sort field 0 outside"},
       {"sort field beyond the table", [&](std::string& b) { at(b, kExtractSortField, 7); },
        "sort field 7 outside"},
       {"sort field of another file", [&](std::string& b) { at(b, kExtractSortField, 4); },
@@ -119,7 +123,8 @@ TEST_F(ExtractFileTest, EachDamageIsRefusedNamingTheFileAndTheProblem) {
       {"key length 0", [&](std::string& b) { at(b, kExtractKeyLength, 0); }, "a key of 0 bytes"},
       {"another database", [](std::string& b) { b.replace(0, 8, "STOCK   "); },
        "made for the database \"STOCK\", not for \"SHOP\""},
-      {"shorter than the header", [](std::string& b) { b.resize(20); }, "shorter than its 24-byte header"},
+      {"shorter than the header", [](std::string& b) { b.resize(20); },
+       "shorter than its 24-byte header"},
   };
   const std::string sound = EncodeExtract(NoteExtract());
   for (const auto& c : cases) {
@@ -131,7 +136,8 @@ TEST_F(ExtractFileTest, EachDamageIsRefusedNamingTheFileAndTheProblem) {
     const Result<Extract> read = Read();
     ASSERT_FALSE(read) << c.name;
     EXPECT_EQ(read.problem().rfind("B:SEL.EXT: ", 0), 0u) << c.name << ": " << read.problem();
-    EXPECT_NE(read.problem().find(c.problem), std::string::npos) << c.name << ": " << read.problem();
+    EXPECT_NE(read.problem().find(c.problem), std::string::npos)
+        << c.name << ": " << read.problem();
   }
 }
 

@@ -5,13 +5,13 @@
 #include <bit>
 #include <cstring>
 
-#include "values/value_codec.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "platform/compare_form.h"
+#include "platform/error_places.h"
 #include "platform/record_cache.h"
 #include "platform/run_time_error.h"
-#include "platform/error_places.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -29,8 +29,8 @@ const uint8_t* const kForm2 = CompareFormTable(2);
     std::memcpy(&u, x + i, 8);
     std::memcpy(&v, y + i, 8);
     if (const uint64_t d = u ^ v; d != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(d)
-                                                                   : std::countl_zero(d);
+      const int bit =
+          std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
       return i + static_cast<size_t>(bit / 8);
     }
   }
@@ -84,7 +84,8 @@ void RequireOpen(const IndexCursor& c) {
 
 // The cursor is on a node once a search has run since the index was opened.
 bool HasPosition(const IndexCursor& c) {
-  return c.cursorNode >= 2 && c.buffer.size() == static_cast<size_t>(IndexRecordLength(c.keyLength));
+  return c.cursorNode >= 2 &&
+         c.buffer.size() == static_cast<size_t>(IndexRecordLength(c.keyLength));
 }
 
 [[noreturn]] void Damaged(IndexCursor& c, int place, const std::string& detail) {
@@ -143,12 +144,13 @@ int RecordLength(const IndexCursor& c) { return IndexRecordLength(c.keyLength); 
 // of the reads of a sound one.
 [[gnu::cold, gnu::noinline]] void CheckNodeNumber(IndexCursor& c, int node) {
   if (node < 2 || node > c.lastNode) {
-    Damaged(c, kPlaceNodeRange, "node " + std::to_string(node) + " outside 2.." +
-              std::to_string(c.lastNode));
+    Damaged(c, kPlaceNodeRange,
+            "node " + std::to_string(node) + " outside 2.." + std::to_string(c.lastNode));
   }
   c.fileNodes = c.file->Size() / RecordLength(c);
   if (node > c.fileNodes) {
-    Damaged(c, kPlaceNodeBeyondEnd, "node " + std::to_string(node) + " lies beyond the end of the file");
+    Damaged(c, kPlaceNodeBeyondEnd,
+            "node " + std::to_string(node) + " lies beyond the end of the file");
   }
 }
 
@@ -163,7 +165,8 @@ void ReadNode(IndexCursor& c, int node) {
   // Nodes shared by several parents (no cycle, so the depth limit does not
   // stop it) would make a walk re-read them over and over: far more reads
   // than a sound tree of lastNode nodes can cause are a damaged index.
-  if (++c.walkReads > 18 * int64_t{c.lastNode} + 64) [[unlikely]] LongWalk(c);
+  if (++c.walkReads > 18 * int64_t{c.lastNode} + 64) [[unlikely]]
+    LongWalk(c);
   c.cursorNode = static_cast<int16_t>(node);
   c.file->Read(node, c.buffer);
 }
@@ -329,7 +332,9 @@ bool InsertInPlace(IndexCursor& c, const Entry& e) {
 
 }  // namespace
 
-int CompareKeys(std::string_view a, std::string_view b, int length) { return Compare(a, b, length); }
+int CompareKeys(std::string_view a, std::string_view b, int length) {
+  return Compare(a, b, length);
+}
 
 std::string_view NodeKey(const IndexCursor& c, int slot) {
   return std::string_view(c.buffer).substr(SlotOffset(c, slot), static_cast<size_t>(c.keyLength));
@@ -352,7 +357,8 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
     // The key length the definition gives is nearly always the file's: the
     // file is opened once, with the node length of that key length, and
     // its first byte checked there.
-    file = CacheRecords(dos.OpenExistingRecords(name, IndexRecordLength(expectedKeyLength)), writes);
+    file =
+        CacheRecords(dos.OpenExistingRecords(name, IndexRecordLength(expectedKeyLength)), writes);
     file->Read(1, c.buffer);
     if (static_cast<uint8_t>(c.buffer[0]) == expectedKeyLength) {
       c.keyLength = expectedKeyLength;
@@ -371,8 +377,9 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
       Damaged(c, kPlaceKeyLengthZero, "key length 0");
     }
     if (expectedKeyLength > 0 && c.keyLength != expectedKeyLength) {
-      Damaged(c, kPlaceKeyLengthField, "key length " + std::to_string(c.keyLength) +
-                " differs from the key field's width " + std::to_string(expectedKeyLength));
+      Damaged(c, kPlaceKeyLengthField,
+              "key length " + std::to_string(c.keyLength) + " differs from the key field's width " +
+                  std::to_string(expectedKeyLength));
     }
     file = CacheRecords(dos.OpenExistingRecords(name, RecordLength(c)), writes);
   }
@@ -383,9 +390,10 @@ void OpenIndex(IndexCursor& c, Dos& dos, const std::string& name, int expectedKe
   c.lastNode = NodeRecord(c, 0);
   c.fileNodes = c.file->Size() / RecordLength(c);
   if (c.lastNode < 2 || c.lastNode > c.fileNodes || c.rootNode < 2 || c.rootNode > c.lastNode) {
-    Damaged(c, kPlaceHeader, "root node " + std::to_string(c.rootNode) + ", last node " +
-              std::to_string(c.lastNode) + ", " + std::to_string(c.fileNodes) +
-              " records in the file");
+    Damaged(c, kPlaceHeader,
+            "root node " + std::to_string(c.rootNode) + ", last node " +
+                std::to_string(c.lastNode) + ", " + std::to_string(c.fileNodes) +
+                " records in the file");
   }
   c.cursorNode = 0;
   c.cursorSlot = 0;
@@ -402,9 +410,9 @@ void CloseIndex(IndexCursor& c) {
     return;
   }
   c.buffer.resize(static_cast<size_t>(RecordLength(c)), '\0');
-  c.buffer.replace(0, static_cast<size_t>(c.keyLength),
-                   PadText(std::string(1, static_cast<char>(c.keyLength)),
-                          static_cast<size_t>(c.keyLength)));
+  c.buffer.replace(
+      0, static_cast<size_t>(c.keyLength),
+      PadText(std::string(1, static_cast<char>(c.keyLength)), static_cast<size_t>(c.keyLength)));
   SetRecord(c, 0, c.lastNode);
   PutInt16(c.buffer, ChildOffset(c, 0), c.rootNode);
   c.file->Write(1, c.buffer);
@@ -539,9 +547,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         c.cursorSlot += 1;
         step = c.cursorSlot <= 15 ? Scan : Child;
         break;
-      case Child:
-        step = ChildAt(c, c.cursorSlot) == 0 ? Leaf : Descent;
-        break;
+      case Child: step = ChildAt(c, c.cursorSlot) == 0 ? Leaf : Descent; break;
       case Descent:
         // Below slot 16, cmp is the comparison with the key at the cursor:
         // a descent follows the scan of that very slot.
@@ -563,8 +569,7 @@ void Search(IndexCursor& c, int16_t& masterRecord) {
         c.boundCheck = true;
         NextKey(c, masterRecord);
         c.boundCheck = false;
-        c.found = !c.atEnd &&
-                  key.Against(c, c.cursorSlot) == 0;
+        c.found = !c.atEnd && key.Against(c, c.cursorSlot) == 0;
         return;
     }
   }
@@ -600,8 +605,7 @@ void NextKey(IndexCursor& c, int16_t& masterRecord) {
           step = EndOfNode;
           break;
         }
-        if (c.boundCheck &&
-            Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) < 0) {
+        if (c.boundCheck && Compare(c.searchKey, NodeKey(c, c.cursorSlot), c.compareLength) < 0) {
           c.atEnd = true;
           return;
         }

@@ -21,8 +21,8 @@
 #include <string_view>
 
 #include "engine/engine_state.h"
-#include "platform/record_cache.h"
 #include "platform/dos.h"
+#include "platform/record_cache.h"
 
 namespace vko {
 

@@ -21,8 +21,8 @@ namespace vko {
 namespace {
 
 using testing::AddEntry;
-using testing::MakeDatabase;
 using testing::FaultDos;
+using testing::MakeDatabase;
 
 constexpr int kKL = 4;
 constexpr size_t kNode = 16 * kKL + 66;
@@ -30,7 +30,7 @@ constexpr size_t kNode = 16 * kKL + 66;
 struct Node {
   std::vector<std::string> keys;  // real keys only
   std::vector<int> records;
-  std::vector<int> children;      // all 17
+  std::vector<int> children;  // all 17
 };
 
 Node ReadNodeBytes(const std::string& inx, int n) {
@@ -69,8 +69,9 @@ class KeyIndexTest : public ::testing::Test {
   std::vector<std::pair<std::string, int>> Walk() {
     std::vector<std::pair<std::string, int>> out;
     for (KeyPosition at = e.FirstKey(); !at.atEnd; at = e.NextKey()) {
-      out.emplace_back(std::string(NodeKey(EngineTestAccess::Index(e), EngineTestAccess::Index(e).cursorSlot)),
-                       e.masterRecord());
+      out.emplace_back(
+          std::string(NodeKey(EngineTestAccess::Index(e), EngineTestAccess::Index(e).cursorSlot)),
+          e.masterRecord());
     }
     return out;
   }
@@ -220,7 +221,8 @@ TEST_F(KeyIndexTest, DeletedSeparatorKeysStillSteerTheSearch) {
 
   for (int i = 1; i <= 60; ++i) {
     e.FindByKey(Key(i));
-    const bool deleted = std::find(separators.begin(), separators.end(), Key(i)) != separators.end();
+    const bool deleted =
+        std::find(separators.begin(), separators.end(), Key(i)) != separators.end();
     EXPECT_EQ(e.keyPosition().found, !deleted) << Key(i);
     if (!deleted) {
       e.ReadMaster(e.masterRecord());
@@ -311,9 +313,9 @@ TEST(CompareKeysTest, FirstDifferenceAnywhereDecidesByItsForm) {
       {"abcDEFGHIJKa", "ABCdefghijkB", 12, -1},   // case, then a real difference
       {"ABCDEFGHIJ\x81", "ABCDEFGHIJZ", 11, -1},  // u with diaeresis folds to U < Z
       {"ABCDEFGHIJ\x81", "ABCDEFGHIJu", 11, 0},
-      {"ABCDEFGH\xFF", "ABCDEFGH\x81", 9, 1},     // the high value stays above all
-      {"ABCDEFGHIJ", "ABCDEFGHIK", 9, 0},         // the difference lies beyond the length
-      {"ABC", "ABCD", 4, -1},                     // a shorter key sorts first
+      {"ABCDEFGH\xFF", "ABCDEFGH\x81", 9, 1},  // the high value stays above all
+      {"ABCDEFGHIJ", "ABCDEFGHIK", 9, 0},      // the difference lies beyond the length
+      {"ABC", "ABCD", 4, -1},                  // a shorter key sorts first
       {"ABCDEFGHI", "ABCDEFGH", 9, 1},
       {"ABC", "ABCD", 3, 0},
       {"A", "B", 0, 0},
@@ -407,8 +409,10 @@ TEST_F(DamagedIndexTest, BadStructuresGiveAClearErrorAndNoWrites) {
   const int leaf = rootNode.children[0];
   auto withChild = [&](int node, int slot, int value) {
     std::string inx = good;
-    PutInt16(inx, kNode * static_cast<size_t>(node - 1) + static_cast<size_t>((kKL + 4) * slot + kKL + 2),
-             static_cast<int16_t>(value));
+    PutInt16(
+        inx,
+        kNode * static_cast<size_t>(node - 1) + static_cast<size_t>((kKL + 4) * slot + kKL + 2),
+        static_cast<int16_t>(value));
     return inx;
   };
   ExpectDamage(withChild(leaf, 0, root), "a leaf pointing back at the root");

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/key_index.h"
 #include "engine/engine.h"
-#include "platform/run_time_error.h"
+#include "engine/key_index.h"
 #include "platform/error_places.h"
+#include "platform/run_time_error.h"
 
 namespace vko {
 namespace {
@@ -72,7 +72,8 @@ void Engine::DeleteMaster() {
   const int16_t r = state_.masterRecord;
   const int16_t last = def.masterCount;
   if (r < 1 || r > last) {
-    Raise(kBadRecordNumber, kPlaceBadMaster, "no master record " + std::to_string(r) + " to delete");
+    Raise(kBadRecordNumber, kPlaceBadMaster,
+          "no master record " + std::to_string(r) + " to delete");
   }
   newRecord_ = 0;
   const int current = state_.detailFile;
@@ -84,8 +85,8 @@ void Engine::DeleteMaster() {
       // Both index entries the delete changes must exist before anything is
       // written: r's (deleted) and the last record's (re-pointed). The
       // cursor ends on r's key, where DeleteKey needs it.
-      const bool onKey = c.cursorNode >= 2 && c.cursorSlot <= 15 &&
-                         NodeRecord(c, c.cursorSlot) == r;
+      const bool onKey =
+          c.cursorNode >= 2 && c.cursorSlot <= 15 && NodeRecord(c, c.cursorSlot) == r;
       if (last != r && !LocateKey(last)) {
         Damaged(kPlaceKeyMissing, kIndexExtension,
                 "key index damaged: no entry for master record " + std::to_string(last));
@@ -204,7 +205,8 @@ void Engine::RequireWritableFiles() {
       continue;
     }
     if (!dos_.Exists(name)) continue;  // made when first written
-    if (!dos_.OpenExistingRecords(name, std::max<int>(1, db_.definition.detail[k].detailRecordLength))
+    if (!dos_.OpenExistingRecords(name,
+                                  std::max<int>(1, db_.definition.detail[k].detailRecordLength))
              ->writable()) {
       RefuseReadOnly(DetailExtension(k));
     }
@@ -238,8 +240,8 @@ void Engine::FreeChain() {
   LastDetail();
   if (state_.status == StatusChainEmpty) {
     Damaged(kPlaceChainEnds, kMasterExtension,
-          "master file damaged: a chain of detail file " + std::to_string(state_.detailFile) +
-              " has a head but no tail");
+            "master file damaged: a chain of detail file " + std::to_string(state_.detailFile) +
+                " has a head but no tail");
   }
   SetDetailNext(d.freeHead);
   while (state_.status == StatusOk) {

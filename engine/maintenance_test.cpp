@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "engine/key_index.h"
 #include "engine/engine.h"
 #include "engine/engine_test_access.h"
+#include "engine/key_index.h"
 #include "engine/repair/check_database.h"
 #include "platform/run_time_error.h"
 #include "tests/support/database_builder.h"
@@ -15,9 +15,9 @@ namespace {
 
 using testing::AddEntry;
 using testing::Chain;
+using testing::FaultDos;
 using testing::Link;
 using testing::MakeShop;
-using testing::FaultDos;
 
 using Strings = std::vector<std::string>;
 
@@ -157,10 +157,10 @@ TEST_F(MaintenanceTest, LinkWithoutAValidPreparationIsRefused) {
   for (const char* v : {"BBB", "DDD"}) Link(e, 1, 1, v);
   e.SelectDetailFile(1);
   e.FirstDetail();
-  e.DeleteDetail();  // record 1 is free
+  e.DeleteDetail();        // record 1 is free
   e.PrepareDetail("CCC");  // would reuse record 1
   e.FirstDetail();
-  e.DeleteDetail();   // frees record 2 in front of it
+  e.DeleteDetail();  // frees record 2 in front of it
   dos.writes.clear();
   e.SetFieldBytes(3, "CCC");
   e.LinkDetail();
@@ -302,7 +302,6 @@ TEST(MaintenanceLimits, MasterRecord32768IsRefused) {
   EXPECT_EQ(common.definition.masterCount, 32767);
   EXPECT_TRUE(dos.writes.empty());
   EXPECT_FALSE(e.failed());
-
 }
 
 TEST(MaintenanceLimits, FullIndexIsRefusedBeforeAnyChange) {

@@ -17,9 +17,9 @@
 namespace vko {
 namespace {
 
+using testing::FaultDos;
 using testing::FieldSpec;
 using testing::MakeDatabase;
-using testing::FaultDos;
 
 struct Entry {
   std::string key;
@@ -69,12 +69,12 @@ class ModelTest : public ::testing::Test {
  protected:
   FaultDos dos;
   DatabaseValues common = MakeDatabase(dos, "MODEL",
-                                    {{0, 4, 'C', "KEY"},
-                                     {0, 8, '2', "AMOUNT"},
-                                     {1, 3, 'C', "NOTE"},
-                                     {2, 2, 'C', "TEXT"},
-                                     {3, 8, '0', "VALUE"}},
-                                    "AED");
+                                       {{0, 4, 'C', "KEY"},
+                                        {0, 8, '2', "AMOUNT"},
+                                        {1, 3, 'C', "NOTE"},
+                                        {2, 2, 'C', "TEXT"},
+                                        {3, 8, '0', "VALUE"}},
+                                       "AED");
 
   // Positions the index cursor on the key of record r (keys repeat).
   void FindRecord(Engine& e, const Model& m, int r) {

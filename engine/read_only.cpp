@@ -4,11 +4,11 @@
 
 #include "engine/definition.h"
 #include "engine/key_index.h"
-#include "values/value_codec.h"
 #include "platform/compare_form.h"
+#include "platform/error_places.h"
 #include "platform/record_cache.h"
 #include "platform/run_time_error.h"
-#include "platform/error_places.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -37,9 +37,9 @@ OpenStatus ReadOnlyEngine::Open() {
       RaiseDamaged(kPlaceDefinition, db_.File(kDefinitionExtension),
                    "definition damaged: " + usable.problem());
     }
-    master_ = CacheRecords(
-        dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength),
-        WriteBack::AtOnce, kMasterCacheBytes);
+    master_ =
+        CacheRecords(dos_.OpenExistingRecords(db_.File(kMasterExtension), def.masterRecordLength),
+                     WriteBack::AtOnce, kMasterCacheBytes);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
       RaiseDamaged(kPlaceShortFile, db_.File(kMasterExtension),
                    "master file damaged: shorter than its records");
@@ -216,8 +216,6 @@ std::string_view ReadOnlyEngine::FieldBytes(int f) const {
                                          static_cast<size_t>(StorageWidth(fd)));
 }
 
-int16_t ReadOnlyEngine::ChainCount(int k) const {
-  return GetChainEnds(masterBuffer_, k).count;
-}
+int16_t ReadOnlyEngine::ChainCount(int k) const { return GetChainEnds(masterBuffer_, k).count; }
 
 }  // namespace vko

@@ -17,8 +17,8 @@
 #include "engine/cursors.h"
 #include "engine/engine.h"
 #include "engine/engine_state.h"
-#include "values/database_ref.h"
 #include "platform/dos.h"
+#include "values/database_ref.h"
 
 namespace vko {
 

@@ -12,9 +12,9 @@ namespace vko {
 namespace {
 
 using testing::AddEntry;
+using testing::FaultDos;
 using testing::Link;
 using testing::MakeShop;
-using testing::FaultDos;
 
 class ReadOnlyTest : public ::testing::Test {
  protected:
@@ -81,9 +81,9 @@ TEST_F(ReadOnlyTest, FindAtLeastLandsOnTheFirstKeyNotBelowTheText) {
     bool found;
     const char* reached;  // nullptr: at the end
   } const cases[] = {
-      {"ANNA", 4, true, "ANNA"},  {"AN", 2, true, "ANNA"},    {"bert", 4, true, "BERT"},
-      {"ANNB", 4, true, "BERN"},  {"AZZZ", 4, true, "BERN"},  {"BERO", 4, true, "BERT"},
-      {"BE", 2, true, "BERN"},    {"B", 1, true, "BERN"},     {"BERU", 4, false, nullptr},
+      {"ANNA", 4, true, "ANNA"}, {"AN", 2, true, "ANNA"},   {"bert", 4, true, "BERT"},
+      {"ANNB", 4, true, "BERN"}, {"AZZZ", 4, true, "BERN"}, {"BERO", 4, true, "BERT"},
+      {"BE", 2, true, "BERN"},   {"B", 1, true, "BERN"},    {"BERU", 4, false, nullptr},
       {"C", 1, false, nullptr},
   };
   for (const Case& c : cases) {

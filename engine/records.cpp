@@ -6,12 +6,12 @@
 #include <cstring>
 #include <optional>
 
-#include "values/mbf.h"
-#include "values/value_codec.h"
 #include "engine/key_index.h"
+#include "platform/error_places.h"
 #include "platform/record_cache.h"
 #include "platform/run_time_error.h"
-#include "platform/error_places.h"
+#include "values/mbf.h"
+#include "values/value_codec.h"
 
 namespace vko {
 
@@ -33,7 +33,6 @@ std::string Fill(std::string_view text, size_t width, char pad) {
   out.resize(width, pad);
   return out;
 }
-
 
 // Places of the data files' run-time errors.
 constexpr int kPlaceDefinition = place::kRecordsDefinition;
@@ -100,9 +99,9 @@ OpenStatus Engine::OpenDatabase() {
     master_ = CacheRecords(dos_.OpenRecords(masterName, def.masterRecordLength), WriteBack::AtOnce,
                            kMasterCacheBytes);
     if (master_->Size() < int64_t{def.masterCount} * def.masterRecordLength) {
-      Damaged(kPlaceMasterShort, kMasterExtension,
-            "master file damaged: shorter than its " + std::to_string(def.masterCount) +
-                " records");
+      Damaged(
+          kPlaceMasterShort, kMasterExtension,
+          "master file damaged: shorter than its " + std::to_string(def.masterCount) + " records");
     }
     int pos = MasterFieldsAt(def.detailFileCount);
     for (int f = 1; f <= def.masterFieldCount; ++f) {
@@ -208,8 +207,8 @@ void Engine::SelectRequestedFile() {
                     name, kChainPlaces, &failed_);
   if (chain.fileRecords() < d.highestRecord) {
     Damaged(kPlaceDetailShort, DetailExtension(k),
-          "detail file " + std::to_string(k) + " damaged: shorter than its " +
-              std::to_string(d.highestRecord) + " records");
+            "detail file " + std::to_string(k) + " damaged: shorter than its " +
+                std::to_string(d.highestRecord) + " records");
   }
   chain_ = std::move(chain);
   state_.detailFile = k;
@@ -344,8 +343,7 @@ ChainCursor Engine::FindDetail(std::string_view value) {
 ChainCursor Engine::FindCurrentDetail() {
   FirstDetail();
   if (state_.status == StatusChainEmpty) return detail();
-  const char order =
-      db_.definition.detail[static_cast<size_t>(state_.detailFile)].chainOrder;
+  const char order = db_.definition.detail[static_cast<size_t>(state_.detailFile)].chainOrder;
   for (;;) {
     const int cmp = CompareChainValue(FieldBytes(state_.firstOfFile));
     const bool stop = order == 'A' ? cmp >= 0 : order == 'D' ? cmp <= 0 : cmp == 0;

@@ -16,9 +16,9 @@ namespace {
 
 using testing::AddEntry;
 using testing::Chain;
+using testing::FaultDos;
 using testing::Link;
 using testing::MakeShop;
-using testing::FaultDos;
 
 std::string Number(double v) { return *EncodeMbf(v); }
 std::string Date(int year, int month, int day) {
@@ -168,7 +168,7 @@ TEST_F(RecordsTest, FieldAccessPadsCutsAndRefusesFieldsOutOfPlace) {
   EXPECT_FALSE(e.SetFieldNumber(2, 1e300));
   EXPECT_EQ(e.FieldNumber(2), -12.25);
   e.SelectDetailFile(1);
-  EXPECT_THROW(e.FieldBytes(4), RunTimeError);   // file 2 is not current
+  EXPECT_THROW(e.FieldBytes(4), RunTimeError);  // file 2 is not current
   EXPECT_THROW(e.FieldBytes(0), RunTimeError);
   EXPECT_THROW(e.FieldBytes(91), RunTimeError);
 }
@@ -299,7 +299,8 @@ class DamagedDataTest : public ::testing::Test {
   }
 
   static void SetLink(std::string& file, int length, int record, int offset, int value) {
-    PutInt16(file, static_cast<size_t>(length * (record - 1) + offset), static_cast<int16_t>(value));
+    PutInt16(file, static_cast<size_t>(length * (record - 1) + offset),
+             static_cast<int16_t>(value));
   }
 };
 
@@ -350,8 +351,9 @@ TEST_F(DamagedDataTest, ChangesMeetingDamageWriteNothing) {
          "a loop in the chain the delete frees", deleteAnna);
   Expect([&](std::string&, std::string& da1) { SetLink(da1, len, 6, 3, 6); },
          "a loop in the chain the delete re-owns", deleteAnna);
-  Expect([&](std::string& da0, std::string&) { PutInt16(da0, static_cast<size_t>(masterLen + 1), 2); },
-         "a record in the chains of both records", deleteAnna);
+  Expect(
+      [&](std::string& da0, std::string&) { PutInt16(da0, static_cast<size_t>(masterLen + 1), 2); },
+      "a record in the chains of both records", deleteAnna);
   Expect([&](std::string& da0, std::string&) { PutInt16(da0, 3, -1); },
          "a chain with a head but no tail", deleteAnna);
   Expect([&](std::string&, std::string& da1) { SetLink(da1, len, head, 3, 99); },

@@ -47,7 +47,8 @@ class Reader {
       return;
     }
     uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(in[pos + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      u |= static_cast<uint32_t>(static_cast<uint8_t>(in[pos + i])) << (8 * i);
     pos += 4;
     v = static_cast<T>(static_cast<int32_t>(u));
   }

@@ -21,14 +21,14 @@ struct CommonBlock {
   int pageLength = 66;
   std::string driveLetters = "AB";
   std::string defaultDrive = "B";
-  int dateFormat = 0;               // 0..5
+  int dateFormat = 0;  // 0..5
   std::string escapeMarker = "\x1b";
   std::string noKeyMarker = std::string(1, '\0');  // sorts below a blank
   std::string listingLead = "\f";
   int moduleEntry = 1;
-  int restartFlag = 0;              // -1 asks the module to start again
-  std::string dataDrive = "B:";     // letter + ':'
-  std::string databaseName;         // up to 8 characters
+  int restartFlag = 0;           // -1 asks the module to start again
+  std::string dataDrive = "B:";  // letter + ':'
+  std::string databaseName;      // up to 8 characters
   DatabaseDefinition definition;
   std::string unattendedBanner;
   std::string wildcardChar = "*";

@@ -31,7 +31,8 @@ TEST(DefinitionListingTest, EntryShowsNumberFileNameTypeAndWidth) {
       {Field(0, 8, 'C', "KEY"), 1, " 1  0   KEY.............   C    8"},
       {Field(3, 10, 'D', "BORN"), 12, "12  3   BORN............   D   10"},
       {Field(1, 9, '2', "PRICE"), 90, "90  1   PRICE...........   2    9"},
-      {Field(8, 100, '0', "COUNT"), 7, " 7  8   COUNT...........   0   00"},  // the width's last two
+      {Field(8, 100, '0', "COUNT"), 7,
+       " 7  8   COUNT...........   0   00"},  // the width's last two
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DefinitionEntry(c.field, c.number, "CDN"), c.expected);
@@ -63,7 +64,8 @@ TEST(DefinitionListingTest, OneFieldEndsWithTwoNewLines) {
   EXPECT_TRUE(ListDefinition(fx.frame, fx.common.definition, true));
   fx.kernel->PrinterOff();
   const std::string printed = fx.kernel->printer().all();
-  EXPECT_NE(printed.find("\r\n 1  0   F1..............   C    5    :    \r\n\r\n"), std::string::npos)
+  EXPECT_NE(printed.find("\r\n 1  0   F1..............   C    5    :    \r\n\r\n"),
+            std::string::npos)
       << printed;
   EXPECT_EQ(printed.substr(printed.size() - 4), "\r\n\r\n");
 }
@@ -103,7 +105,8 @@ TEST(DefinitionListingTest, ScreenPagesBreakAndEscEnds) {
     EXPECT_TRUE(ListDefinition(fx.frame, fx.common.definition, true));
     const std::string printed = fx.kernel->printer().all();
     EXPECT_EQ(printed.find("Database: DL"), printed.rfind("Database: DL"));
-    EXPECT_NE(printed.find("89  0   F89.............   C    5    :    90  0   F90"), std::string::npos);
+    EXPECT_NE(printed.find("89  0   F89.............   C    5    :    90  0   F90"),
+              std::string::npos);
   }
 }
 

@@ -22,8 +22,11 @@ CommonBlock WithFields() {
   const struct {
     int file;
     const char* name;
-  } fields[] = {{0, "NAME............"}, {0, "NUMBER.........."}, {1, "AMOUNT.........."},
-                {3, "NAMEDAY........."}, {0, "street.........."}};
+  } fields[] = {{0, "NAME............"},
+                {0, "NUMBER.........."},
+                {1, "AMOUNT.........."},
+                {3, "NAMEDAY........."},
+                {0, "street.........."}};
   for (const auto& f : fields) {
     ++d.fieldCount;
     d.fields[static_cast<size_t>(d.fieldCount)].fileNumber = f.file;
@@ -69,7 +72,7 @@ TEST(SelectFieldDialogue, NumbersNamesAndRefusals) {
       {"NAME{Enter}N{Space}", 1, 0, "NAME", "No such field."},  // NAMEDAY is filtered out
       // Every name begins with the empty entry: each field is offered in turn.
       {"{Enter}NNY", kEveryField, 3, "", "Is the field AMOUNT"},
-      {"{Enter}NNNN{Space}", 1, 0, "", "No such field."},  // four pass the filter
+      {"{Enter}NNNN{Space}", 1, 0, "", "No such field."},             // four pass the filter
       {"str{Enter}Y", kEveryField, 5, "STR", "Is the field street"},  // typed in capitals
       {"{Esc}", kEveryField, 0, "\x1b", ""},
       {"*X{Enter}", kEveryField, 0, "*X", ""},
@@ -120,9 +123,9 @@ TEST(ChooseDetailFileDialogue, EscDigitsAndEnter) {
     int result;
   };
   const Case cases[] = {
-      {"{Esc}", 3, -1}, {"0", 3, 0}, {"3", 3, 3}, {"{Enter}", 3, 0},
-      {"4{Esc}", 3, -1},  // 4 is not offered
-      {"", 0, 0},         // no detail files: no question
+      {"{Esc}", 3, -1},  {"0", 3, 0},       {"3", 3, 3},
+      {"{Enter}", 3, 0}, {"4{Esc}", 3, -1},  // 4 is not offered
+      {"", 0, 0},                            // no detail files: no question
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

@@ -47,16 +47,15 @@ void Explain(ModuleFrame& frame, const RunTimeError& error) {
       return;
     case kDiskNotReady:
       if (error.drive < 0 || error.drive > 25) return;
-      say(msg::kDriveDirectoryMissing, std::string(1, static_cast<char>('A' + error.drive)) + ": " +
-                                           error.where);
+      say(msg::kDriveDirectoryMissing,
+          std::string(1, static_cast<char>('A' + error.drive)) + ": " + error.where);
       return;
     case kDeviceError:
       if (error.file.empty()) return;
       say(msg::kFileDamaged, error.file);
       say(IsIndexFile(error.file) ? msg::kIndexRebuildMends : msg::kRecoverMends, "");
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -93,15 +93,17 @@ TEST(ErrorHandler, ALinkOrAFileThatCannotBeWrittenIsNamed) {
 TEST(ErrorHandler, SaysInPlainWordsWhatTheErrorConcernsAndWhatMendsIt) {
   const struct {
     RunTimeError error;
-    int explained;   // the message of the first plain-words line
+    int explained;     // the message of the first plain-words line
     const char* what;  // what follows it
-    int mends;       // the message naming the menu line that mends it, or 0
+    int mends;         // the message naming the menu line that mends it, or 0
   } cases[] = {
       {{kDeviceError, 9101, 1, "key index damaged", "B:SHOP.INX"}, 40, "B:SHOP.INX", 46},
       {{kDeviceError, 9102, 1, "detail file 1 damaged", "B:SHOP.DA1"}, 40, "B:SHOP.DA1", 43},
       {{kFileNotFound, 9201, -1, "missing", "B:SHOP.INX"}, 53, "B:SHOP.INX", 46},
-      {{kDeviceIo, 9301, -1, "no such directory", {}, "/nowhere/list.txt"}, 57,
-       "/nowhere/list.txt", 0},
+      {{kDeviceIo, 9301, -1, "no such directory", {}, "/nowhere/list.txt"},
+       57,
+       "/nowhere/list.txt",
+       0},
       {{kDeviceIo, 9302, -1, "no printer destination"}, 48, "", 0},
       {{kDiskNotReady, 9201, 2, "drive directory missing", {}, "/data/c"}, 31, "C: /data/c", 0},
   };

@@ -2,15 +2,14 @@
 
 #include "frame/common_block.h"
 #include "frame/field_rules.h"
-#include "platform/message_numbers.h"
 #include "platform/kernel.h"
+#include "platform/message_numbers.h"
 #include "values/text.h"
 
 namespace vko {
 namespace {
 
 constexpr const char* kTypeKinds = "CDN";  // in the order of the type letters
-
 
 bool IsEscape(Prompter& prompter, std::string_view entry) {
   return entry == prompter.common().escapeMarker;
@@ -32,9 +31,9 @@ char FirstOf(const std::string& text) { return text.empty() ? '\0' : text[0]; }
 
 }  // namespace
 
-std::optional<std::string> AskFieldName(Prompter& prompter, const DatabaseDefinition& def,
-                                        int self, int prompt, const std::string& current,
-                                        bool blankKeeps, const FieldEntryMessages& messages) {
+std::optional<std::string> AskFieldName(Prompter& prompter, const DatabaseDefinition& def, int self,
+                                        int prompt, const std::string& current, bool blankKeeps,
+                                        const FieldEntryMessages& messages) {
   Kernel& k = prompter.kernel();
   const CommonBlock& common = prompter.common();
   for (;;) {

@@ -28,9 +28,9 @@ struct FieldEntryMessages {
 // A name for field `self` of `def` (0: a new field), padded; asked after
 // `prompt` (and `current` when not empty). A blank entry gives `current`
 // when `blankKeeps`. Nullopt on Esc.
-std::optional<std::string> AskFieldName(Prompter& prompter, const DatabaseDefinition& def,
-                                        int self, int prompt, const std::string& current,
-                                        bool blankKeeps, const FieldEntryMessages& messages);
+std::optional<std::string> AskFieldName(Prompter& prompter, const DatabaseDefinition& def, int self,
+                                        int prompt, const std::string& current, bool blankKeeps,
+                                        const FieldEntryMessages& messages);
 
 // A width for a field of kind 'C' or 'N'; a blank entry keeps `current`
 // when `blankKeeps`. Nullopt on Esc.

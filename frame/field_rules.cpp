@@ -8,9 +8,7 @@ constexpr std::string_view kOperatorChars = "+-*/=@()";
 
 }  // namespace
 
-WidthRange WidthRangeOf(char kind) {
-  return kind == 'C' ? WidthRange{1, 80} : WidthRange{2, 14};
-}
+WidthRange WidthRangeOf(char kind) { return kind == 'C' ? WidthRange{1, 80} : WidthRange{2, 14}; }
 
 bool WidthFits(char kind, int width) {
   if (kind == 'D') return width == kDateWidth;

@@ -11,10 +11,10 @@ TEST(FieldRules, WidthsAndDecimals) {
     int width;
     bool fits;
   };
-  for (const Width& w : {Width{'C', 0, false}, Width{'C', 1, true}, Width{'C', 80, true},
-                         Width{'C', 81, false}, Width{'N', 1, false}, Width{'N', 2, true},
-                         Width{'N', 14, true}, Width{'N', 15, false}, Width{'D', 10, true},
-                         Width{'D', 8, false}}) {
+  for (const Width& w :
+       {Width{'C', 0, false}, Width{'C', 1, true}, Width{'C', 80, true}, Width{'C', 81, false},
+        Width{'N', 1, false}, Width{'N', 2, true}, Width{'N', 14, true}, Width{'N', 15, false},
+        Width{'D', 10, true}, Width{'D', 8, false}}) {
     EXPECT_EQ(WidthFits(w.kind, w.width), w.fits) << w.kind << w.width;
   }
   struct Decimals {
@@ -22,10 +22,10 @@ TEST(FieldRules, WidthsAndDecimals) {
     int width;
     bool fits;
   };
-  for (const Decimals& d : {Decimals{0, 2, true}, Decimals{1, 2, false}, Decimals{0, 4, true},
-                            Decimals{1, 4, true}, Decimals{2, 4, false}, Decimals{4, 7, true},
-                            Decimals{4, 14, true}, Decimals{5, 14, false},
-                            Decimals{-1, 8, false}}) {
+  for (const Decimals& d :
+       {Decimals{0, 2, true}, Decimals{1, 2, false}, Decimals{0, 4, true}, Decimals{1, 4, true},
+        Decimals{2, 4, false}, Decimals{4, 7, true}, Decimals{4, 14, true}, Decimals{5, 14, false},
+        Decimals{-1, 8, false}}) {
     EXPECT_EQ(DecimalsFit(d.decimals, d.width), d.fits) << d.decimals << " in " << d.width;
   }
   EXPECT_EQ(RangeText(WidthRangeOf('C')), "( 1 - 80 )");
@@ -51,9 +51,11 @@ TEST(FieldRules, NameChecks) {
   };
   const Case cases[] = {
       {"AMOUNT", 0, NameCheck::Ok},
-      {"amount", 0, NameCheck::Ok},           // lower case is above "A"
-      {"\x8E" "RA", 0, NameCheck::Ok},        // so are national letters
-      {"1ST", 0, NameCheck::Invalid},         // below "A"
+      {"amount", 0, NameCheck::Ok},  // lower case is above "A"
+      {"\x8E"
+       "RA",
+       0, NameCheck::Ok},              // so are national letters
+      {"1ST", 0, NameCheck::Invalid},  // below "A"
       {" ABC", 0, NameCheck::Invalid},
       {"@HOME", 0, NameCheck::Invalid},
       {"", 0, NameCheck::Invalid},
@@ -62,14 +64,14 @@ TEST(FieldRules, NameChecks) {
       {"A-B", 0, NameCheck::Invalid},
       {"A(B)", 0, NameCheck::Invalid},
       {"A/B", 0, NameCheck::Invalid},
-      {"A#B", 0, NameCheck::Invalid},         // the formula character of this run
-      {"A?B", 0, NameCheck::Invalid},         // its wildcard character
+      {"A#B", 0, NameCheck::Invalid},  // the formula character of this run
+      {"A?B", 0, NameCheck::Invalid},  // its wildcard character
       {"A*B", 0, NameCheck::Invalid},
       {"A.B", 0, NameCheck::Ok},
       {"NAME", 0, NameCheck::Duplicate},
-      {"NAME..", 0, NameCheck::Duplicate},    // differs only by trailing dots
+      {"NAME..", 0, NameCheck::Duplicate},  // differs only by trailing dots
       {"CITY", 0, NameCheck::Duplicate},
-      {"NAME", 2, NameCheck::Ok},             // a field keeps its own name
+      {"NAME", 2, NameCheck::Ok},  // a field keeps its own name
       {"NAME", 3, NameCheck::Duplicate},
   };
   for (const Case& c : cases) {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "frame/common_block.h"
-#include "platform/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/kernel.h"
+#include "platform/message_numbers.h"
 #include "values/format_number.h"
 #include "values/number_text.h"
 

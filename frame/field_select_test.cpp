@@ -31,10 +31,10 @@ TEST(FieldSelect, EntriesThatAreFieldNumbers) {
     int result;
   };
   const Case cases[] = {
-      {"1", 1},   {"6", 6},  {" 4", 4}, {"04", 4},
-      {"0", 0},   {"", 0},               // value 0: read as a name
-      {"7", -1},  {"-2", -1}, {"1.5", -1}, {"99", -1},
-      {"N", 0},   {"1A", 0},             // a byte above "9": a name
+      {"1", 1},   {"6", 6},   {" 4", 4},
+      {"04", 4},  {"0", 0},   {"", 0},  // value 0: read as a name
+      {"7", -1},  {"-2", -1}, {"1.5", -1},
+      {"99", -1}, {"N", 0},   {"1A", 0},  // a byte above "9": a name
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);

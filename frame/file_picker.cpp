@@ -2,10 +2,10 @@
 #include "frame/file_picker.h"
 
 #include "frame/common_block.h"
-#include "platform/message_numbers.h"
 #include "frame/prompter.h"
 #include "platform/dos_name.h"
 #include "platform/kernel.h"
+#include "platform/message_numbers.h"
 #include "platform/run_time_error.h"
 
 namespace vko {
@@ -108,7 +108,8 @@ std::string FileKindName(int kind, std::string_view firstPart, std::string_view 
     source = secondPart;
     place = start - kFirstPartKinds * kKindNameWidth;
   }
-  std::string name(place < source.size() ? source.substr(place, kKindNameWidth) : std::string_view{});
+  std::string name(place < source.size() ? source.substr(place, kKindNameWidth)
+                                         : std::string_view{});
   name.resize(kKindNameWidth, ' ');
   return name;
 }

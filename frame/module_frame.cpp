@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/message_numbers.h"
 #include "platform/keys.h"
+#include "platform/message_numbers.h"
 #include "values/text.h"
 
 namespace vko {
@@ -217,7 +217,8 @@ std::optional<char> ModuleFrame::AskDriveLetter(char defaultLetter, bool escape)
   keys += drives;
   const size_t othersAt = keys.size();
   for (char l = 'A'; l <= 'Z'; ++l) {
-    if (drives.find(l) == std::string::npos && drives.find(static_cast<char>(l + 32)) == std::string::npos) {
+    if (drives.find(l) == std::string::npos &&
+        drives.find(static_cast<char>(l + 32)) == std::string::npos) {
       keys += l;
     }
   }

@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/message_file.h"
 #include "frame/module_context.h"
 #include "frame/prompter.h"
+#include "platform/message_file.h"
 
 namespace vko {
 
@@ -28,7 +28,7 @@ struct ModuleSpec {
   std::string programFile;  // e.g. "VKOQUICK.EXE"
   int pageBase = 0;         // first message number of the module's page; 0 for none
   TransferVariant transfer = TransferVariant::kShort;
-  bool restarts = false;    // honours restartFlag at start
+  bool restarts = false;  // honours restartFlag at start
   ErrorForm errorForm = ErrorForm::kStandard;
   bool directMessages = false;  // reads index entries from the file at every lookup
   bool highMessages = false;    // also loads messages 1001-1128 (the menu program's page)

@@ -5,9 +5,9 @@
 #include "frame/common_block.h"
 #include "frame/error_handler.h"
 #include "frame/frame_fixture.h"
+#include "frame/transfer.h"
 #include "values/sort_keys.h"
 #include "values/text.h"
-#include "frame/transfer.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -64,7 +64,8 @@ TEST(Prompts, AskDriveTakesTheDefaultOnEnter) {
   CommonBlock c = TestCommonBlock();
   c.driveLetters = "AC";
   c.defaultDrive = "B";
-  FrameFixture enter("{Enter}", FrameFixture::DefaultSpec(), c), typed("c", FrameFixture::DefaultSpec(), c);
+  FrameFixture enter("{Enter}", FrameFixture::DefaultSpec(), c),
+      typed("c", FrameFixture::DefaultSpec(), c);
   enter.frame.LoadMessages();
   typed.frame.LoadMessages();
   EXPECT_EQ(enter.frame.AskDrive(), 'B');
@@ -78,15 +79,19 @@ TEST(Prompts, AskDriveOrEscapeTakesTheGivenDefaultAndGoesBackOnEsc) {
     const char* keys;
     std::optional<char> drive;
     const char* refused;  // what the row below the prompt says
-  } cases[] = {{"{Enter}", 'B', nullptr}, {"c", 'C', nullptr}, {"{Esc}", std::nullopt, nullptr},
+  } cases[] = {{"{Enter}", 'B', nullptr},
+               {"c", 'C', nullptr},
+               {"{Esc}", std::nullopt, nullptr},
                // A letter that is no drive is refused in words; the question stays.
-               {"dA", 'A', "D is not a drive here."}, {"b{Esc}", std::nullopt, "B is not a drive here."}};
+               {"dA", 'A', "D is not a drive here."},
+               {"b{Esc}", std::nullopt, "B is not a drive here."}};
   for (const auto& [keys, drive, refused] : cases) {
     FrameFixture f(keys, FrameFixture::DefaultSpec(), c);
     f.frame.LoadMessages();
     f.kernel->SetCursor(23, 0);
     EXPECT_EQ(f.frame.AskDriveOrEscape('B'), drive) << keys;
-    EXPECT_EQ(f.kernel->Row(23), "(A C; Enter = 'B') " + std::string(TrimRight(f.frame.escapeHint())))
+    EXPECT_EQ(f.kernel->Row(23),
+              "(A C; Enter = 'B') " + std::string(TrimRight(f.frame.escapeHint())))
         << keys;
     EXPECT_EQ(f.kernel->Row(24), refused ? refused : "") << keys;
     EXPECT_EQ(f.kernel->bellCount(), refused ? 1 : 0) << keys;
@@ -139,7 +144,8 @@ TEST(ErrorHandler, OtherErrorsShowNumberAndPlace) {
   FrameFixture f(" ");
   f.frame.LoadMessages();
   ErrorHandler(f.frame, RunTimeError{kFileNotFound, 4711, -1, "gone"});
-  EXPECT_NE(f.kernel->ScreenText().find(f.frame.GetMessage(20).first + " 53 4711"), std::string::npos);
+  EXPECT_NE(f.kernel->ScreenText().find(f.frame.GetMessage(20).first + " 53 4711"),
+            std::string::npos);
 }
 
 struct EntryCase {
@@ -243,14 +249,14 @@ TEST(CommonBlockSession, RefusesSizesNoProgramSets) {
     bool accepted;
   };
   const Case cases[] = {
-      {&CommonBlock::screenRows, 24, true},       {&CommonBlock::screenRows, 52, true},
-      {&CommonBlock::screenRows, 23, false},      {&CommonBlock::screenRows, 100000, false},
-      {&CommonBlock::screenColumns, 255, true},   {&CommonBlock::screenColumns, 79, false},
-      {&CommonBlock::screenColumns, 256, false},  {&CommonBlock::printWidth, 1, true},
-      {&CommonBlock::printWidth, 0, false},       {&CommonBlock::printWidth, 1 << 30, false},
-      {&CommonBlock::pageLength, 255, true},      {&CommonBlock::pageLength, -1, false},
-      {&CommonBlock::pageLength, 256, false},     {&CommonBlock::dateFormat, 5, true},
-      {&CommonBlock::dateFormat, 6, false},       {&CommonBlock::dateFormat, -1, false},
+      {&CommonBlock::screenRows, 24, true},      {&CommonBlock::screenRows, 52, true},
+      {&CommonBlock::screenRows, 23, false},     {&CommonBlock::screenRows, 100000, false},
+      {&CommonBlock::screenColumns, 255, true},  {&CommonBlock::screenColumns, 79, false},
+      {&CommonBlock::screenColumns, 256, false}, {&CommonBlock::printWidth, 1, true},
+      {&CommonBlock::printWidth, 0, false},      {&CommonBlock::printWidth, 1 << 30, false},
+      {&CommonBlock::pageLength, 255, true},     {&CommonBlock::pageLength, -1, false},
+      {&CommonBlock::pageLength, 256, false},    {&CommonBlock::dateFormat, 5, true},
+      {&CommonBlock::dateFormat, 6, false},      {&CommonBlock::dateFormat, -1, false},
   };
   for (const Case& c : cases) {
     CommonBlock block = TestCommonBlock();

@@ -93,8 +93,8 @@ class PagedPrinter {
   std::function<std::vector<std::string>(int)> heading_;
   std::string statusText_;
   std::string interruptKey_;
-  std::string out_;  // the line being printed, with its CR LF
-  std::string key_;  // what the last poll found
+  std::string out_;                        // the line being printed, with its CR LF
+  std::string key_;                        // what the last poll found
   std::array<bool, 256> interruptByte_{};  // a one-byte key that interrupts
   int lineCounter_ = 0;
   int pageNumber_ = 0;

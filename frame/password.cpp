@@ -21,7 +21,8 @@ std::optional<std::string> ReadPassword(Kernel& kernel, std::string_view escapeM
   return typed;
 }
 
-PasswordAnswer AskPassword(ModuleFrame& frame, std::string_view password, PasswordMessages messages) {
+PasswordAnswer AskPassword(ModuleFrame& frame, std::string_view password,
+                           PasswordMessages messages) {
   for (int failures = 0;;) {
     frame.ClearPromptArea();
     if (failures > 0) {
@@ -30,7 +31,8 @@ PasswordAnswer AskPassword(ModuleFrame& frame, std::string_view password, Passwo
     }
     frame.ShowMessage(messages.entry);
     frame.kernel().ShowText(frame.GetMessage(msg::kSpaceBar).second);  // Esc gives up
-    const std::optional<std::string> typed = ReadPassword(frame.kernel(), frame.common().escapeMarker);
+    const std::optional<std::string> typed =
+        ReadPassword(frame.kernel(), frame.common().escapeMarker);
     if (!typed) return PasswordAnswer::GaveUp;
     if (*typed == password) return PasswordAnswer::Given;
     if (++failures == kPasswordTries) return PasswordAnswer::Refused;

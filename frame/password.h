@@ -42,7 +42,8 @@ enum class PasswordAnswer { Given, GaveUp, Refused };
 // Asks in the prompt area until `password` is typed (Given), Esc gives up
 // (GaveUp) or kPasswordTries wrong ones were typed (Refused, nothing shown
 // yet: see ShowPasswordRefused).
-PasswordAnswer AskPassword(ModuleFrame& frame, std::string_view password, PasswordMessages messages);
+PasswordAnswer AskPassword(ModuleFrame& frame, std::string_view password,
+                           PasswordMessages messages);
 
 // Where the wait for the space bar stands after the refusal.
 enum class RefusalWait { SameLine, NextLine };

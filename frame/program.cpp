@@ -170,8 +170,8 @@ int RunProgram(const ModuleSpec& spec,
         data.commonBlock = SerializeCommonBlock(common);
         return SaveSession(path, data);
       });
-  ModuleContext context{*kernel, *dos, common, *chainer, config.ProgramDirectory(),
-                        config.exportCharset};
+  ModuleContext context{
+      *kernel, *dos, common, *chainer, config.ProgramDirectory(), config.exportCharset};
   ModuleFrame frame(context, spec);
   try {
     return body(frame, ProgramStart{config, !handedDown});

@@ -38,8 +38,8 @@ inline constexpr int kStatusKeysExhausted = 3;
 inline constexpr int kStatusNotClosedCleanly = 4;
 
 struct ModuleHooks {
-  std::function<void()> setUp{};    // set-up that needs no screen (optional)
-  std::function<int()> work{};      // the program's work, ending in its transfer step
+  std::function<void()> setUp{};  // set-up that needs no screen (optional)
+  std::function<int()> work{};    // the program's work, ending in its transfer step
   // What the way out after an error does before the transfer step of the
   // spec's variant (optional); an error in it counts as one in the exit path.
   std::function<void()> beforeExit{};

@@ -11,7 +11,8 @@ namespace {
 // A kernel whose field editor hands back a fixed result.
 class FixedEntryKernel : public ScriptKernel {
  public:
-  FixedEntryKernel(Dos& dos, std::string result) : ScriptKernel(dos, ""), result_(std::move(result)) {}
+  FixedEntryKernel(Dos& dos, std::string result)
+      : ScriptKernel(dos, ""), result_(std::move(result)) {}
   void EditField(std::string& text, char mode) override {
     width = text.size();
     this->mode = mode;
@@ -27,7 +28,8 @@ class FixedEntryKernel : public ScriptKernel {
 TEST(InputLine, KeepsWhatPrecedesTheFirstCarriageReturn) {
   struct Case {
     std::string result, kept;
-  } cases[] = {{"ABC\rXYZ\r", "ABC"}, {"\r", ""}, {"\rMORE", ""}, {"\x1b", "\x1b"}, {"NO CR", "NO CR"}};
+  } cases[] = {
+      {"ABC\rXYZ\r", "ABC"}, {"\r", ""}, {"\rMORE", ""}, {"\x1b", "\x1b"}, {"NO CR", "NO CR"}};
   for (const Case& c : cases) {
     MemoryDos dos("AB", 'A');
     FixedEntryKernel kernel(dos, c.result);
@@ -48,7 +50,8 @@ TEST(Prompts, KeyWaitsAreHighlightedOnlyInAnAutomaticVisibleRun) {
     f.frame.LoadMessages();
     f.SetRunMode(flags);
     f.frame.InputLine(4, 'F');
-    EXPECT_EQ(f.kernel->screen().cell(0, 0).highlight, flags == 1) << int(flags);  // the prompt mark
+    EXPECT_EQ(f.kernel->screen().cell(0, 0).highlight, flags == 1)
+        << int(flags);  // the prompt mark
     f.frame.AskYesNo();
     EXPECT_FALSE(f.kernel->highlight()) << int(flags);  // switched off again after the wait
   }

@@ -28,11 +28,15 @@ TEST(SharedDialogues, KindAndMonthNamesInTheMessageFileKeepTheirWidths) {
   const MessageParts months = f.frame.GetMessage(60);
   ASSERT_EQ(months.first.size(), 12u * 3 + 1);
   const auto names = MonthNamesFromText(months.first);
-  for (int m = 1; m <= 12; ++m) EXPECT_EQ(names[static_cast<size_t>(m)].find(' '), std::string::npos);
+  for (int m = 1; m <= 12; ++m)
+    EXPECT_EQ(names[static_cast<size_t>(m)].find(' '), std::string::npos);
 }
 
 TEST(SharedDialogues, PickerAndFieldChoiceOverTheModulePrompts) {
-  FrameFixture f("NOPE{Enter}SALES{Enter}" "2{Enter}" "1");
+  FrameFixture f(
+      "NOPE{Enter}SALES{Enter}"
+      "2{Enter}"
+      "1");
   f.common.definition.fieldCount = 2;
   f.common.definition.fields[1].name = "NAME............";
   f.common.definition.fields[2].name = "CITY............";

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frame/common_block.h"
-#include "platform/message_numbers.h"
 #include "frame/prompter.h"
+#include "platform/message_numbers.h"
 #include "platform/script_kernel.h"
 
 namespace vko {
@@ -30,8 +30,9 @@ class TestPrompter : public Prompter {
         {msg::kMasterOrDetailFile, {"Master record or detail file? ", ""}},
         {msg::kDoYouMeanField, {"Is the field ", ""}},
         {msg::kNoSuchField, {"No such field. ", ""}},
-        {msg::kFileKinds, {"ExtractsCells   Labels  Reports Letters Browse   ",
-              "ProcedurTables  Masks   Links   Copies  User    Indexes "}},
+        {msg::kFileKinds,
+         {"ExtractsCells   Labels  Reports Letters Browse   ",
+          "ProcedurTables  Masks   Links   Copies  User    Indexes "}},
         {msg::kFieldNotInFile, {"That field is not in this file. ", ""}},
         {msg::kFilesOnDrive, {"files on the data drive: ", ""}},
     };

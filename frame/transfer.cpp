@@ -134,7 +134,8 @@ int TransferStep(ModuleFrame& frame, TransferVariant variant) {
   }
   texts.starting = frame.GetMessage(msg::kStarting).first;
   const std::string cannot = frame.GetMessage(msg::kNotStarted).first;
-  texts.notStarted = std::string(TrimRight(cannot)) + ". " + frame.GetMessage(msg::kProgramDisk).first;
+  texts.notStarted =
+      std::string(TrimRight(cannot)) + ". " + frame.GetMessage(msg::kProgramDisk).first;
   frame.CloseMessages();
 
   if (variant == TransferVariant::kShort) return StartProgram(frame, kMenuProgram, texts);

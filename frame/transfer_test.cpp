@@ -18,10 +18,10 @@ TEST(ModuleFromEntry, TakesEntriesAsTyped) {
     const char* entry;
     const char* program;  // nullptr: asked again
   } cases[] = {
-      {"vkobrwse", "VKOBRWSE.EXE"}, {"VKOWP1", "VKOWP1.EXE"},     {"vko", "VKO.EXE"},
+      {"vkobrwse", "VKOBRWSE.EXE"},   {"VKOWP1", "VKOWP1.EXE"}, {"vko", "VKO.EXE"},
       {"VKOQUICKER", "VKOQUICK.EXE"},  // cut to 8 characters
       {"VKORSERE", nullptr},           // the letters stand at place 23 of the list
-      {"VKOSEREP", nullptr},           {"QUICK", nullptr},         {"", nullptr},
+      {"VKOSEREP", nullptr},          {"QUICK", nullptr},       {"", nullptr},
   };
   for (const Case& c : cases) {
     const auto choice = ModuleFromEntry(c.entry, false);
@@ -44,7 +44,7 @@ TEST(TransferStep, StartsTheProgramTheUserNames) {
       {"VKOLAB2{Enter}", 0, "VKOLAB1.EXE", 2},
       {"vko{Enter}", 0, "VKO.EXE", 1},
       {"VKOBRWSE{Enter}vkoquick{Enter}", 1, "VKOQUICK.EXE", 1},  // automatic run
-      {"VKOBRWSE{Enter}VKOLAB2{Enter}", 5, "VKOLAB1.EXE", 2},   // unattended run
+      {"VKOBRWSE{Enter}VKOLAB2{Enter}", 5, "VKOLAB1.EXE", 2},    // unattended run
       {"ABCDEFGH{Enter}VKOCOPY2{Enter}", 0, "VKOCOPY2.EXE", 1},
   };
   for (const Case& c : cases) {
@@ -95,7 +95,8 @@ TEST(TransferStep, AModuleThatIsNotInstalledIsRefusedNamingTheInstalledOnes) {
   // Of the names of the list, only these programs are there.
   for (size_t at = 0; at + 5 <= kModuleList.size(); at += 5) {
     const std::string program = ProgramOfModule(kModuleList.substr(at, 5));
-    if (program != "VKOQUICK.EXE" && program != "VKOINX.EXE") f.chainer.notInstalled.insert(program);
+    if (program != "VKOQUICK.EXE" && program != "VKOINX.EXE")
+      f.chainer.notInstalled.insert(program);
   }
   f.frame.LoadMessages();
   EXPECT_EQ(TransferStep(f.frame, TransferVariant::kFull), 0);

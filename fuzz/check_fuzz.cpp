@@ -4,19 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/repair/check_database.h"
 #include "fuzz/database_input.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
 #include "fuzz/sound_database.h"
 #include "platform/memory_dos.h"
-#include "engine/repair/check_database.h"
 
 using namespace vko;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;
   fuzz::PlaceDatabaseInput(dos, fuzz::InputView(data, size));
-  const CheckReport marked = CheckDatabase(dos, "B:", fuzz::kSampleName, {.modifiedExpected = true});
+  const CheckReport marked =
+      CheckDatabase(dos, "B:", fuzz::kSampleName, {.modifiedExpected = true});
   const CheckReport report = CheckDatabase(dos, "B:", fuzz::kSampleName);
   if (report.problemCount() < marked.problemCount()) std::abort();
   if (report.clean()) {

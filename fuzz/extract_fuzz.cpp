@@ -29,8 +29,8 @@ void ReadEntries(MemoryDos& dos, DatabaseValues& db, const Extract& x) {
   try {
     if (e.Open() != OpenStatus::Opened) return;
     const auto key = [&] {
-      const std::string form =
-          SortKeyForm(sort.type, KeyCharacters(e.FieldBytes(x.header.sortField), x.header), x.header);
+      const std::string form = SortKeyForm(
+          sort.type, KeyCharacters(e.FieldBytes(x.header.sortField), x.header), x.header);
       fuzz::Require(static_cast<int>(form.size()) == x.header.keyLength);
     };
     for (const ExtractEntry& entry : x.entries) {
@@ -39,7 +39,7 @@ void ReadEntries(MemoryDos& dos, DatabaseValues& db, const Extract& x) {
       if (k == 0) key();
       if (entry.detail == -1) continue;
       fuzz::Require(k >= 1 && entry.detail >= 1 &&
-              entry.detail <= def.detail[static_cast<size_t>(k)].highestRecord);
+                    entry.detail <= def.detail[static_cast<size_t>(k)].highestRecord);
       e.ReadDetailRecord(k, entry.detail);
       key();
     }
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;
   DatabaseValues db = fuzz::EmptySampleDatabase();
   db.definition = DecodeDefinition(fuzz::SampleFiles().at("DEF"));
-  for (const auto& [extension, bytes] : fuzz::SampleFiles()) dos.SetFile(fuzz::SampleFile(extension), bytes);
+  for (const auto& [extension, bytes] : fuzz::SampleFiles())
+    dos.SetFile(fuzz::SampleFile(extension), bytes);
   fuzz::PlaceFile(dos, "B:SEL.EXT", parts[0]);
   fuzz::PlaceFile(dos, "B:SEL.BRW", parts[1]);
   try {
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dos.SetFile("B:AGAIN.EXT", EncodeExtract(x.value()));
     const Result<Extract> again = ReadExtract(dos, "B:AGAIN.EXT", db);
     fuzz::Require(again && again.value().entries == x.value().entries &&
-            again.value().header.options == x.value().header.options);
+                  again.value().header.options == x.value().header.options);
 
     const Result<BrowseIndex> index = ReadBrowseIndex(dos, "B:SEL.BRW", x.value().header);
     if (!index) return 0;

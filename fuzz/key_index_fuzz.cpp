@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "engine/definition.h"
-#include "engine/key_index.h"
 #include "engine/engine.h"
+#include "engine/key_index.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
 #include "platform/memory_dos.h"
@@ -21,7 +21,8 @@ namespace {
 const std::vector<std::string>& SearchKeys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> k;
-    for (int n = 1; n <= fuzz::kSampleEntries + 1; ++n) k.push_back("K" + std::to_string(1000 + n * 10));
+    for (int n = 1; n <= fuzz::kSampleEntries + 1; ++n)
+      k.push_back("K" + std::to_string(1000 + n * 10));
     for (const char* extra : {"", "K1*", "*", "K1055", "ZZZZZZ", "\xff\xff\xff\xff\xff\xff"}) {
       k.emplace_back(extra);
     }

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 #include "fuzz/fuzz_files.h"
 #include "platform/key_script.h"

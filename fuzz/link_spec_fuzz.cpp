@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryDos dos;
   DatabaseValues db = fuzz::EmptySampleDatabase();
   db.definition = DecodeDefinition(fuzz::SampleFiles().at("DEF"));
-  for (const auto& [extension, bytes] : fuzz::SampleFiles()) dos.SetFile(fuzz::SampleFile(extension), bytes);
+  for (const auto& [extension, bytes] : fuzz::SampleFiles())
+    dos.SetFile(fuzz::SampleFile(extension), bytes);
   const DatabaseDefinition& def = db.definition;
   try {
     const Result<exporting::LinkSpec> read =
@@ -38,11 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int file = def.fields[static_cast<size_t>(c.code)].fileNumber;
         fuzz::Require(file == 0 || file == spec.detailFile);
       }
-      if (c.code == exporting::kLookupColumn) fuzz::Require(c.lookupField >= 1 && !c.lookupTable.empty());
+      if (c.code == exporting::kLookupColumn)
+        fuzz::Require(c.lookupField >= 1 && !c.lookupTable.empty());
     }
     const Result<exporting::LinkSpec> again =
         exporting::ParseLinkSpecText(exporting::EncodeLinkSpec(spec), "B:T.LNK", def);
-    fuzz::Require(again && exporting::EncodeLinkSpec(again.value()) == exporting::EncodeLinkSpec(spec));
+    fuzz::Require(again &&
+                  exporting::EncodeLinkSpec(again.value()) == exporting::EncodeLinkSpec(spec));
 
     for (const exporting::RecordSource source :
          {exporting::RecordSource::kKeyOrder, exporting::RecordSource::kFileOrder}) {

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& l : lookups) {
       if (!tables.Lookup(l.stored, l.type, "B:T.TBL")) continue;
       for (int c = 1; c <= s.valueColumns(); ++c) {
-        fuzz::Require(tables.ValueColumn(c).size() <= static_cast<size_t>(s.widths[static_cast<size_t>(c + 1)]));
+        fuzz::Require(tables.ValueColumn(c).size() <=
+                      static_cast<size_t>(s.widths[static_cast<size_t>(c + 1)]));
       }
     }
   } catch (const RunTimeError&) {

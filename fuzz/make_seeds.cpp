@@ -13,9 +13,9 @@
 
 #include "engine/browse_index.h"
 #include "engine/definition.h"
+#include "engine/engine.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
-#include "engine/engine.h"
 #include "engine/repair/structure_swap.h"
 #include "frame/common_block.h"
 #include "fuzz/database_input.h"
@@ -26,8 +26,8 @@
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/session.h"
-#include "values/dates.h"
 #include "values/database_ref.h"
+#include "values/dates.h"
 
 using namespace vko;
 using namespace vko::fuzz;
@@ -100,8 +100,8 @@ void WriteDatabase(MemoryDos& dos, const std::string& name, const DatabaseDefini
   Write("key_index", name, Bytes(dos, "INX"));
   Write("check", name, JoinFiles(files));
   Write("recover", name, JoinFiles(files));
-  const std::string records = JoinFiles(
-      {EncodeCounters(def), Bytes(dos, "DA0"), Bytes(dos, "DA1"), Bytes(dos, "DA2"), Bytes(dos, "DA3")});
+  const std::string records = JoinFiles({EncodeCounters(def), Bytes(dos, "DA0"), Bytes(dos, "DA1"),
+                                         Bytes(dos, "DA2"), Bytes(dos, "DA3")});
   Write("records", name, records);
   Write("read_only", name, records);
 }
@@ -161,7 +161,8 @@ void WriteExtracts() {
   index.keys.push_back(SortKeyForm('2', std::string(8, '\0'), x.header));
   WriteExtract(dos, "B:BIG.EXT", x);
   WriteBrowseIndex(dos, "B:BIG.BRW", index);
-  Write("extract", "repeated-130", JoinFiles({dos.FileBytes("B:BIG.EXT"), dos.FileBytes("B:BIG.BRW")}));
+  Write("extract", "repeated-130",
+        JoinFiles({dos.FileBytes("B:BIG.EXT"), dos.FileBytes("B:BIG.BRW")}));
 }
 
 void WriteSessions() {
@@ -169,7 +170,8 @@ void WriteSessions() {
   const DatabaseValues db = WriteSampleDatabase(dos, 5);
   CommonBlock block;
   const char* months = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-  for (int m = 1; m <= 12; ++m) block.monthNames[static_cast<size_t>(m)] = std::string(months + 3 * (m - 1), 3);
+  for (int m = 1; m <= 12; ++m)
+    block.monthNames[static_cast<size_t>(m)] = std::string(months + 3 * (m - 1), 3);
   block.todayDate = db.todayDate;
   block.dateFormat = 5;
   block.databaseName = db.databaseName;

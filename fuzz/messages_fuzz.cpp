@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/message_file.h"
 #include "fuzz/fuzz_files.h"
 #include "platform/memory_dos.h"
+#include "platform/message_file.h"
 #include "platform/run_time_error.h"
 
 using namespace vko;

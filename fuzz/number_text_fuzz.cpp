@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view stored = input.substr(0, kMbfSize);
   const int decimals = size > kMbfSize ? data[kMbfSize] % 7 - 1 : 2;
   const size_t width = size > kMbfSize ? data[kMbfSize] / 7 % 24 : 10;
-  const std::string_view text = size > kMbfSize + 1 ? input.substr(kMbfSize + 1) : std::string_view();
+  const std::string_view text =
+      size > kMbfSize + 1 ? input.substr(kMbfSize + 1) : std::string_view();
 
   CheckText(DecodeMbf(stored), decimals, width);
   uint64_t bits = 0;

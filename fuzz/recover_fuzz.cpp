@@ -6,14 +6,14 @@
 #include <cstdlib>
 
 #include "engine/definition.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/recover_database.h"
 #include "fuzz/database_input.h"
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sample_database.h"
 #include "fuzz/sound_database.h"
 #include "platform/memory_dos.h"
 #include "platform/run_time_error.h"
-#include "engine/repair/check_database.h"
-#include "engine/repair/recover_database.h"
 
 using namespace vko;
 

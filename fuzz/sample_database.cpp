@@ -22,9 +22,9 @@ struct Field {
 };
 
 constexpr Field kFields[] = {
-    {0, 6, 'C', "KEY"},   {0, 12, 'C', "NAME"}, {0, 8, '2', "BALANCE"}, {0, 3, 'D', "SINCE"},
-    {1, 3, 'D', "ODATE"}, {1, 8, 'C', "ITEM"},  {1, 8, '0', "QTY"},     {2, 10, 'C', "NOTE"},
-    {3, 8, '2', "AMOUNT"},
+    {0, 6, 'C', "KEY"},   {0, 12, 'C', "NAME"}, {0, 8, '2', "BALANCE"},
+    {0, 3, 'D', "SINCE"}, {1, 3, 'D', "ODATE"}, {1, 8, 'C', "ITEM"},
+    {1, 8, '0', "QTY"},   {2, 10, 'C', "NOTE"}, {3, 8, '2', "AMOUNT"},
 };
 constexpr char kChainOrders[] = "AED";
 
@@ -53,15 +53,17 @@ void AddDetail(Engine& e, int k, const std::vector<std::string>& values) {
   e.SelectDetailFile(k);
   e.PrepareDetail(values[0]);
   const int first = e.definition().detail[k].firstField;
-  for (size_t v = 0; v < values.size(); ++v) e.SetFieldBytes(first + static_cast<int>(v), values[v]);
+  for (size_t v = 0; v < values.size(); ++v)
+    e.SetFieldBytes(first + static_cast<int>(v), values[v]);
   e.LinkDetail();
 }
 
 void AddDetails(Engine& e, int i) {
   const int orders = i % 4;
   for (int o = 0; o < orders; ++o) {
-    AddDetail(e, 1, {Date(2020 + (i + 2 * o) % 6, o + 1, 10 + i), "ITEM" + std::to_string(o),
-                     Number(o + 1)});
+    AddDetail(
+        e, 1,
+        {Date(2020 + (i + 2 * o) % 6, o + 1, 10 + i), "ITEM" + std::to_string(o), Number(o + 1)});
   }
   if (i % 3 != 1) AddDetail(e, 2, {"note " + std::to_string(i)});
   if (i % 3 == 0) AddDetail(e, 2, {"call back"});

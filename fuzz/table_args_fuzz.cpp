@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> args;
   for (size_t at = 0;;) {
     const size_t comma = input.find(',', at);
-    args.push_back(input.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+    args.push_back(
+        input.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
     if (comma == std::string_view::npos) break;
     at = comma + 1;
   }

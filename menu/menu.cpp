@@ -8,11 +8,11 @@
 #include "engine/repair/structure_swap.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "platform/message_numbers.h"
 #include "frame/password.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_setup.h"
 #include "menu/new_database.h"
+#include "platform/message_numbers.h"
 #include "values/text.h"
 #include "values/value_codec.h"
 
@@ -185,15 +185,9 @@ void Recover(ModuleFrame& frame) {
       Pause(frame);
       ChooseDatabaseNamed(frame, name);
       return;
-    case RecoveryOutcome::NotInUse:
-      Say(frame, kNotMarked);
-      break;
-    case RecoveryOutcome::Locked:
-      Say(frame, kInUseElsewhere, name);
-      break;
-    case RecoveryOutcome::Missing:
-      Say(frame, kNoSuchDatabase, name);
-      break;
+    case RecoveryOutcome::NotInUse: Say(frame, kNotMarked); break;
+    case RecoveryOutcome::Locked: Say(frame, kInUseElsewhere, name); break;
+    case RecoveryOutcome::Missing: Say(frame, kNoSuchDatabase, name); break;
     case RecoveryOutcome::Damaged:
       Say(frame, report.leftMarked ? kStillDamaged : kDamageRemains);
       for (const std::string& line : report.problems) ShowReportLine(frame, line);

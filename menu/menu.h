@@ -17,7 +17,7 @@ struct MenuOptions {
 };
 
 struct MenuItem {
-  const char* program;   // program file, or nullptr for an action of the menu itself
+  const char* program;  // program file, or nullptr for an action of the menu itself
   bool needsDatabase;
 };
 
@@ -40,7 +40,6 @@ int RunMenu(ModuleFrame& frame, const MenuOptions& options);
 // returning module left, then runs the menu. A run-time error on the way
 // (a definition file that cannot be read) goes to the error handler, and
 // the menu follows.
-int StartMenu(ModuleFrame& frame, const MenuOptions& options, bool returning,
-              std::string database);
+int StartMenu(ModuleFrame& frame, const MenuOptions& options, bool returning, std::string database);
 
 }  // namespace vko

@@ -1,9 +1,9 @@
 #include "menu/menu_setup.h"
 
 #include "frame/date_entry.h"
-#include "platform/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "platform/local_date.h"
+#include "platform/message_numbers.h"
 #include "values/value_codec.h"
 
 namespace vko {

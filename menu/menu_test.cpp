@@ -6,15 +6,15 @@
 #include <ctime>
 
 #include "engine/definition.h"
+#include "engine/repair/check_database.h"
+#include "engine/repair/structure_swap.h"
 #include "frame/date_entry.h"
 #include "frame/frame_fixture.h"
-#include "platform/message_numbers.h"
 #include "menu/menu_messages.h"
 #include "menu/menu_program.h"
 #include "menu/menu_setup.h"
+#include "platform/message_numbers.h"
 #include "platform/run_time_error.h"
-#include "engine/repair/check_database.h"
-#include "engine/repair/structure_swap.h"
 #include "tools/vkotool/demo_database.h"
 #include "values/value_codec.h"
 
@@ -58,7 +58,8 @@ TEST_F(MenuTest, EscAtTheDriveQuestionGoesBackToTheMenuWithTheDatabaseKept) {
   EXPECT_EQ(f->common.dataDrive, "B:");
   // Back at the menu, whose Esc is said to leave the system.
   const int last = f->kernel->screenRows() - 2;
-  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system, F1 help)"), std::string::npos)
+  EXPECT_NE(f->kernel->screen().RowText(last).find("(Esc leaves the system, F1 help)"),
+            std::string::npos)
       << Screens();
 }
 
@@ -66,7 +67,9 @@ TEST_F(MenuTest, AnEmptyDataDriveSaysHowToMakeADatabase) {
   Start("D{Enter}", false);  // the keys end at the pause after the explanation
   EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
   const std::string screen = Screens();
-  EXPECT_NE(screen.find(std::string(TrimRight(f->frame.GetMessage(menu_messages::kNoDatabaseHere).first)) + " B:"),
+  EXPECT_NE(screen.find(
+                std::string(TrimRight(f->frame.GetMessage(menu_messages::kNoDatabaseHere).first)) +
+                " B:"),
             std::string::npos)
       << screen;
   EXPECT_NE(screen.find("vkotool demo DIRECTORY"), std::string::npos) << screen;
@@ -127,7 +130,9 @@ struct ProtectedMenuTest : MenuTest {
     def.replace(kDefPassword, kDefPasswordLength, "SECRET  ");
     f->dos->SetFile("B:CUSTOMER.DEF", def);
   }
-  std::string Text(int message) { return std::string(TrimRight(f->frame.GetMessage(message).first)); }
+  std::string Text(int message) {
+    return std::string(TrimRight(f->frame.GetMessage(message).first));
+  }
 };
 
 // The module started after the choice shows whether the database became the
@@ -145,8 +150,8 @@ TEST_F(ProtectedMenuTest, AProtectedDatabaseIsChosenOnlyWithItsPassword) {
     Protect();
     EXPECT_EQ(RunMenu(f->frame, options), 0);
     EXPECT_EQ(f->common.databaseName, c.chosen ? "CUSTOMER" : "");
-    EXPECT_EQ(f->chainer.started, c.chosen ? std::vector<std::string>{"VKOQUICK.EXE"}
-                                           : std::vector<std::string>{});
+    EXPECT_EQ(f->chainer.started,
+              c.chosen ? std::vector<std::string>{"VKOQUICK.EXE"} : std::vector<std::string>{});
   }
 }
 
@@ -155,9 +160,11 @@ TEST_F(ProtectedMenuTest, WrongPasswordsAreSaidAndTheThirdEndsTheTries) {
   Protect();
   EXPECT_THROW(RunMenu(f->frame, options), KeysExhausted);
   const int rows = f->kernel->screenRows();
-  EXPECT_NE(f->kernel->screen().RowText(rows - 2).find(Text(menu_messages::kWrongPassword)), std::string::npos)
+  EXPECT_NE(f->kernel->screen().RowText(rows - 2).find(Text(menu_messages::kWrongPassword)),
+            std::string::npos)
       << Screens();
-  EXPECT_NE(f->kernel->screen().RowText(rows - 1).find(Text(menu_messages::kPasswordEntry)), std::string::npos)
+  EXPECT_NE(f->kernel->screen().RowText(rows - 1).find(Text(menu_messages::kPasswordEntry)),
+            std::string::npos)
       << Screens();
 
   Start("D{Enter}CUSTOMER{Enter}WRONGONEWRONGTWOSECRETXX");
@@ -187,8 +194,10 @@ TEST_F(MenuTest, RefusedDatabaseIsNotTheCurrentOne) {
   EXPECT_EQ(f->common.menuState, "CUSTOMER");
   EXPECT_TRUE(f->chainer.started.empty());  // the quick module needs a database
   // The menu names the refused database and the way to repair it.
-  EXPECT_NE(Screens().find("CUSTOMER  marked in use: R recovers it"), std::string::npos) << Screens();
-  EXPECT_NE(Screens().find(std::string(TrimRight(f->frame.GetMessage(18).first))), std::string::npos)
+  EXPECT_NE(Screens().find("CUSTOMER  marked in use: R recovers it"), std::string::npos)
+      << Screens();
+  EXPECT_NE(Screens().find(std::string(TrimRight(f->frame.GetMessage(18).first))),
+            std::string::npos)
       << Screens();
 }
 
@@ -239,11 +248,15 @@ TEST_F(MenuTest, ModuleNotInstalledIsSaidAndTheMenuGoesOn) {
   EXPECT_TRUE(f->chainer.attempts.empty());
   // Said in the prompt area: the menu stays on the screen, title and all.
   const std::string said = f->frame.GetMessage(menu_messages::kNotInstalled).first + "VKOBRWSE.EXE";
-  EXPECT_EQ(f->kernel->screen().RowText(f->kernel->screenRows() - 2).rfind(said, 0), 0u) << Screens();
-  EXPECT_EQ(Screens().rfind(std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first)), 0), 0u)
+  EXPECT_EQ(f->kernel->screen().RowText(f->kernel->screenRows() - 2).rfind(said, 0), 0u)
+      << Screens();
+  EXPECT_EQ(
+      Screens().rfind(std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first)), 0),
+      0u)
       << Screens();
   // The menu marks it before it is chosen, and only it.
-  EXPECT_NE(Screens().find("Browse records through a screen mask  (not installed)"), std::string::npos)
+  EXPECT_NE(Screens().find("Browse records through a screen mask  (not installed)"),
+            std::string::npos)
       << Screens();
   EXPECT_EQ(Screens().find("(not installed)"), Screens().rfind("(not installed)")) << Screens();
 }
@@ -258,8 +271,9 @@ TEST_F(MenuTest, ADefinitionFileThatCannotBeReadAtStartIsReportedAndTheMenuFollo
       f->faults->FailFile("B:CUSTOMER.DEF", kDeviceError);
       EXPECT_THROW(StartMenu(f->frame, options, returning, returning ? "" : "customer"),
                    KeysExhausted);
-      const std::string shown = *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
-                                      : f->frame.GetMessage(42).second + " B:";
+      const std::string shown =
+          *keys ? std::string(TrimRight(f->frame.GetMessage(menu_messages::kTitle).first))
+                : f->frame.GetMessage(42).second + " B:";
       EXPECT_NE(Screens().find(shown), std::string::npos) << Screens();
       EXPECT_EQ(f->common.databaseName, "");  // not taken up as the current database
     }
@@ -342,13 +356,18 @@ TEST(MenuProgram, WithoutTheMessageFileItEndsWithStatus2) {
   EXPECT_EQ(f.kernel->keysLeft(), 1u);
 }
 
-
 TEST_F(MenuTest, CreatesANewDatabaseAndMakesItCurrent) {
   // An existing name, then SHOP; a number refused as the key; CODE and
   // PRICE; Esc ends the fields; Yes creates. Esc leaves the menu.
-  Start("N" "customer{Enter}shop{Enter}" "Corner shop{Enter}"
-        "AMOUNT{Enter}N8{Enter}2{Enter}" "CODE{Enter}C6{Enter}" "PRICE{Enter}N8{Enter}2{Enter}"
-        "{Esc}Y" "{Esc}");
+  Start(
+      "N"
+      "customer{Enter}shop{Enter}"
+      "Corner shop{Enter}"
+      "AMOUNT{Enter}N8{Enter}2{Enter}"
+      "CODE{Enter}C6{Enter}"
+      "PRICE{Enter}N8{Enter}2{Enter}"
+      "{Esc}Y"
+      "{Esc}");
   EXPECT_EQ(RunMenu(f->frame, options), 0);
   EXPECT_EQ(f->common.databaseName, "SHOP");
   const DatabaseDefinition& def = f->common.definition;
@@ -380,9 +399,10 @@ TEST_F(MenuTest, ANewDatabaseNameIsLettersAndDigitsOnly) {
 }
 
 TEST_F(MenuTest, EscWhileCreatingADatabaseWritesNothing) {
-  for (const char* keys : {"N{Esc}{Esc}", "Nshop{Enter}{Esc}{Esc}", "Nshop{Enter}t{Enter}{Esc}{Esc}",
-                           "Nshop{Enter}t{Enter}CODE{Enter}C{Esc}{Esc}{Esc}",
-                           "Nshop{Enter}t{Enter}CODE{Enter}C6{Enter}{Esc}N{Esc}"}) {
+  for (const char* keys :
+       {"N{Esc}{Esc}", "Nshop{Enter}{Esc}{Esc}", "Nshop{Enter}t{Enter}{Esc}{Esc}",
+        "Nshop{Enter}t{Enter}CODE{Enter}C{Esc}{Esc}{Esc}",
+        "Nshop{Enter}t{Enter}CODE{Enter}C6{Enter}{Esc}N{Esc}"}) {
     SCOPED_TRACE(keys);
     Start(keys);
     const std::vector<std::string> files = f->dos->AllFiles();

@@ -33,9 +33,7 @@ TEST(CompareForm, HighValueStaysHighest) {
   }
 }
 
-TEST(CompareForm, OtherModesLeaveTextAlone) {
-  EXPECT_EQ(Form("abc\x84", 0), "abc\x84");
-}
+TEST(CompareForm, OtherModesLeaveTextAlone) { EXPECT_EQ(Form("abc\x84", 0), "abc\x84"); }
 
 }  // namespace
 }  // namespace vko

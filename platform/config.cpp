@@ -266,8 +266,6 @@ static std::string ExecutableDir() {
   return exe.parent_path().string();
 }
 
-DriveConfig LoadConfig() {
-  return LoadConfigFrom(EnvironmentSetting, ExecutableDir());
-}
+DriveConfig LoadConfig() { return LoadConfigFrom(EnvironmentSetting, ExecutableDir()); }
 
 }  // namespace vko

@@ -91,7 +91,7 @@ class Dos {
 
   // False for a name that is no valid DOS name (such a file cannot exist).
   virtual bool Exists(std::string_view name) = 0;
-  virtual void Delete(std::string_view name) = 0;   // raises 53 when missing
+  virtual void Delete(std::string_view name) = 0;  // raises 53 when missing
   // Renames a file; raises 75 when `to` exists (another file) or lies on another drive.
   virtual void Rename(std::string_view from, std::string_view to) = 0;
   // Puts the file `from` in the place of `to` on the same drive in one step:

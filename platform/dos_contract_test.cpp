@@ -2,11 +2,11 @@
 // run through the same cases, so that tests using the double stay true on disk.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <unistd.h>
 
 #include "platform/memory_dos.h"
 #include "platform/posix_dos.h"
@@ -125,7 +125,9 @@ TEST_P(DosContract, RecordsReadZerosPastEndAndWritesExtend) {
   // A second handle sees the same bytes; a record spanning the end is zero-filled.
   auto g = dos_->OpenExistingRecords("b:cust.da0", 5);
   g->Read(2, buf);
-  EXPECT_EQ(buf, "\xFF\x81\x1A" "AB");  // bytes 5 to 9
+  EXPECT_EQ(buf,
+            "\xFF\x81\x1A"
+            "AB");  // bytes 5 to 9
   g->Read(3, buf);
   EXPECT_EQ(buf, std::string("CD\0\0\0", 5));
 }
@@ -141,10 +143,8 @@ TEST_P(DosContract, MissingFilesAreNotFound) {
 
 TEST_P(DosContract, UnmappedDriveIsDeviceErrorOnThatDrive) {
   for (const std::function<void()>& op : std::vector<std::function<void()>>{
-           [&] { dos_->OpenRecords("Q:X.DAT", 1); },
-           [&] { dos_->OpenInput("q:x.dat"); },
-           [&] { dos_->Exists("Q:X.DAT"); },
-           [&] { dos_->List("Q:*.*"); },
+           [&] { dos_->OpenRecords("Q:X.DAT", 1); }, [&] { dos_->OpenInput("q:x.dat"); },
+           [&] { dos_->Exists("Q:X.DAT"); }, [&] { dos_->List("Q:*.*"); },
            [&] { dos_->FreeSpace("Q:"); }}) {
     try {
       op();
@@ -172,8 +172,7 @@ TEST_P(DosContract, DeleteRenameListAndExists) {
   dos_->Rename("B:cust.def", "B:Cust.Def");  // the same file
   dos_->Rename("B:CUST.DA0", "b:work.$$$");
   dos_->Delete("b:note");
-  EXPECT_EQ(dos_->List("B:*.*"),
-            (std::vector<std::string>{"ACCT.DEF", "CUST.DEF", "WORK.$$$"}));
+  EXPECT_EQ(dos_->List("B:*.*"), (std::vector<std::string>{"ACCT.DEF", "CUST.DEF", "WORK.$$$"}));
   EXPECT_GE(dos_->FreeSpace("B:"), 0);
   EXPECT_LE(dos_->FreeSpace("B:"), 32767);
   EXPECT_EQ(dos_->defaultDrive(), "A:");

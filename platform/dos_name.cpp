@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/run_time_error.h"
 #include "platform/error_places.h"
+#include "platform/run_time_error.h"
 
 namespace vko {
 namespace {

@@ -50,7 +50,10 @@ TEST(DosName, NamesThatCouldLeaveTheDriveOrHoldWildcardsAre52) {
 
 TEST(DosName, MalformedNamesAre64) {
   for (const char* name : {"", "B:", ".DEF", "NINECHARS", "A.TOOL", "A.B.C", " X", "A B", "X+Y",
-                           "X,Y", "X;Y", "X=Y", "X[1]", "X|Y", "X\"Y", "\x81" "BC", "A.\xE9"})
+                           "X,Y", "X;Y", "X=Y", "X[1]", "X|Y", "X\"Y",
+                           "\x81"
+                           "BC",
+                           "A.\xE9"})
     EXPECT_EQ(ErrorOf(name), kBadFileName) << name;
 }
 
@@ -68,15 +71,22 @@ TEST(DosPattern, MatchesAsDosDid) {
     const char* host;
     bool match;
   } cases[] = {
-      {"B:*.DEF", "CUST.DEF", true},   {"B:*.DEF", "cust.def", true},
-      {"B:*.DEF", "CUST.DEX", false},  {"B:*.DEF", "CUST", false},
-      {"*.*", "CUST", true},           {"*.*", "X.Y", true},
-      {"C?ST.*", "cost.da1", true},    {"C?ST.*", "CST.DA1", false},
+      {"B:*.DEF", "CUST.DEF", true},
+      {"B:*.DEF", "cust.def", true},
+      {"B:*.DEF", "CUST.DEX", false},
+      {"B:*.DEF", "CUST", false},
+      {"*.*", "CUST", true},
+      {"*.*", "X.Y", true},
+      {"C?ST.*", "cost.da1", true},
+      {"C?ST.*", "CST.DA1", false},
       {"CU*X.DEF", "CUSTOMER.DEF", true},  // text after "*" in a part is ignored
-      {"A?.DEF", "A.DEF", true},       // "?" also matches the padding
-      {"*.DA?", "X.DA", true},         {"*.DEF", "longfilename.def", false},
-      {"*.*", ".hidden", false},       {"*.*", "x.", false},
-      {"*", "NOEXT", true},            {"*", "X.Y", false},
+      {"A?.DEF", "A.DEF", true},           // "?" also matches the padding
+      {"*.DA?", "X.DA", true},
+      {"*.DEF", "longfilename.def", false},
+      {"*.*", ".hidden", false},
+      {"*.*", "x.", false},
+      {"*", "NOEXT", true},
+      {"*", "X.Y", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ParseDosPattern(c.pattern, 'A').Matches(c.host), c.match)
@@ -100,8 +110,8 @@ TEST(DosName, DosFormOfHostEntries) {
   EXPECT_EQ(DosFormOf("cust.def"), "CUST.DEF");
   EXPECT_EQ(DosFormOf("VKOMESS.DAM"), "VKOMESS.DAM");
   EXPECT_EQ(DosFormOf("vkoquick"), "VKOQUICK");
-  for (const char* host : {"longfilename.txt", "a b", ".hidden", "x.", "a.b.c", "x.long", "",
-                           "..", "CUST.DEF "})
+  for (const char* host :
+       {"longfilename.txt", "a b", ".hidden", "x.", "a.b.c", "x.long", "", "..", "CUST.DEF "})
     EXPECT_FALSE(DosFormOf(host).has_value()) << host;
 }
 
@@ -109,7 +119,8 @@ TEST(DosName, Drives) {
   EXPECT_EQ(ParseDrive("b:", 'A'), 'B');
   EXPECT_EQ(ParseDrive("C", 'A'), 'C');
   EXPECT_EQ(ParseDrive("", 'A'), 'A');
-  for (const char* d : {"1:", "BB:", "B:X", "/"}) EXPECT_THROW(ParseDrive(d, 'A'), RunTimeError) << d;
+  for (const char* d : {"1:", "BB:", "B:X", "/"})
+    EXPECT_THROW(ParseDrive(d, 'A'), RunTimeError) << d;
 }
 
 }  // namespace

@@ -57,8 +57,7 @@ class ExecChainer final : public Chainer {
 
 }  // namespace
 
-std::optional<std::string> ResolveProgram(const std::string& programDir,
-                                          std::string_view program) {
+std::optional<std::string> ResolveProgram(const std::string& programDir, std::string_view program) {
   if (program.find(':') != std::string_view::npos) return std::nullopt;
   DosName n;
   if (CheckDosName(program, 'A', n) != 0) return std::nullopt;

@@ -20,13 +20,11 @@
 namespace vko {
 
 // The host path of `program` in `programDir`, or nullopt when there is none.
-std::optional<std::string> ResolveProgram(const std::string& programDir,
-                                          std::string_view program);
+std::optional<std::string> ResolveProgram(const std::string& programDir, std::string_view program);
 
 // Start resolves the program, calls `saveSession` (false: not started) and
 // executes it. It returns false when the program is missing or cannot be
 // executed; it does not return otherwise.
-std::unique_ptr<Chainer> MakeExecChainer(std::string programDir,
-                                         std::function<bool()> saveSession);
+std::unique_ptr<Chainer> MakeExecChainer(std::string programDir, std::function<bool()> saveSession);
 
 }  // namespace vko

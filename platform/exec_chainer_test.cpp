@@ -78,7 +78,9 @@ TEST_F(ExecChainerTest, MissingProgramOrFailedSaveIsNotStarted) {
 // and the session written just before.
 TEST_F(ExecChainerTest, ReplacesTheProcessAfterSavingTheSession) {
   fs::path out = root_ / "out";
-  Script(bin() / "vkoquick", "cat \"$VKO_TEST_DIR/saved\" > \"$VKO_TEST_DIR/out\"; echo \" $0\" >> \"$VKO_TEST_DIR/out\"");
+  Script(
+      bin() / "vkoquick",
+      "cat \"$VKO_TEST_DIR/saved\" > \"$VKO_TEST_DIR/out\"; echo \" $0\" >> \"$VKO_TEST_DIR/out\"");
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("VKO_TEST_DIR", root_.c_str(), 1);

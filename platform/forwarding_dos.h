@@ -40,9 +40,7 @@ class ForwardingDos : public Dos {
   }
   std::string defaultDrive() const override { return dos_.defaultDrive(); }
   int64_t ModifiedTime(std::string_view name) override { return dos_.ModifiedTime(name); }
-  std::string DirectoryOf(std::string_view drive) const override {
-    return dos_.DirectoryOf(drive);
-  }
+  std::string DirectoryOf(std::string_view drive) const override { return dos_.DirectoryOf(drive); }
 
  protected:
   Dos& below() { return dos_; }

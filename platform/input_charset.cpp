@@ -121,7 +121,8 @@ Result<ByteSource> PcSourceFrom(std::string_view charset, ByteSource source,
     return Problem{"the character set \"" + std::string(charset) + "\" is not known"};
   }
   auto converter = std::make_shared<Converter>(cd, measure, std::move(source), std::move(replaced));
-  return ByteSource([converter](char* buffer, size_t size) { return converter->Read(buffer, size); });
+  return ByteSource(
+      [converter](char* buffer, size_t size) { return converter->Read(buffer, size); });
 }
 
 }  // namespace vko

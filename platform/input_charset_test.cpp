@@ -34,7 +34,8 @@ std::pair<std::string, int> Read(const std::string& charset, const std::string& 
 }
 
 TEST(InputCharset, ReadsInThePcSetAndCountsWhatItCannotHold) {
-  EXPECT_EQ(Read("UTF-8", "Zo\xC3\xAB Caf\xC3\xA9"), std::make_pair(std::string("Zo\x89 Caf\x82"), 0));
+  EXPECT_EQ(Read("UTF-8", "Zo\xC3\xAB Caf\xC3\xA9"),
+            std::make_pair(std::string("Zo\x89 Caf\x82"), 0));
   EXPECT_EQ(Read("windows-1252", "J\xE4germ\xE9"), std::make_pair(std::string("J\x84germ\x82"), 0));
   // The euro sign has no place in the PC set; a byte that is no UTF-8.
   EXPECT_EQ(Read("UTF-8", "5 \xE2\x82\xAC, \xFF!"), std::make_pair(std::string("5 ?, ?!"), 2));

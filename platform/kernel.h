@@ -34,30 +34,30 @@ class Kernel {
   virtual std::string ReadKey() = 0;
   // 04h: replaces `key` by a waiting key, if there is one.
   virtual void PollKey(std::string& key) = 0;
-  virtual void PrinterOff() = 0;        // 05h
-  virtual void PrinterOn() = 0;         // 06h
-  virtual void FreezeScreen() = 0;      // 07h
-  virtual void EndPrintJob() = 0;       // 09h
+  virtual void PrinterOff() = 0;    // 05h
+  virtual void PrinterOn() = 0;     // 06h
+  virtual void FreezeScreen() = 0;  // 07h
+  virtual void EndPrintJob() = 0;   // 09h
   // Raises 57 when the printer destination cannot take a job at all.
   virtual void CheckPrinter() = 0;
-  virtual void ToggleInputMode() = 0;   // 0Ch
-  virtual void DiscardPendingInput() = 0;  // 0Dh
-  virtual void UnfreezeScreen() = 0;    // 0Eh
-  virtual bool FileExists(std::string_view name) = 0;  // 10h
+  virtual void ToggleInputMode() = 0;                    // 0Ch
+  virtual void DiscardPendingInput() = 0;                // 0Dh
+  virtual void UnfreezeScreen() = 0;                     // 0Eh
+  virtual bool FileExists(std::string_view name) = 0;    // 10h
   virtual int TrimmedLength(std::string_view text) = 0;  // 11h
   // 12h: free space on a drive ("B:") in kilobytes; below 3 no records are added.
   virtual int FreeSpace(std::string_view drive) = 0;
-  virtual void ClearScreen() = 0;       // 18h.0
-  virtual void NewLine() = 0;           // 18h.1
-  virtual void HighlightOn() = 0;       // 18h.2
-  virtual void HighlightOff() = 0;      // 18h.3
-  virtual void ClearToEndOfLine() = 0;  // 18h.8
+  virtual void ClearScreen() = 0;                   // 18h.0
+  virtual void NewLine() = 0;                       // 18h.1
+  virtual void HighlightOn() = 0;                   // 18h.2
+  virtual void HighlightOff() = 0;                  // 18h.3
+  virtual void ClearToEndOfLine() = 0;              // 18h.8
   virtual void SetCursor(int row, int column) = 0;  // 19h
   // 1Ah: lists the names matching `pattern` ("B:*.DEF") on the screen; returns how many.
   virtual int ListFiles(std::string_view pattern) = 0;
   // 1Bh: rewrites text into its comparison form (mode 2, or 3 in the browse module).
   virtual void CompareForm(std::string& text, int mode) = 0;
-  virtual void PrintScreen() = 0;       // 1Ch
+  virtual void PrintScreen() = 0;  // 1Ch
   // The help of the current screen, shown when F1 is pressed at any key
   // wait: a heading and the lines below it. Any key then gives the screen
   // back as it was, and the wait goes on. No help (empty), no F1.

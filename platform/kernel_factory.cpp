@@ -184,20 +184,22 @@ Result<std::unique_ptr<Kernel>> MakeKernel(Dos& dos, const KernelOptions& option
   } else {
     auto size = QueryTerminalSize(STDOUT_FILENO);
     if (!size || !isatty(STDIN_FILENO)) {
-      return Problem{"no terminal and no key script (set VKO_KEYS to a key script for a run without "
-                     "a terminal)"};
+      return Problem{
+          "no terminal and no key script (set VKO_KEYS to a key script for a run without "
+          "a terminal)"};
     }
     if (EnvironmentSetting("TERM") == "dumb") {
-      return Problem{"the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
-                     "or a key script (VKO_KEYS)"};
+      return Problem{
+          "the terminal (TERM=dumb) cannot show a full screen; use a terminal emulator "
+          "or a key script (VKO_KEYS)"};
     }
     rows = options.screenRows.value_or(std::clamp(size->rows, 24, 52));
     columns = options.screenColumns.value_or(std::clamp(size->columns, 80, 255));
     if (!options.chained && (size->rows < rows || size->columns < columns)) {
       return Problem{"the terminal has " + std::to_string(size->rows) + " rows and " +
-              std::to_string(size->columns) + " columns; the screen needs " +
-              std::to_string(rows) + " rows and " + std::to_string(columns) +
-              " columns. Enlarge the terminal window and start again."};
+                     std::to_string(size->columns) + " columns; the screen needs " +
+                     std::to_string(rows) + " rows and " + std::to_string(columns) +
+                     " columns. Enlarge the terminal window and start again."};
     }
     Result<std::unique_ptr<Terminal>> opened = Terminal::Open(STDIN_FILENO, STDOUT_FILENO);
     if (!opened) return Problem{opened.problem()};
@@ -218,7 +220,8 @@ Result<std::unique_ptr<Kernel>> MakeKernel(Dos& dos, const KernelOptions& option
   } else {
     parts.printer = std::make_unique<NoPrinter>();
   }
-  return std::unique_ptr<Kernel>(std::make_unique<OwningKernel>(std::move(parts), dos, rows, columns));
+  return std::unique_ptr<Kernel>(
+      std::make_unique<OwningKernel>(std::move(parts), dos, rows, columns));
 }
 
 Result<std::unique_ptr<Kernel>> MakeKernelFromEnvironment(Dos& dos, const DriveConfig& config,

@@ -211,7 +211,10 @@ TEST_F(KernelFactory, ScriptedRunIgnoresADumbTerminal) {
   setenv("VKO_KEYS", Write("keys.txt", "x").c_str(), 1);
   std::string error;
   auto k = Made(MakeKernel(dos_, {}), error);
-  if (before) setenv("TERM", saved.c_str(), 1); else unsetenv("TERM");
+  if (before)
+    setenv("TERM", saved.c_str(), 1);
+  else
+    unsetenv("TERM");
   ASSERT_NE(k, nullptr) << error;
   EXPECT_EQ(k->ReadKey(), "x");
 }

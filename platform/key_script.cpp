@@ -18,16 +18,26 @@ namespace vko {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, char>, 20> kNamedKeys = {{
-    {"Enter", keys::kEnter},         {"Esc", keys::kEsc},
-    {"Up", keys::kUp},               {"Down", keys::kDown},
-    {"Left", keys::kLeft},           {"Right", keys::kRight},
-    {"Home", keys::kHome},           {"End", keys::kEnd},
-    {"Ins", keys::kIns},             {"Del", keys::kDel},
-    {"Backspace", keys::kBackspace}, {"Tab", keys::kTab},
-    {"BackTab", keys::kBackTab},     {"PgUp", keys::kPageUp},
-    {"PgDn", keys::kPageDown},       {"CtrlLeft", keys::kCtrlLeft},
-    {"CtrlRight", keys::kCtrlRight}, {"Space", ' '},
-    {"F1", keys::kF1},               {"CtrlK", keys::kClearToEnd},
+    {"Enter", keys::kEnter},
+    {"Esc", keys::kEsc},
+    {"Up", keys::kUp},
+    {"Down", keys::kDown},
+    {"Left", keys::kLeft},
+    {"Right", keys::kRight},
+    {"Home", keys::kHome},
+    {"End", keys::kEnd},
+    {"Ins", keys::kIns},
+    {"Del", keys::kDel},
+    {"Backspace", keys::kBackspace},
+    {"Tab", keys::kTab},
+    {"BackTab", keys::kBackTab},
+    {"PgUp", keys::kPageUp},
+    {"PgDn", keys::kPageDown},
+    {"CtrlLeft", keys::kCtrlLeft},
+    {"CtrlRight", keys::kCtrlRight},
+    {"Space", ' '},
+    {"F1", keys::kF1},
+    {"CtrlK", keys::kClearToEnd},
 }};
 
 std::string Place(size_t offset) { return " at byte " + std::to_string(offset + 1); }

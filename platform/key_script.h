@@ -65,8 +65,8 @@ class ScriptText {
   size_t start_ = 0;
   size_t size_ = 0;
   size_t chunk_ = 0;
-  int fd_ = -1;         // -1: buffer_ is the whole text
-  bool ended_ = true;   // the buffer reaches the end of the script
+  int fd_ = -1;        // -1: buffer_ is the whole text
+  bool ended_ = true;  // the buffer reaches the end of the script
 };
 
 // The number of keys of `text` from byte `from` on, or the first syntax

@@ -37,11 +37,13 @@ std::string Codes(std::string_view script) {
 }
 
 TEST(KeyScript, ParsesCharactersNamedKeysAndBraces) {
-  struct Case { std::string_view script; std::string codes; };
+  struct Case {
+    std::string_view script;
+    std::string codes;
+  };
   const Case cases[] = {
       {"AB{Enter}{Esc}", std::string("AB\r\x1b")},
-      {"{Up}{Down}{Left}{Right}",
-       std::string{keys::kUp, keys::kDown, keys::kLeft, keys::kRight}},
+      {"{Up}{Down}{Left}{Right}", std::string{keys::kUp, keys::kDown, keys::kLeft, keys::kRight}},
       {"{Home}{End}{Ins}{Del}{Backspace}{Tab}",
        std::string{keys::kHome, keys::kEnd, keys::kIns, keys::kDel, keys::kBackspace, keys::kTab}},
       {"{PgUp}{PgDn}{Space}", std::string{keys::kPageUp, keys::kPageDown, ' '}},
@@ -55,13 +57,16 @@ TEST(KeyScript, ParsesCharactersNamedKeysAndBraces) {
 }
 
 TEST(KeyScript, ErrorsNameTheProblem) {
-  struct Case { std::string_view script; std::string_view words; };
+  struct Case {
+    std::string_view script;
+    std::string_view words;
+  };
   const Case cases[] = {
       {"A{Enterr}", "unknown key {Enterr} at byte 2"},
       {"A{Enter", "unclosed key name at byte 2"},
-      {"\xE2\x82\xAC", "printable PC code"},   // the euro sign
-      {"\xC3", "printable PC code"},           // cut-off UTF-8
-      {"\xE2\x98\xBA", "printable PC code"},   // a smiley: byte 1 is a key code
+      {"\xE2\x82\xAC", "printable PC code"},  // the euro sign
+      {"\xC3", "printable PC code"},          // cut-off UTF-8
+      {"\xE2\x98\xBA", "printable PC code"},  // a smiley: byte 1 is a key code
       {"\t", "printable PC code"},
       {"A{Poll}", "{Poll}"},
   };
@@ -136,7 +141,8 @@ TEST(KeyScript, CharactersTakenAtOnceAreTheKeysTheWaitsWouldTake) {
   const std::deque<ScriptKey> parsed = *Split(ParseKeyScript(script), error);
   for (size_t chunk = 0; chunk <= 7; ++chunk) {
     for (size_t most : {size_t{1}, size_t{2}, size_t{64}}) {
-      SCOPED_TRACE("windows of " + std::to_string(chunk) + ", " + std::to_string(most) + " at most");
+      SCOPED_TRACE("windows of " + std::to_string(chunk) + ", " + std::to_string(most) +
+                   " at most");
       std::optional<ScriptText> text = chunk == 0 ? std::optional<ScriptText>(ScriptText(script))
                                                   : ScriptText::Open(path.string(), chunk);
       ScriptTextKeys taking(std::move(*text), parsed.size(), 0);
@@ -176,9 +182,7 @@ TEST(KeyScript, AFileIsReadAWindowAtATimeWithKeysAcrossItsEdges) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("vko_key_script_" + std::to_string(::getpid()));
   const std::string script = "A{Enter}\xC3\x84{Poll}{Esc}\n\n{{\r{CtrlRight}\xE2\x96\x91z";
-  auto write = [&](const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  };
+  auto write = [&](const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
   write(script);
   std::string error;
   const std::deque<ScriptKey> parsed = *Split(ParseKeyScript(script), error);
@@ -187,7 +191,8 @@ TEST(KeyScript, AFileIsReadAWindowAtATimeWithKeysAcrossItsEdges) {
     std::optional<ScriptText> counted = ScriptText::Open(path.string(), chunk);
     ASSERT_TRUE(counted.has_value());
     EXPECT_EQ(counted->size(), script.size());
-    EXPECT_EQ(Split(CountScriptKeys(*counted, 0), error), std::optional<size_t>(parsed.size())) << error;
+    EXPECT_EQ(Split(CountScriptKeys(*counted, 0), error), std::optional<size_t>(parsed.size()))
+        << error;
     std::optional<ScriptText> text = ScriptText::Open(path.string(), chunk);
     ScriptTextKeys keys(std::move(*text), parsed.size(), 0);
     for (size_t i = 0; i < parsed.size(); ++i) {

@@ -37,7 +37,7 @@ inline constexpr char kF1 = 28;
 
 // The 15 special editing keys, in shared-area order (151h..15Fh).
 inline constexpr std::array<char, 15> kEditKeys = {
-    kLeft, kDown, kUp, kRight, kBackspace, kIns, kHome, kEnd,
-    kDel, kTab, kBackTab, kPageUp, kPageDown, kCtrlLeft, kCtrlRight};
+    kLeft, kDown, kUp,      kRight,  kBackspace, kIns,      kHome,     kEnd,
+    kDel,  kTab,  kBackTab, kPageUp, kPageDown,  kCtrlLeft, kCtrlRight};
 
 }  // namespace vko::keys

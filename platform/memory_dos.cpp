@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/dos_name.h"
+#include "platform/error_places.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
-#include "platform/error_places.h"
 
 namespace vko {
 namespace {
@@ -30,7 +30,10 @@ class MemoryRecords final : public RecordFile {
  public:
   MemoryRecords(MemoryDos* dos, std::shared_ptr<bool> alive, std::string key,
                 std::shared_ptr<MemoryDos::File> file, int length)
-      : dos_(dos), alive_(std::move(alive)), key_(std::move(key)), file_(std::move(file)),
+      : dos_(dos),
+        alive_(std::move(alive)),
+        key_(std::move(key)),
+        file_(std::move(file)),
         length_(length) {}
 
   void Read(int32_t n, std::string& buffer) override {
@@ -87,7 +90,8 @@ class MemoryLock final : public FileLock {
 MemoryDos::MemoryDos(std::string_view drives, char defaultDrive)
     : defaultDrive_(defaultDrive), alive_(std::make_shared<bool>(true)) {
   for (char c : drives) drives_ += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  if (defaultDrive_ >= 'a' && defaultDrive_ <= 'z') defaultDrive_ = static_cast<char>(defaultDrive_ - 32);
+  if (defaultDrive_ >= 'a' && defaultDrive_ <= 'z')
+    defaultDrive_ = static_cast<char>(defaultDrive_ - 32);
 }
 
 MemoryDos::~MemoryDos() { *alive_ = false; }

@@ -36,8 +36,7 @@ class MemoryDos final : public Dos {
   ~MemoryDos() override;
 
   std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override;
-  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
-                                                  int recordLength) override;
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int recordLength) override;
   std::unique_ptr<TextReader> OpenInput(std::string_view name) override;
   std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override;
   bool Exists(std::string_view name) override;

@@ -16,7 +16,9 @@ constexpr size_t kTextCacheBytes = 64 * 1024;
 
 // The signed 16-bit entry at `offset`, low byte first.
 int16_t GetInt16(const std::string& bytes, size_t offset) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + i])); };
+  const auto byte = [&](size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + i]));
+  };
   return static_cast<int16_t>(byte(0) | (byte(1) << 8));
 }
 
@@ -158,8 +160,9 @@ MessageParts MessageFile::ReadText(int entry) {
     if ((recordNo - 1) * kTextRecord >= size) break;  // no 0Dh before the end of the file
     file_->Read(static_cast<int32_t>(recordNo), record);
     const int64_t valid = std::min<int64_t>(kTextRecord, size - (recordNo - 1) * kTextRecord);
-    const std::string_view piece =
-        offset < valid ? std::string_view(record).substr(offset, valid - offset) : std::string_view();
+    const std::string_view piece = offset < valid
+                                       ? std::string_view(record).substr(offset, valid - offset)
+                                       : std::string_view();
     const size_t end = piece.find(kEndOfText);
     ended = end != std::string_view::npos;
     text.append(piece.substr(0, end));

@@ -34,7 +34,7 @@ inline constexpr const char* kMessageFileName = "VKOMESS.DAM";
 inline constexpr int kMessageCount = 1128;
 
 struct MessageParts {
-  std::string first;   // with one trailing blank when the message exists
+  std::string first;  // with one trailing blank when the message exists
   std::string second;
 };
 
@@ -68,7 +68,7 @@ class MessageFile {
   std::unique_ptr<RecordFile> file_;
   int64_t size_ = 0;  // of the file, taken at the open: nothing writes it while it is open
   std::array<int16_t, 257> slots_{};
-  std::unordered_map<int, MessageParts> texts_;  // by index entry, as read
+  std::unordered_map<int, MessageParts> texts_;    // by index entry, as read
   std::array<const MessageParts*, 257> bySlot_{};  // the texts of slots asked for
   int pageBase_ = 0;
   bool direct_ = false;

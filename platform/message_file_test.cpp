@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <tuple>
 
 #include "platform/forwarding_dos.h"
@@ -29,7 +29,8 @@ std::string FileWith(const std::vector<std::tuple<int, int, std::string>>& texts
   for (const auto& [number, start, text] : texts) {
     const int entry = start + 1;  // the text starts at byte V-1
     PutInt16(file, static_cast<size_t>(2 * (number - 1)), static_cast<int16_t>(entry));
-    if (file.size() < static_cast<size_t>(start - 1)) file.resize(static_cast<size_t>(start - 1), 'x');
+    if (file.size() < static_cast<size_t>(start - 1))
+      file.resize(static_cast<size_t>(start - 1), 'x');
     file.replace(static_cast<size_t>(start - 1), text.size() + 1, text + "\r");
   }
   return file;
@@ -45,10 +46,17 @@ struct MessagesTest : ::testing::Test {
 };
 
 TEST_F(MessagesTest, PartsSplitAtTheFirstSeparator) {
-  Load(FileWith({{1, 3000, "A\xC0" "B\xC0" "C"}, {2, 3100, ""}, {3, 3200, "Plain"}}));
+  Load(FileWith({{1, 3000,
+                  "A\xC0"
+                  "B\xC0"
+                  "C"},
+                 {2, 3100, ""},
+                 {3, 3200, "Plain"}}));
   MessageParts one = messages.Get(1);
   EXPECT_EQ(one.first, "A ");
-  EXPECT_EQ(one.second, "B\xC0" "C");
+  EXPECT_EQ(one.second,
+            "B\xC0"
+            "C");
   EXPECT_EQ(messages.Get(2).first, " ");  // an empty text present
   EXPECT_EQ(messages.Get(2).second, "");
   EXPECT_EQ(messages.Get(3).first, "Plain ");
@@ -102,20 +110,23 @@ TEST_F(MessagesTest, TextWithoutEndRunsToTheEndOfTheFile) {
 }
 
 TEST_F(MessagesTest, PageSlotsAreRangeChecked) {
-  Load(FileWith({{704, 3000, "Last of the link page"}, {705, 3100, "Next page"},
+  Load(FileWith({{704, 3000, "Last of the link page"},
+                 {705, 3100, "Next page"},
                  {1001, 3200, "High range"}}),
        641);
   EXPECT_EQ(messages.SlotOf(704), 128);
   EXPECT_EQ(messages.Get(704).first, "Last of the link page ");
   EXPECT_EQ(messages.Get(705).first, "");  // slot 129, the high range was not loaded
   EXPECT_EQ(messages.Get(1001).first, "");
-  EXPECT_EQ(messages.SlotOf(100), 0);       // below the page: slot 65-541 < 1
+  EXPECT_EQ(messages.SlotOf(100), 0);  // below the page: slot 65-541 < 1
   EXPECT_EQ(messages.Get(100).first, "");
 }
 
 TEST_F(MessagesTest, TheHighRangeOnRequestAndNoPageWithoutAPageBase) {
-  const std::string file = FileWith({{24, 3000, "Shared"}, {100, 3100, "Page text"},
-                                     {1001, 3200, "First high"}, {1128, 3300, "Last high"}});
+  const std::string file = FileWith({{24, 3000, "Shared"},
+                                     {100, 3100, "Page text"},
+                                     {1001, 3200, "First high"},
+                                     {1128, 3300, "Last high"}});
   dos.SetFile("A:VKOMESS.DAM", file);
   messages.Load(dos, 0, /*wantHigh=*/true);
   EXPECT_EQ(messages.Get(1001).first, "First high ");
@@ -134,7 +145,7 @@ TEST_F(MessagesTest, TheHighRangeOnRequestAndNoPageWithoutAPageBase) {
 TEST_F(MessagesTest, DirectReaderReadsTheIndexFromTheFile) {
   dos.SetFile("A:VKOMESS.DAM", FileWith({{64, 3000, "Sixty-four"}, {446, 3100, "Index"}}));
   messages.OpenDirect(dos);
-  EXPECT_EQ(messages.Get(446).first, "Index ");  // entry bytes 891-892 straddle no record
+  EXPECT_EQ(messages.Get(446).first, "Index ");      // entry bytes 891-892 straddle no record
   EXPECT_EQ(messages.Get(64).first, "Sixty-four ");  // bytes 127-128: end of record 1
 }
 
@@ -147,8 +158,8 @@ TEST_F(MessagesTest, BuiltFileHasTheSharedTexts) {
   Load(bytes.str());
   EXPECT_EQ(messages.Get(1).second.size(), 2u);  // yes and no letters
   const MessageParts kinds = messages.Get(32);
-  EXPECT_EQ(kinds.first.size(), 49u);   // six names of 8 and the blank
-  EXPECT_EQ(kinds.second.size(), 56u);  // seven names of 8
+  EXPECT_EQ(kinds.first.size(), 49u);             // six names of 8 and the blank
+  EXPECT_EQ(kinds.second.size(), 56u);            // seven names of 8
   EXPECT_EQ(messages.Get(60).first.size(), 37u);  // twelve month names
 }
 

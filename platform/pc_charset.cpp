@@ -32,7 +32,7 @@ constexpr std::array<char32_t, 128> kUpperHalf = {
 // are the CP437 graphics that the text form leaves out, as it treats the
 // bytes as controls.
 constexpr std::array<char32_t, 32> kControlGlyphs = {
-    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
@@ -57,10 +57,13 @@ std::string EncodeUtf8(char32_t c) {
 // writes them; nullopt for anything else (the characters with a PC byte
 // all lie below U+10000).
 std::optional<char32_t> DecodeUtf8(std::string_view s) {
-  if (s.empty() || static_cast<size_t>(Utf8SequenceLength(static_cast<unsigned char>(s[0]))) != s.size()) {
+  if (s.empty() ||
+      static_cast<size_t>(Utf8SequenceLength(static_cast<unsigned char>(s[0]))) != s.size()) {
     return std::nullopt;
   }
-  const auto byte = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+  const auto byte = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(s[i]));
+  };
   char32_t c = 0;
   switch (s.size()) {
     case 1: c = byte(0); break;
@@ -156,7 +159,8 @@ std::optional<unsigned char> Utf8CharToPc(std::string_view utf8Char) {
   const std::optional<char32_t> c = DecodeUtf8(utf8Char);
   if (!c) return std::nullopt;
   const auto& reverse = GetTables().reverse;
-  const auto it = std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, unsigned char>{*c, 0});
+  const auto it =
+      std::lower_bound(reverse.begin(), reverse.end(), std::pair<char32_t, unsigned char>{*c, 0});
   if (it == reverse.end() || it->first != *c) return std::nullopt;
   return it->second;
 }

@@ -17,10 +17,10 @@
 #include <set>
 
 #include "platform/dos_name.h"
+#include "platform/error_places.h"
 #include "platform/exec_chainer.h"
 #include "platform/run_time_error.h"
 #include "platform/text_file.h"
-#include "platform/error_places.h"
 
 namespace vko {
 namespace {
@@ -81,7 +81,11 @@ class PosixRecords final : public RecordFile {
   // `size`: the file's size when the caller has just asked for it.
   PosixRecords(int fd, int length, char drive, std::string path, std::string name, bool readOnly,
                std::optional<int64_t> size = std::nullopt)
-      : fd_(fd), length_(length), drive_(drive), path_(std::move(path)), name_(std::move(name)),
+      : fd_(fd),
+        length_(length),
+        drive_(drive),
+        path_(std::move(path)),
+        name_(std::move(name)),
         readOnly_(readOnly) {
     if (size) {
       knownSize_ = static_cast<off_t>(*size);
@@ -128,7 +132,8 @@ class PosixRecords final : public RecordFile {
 
   void WriteRun(int32_t first, std::string_view records) override {
     if (first < 1) Raise(kBadFileNumber, kPlace, "record number " + std::to_string(first));
-    const size_t whole = records.size() / static_cast<size_t>(length_) * static_cast<size_t>(length_);
+    const size_t whole =
+        records.size() / static_cast<size_t>(length_) * static_cast<size_t>(length_);
     if (whole == 0) return;
     WriteBytes(static_cast<off_t>(first - 1) * length_, records.substr(0, whole));
   }
@@ -217,8 +222,8 @@ class PosixRecords final : public RecordFile {
   std::string path_;
   std::string name_;  // the DOS name, for the errors
   bool readOnly_;
-  off_t knownSize_ = 0;    // the size last seen; writes below it need no room
-  off_t reservedEnd_ = 0;  // room claimed up to here
+  off_t knownSize_ = 0;     // the size last seen; writes below it need no room
+  off_t reservedEnd_ = 0;   // room claimed up to here
   bool unflushed_ = false;  // written to since the last flush
 };
 
@@ -420,8 +425,7 @@ class PosixDos final : public Dos {
     std::string dir = DriveDir(d);
     struct statvfs sv {};
     if (::statvfs(dir.c_str(), &sv) != 0) RaiseErrno(errno, d, "free space " + dir);
-    unsigned long long kb =
-        static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize / 1024ULL;
+    unsigned long long kb = static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize / 1024ULL;
     return static_cast<int>(std::min<unsigned long long>(kb, 32767));
   }
 
@@ -473,8 +477,11 @@ class PosixDos final : public Dos {
     if (::stat(it->second.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       if (errno == EACCES) RaiseErrno(EACCES, drive, "drive " + it->second.dir);
       // The directory travels with the error, so that the user is told it.
-      throw RunTimeError{it->second.presentAtStart ? kPathNotFound : kDiskNotReady, kPlace,
-                         drive - 'A', "drive directory missing: " + it->second.dir, {},
+      throw RunTimeError{it->second.presentAtStart ? kPathNotFound : kDiskNotReady,
+                         kPlace,
+                         drive - 'A',
+                         "drive directory missing: " + it->second.dir,
+                         {},
                          it->second.dir};
     }
     return it->second.dir;
@@ -485,8 +492,8 @@ class PosixDos final : public Dos {
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
       if (errno == ENOENT || errno == ENOTDIR)
-        throw RunTimeError{kDiskNotReady, kPlace, drive - 'A', "drive directory missing: " + dir,
-                           {}, dir};
+        throw RunTimeError{
+            kDiskNotReady, kPlace, drive - 'A', "drive directory missing: " + dir, {}, dir};
       RaiseErrno(errno, drive, "list " + dir);
     }
     while (dirent* e = ::readdir(d))

@@ -249,7 +249,6 @@ TEST_F(PosixDosTest, KeptLockFileTakesTheDatabaseLock) {
   EXPECT_FALSE(gone.stamp.has_value());
 }
 
-
 TEST_F(PosixDosTest, ExecutablesOnTheProgramDriveAreItsProgramFiles) {
   fs::path prog = root_ / "prog";
   fs::create_directories(prog);
@@ -271,12 +270,10 @@ TEST_F(PosixDosTest, ExecutablesOnTheProgramDriveAreItsProgramFiles) {
   for (const std::function<void()>& op : std::vector<std::function<void()>>{
            [&] { dos->OpenRecords("A:VKOQUICK.EXE", 1); },
            [&] { dos->OpenOutput("A:VKOQUICK.EXE", false); },
-           [&] { dos->OpenInput("A:VKOQUICK.EXE"); },
-           [&] { dos->Delete("A:VKOQUICK.EXE"); },
+           [&] { dos->OpenInput("A:VKOQUICK.EXE"); }, [&] { dos->Delete("A:VKOQUICK.EXE"); },
            [&] { dos->Rename("A:VKOQUICK.EXE", "A:X.EXE"); },
            [&] { dos->Rename("A:NOTES", "A:VKO.EXE"); },
-           [&] { dos->OpenOutput("A:VKOQUICK", false); },
-           [&] { dos->Delete("A:vko"); }})
+           [&] { dos->OpenOutput("A:VKOQUICK", false); }, [&] { dos->Delete("A:vko"); }})
     EXPECT_EQ(ErrorOf(op).number, kPermissionDenied);
   EXPECT_EQ(dos->List("A:*.*").size(), 4u);
   // On a data drive an executable is just a file.
@@ -291,7 +288,9 @@ TEST_F(PosixDosTest, NoRoomIsDiskFullOnTheDrive) {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {4096, 4096};
+    struct rlimit limit {
+      4096, 4096
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     auto code = [](const std::function<void()>& f) {
       try {

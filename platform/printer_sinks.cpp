@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/error_places.h"
 #include "platform/pc_charset.h"
 #include "platform/run_time_error.h"
-#include "platform/error_places.h"
 
 namespace vko {
 namespace {

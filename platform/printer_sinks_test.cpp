@@ -51,7 +51,9 @@ TEST_F(PrinterSinks, FileGetsJobsAppendedInUtf8) {
     ASSERT_NE(printer, nullptr);
     printer->Write("\x8E\x94 \xAB\r\n");
     printer->EndJob();
-    printer->Write("\x0C" "two");
+    printer->Write(
+        "\x0C"
+        "two");
     printer->EndJob();
   }
   EXPECT_EQ(Read(path), "earlier\nÄö ½\r\n\x0Ctwo");
@@ -225,7 +227,9 @@ TEST_F(PrinterSinks, AJobGoesNoFurtherThanItsFailedWrite) {
   pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {100000, RLIM_INFINITY};
+    struct rlimit limit {
+      100000, RLIM_INFINITY
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     auto file = MakePrinterSink(path);
     bool failed = fails([&] {

@@ -164,8 +164,8 @@ class CachedRecords final : public RecordFile {
     const auto first = static_cast<int32_t>(p * static_cast<int64_t>(perPage_) + 1);
     if (static_cast<int64_t>(first - 1) * static_cast<int64_t>(length_) < fileSize_) {
       // The last page may reach past the highest record number there is.
-      const int64_t count = std::min<int64_t>(static_cast<int64_t>(perPage_),
-                                              int64_t{INT32_MAX} - first + 1);
+      const int64_t count =
+          std::min<int64_t>(static_cast<int64_t>(perPage_), int64_t{INT32_MAX} - first + 1);
       file_->ReadRun(first, static_cast<int>(count), page.bytes);
       page.bytes.resize(pageBytes_, '\0');
     } else {
@@ -253,14 +253,14 @@ class CachedRecords final : public RecordFile {
   std::unique_ptr<RecordFile> file_;
   WriteBack mode_;
   size_t length_;
-  size_t perPage_;    // records a page
-  size_t pageBytes_;  // perPage_ x length_
-  size_t slots_;      // pages the capacity holds
-  int64_t size_;      // the size the file has with every write made
-  int64_t fileSize_;  // the size the file itself has
-  std::vector<Page> held_;                   // the pages held, at most slots_
-  std::vector<int> table_;                   // page number -> slot, -1 when not held
-  std::unordered_map<int64_t, int> far_;     // the same for pages from kTablePages on
+  size_t perPage_;                        // records a page
+  size_t pageBytes_;                      // perPage_ x length_
+  size_t slots_;                          // pages the capacity holds
+  int64_t size_;                          // the size the file has with every write made
+  int64_t fileSize_;                      // the size the file itself has
+  std::vector<Page> held_;                // the pages held, at most slots_
+  std::vector<int> table_;                // page number -> slot, -1 when not held
+  std::unordered_map<int64_t, int> far_;  // the same for pages from kTablePages on
   size_t dirtyPages_ = 0;
   uint64_t clock_ = 0;
   std::optional<RunTimeError> failure_;

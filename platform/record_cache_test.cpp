@@ -85,8 +85,9 @@ TEST(RecordCache, AnswersAndLeavesWhatTheFileWouldWithoutIt) {
     int length;
     size_t capacity;
   };
-  const Case cases[] = {{1, kRecordCacheBytes}, {7, 3 * 8192}, {194, kRecordCacheBytes},
-                        {194, 1},               {9000, 1},     {9000, 4 * 9000}};
+  const Case cases[] = {
+      {1, kRecordCacheBytes}, {7, 3 * 8192}, {194, kRecordCacheBytes}, {194, 1}, {9000, 1},
+      {9000, 4 * 9000}};
   for (const WriteBack mode : {WriteBack::AtOnce, WriteBack::Deferred}) {
     for (const Case& c : cases) {
       SCOPED_TRACE("length " + std::to_string(c.length) + ", capacity " +
@@ -118,8 +119,7 @@ TEST(RecordCache, AnswersAndLeavesWhatTheFileWouldWithoutIt) {
             plain->Write(n, record);
             break;
           }
-          default:
-            ASSERT_EQ(cached->Size(), plain->Size()) << "at step " << step;
+          default: ASSERT_EQ(cached->Size(), plain->Size()) << "at step " << step;
         }
       }
       cached->Flush();
@@ -163,7 +163,7 @@ class SparseFile final : public RecordFile {
 // without the cache does.
 TEST(RecordCache, PagesFarBeyondAnyDatabaseFileAnswerAsTheFileWould) {
   constexpr int kLength = 9000;  // one record a page: record n is page n - 1
-  const std::vector<int32_t> numbers = {1,     2,     3,     65534, 65535, 65536,
+  const std::vector<int32_t> numbers = {1,     2,     3,     65534,  65535,     65536,
                                         65537, 65538, 65539, 200000, 2147483647};
   for (const WriteBack mode : {WriteBack::AtOnce, WriteBack::Deferred}) {
     SCOPED_TRACE(mode == WriteBack::AtOnce ? "at once" : "deferred");

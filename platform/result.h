@@ -24,7 +24,7 @@ struct Problem {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : state_(std::move(value)) {}        // NOLINT(google-explicit-constructor)
+  Result(T value) : state_(std::move(value)) {}            // NOLINT(google-explicit-constructor)
   Result(Problem problem) : state_(std::move(problem)) {}  // NOLINT(google-explicit-constructor)
 
   bool ok() const { return std::holds_alternative<T>(state_); }
@@ -47,7 +47,8 @@ class [[nodiscard]] Result {
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Problem problem) : problem_(std::move(problem.text)) {}  // NOLINT(google-explicit-constructor)
+  Status(Problem problem)
+      : problem_(std::move(problem.text)) {}  // NOLINT(google-explicit-constructor)
   static Status Done() { return Status(); }
 
   bool ok() const { return !problem_.has_value(); }

@@ -13,16 +13,16 @@
 namespace vko {
 
 enum ErrorNumber : int {
-  kBadFileNumber = 52,    // bad file name or number: a name that could leave its drive
+  kBadFileNumber = 52,  // bad file name or number: a name that could leave its drive
   kFileNotFound = 53,
-  kDeviceIo = 57,         // I/O error on a printer or pipe
+  kDeviceIo = 57,  // I/O error on a printer or pipe
   kDiskFull = 61,
   kInputPastEnd = 62,
-  kBadFileName = 64,      // a malformed DOS name
-  kTooManyFiles = 67,     // no file handle left
+  kBadFileName = 64,   // a malformed DOS name
+  kTooManyFiles = 67,  // no file handle left
   kPermissionDenied = 70,
-  kDiskNotReady = 71,     // a drive mapped to a missing directory
-  kDeviceError = 72,      // disk-media error; also an unmapped drive letter
+  kDiskNotReady = 71,  // a drive mapped to a missing directory
+  kDeviceError = 72,   // disk-media error; also an unmapped drive letter
   kPathFileAccess = 75,
   kPathNotFound = 76,
 };
@@ -39,8 +39,7 @@ struct RunTimeError {
 };
 
 // Raises a run-time error. `place` is any stable location number.
-[[noreturn]] inline void Raise(int number, int place, std::string detail = {},
-                               int drive = -1) {
+[[noreturn]] inline void Raise(int number, int place, std::string detail = {}, int drive = -1) {
   throw RunTimeError{number, place, drive, std::move(detail), {}};
 }
 

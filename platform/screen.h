@@ -65,9 +65,7 @@ class Screen {
   uint64_t scrollCount() const { return scrollCount_; }
 
  private:
-  size_t Index(int row, int column) const {
-    return static_cast<size_t>(row) * columns_ + column;
-  }
+  size_t Index(int row, int column) const { return static_cast<size_t>(row) * columns_ + column; }
   void Touch(int row) { rowGeneration_[row] = ++generation_; }
   void MarkInUse(int row) {
     if (rowInUse_[row]) return;

@@ -47,9 +47,11 @@ TEST(Screen, NewLineOnLastRowScrolls) {
 
 TEST(Screen, CursorIsClampedOntoTheScreen) {
   Screen s(25, 80);
-  struct Case { int row, column, wantRow, wantColumn; };
-  for (const Case& c : {Case{-1, -5, 0, 0}, Case{30, 100, 24, 79}, Case{24, 79, 24, 79},
-                        Case{3, 7, 3, 7}}) {
+  struct Case {
+    int row, column, wantRow, wantColumn;
+  };
+  for (const Case& c :
+       {Case{-1, -5, 0, 0}, Case{30, 100, 24, 79}, Case{24, 79, 24, 79}, Case{3, 7, 3, 7}}) {
     s.SetCursor(c.row, c.column);
     EXPECT_EQ(s.cursorRow(), c.wantRow);
     EXPECT_EQ(s.cursorColumn(), c.wantColumn);
@@ -121,9 +123,8 @@ TEST(Screen, PutTextLeavesWhatPutLeavesCharacterByCharacter) {
     bool pendingWrap;  // the cursor stands past a full row
     size_t length;
   };
-  const Case cases[] = {{0, 0, false, 0}, {0, 0, false, 3},  {1, 2, false, 2},
-                        {1, 2, false, 3}, {0, 3, true, 1},   {2, 1, false, 9},
-                        {2, 3, true, 4},  {0, 0, false, 13}};
+  const Case cases[] = {{0, 0, false, 0}, {0, 0, false, 3}, {1, 2, false, 2}, {1, 2, false, 3},
+                        {0, 3, true, 1},  {2, 1, false, 9}, {2, 3, true, 4},  {0, 0, false, 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column) + " +" +
                  std::to_string(c.length));

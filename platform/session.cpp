@@ -164,9 +164,7 @@ Result<SessionData> LoadSession(const std::string& path) {
   return std::move(*data);
 }
 
-std::string HandedDownSessionPath() {
-  return HandedDownValue(HandedDown::kSession).value_or("");
-}
+std::string HandedDownSessionPath() { return HandedDownValue(HandedDown::kSession).value_or(""); }
 
 std::string NewSessionForThisRun() {
   std::string dir;
@@ -176,8 +174,7 @@ std::string NewSessionForThisRun() {
     dir = std::filesystem::temp_directory_path(ec).string();
   if (dir.empty()) dir = "/tmp";
   RemoveSessionsOfEndedRuns(dir);
-  std::string path =
-      dir + "/" + std::string(kNamePrefix) + std::to_string(::getpid()) + "-XXXXXX";
+  std::string path = dir + "/" + std::string(kNamePrefix) + std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600, a name nobody else holds
   if (fd < 0) return {};
   ::close(fd);

@@ -75,8 +75,7 @@ TEST_F(SessionTest, DamagedOrMissingFilesAreNoSession) {
   d.commonBlock = "abc";
   ASSERT_TRUE(SaveSession(path_, d));
   const std::string good = Bytes();
-  std::string badMagic = good, badVersion = good, longer = good, badLength = good,
-              badToken = good;
+  std::string badMagic = good, badVersion = good, longer = good, badLength = good, badToken = good;
   badMagic[0] = 'X';
   badVersion[4] = 1;
   longer += "x";

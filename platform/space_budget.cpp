@@ -11,7 +11,9 @@ constexpr int64_t kGrantMilliseconds = 1000;
 }
 
 SpaceBudget::SpaceBudget(int minimumKb, int64_t bytesPerAdd, Clock clock)
-    : minimumKb_(minimumKb), bytesPerAdd_(std::max<int64_t>(bytesPerAdd, 1)), clock_(std::move(clock)) {}
+    : minimumKb_(minimumKb),
+      bytesPerAdd_(std::max<int64_t>(bytesPerAdd, 1)),
+      clock_(std::move(clock)) {}
 
 int64_t SpaceBudget::SteadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -45,7 +45,7 @@ struct TerminalState {
   int outFd = -1;
   termios original{};
   termios raw{};
-  int wakeRead = -1;   // self-pipe: a handler wakes the key wait
+  int wakeRead = -1;  // self-pipe: a handler wakes the key wait
   int wakeWrite = -1;
   volatile sig_atomic_t stopRequested = 0;
   volatile sig_atomic_t redraw = 0;
@@ -326,7 +326,8 @@ Terminal::Terminal(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
     const std::string_view value(*text);
     const size_t slash = value.find('/');
     const std::string_view keys = value.substr(0, slash);
-    const std::string_view bytes = slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
+    const std::string_view bytes =
+        slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
     auto each = [](std::string_view hex, auto take) {
       for (size_t i = 0; i + 1 < hex.size() && i / 2 < kMaxTypeAhead; i += 2) {
         const std::optional<std::string> byte = FromHex(hex.substr(i, 2));

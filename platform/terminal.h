@@ -86,10 +86,10 @@ class Terminal : public KeySource, public Display {
   KeyDecoder decoder_;
   TerminalRenderer renderer_;
   const Screen* lastScreen_ = nullptr;
-  std::chrono::steady_clock::time_point lastDrawn_{};  // the last Show that drew
+  std::chrono::steady_clock::time_point lastDrawn_{};   // the last Show that drew
   std::chrono::steady_clock::time_point lastPolled_{};  // the last PollKey that read
   int refusedSeen_ = 0;
-  bool tooSmall_ = false;  // the terminal shrank below the screen
+  bool tooSmall_ = false;    // the terminal shrank below the screen
   bool handedDown_ = false;  // VKO_TYPEAHEAD is set
 };
 

@@ -33,8 +33,7 @@ char CsiKey(const std::string& params, char final) {
       if (first == "5") return keys::kPageUp;
       if (first == "6") return keys::kPageDown;
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -126,8 +125,10 @@ void KeyDecoder::FinishUtf8() {
 
 void KeyDecoder::Timeout() {
   if (pending_.empty()) return;
-  if (pending_ == "\x1b") keys_.push_back(keys::kEsc);
-  else if (static_cast<unsigned char>(pending_[0]) != kEscByte) ++refused_;
+  if (pending_ == "\x1b")
+    keys_.push_back(keys::kEsc);
+  else if (static_cast<unsigned char>(pending_[0]) != kEscByte)
+    ++refused_;
   // "ESC [" or "ESC O" cut off: Alt+[ or Alt+O; taken as Esc and the letter.
   else if (pending_.size() == 2) {
     keys_.push_back(keys::kEsc);

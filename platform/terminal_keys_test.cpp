@@ -19,7 +19,10 @@ std::string Decode(std::string_view bytes, bool pause = true) {
 
 TEST(KeyDecoder, SequencesInBothForms) {
   using namespace keys;
-  struct Case { std::string_view bytes; std::string keys; };
+  struct Case {
+    std::string_view bytes;
+    std::string keys;
+  };
   const Case cases[] = {
       {"\x1b[A\x1b[B\x1b[C\x1b[D", {kUp, kDown, kRight, kLeft}},
       {"\x1bOA\x1bOB\x1bOC\x1bOD", {kUp, kDown, kRight, kLeft}},
@@ -27,8 +30,8 @@ TEST(KeyDecoder, SequencesInBothForms) {
       {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {kHome, kEnd, kHome, kEnd}},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {kIns, kDel, kPageUp, kPageDown}},
       {"\x1b[1;5D\x1b[1;5C\x1b[Z", {kCtrlLeft, kCtrlRight, kBackTab}},
-      {"\x1b[1;2A", {kUp}},                      // Shift+Up is Up
-      {"a\x1bOQb\x1b[15~c\x1b[[Bd", "abcd"},     // function keys but F1 are dropped
+      {"\x1b[1;2A", {kUp}},                                   // Shift+Up is Up
+      {"a\x1bOQb\x1b[15~c\x1b[[Bd", "abcd"},                  // function keys but F1 are dropped
       {"\x1bOP\x1b[11~\x1b[[A\x1b[P", {kF1, kF1, kF1, kF1}},  // F1 as terminals send it
       {"\x7f\x08\r\n\t", {kBackspace, kBackspace, kEnter, kEnter, kTab}},
       {"\x05\x18\x13\x04", {kUp, kDown, kLeft, kRight}},  // the control diamond
@@ -59,7 +62,11 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsStillDecodes) {
 
 TEST(KeyDecoder, Utf8BecomesThePcByteAndStrangersAreRefused) {
   KeyDecoder d;
-  for (char b : std::string_view("\xC3\x84" "\xE2\x82\xAC" "\xC2\xBD" "\xE2\x98\xBA" "\xC3x")) {
+  for (char b : std::string_view("\xC3\x84"
+                                 "\xE2\x82\xAC"
+                                 "\xC2\xBD"
+                                 "\xE2\x98\xBA"
+                                 "\xC3x")) {
     d.Feed(static_cast<unsigned char>(b));
   }
   std::string keys;

@@ -26,8 +26,7 @@ void TerminalRenderer::Reset(const Screen& screen, std::string& out) {
   valid_ = true;
 }
 
-void TerminalRenderer::DrawSpan(const Screen& screen, int row, int from, int to,
-                                std::string& out) {
+void TerminalRenderer::DrawSpan(const Screen& screen, int row, int from, int to, std::string& out) {
   MoveTo(row, from, out);
   for (int c = from; c <= to; ++c) {
     const Cell& cell = screen.cell(row, c);

@@ -100,7 +100,9 @@ TEST(TerminalRenderer, PlaybackMatchesTheScreenThroughRandomWork) {
       case 0: screen.SetCursor(random() % 6, random() % 12); break;
       case 1: screen.NewLine(); break;
       case 2: screen.ClearToEndOfLine(); break;
-      case 3: if (random() % 10 == 0) screen.Clear(); break;
+      case 3:
+        if (random() % 10 == 0) screen.Clear();
+        break;
       default:
         for (int n = random() % 15; n > 0; --n) {
           screen.Put(static_cast<unsigned char>(random() % 256), random() % 3 == 0);

@@ -1,8 +1,8 @@
 // The terminal backend in a real terminal: the demo program run in tmux,
 // driven with send-keys and read back with capture-pane. Skipped when tmux
 // is not installed.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -31,10 +31,11 @@ class TmuxTerminal : public ::testing::Test {
   // it reports the exit status and whether the terminal settings came back.
   // The shell survives Ctrl+C and Ctrl+\ (its traps are not inherited by the demo).
   void Start(int rows, int columns, const std::string& arguments = "") {
-    std::string script = std::string("trap true INT QUIT; s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN ") +
-                         VKO_TERMINAL_DEMO + arguments +
-                         " 2>&1; echo \"exit=$?\"; [ \"$(stty -g)\" = \"$s0\" ] && "
-                         "echo settings-restored; echo end-of-run; sleep 60";
+    std::string script =
+        std::string("trap true INT QUIT; s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN ") +
+        VKO_TERMINAL_DEMO + arguments +
+        " 2>&1; echo \"exit=$?\"; [ \"$(stty -g)\" = \"$s0\" ] && "
+        "echo settings-restored; echo end-of-run; sleep 60";
     tmux_->Start(rows, columns, script);
   }
   void Keys(const std::string& keys) { tmux_->Keys(keys); }
@@ -55,7 +56,10 @@ TEST_F(TmuxTerminal, DrawsPcCharactersAndDecodesKeys) {
   EXPECT_NE(WaitFor("You typed").find("You typed [abX]"), std::string::npos);
   Keys("b");
   EXPECT_NE(WaitFor("chose").find("chose 2"), std::string::npos);
-  struct Case { const char* key; const char* shown; };
+  struct Case {
+    const char* key;
+    const char* shown;
+  };
   for (const Case& c : {Case{"Up", "key 5"}, Case{"PageDown", "key 3"}, Case{"Delete", "key 7"},
                         Case{"End", "key 6"}, Case{"BSpace", "key 8"}, Case{"a", "key 97"}}) {
     Keys(c.key);
@@ -134,8 +138,8 @@ TEST_F(TmuxTerminal, SuspendAndResumeUnderAParentProcessBringTheScreenBack) {
   const std::string run = std::string("s0=$(stty -g); ") + VKO_TERMINAL_DEMO +
                           "; echo exit=$?; [ \"$(stty -g)\" = \"$s0\" ] && "
                           "echo settings-restored; echo end-of-run";
-  tmux_->Start(24, 80, "PS1='vko$ ' RUN=" + ::vko::testing::Quote(run) +
-                           " exec bash --norc --noprofile -i");
+  tmux_->Start(
+      24, 80, "PS1='vko$ ' RUN=" + ::vko::testing::Quote(run) + " exec bash --norc --noprofile -i");
   WaitFor("vko$");
   Keys("-l " + ::vko::testing::Quote("sh -c \"$RUN\""));
   Keys("Enter");
@@ -145,7 +149,8 @@ TEST_F(TmuxTerminal, SuspendAndResumeUnderAParentProcessBringTheScreenBack) {
     text.erase(0, text.find_first_not_of(' '));
     return text.substr(0, text.find('\n'));
   };
-  const std::string shellPid = trimmed(Shell(tmux_->Command() + " display-message -p -t t '#{pane_pid}'"));
+  const std::string shellPid =
+      trimmed(Shell(tmux_->Command() + " display-message -p -t t '#{pane_pid}'"));
   const std::string parentPid = trimmed(Shell("ps -o pid= --ppid " + shellPid));
   const std::string demoPid = trimmed(Shell("ps -o pid= --ppid " + parentPid));
   ASSERT_FALSE(demoPid.empty()) << "no demo under " << parentPid;
@@ -163,12 +168,13 @@ TEST_F(TmuxTerminal, SuspendAndResumeUnderAParentProcessBringTheScreenBack) {
     return false;
   };
   auto resume = [&](const std::string& round) {
-    std::string screen =
-        tmux_->WaitUntil([](const std::string& shown) { return shown.find("Terminal demo") == std::string::npos; });
+    std::string screen = tmux_->WaitUntil(
+        [](const std::string& shown) { return shown.find("Terminal demo") == std::string::npos; });
     ASSERT_EQ(screen.find("Terminal demo"), std::string::npos) << round << "\n" << screen;
     Keys("f g Enter");
     screen = tmux_->WaitUntil([](const std::string& shown) {
-      return shown.find("Terminal demo") != std::string::npos && shown.find("Name:") != std::string::npos;
+      return shown.find("Terminal demo") != std::string::npos &&
+             shown.find("Name:") != std::string::npos;
     });
     ASSERT_NE(screen.find("Name:"), std::string::npos) << round << "\n" << screen;
   };
@@ -220,7 +226,8 @@ TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenAreThrownAway) {
   WaitFor("Enlarge the terminal");
   using ::vko::testing::Shell;
   auto line = [](const std::string& text) { return text.substr(0, text.find('\n')); };
-  const std::string shellPid = line(Shell(tmux_->Command() + " display-message -p -t t '#{pane_pid}'"));
+  const std::string shellPid =
+      line(Shell(tmux_->Command() + " display-message -p -t t '#{pane_pid}'"));
   const std::string demoPid = line(Shell("ps -o pid= --ppid " + shellPid + " | tr -d ' '"));
   const std::string tty = line(Shell(tmux_->Command() + " display-message -p -t t '#{pane_tty}'"));
   ASSERT_FALSE(demoPid.empty());
@@ -241,7 +248,8 @@ TEST_F(TmuxTerminal, KeysTypedWhileTheScreenIsHiddenAreThrownAway) {
   ASSERT_TRUE(waiting);
   std::string screen = tmux_->Capture();
   EXPECT_NE(screen.find("Enlarge the terminal"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("end-of-run"), std::string::npos) << "keys acted on the hidden screen\n" << screen;
+  EXPECT_EQ(screen.find("end-of-run"), std::string::npos) << "keys acted on the hidden screen\n"
+                                                          << screen;
   EXPECT_EQ(line(Shell(tmux_->Command() + " display-message -p -t t '#{window_bell_flag}'")), "1");
   tmux_->Resize(24, 80);
   screen = WaitFor("Name:");

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/run_time_error.h"
 #include "platform/error_places.h"
+#include "platform/run_time_error.h"
 
 namespace vko {
 namespace {

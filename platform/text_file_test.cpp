@@ -47,20 +47,24 @@ TEST(ItemReader, Items) {
       {"a,b,c", {"a", "b", "c"}},
       {"  a  ,  b c  \r\n", {"a", "b c"}},
       {"\"a, b \",x", {"a, b ", "x"}},
-      {"\"ab\"cd,x", {"ab", "x"}},             // after the closing quote: dropped
+      {"\"ab\"cd,x", {"ab", "x"}},  // after the closing quote: dropped
       {"\"ab\" , x\r\ny", {"ab", "x", "y"}},
       {"a,,b", {"a", "", "b"}},
       {"a, ,b", {"a", "", "b"}},
       {",", {"", ""}},
-      {"a,\r\nb", {"a", "", "b"}},            // a line end after a comma ends an empty item
+      {"a,\r\nb", {"a", "", "b"}},  // a line end after a comma ends an empty item
       {"a,", {"a", ""}},
-      {"a\r\n\r\n\r\nb\r\n", {"a", "b"}},     // empty lines between items are skipped
+      {"a\r\n\r\n\r\nb\r\n", {"a", "b"}},  // empty lines between items are skipped
       {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
       {"\"\",\"\"", {"", ""}},
       {"\"line\r\nbreak\",z", {"line\r\nbreak", "z"}},
       {"\"open to the end", {"open to the end"}},
-      {"a\x1A" "b,c", {"a"}},                 // Ctrl-Z ends the file
-      {"\"a\x1A" "b\"", {"a"}},
+      {"a\x1A"
+       "b,c",
+       {"a"}},  // Ctrl-Z ends the file
+      {"\"a\x1A"
+       "b\"",
+       {"a"}},
       {"\x81\xE1\xFF,\t", {"\x81\xE1\xFF", "\t"}},  // bytes pass unchanged; a tab is no blank
       {std::string("n\0l,x", 5), {std::string("n\0l", 3), "x"}},
       {"  \r\n  ", {}},
@@ -74,9 +78,9 @@ TEST(ItemReader, Items) {
 TEST(ItemReader, LinesAndItemsMix) {
   auto r = MakeItemReader(FromString("25,80\r\nfirst line, with comma\n\r\nlast"));
   EXPECT_EQ(r->ReadItem(), "25");
-  EXPECT_EQ(r->ReadLine(), "80");                     // rest of the current line
+  EXPECT_EQ(r->ReadLine(), "80");  // rest of the current line
   EXPECT_EQ(r->ReadLine(), "first line, with comma");
-  EXPECT_EQ(r->ReadLine(), "");                       // an empty line is a line
+  EXPECT_EQ(r->ReadLine(), "");  // an empty line is a line
   EXPECT_FALSE(r->AtEnd());
   EXPECT_EQ(r->ReadLine(), "last");
   EXPECT_TRUE(r->AtEnd());
@@ -84,7 +88,7 @@ TEST(ItemReader, LinesAndItemsMix) {
 
   auto s = MakeItemReader(FromString("x\r\n\r\n"));
   EXPECT_EQ(s->ReadLine(), "x");
-  EXPECT_TRUE(s->AtEnd());      // no item left...
+  EXPECT_TRUE(s->AtEnd());       // no item left...
   EXPECT_EQ(s->ReadLine(), "");  // ...but one empty line
   EXPECT_THROW(s->ReadLine(), RunTimeError);
 }
@@ -97,8 +101,8 @@ TEST(ItemReader, LongItemsAreNotCut) {
 TEST(LineWriter, EndsLinesWithCrLfAndBuffers) {
   std::vector<std::string> pushes;
   int closes = 0;
-  auto w = MakeLineWriter([&](std::string_view b) { pushes.emplace_back(b); }, [&] { ++closes; },
-                          8);
+  auto w =
+      MakeLineWriter([&](std::string_view b) { pushes.emplace_back(b); }, [&] { ++closes; }, 8);
   w->Write("abc");
   EXPECT_TRUE(pushes.empty());
   w->WriteLine("de");

@@ -44,15 +44,14 @@ bool ModeAccepts(char mode, unsigned char ch) {
     case 'N':
       // The comma is taken so that a decimal comma reaches the reader of
       // the entry, which reads it as the point, instead of being dropped.
-      return IsDigit(ch) || std::string_view(" -+.,Ee").find(static_cast<char>(ch)) !=
-                                std::string_view::npos;
+      return IsDigit(ch) ||
+             std::string_view(" -+.,Ee").find(static_cast<char>(ch)) != std::string_view::npos;
     case 'D':
-      return IsDigit(ch) || IsAsciiLetter(ch) || IsPcNationalLetter(ch) || ch == '-' ||
-             ch == ' ' || ch == '*';
+      return IsDigit(ch) || IsAsciiLetter(ch) || IsPcNationalLetter(ch) || ch == '-' || ch == ' ' ||
+             ch == '*';
     case 'L':
     case 'C':
-    default:
-      return IsPrintable(ch);
+    default: return IsPrintable(ch);
   }
 }
 
@@ -204,9 +203,7 @@ void VirtualKernel::ClearToEndOfLine() {
   Refresh(false);
 }
 
-void VirtualKernel::SetCursor(int row, int column) {
-  screen_.SetCursor(row, column);
-}
+void VirtualKernel::SetCursor(int row, int column) { screen_.SetCursor(row, column); }
 
 std::string VirtualKernel::ReadKey() { return std::string(1, WaitKey()); }
 
@@ -264,7 +261,8 @@ void VirtualKernel::EditField(std::string& text, char mode) {
   size_t takenCount = 0;
   for (;;) {
     if (pos < offset) offset = pos;
-    if (visible > 0 && pos >= offset + visible) offset = std::min(pos - visible + 1, width - visible);
+    if (visible > 0 && pos >= offset + visible)
+      offset = std::min(pos - visible + 1, width - visible);
     unsigned char key = 0;
     if (takenAt < takenCount) {
       key = static_cast<unsigned char>(taken[takenAt++]);
@@ -303,14 +301,18 @@ void VirtualKernel::EditField(std::string& text, char mode) {
         screen_.SetCursor(row, column + visible);
         return;
       case keys::kLeft:
-        if (pos > 0) --pos; else Bell();
+        if (pos > 0)
+          --pos;
+        else
+          Bell();
         break;
       case keys::kRight:
-        if (pos < width) ++pos; else Bell();
+        if (pos < width)
+          ++pos;
+        else
+          Bell();
         break;
-      case keys::kHome:
-        pos = 0;
-        break;
+      case keys::kHome: pos = 0; break;
       case keys::kEnd: {
         size_t last = value.find_last_not_of(' ');
         pos = last == std::string::npos ? 0 : std::min(static_cast<int>(last) + 1, width);
@@ -324,9 +326,7 @@ void VirtualKernel::EditField(std::string& text, char mode) {
         while (pos < width && value[pos] != ' ') ++pos;
         while (pos < width && value[pos] == ' ') ++pos;
         break;
-      case keys::kIns:
-        insert = !insert;
-        break;
+      case keys::kIns: insert = !insert; break;
       case keys::kBackspace:
         if (pos == 0) {
           Bell();

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/kernel.h"
-#include "platform/display.h"
 #include "platform/key_source.h"
 #include "platform/printer.h"
 #include "platform/screen.h"

@@ -56,26 +56,31 @@ std::string Edit(std::string_view script, std::string initial, char mode, int* b
   return initial;
 }
 
-struct EditCase { std::string_view script; std::string initial; std::string want; };
+struct EditCase {
+  std::string_view script;
+  std::string initial;
+  std::string want;
+};
 const EditCase kEditCases[] = {
-      {"ABC{Enter}", "        ", "ABC\r"},
-      {"{Enter}", "        ", "\r"},
-      {"{Enter}", "OLD     ", "OLD\r"},                 // the initial value stands
-      {"X{Enter}", "OLD     ", "XLD\r"},                // overwriting by default
-      {"{Ins}X{Enter}", "OLD     ", "XOLD\r"},          // Ins switches to inserting
-      {"{End}S{Enter}", "OLD     ", "OLDS\r"},
-      {"{Right}{Del}{Enter}", "ABCD", "ACD\r"},
-      {"{End}{Backspace}{Backspace}{Enter}", "ABCD", "AB\r"},
-      {"AB{Left}{Left}{Ins}X{Home}Y{Enter}", "    ", "YXAB\r"},
-      {"ABCDE{Enter}", "    ", "ABCD\r"},               // no typing past the width
-      {" A {Enter}", "    ", " A\r"},                   // leading blanks kept
-      {"AB{Esc}", "    ", "\x1b"},
-      {"{CtrlRight}X{CtrlRight}Y{Enter}", "ab cd  ef  ", "ab Xd  Yf\r"},
-      {"{End}{CtrlLeft}X{CtrlLeft}{CtrlLeft}{CtrlLeft}Y{Enter}", "ab cd  ef  ", "Yb cd  Xf\r"},
+    {"ABC{Enter}", "        ", "ABC\r"},
+    {"{Enter}", "        ", "\r"},
+    {"{Enter}", "OLD     ", "OLD\r"},         // the initial value stands
+    {"X{Enter}", "OLD     ", "XLD\r"},        // overwriting by default
+    {"{Ins}X{Enter}", "OLD     ", "XOLD\r"},  // Ins switches to inserting
+    {"{End}S{Enter}", "OLD     ", "OLDS\r"},
+    {"{Right}{Del}{Enter}", "ABCD", "ACD\r"},
+    {"{End}{Backspace}{Backspace}{Enter}", "ABCD", "AB\r"},
+    {"AB{Left}{Left}{Ins}X{Home}Y{Enter}", "    ", "YXAB\r"},
+    {"ABCDE{Enter}", "    ", "ABCD\r"},  // no typing past the width
+    {" A {Enter}", "    ", " A\r"},      // leading blanks kept
+    {"AB{Esc}", "    ", "\x1b"},
+    {"{CtrlRight}X{CtrlRight}Y{Enter}", "ab cd  ef  ", "ab Xd  Yf\r"},
+    {"{End}{CtrlLeft}X{CtrlLeft}{CtrlLeft}{CtrlLeft}Y{Enter}", "ab cd  ef  ", "Yb cd  Xf\r"},
 };
 
 TEST(EditField, EditingKeys) {
-  for (const EditCase& c : kEditCases) EXPECT_EQ(Edit(c.script, c.initial, 'C'), c.want) << c.script;
+  for (const EditCase& c : kEditCases)
+    EXPECT_EQ(Edit(c.script, c.initial, 'C'), c.want) << c.script;
 }
 
 // The editor redraws only what a key changed: what the screen shows at the
@@ -99,7 +104,12 @@ TEST(EditField, TheScreenShowsTheValueAfterEveryKindOfEdit) {
 // with the same value, screen and bells, scrolling fields and refused keys
 // included.
 TEST(EditField, CharactersTakenAtOnceEndAsKeyByKey) {
-  struct Case { std::string_view script; std::string initial; char mode; int column; };
+  struct Case {
+    std::string_view script;
+    std::string initial;
+    char mode;
+    int column;
+  };
   std::vector<Case> cases;
   for (const EditCase& c : kEditCases) cases.push_back({c.script, c.initial, 'C', 2});
   cases.push_back({"ABCDEFGHIJKLMNOP{Home}xy{End}Z{Enter}", std::string(30, ' '), 'C', 12});
@@ -137,15 +147,20 @@ TEST(EditField, InsertIntoFullFieldIsRefused) {
 }
 
 TEST(EditField, ModesLimitWhatCanBeTyped) {
-  struct Case { char mode; std::string_view script; std::string want; int bells; };
+  struct Case {
+    char mode;
+    std::string_view script;
+    std::string want;
+    int bells;
+  };
   const Case cases[] = {
       {'F', "AB*?.:/\\ 1{Enter}", "AB1\r", 7},
       {'F', "$%'-@{{}~!#()&_^{Enter}", "$%'-@{}~!#", 5},  // 5 past the width
       {'N', "-1.5e3+ x{Enter}", "-1.5E3+\r", 1},
       {'D', "12-Jan-*7/.{Enter}", "12-Jan-*7\r", 2},
-      {'D', "1M\xC3\xA4r{Enter}", "1M\x84r\r", 0},           // Mär
-      {'2', "12.5e1x{Enter}", "12.5E1\r", 1},               // a type digit is a number mode
-      {'L', "Name 1{Enter}", "NAME 1\r", 0},             // field names are in capitals
+      {'D', "1M\xC3\xA4r{Enter}", "1M\x84r\r", 0},  // Mär
+      {'2', "12.5e1x{Enter}", "12.5E1\r", 1},       // a type digit is a number mode
+      {'L', "Name 1{Enter}", "NAME 1\r", 0},        // field names are in capitals
       {'C', "\xC3\x84{Enter}", "\x8E\r", 0},
       {'F', "\xC3\x84{Enter}", "\r", 1},
   };
@@ -193,7 +208,9 @@ TEST(ChooseKey, LettersInEitherCaseEnterAndEsc) {
   QueryDos dos;
   ScriptKernel k(dos, "b{Esc}x{Enter}Y");
   EXPECT_EQ(k.ChooseKey("AB"), 1);
-  EXPECT_EQ(k.ChooseKey("\x1b" "AB"), 0);
+  EXPECT_EQ(k.ChooseKey("\x1b"
+                        "AB"),
+            0);
   EXPECT_EQ(k.ChooseKey("\r12"), 0);  // x refused first
   EXPECT_EQ(k.bellCount(), 1);
   EXPECT_EQ(k.ChooseKey("jy"), 1);
@@ -339,7 +356,11 @@ TEST(Help, F1ShowsTheHelpAndAnyKeyGivesTheScreenBackAsItWas) {
   RecordingDisplay display;
   // At a choice, in the field editor and at a read key: F1, a key that only
   // ends the help (Esc too), then the key the wait takes.
-  ScriptKeys keys = ScriptKeys::FromText("{F1}{Esc}b" "{F1}xAB{Enter}" "{F1}{F1}q" "{F1}");
+  ScriptKeys keys = ScriptKeys::FromText(
+      "{F1}{Esc}b"
+      "{F1}xAB{Enter}"
+      "{F1}{F1}q"
+      "{F1}");
   RecordingPrinter printer;
   VirtualKernel k(dos, 6, 20, keys, {&display}, printer);
   k.SetHelp("Keys here", {"A  one", "B  two"});

@@ -60,8 +60,7 @@ std::string DirectoryOf(const std::string& path) {
 }  // namespace
 
 Result<std::unique_ptr<TextWriter>> CreateWorkFile(const std::string& path) {
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST)
       return Problem{"the work file " + path + " is there already; remove it and try again"};

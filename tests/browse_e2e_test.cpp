@@ -14,7 +14,6 @@
 namespace vko::testing {
 namespace {
 
-
 TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   ScratchDir scratch;
   const Installation inst = Install(scratch, {"vko", "vkobrwse", "VKOMESS.DAM"}, true);
@@ -24,10 +23,17 @@ TEST(BrowseEndToEnd, FindsADemoCustomerAndEditsItInPlace) {
   // protected, so the editor starts in STREET; "XY", then Enter through the
   // other eleven fields and S to save. Esc leaves the module, Esc in the
   // transfer step goes to the menu, Esc there leaves the system.
-  std::string keys = "D{Enter}CUSTOMER{Enter}" "B" "BYNAME{Enter}N" "CUSTOMER{Enter}"
-                     "SM{Enter}" "EXY";
+  std::string keys =
+      "D{Enter}CUSTOMER{Enter}"
+      "B"
+      "BYNAME{Enter}N"
+      "CUSTOMER{Enter}"
+      "SM{Enter}"
+      "EXY";
   for (int i = 0; i < 11; ++i) keys += "{Enter}";
-  run.keys = keys + "S" "{Esc}{Esc}{Esc}";
+  run.keys = keys +
+             "S"
+             "{Esc}{Esc}{Esc}";
   const ProcessResult r = RunInstalled(run, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
   EXPECT_NE(r.screens.find("Mask CUSTOMER: S search"), std::string::npos) << r.screens;
@@ -77,8 +83,16 @@ TEST(BrowseEndToEnd, AnExtractMadeBeforeADeleteAndAnAddIsMadeAgainFirst) {
   // it again; a search for Braun then finds no Braun, Ingrid and none of
   // the records that took her place.
   ProcessRun run = inst.Menu();
-  run.keys = "D{Enter}CUSTOMER{Enter}" "B" "BYNAME{Enter}" " " "N" "CUSTOMER{Enter}"
-             "SBraun, I{Enter}" " " "{Esc}{Esc}{Esc}";  // no Braun, I: the space bar after the word
+  run.keys =
+      "D{Enter}CUSTOMER{Enter}"
+      "B"
+      "BYNAME{Enter}"
+      " "
+      "N"
+      "CUSTOMER{Enter}"
+      "SBraun, I{Enter}"
+      " "
+      "{Esc}{Esc}{Esc}";  // no Braun, I: the space bar after the word
   const ProcessResult r = RunInstalled(run, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
   EXPECT_NE(r.screens.find("The extract BYNAME is out of date: records were deleted or added"),

@@ -57,8 +57,7 @@ std::vector<std::string> Values(const std::string& dir) {
   for (KeyPosition at = e.FirstKey(); !at.atEnd && at.found; at = e.NextKey()) {
     e.ReadMaster(at.record);
     out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
-                  std::string(TrimRight(e.FieldBytes(2))) + "|" +
-                  Shown(e.FieldNumber(3), 2) + "|" +
+                  std::string(TrimRight(e.FieldBytes(2))) + "|" + Shown(e.FieldNumber(3), 2) + "|" +
                   Shown(e.FieldNumber(4), 0));
   }
   e.CloseDatabase();
@@ -90,12 +89,12 @@ TEST(GnumericFiles, DifSylkAndCsvWrittenByItImportAsTheFixtureHolds) {
     fs::create_directory(db);
     ASSERT_EQ(Tool({"create", dir + "/gnu.txt", db}), kExitOk);
     const std::string converted = dir + "/" + c.output;
-    testing::Shell("ssconvert " + std::string(c.format == 1 ? "--export-type=Gnumeric_stf:stf_csv " : "") +
-                   testing::Quote(dir + "/" + c.source) + " " + testing::Quote(converted) +
-                   " 2>/dev/null");
+    testing::Shell(
+        "ssconvert " + std::string(c.format == 1 ? "--export-type=Gnumeric_stf:stf_csv " : "") +
+        testing::Quote(dir + "/" + c.source) + " " + testing::Quote(converted) + " 2>/dev/null");
     ASSERT_TRUE(fs::exists(converted)) << "ssconvert wrote no " << c.output;
-    WriteFile(db + "/GNU.CPY", "GNU," + std::to_string(c.format) +
-                                   ",0,1,2,1,2,5,4,1,=,2,=,3,=,4,=\r\n");
+    WriteFile(db + "/GNU.CPY",
+              "GNU," + std::to_string(c.format) + ",0,1,2,1,2,5,4,1,=,2,=,3,=,4,=\r\n");
     std::string log;
     ASSERT_EQ(Tool({"import", db + "/GNU", "GNU", converted}, &log), kExitOk) << log;
     EXPECT_EQ(Values(db), kExpected) << log;

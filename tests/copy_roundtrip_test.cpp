@@ -44,8 +44,9 @@ std::string Shown(double value, int decimals) {
 
 std::string Date(std::string_view stored) {
   const DateParts d = UnpackDate(stored);
-  return d.year == 0 ? "" : std::to_string(d.year + 1900) + "-" + std::to_string(d.month) + "-" +
-                                std::to_string(d.day);
+  return d.year == 0 ? ""
+                     : std::to_string(d.year + 1900) + "-" + std::to_string(d.month) + "-" +
+                           std::to_string(d.day);
 }
 
 DatabaseValues Open(Dos& dos) {
@@ -69,7 +70,10 @@ void Fill(const std::string& dir) {
     std::vector<std::tuple<std::string, const char*, double>> orders;
   } entries[] = {
       {"K3", "Carl, Jr", 1000, PackDate(99, 12, 31), {{PackDate(123, 7, 8), "Pen", 12}}},
-      {"K1", "Anna O'Neil", 12.5, PackDate(120, 3, 4),
+      {"K1",
+       "Anna O'Neil",
+       12.5,
+       PackDate(120, 3, 4),
        {{PackDate(122, 5, 6), "Desk", 1}, {PackDate(121, 1, 2), "Chair", 3}}},
       {"K2", "Bert", -7.25, EmptyDate(), {}},
   };
@@ -102,8 +106,8 @@ std::vector<std::string> Values(const std::string& dir) {
   for (KeyPosition at = e.FirstKey(); !at.atEnd && at.found; at = e.NextKey()) {
     e.ReadMaster(at.record);
     out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
-                  std::string(TrimRight(e.FieldBytes(2))) + "|" + Shown(e.FieldNumber(3), 2) +
-                  "|" + Date(e.FieldBytes(4)));
+                  std::string(TrimRight(e.FieldBytes(2))) + "|" + Shown(e.FieldNumber(3), 2) + "|" +
+                  Date(e.FieldBytes(4)));
     for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
       out.push_back("  " + Date(e.FieldBytes(5)) + "|" + std::string(TrimRight(e.FieldBytes(6))) +
                     "|" + Shown(e.FieldNumber(7), 0));
@@ -133,8 +137,8 @@ class CopyRoundTrip : public ::testing::Test {
   std::string ExportAndImport(int format, const std::vector<std::string>& importOptions = {}) {
     const std::string original = scratch / "original";
     const std::string name = "F" + std::to_string(format);
-    std::vector<std::string> link = {"link", original + "/RT", name, "--format",
-                                     std::to_string(format), "--detail", "1"};
+    std::vector<std::string> link = {
+        "link", original + "/RT", name, "--format", std::to_string(format), "--detail", "1"};
     link.insert(link.end(), std::begin(kColumns), std::end(kColumns));
     EXPECT_EQ(Tool(link).status, kExitOk);
     const std::string file = scratch / (name + ".exported");
@@ -143,8 +147,8 @@ class CopyRoundTrip : public ::testing::Test {
     EXPECT_EQ(exported.status, kExitOk) << exported.err;
     const std::string copy = scratch / name;
     EXPECT_EQ(Tool({"create", scratch / "rt.txt", copy}).status, kExitOk);
-    WriteFile(copy + "/RT.CPY", "RT," + std::to_string(format) +
-                                    ",1,1,2,1,2,5,7,1,=,2,=,3,=,4,=,5,=,6,=,7,=\r\n");
+    WriteFile(copy + "/RT.CPY",
+              "RT," + std::to_string(format) + ",1,1,2,1,2,5,7,1,=,2,=,3,=,4,=,5,=,6,=,7,=\r\n");
     std::vector<std::string> import = {"import", copy + "/RT", "RT", file};
     import.insert(import.end(), importOptions.begin(), importOptions.end());
     const testing::ToolRun imported = Tool(import);

@@ -82,18 +82,18 @@ struct Expected {
 // took for a date ("2020/03/01").
 bool SameDate(const std::string& cell, const std::string& date) {
   if (date.empty()) return cell.find_first_not_of(' ') == std::string::npos;
-  const std::string converted = date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2);
+  const std::string converted =
+      date.substr(0, 4) + "/" + date.substr(5, 2) + "/" + date.substr(8, 2);
   return cell == date || cell == converted;
 }
 
 TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
   if (!HaveSsconvert()) GTEST_SKIP() << "ssconvert (Debian package gnumeric) is not installed";
   testing::SalesExport e;
-  vko::testing::AddRecords(e.dos, e.common,
-                           {{{"CARL", "Zo\x89 Caf\x82 ", testing::Number(-3.25),
-                              PackDate(99, 12, 31)},
-                             {}},
-                            {{"DORA", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
+  vko::testing::AddRecords(
+      e.dos, e.common,
+      {{{"CARL", "Zo\x89 Caf\x82 ", testing::Number(-3.25), PackDate(99, 12, 31)}, {}},
+       {{"DORA", "Say \"hi\"", testing::Number(1), EmptyDate()}, {}}});
   const std::vector<Expected> expected = {
       {"ANNA", "Anna Berg", 12.5, "2020-03-01"},
       {"BERT", "Bert & Co", 7, ""},
@@ -129,8 +129,8 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
     const fs::path in = fs::path(scratch.path()) / c.file;
     const fs::path out = fs::path(scratch.path()) / (std::string(c.file) + ".out.csv");
     std::ofstream(in, std::ios::binary) << bytes;
-    const std::string command = "ssconvert " + std::string(c.importer) + "'" + in.string() +
-                                "' '" + out.string() + "' >/dev/null 2>&1";
+    const std::string command = "ssconvert " + std::string(c.importer) + "'" + in.string() + "' '" +
+                                out.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const Rows rows = ParseCsv(ReadFile(out));
     size_t found = 0;
@@ -155,7 +155,8 @@ TEST(LinkInterop, SpreadsheetsReadTheCellsOfDifSylkAndCsv) {
 // import dialog offers and, in a German locale, takes no DIF number with a
 // decimal point, so DIF is left to the Gnumeric test.)
 TEST(LinkInterop, LibreOfficeReadsTheAccentsOfEachFormatsOwnCharacterSet) {
-  if (!HaveLibreOffice()) GTEST_SKIP() << "soffice (Debian package libreoffice-calc) is not installed";
+  if (!HaveLibreOffice())
+    GTEST_SKIP() << "soffice (Debian package libreoffice-calc) is not installed";
   testing::SalesExport e;
   vko::testing::AddRecords(e.dos, e.common,
                            {{{"CARL", "Zo\x89 Caf\x82 ", testing::Number(-3.25), EmptyDate()}, {}},

@@ -40,7 +40,8 @@ struct Installation {
     return RunInstalledFrom(programs, copy, scratch);
   }
 
-  static ProcessResult RunInstalledFrom(const std::string& dir, ProcessRun run, const ScratchDir& s) {
+  static ProcessResult RunInstalledFrom(const std::string& dir, ProcessRun run,
+                                        const ScratchDir& s) {
     run.program = dir + "/" + run.program;
     return RunInstalled(run, s);
   }
@@ -48,11 +49,18 @@ struct Installation {
 
 TEST(MenuEndToEnd, MenuToModuleAndBack) {
   Installation inst;
-  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()),
+            0);
   // Menu: S starts the module. Module: space, a refused name, an empty entry
   // (restart), space, then back to the menu with VKO. Menu: Esc leaves.
-  ProcessResult r = inst.Run("S" " vkorse{Enter}" "{Enter}" " vko{Enter}" "{Esc}",
-                             {"--database", "customer"});
+  ProcessResult r = inst.Run(
+      "S"
+      " vkorse{Enter}"
+      "{Enter}"
+      " vko{Enter}"
+      "{Esc}",
+      {"--database", "customer"});
   EXPECT_EQ(r.exitStatus, 0) << r.errorText;
   // The module saw the database the menu chose, twice (once more after the restart).
   size_t first = r.screens.find("database=CUSTOMER drive=B: rows=25 entry=1 masters=320");
@@ -83,16 +91,20 @@ std::vector<std::string> LeftSessions(const ScratchDir& scratch) {
 
 TEST(MenuEndToEnd, KeysRunningOutEndsWithStatus3) {
   Installation inst;
-  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()),
+            0);
   // The keys run out in the menu, then in a module the menu started.
   for (const char* keys : {"", "S"}) {
     ProcessResult r = inst.Run(keys, {"--database", "customer"});
     EXPECT_EQ(r.exitStatus, 3) << keys << r.errorText;
-    EXPECT_NE(r.errorText.find(*keys ? "VKODUMP.EXE: the key script has run out" : "vko: the key script"),
-              std::string::npos)
+    EXPECT_NE(
+        r.errorText.find(*keys ? "VKODUMP.EXE: the key script has run out" : "vko: the key script"),
+        std::string::npos)
         << r.errorText;
     // The run is over, wherever it ended: its session is gone with it.
-    EXPECT_TRUE(LeftSessions(inst.scratch).empty()) << keys << ": " << LeftSessions(inst.scratch)[0];
+    EXPECT_TRUE(LeftSessions(inst.scratch).empty())
+        << keys << ": " << LeftSessions(inst.scratch)[0];
   }
 }
 
@@ -120,7 +132,9 @@ TEST(MenuEndToEnd, ModuleWithoutSessionRefusesToStart) {
 // run that made it takes it up.
 TEST(MenuEndToEnd, ModuleRefusesTheSessionOfAnotherRun) {
   Installation inst;
-  ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()),
+            0);
   const std::string token = "00112233445566778899aabbccddeeff";
   CommonBlock common;
   common.databaseName = "CUSTOMER";
@@ -131,13 +145,13 @@ TEST(MenuEndToEnd, ModuleRefusesTheSessionOfAnotherRun) {
   const bool saved = SaveSession(path, session);
   ::unsetenv(VariableOf(HandedDown::kSessionToken));
   ASSERT_TRUE(saved);
-  for (const std::string& handed : {std::string(), std::string("ffeeddccbbaa99887766554433221100"),
-                                    token}) {
+  for (const std::string& handed :
+       {std::string(), std::string("ffeeddccbbaa99887766554433221100"), token}) {
     SCOPED_TRACE(handed);
     ProcessRun run;
     run.program = inst.programs + "/vkodump";
-    run.environment = {{"VKO_PROGRAM_DIR", inst.programs}, {"VKO_DATA", inst.data},
-                       {"VKO_SESSION", path}};
+    run.environment = {
+        {"VKO_PROGRAM_DIR", inst.programs}, {"VKO_DATA", inst.data}, {"VKO_SESSION", path}};
     if (!handed.empty()) run.environment["VKO_SESSION_TOKEN"] = handed;
     ProcessResult r = RunInstalled(run, inst.scratch);
     if (handed == token) {

@@ -63,9 +63,7 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string ProgramDir() {
-  return EnvironmentSetting("VKO_PROGRAM_DIR").value_or("bin");
-}
+std::string ProgramDir() { return EnvironmentSetting("VKO_PROGRAM_DIR").value_or("bin"); }
 
 Installation Install(const ScratchDir& scratch, const std::vector<std::string>& files,
                      bool withDemo) {
@@ -77,7 +75,9 @@ Installation Install(const ScratchDir& scratch, const std::vector<std::string>& 
     fs::copy_file(ProgramDir() + "/" + file, inst.programs + "/" + file);
   }
   if (withDemo &&
-      std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()) != 0) {
+      std::system(
+          ("\"" + ProgramDir() + "/vkotool\" demo \"" + inst.data + "\" >/dev/null").c_str()) !=
+          0) {
     throw std::runtime_error("vkotool demo failed");
   }
   return inst;
@@ -125,8 +125,8 @@ ProcessResult RunInstalled(const ProcessRun& run, const ScratchDir& scratch) {
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::string exe = run.program.find('/') != std::string::npos ? run.program
-                                                                : ProgramDir() + "/" + run.program;
+  std::string exe =
+      run.program.find('/') != std::string::npos ? run.program : ProgramDir() + "/" + run.program;
   std::vector<std::string> argStrings = {exe};
   argStrings.insert(argStrings.end(), run.arguments.begin(), run.arguments.end());
   std::vector<char*> argv;

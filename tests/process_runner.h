@@ -14,19 +14,19 @@
 namespace vko::testing {
 
 struct ProcessResult {
-  int exitStatus = -1;     // exit code, or 128 + signal number
-  std::string errorText;   // standard error
-  std::string screens;     // the screen file, UTF-8
+  int exitStatus = -1;    // exit code, or 128 + signal number
+  std::string errorText;  // standard error
+  std::string screens;    // the screen file, UTF-8
   // The last screen shown before the program ended (last block of `screens`).
   std::string lastScreen() const;
 };
 
 struct ProcessRun {
-  std::string program;                        // file name in the program directory, e.g. "vko"
+  std::string program;  // file name in the program directory, e.g. "vko"
   std::vector<std::string> arguments;
-  std::string keys;                           // key script text (VKO_KEYS syntax)
+  std::string keys;                                // key script text (VKO_KEYS syntax)
   std::map<std::string, std::string> environment;  // added to a clean environment
-  int timeoutSeconds = 60;                    // the child is killed after this
+  int timeoutSeconds = 60;                         // the child is killed after this
 };
 
 // A scratch directory removed at destruction.

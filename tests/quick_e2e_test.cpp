@@ -14,7 +14,6 @@
 namespace vko::testing {
 namespace {
 
-
 TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   ScratchDir scratch;
   const Installation inst = Install(scratch, {"vko", "vkoquick", "VKOMESS.DAM"}, true);
@@ -23,8 +22,14 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   // the record dialogue, add (A) a new customer number, its name, Esc and
   // answer 2 to store it; Esc to the main menu, Esc to the transfer step,
   // which goes to the menu (Esc). Menu: Esc leaves.
-  run.keys = "D{Enter}CUSTOMER{Enter}" "Q" "1" "AZZ0001{Enter}" "End to end{Enter}{Esc}2"
-             "{Esc}{Esc}{Esc}" "{Esc}";
+  run.keys =
+      "D{Enter}CUSTOMER{Enter}"
+      "Q"
+      "1"
+      "AZZ0001{Enter}"
+      "End to end{Enter}{Esc}2"
+      "{Esc}{Esc}{Esc}"
+      "{Esc}";
   const ProcessResult r = RunInstalled(run, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
   EXPECT_NE(r.screens.find("Quick entry and quick list"), std::string::npos) << r.screens;
@@ -41,7 +46,6 @@ TEST(QuickEndToEnd, AddsARecordToTheDemoDatabaseAndGoesBackToTheMenu) {
   engine.CloseDatabase();
 }
 
-
 // A database created from the menu takes records in the quick module.
 TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   ScratchDir scratch;
@@ -51,10 +55,23 @@ TEST(QuickEndToEnd, ADatabaseCreatedFromTheMenuTakesRecords) {
   // 2 decimals), Esc, Yes. Q, the record dialogue, Yes to the first record:
   // A1 at 3.50; A adds B2 at 7. Esc to the module's menu, to the transfer
   // step, to the menu; Esc leaves.
-  run.keys = "N" "shop{Enter}" "Corner shop{Enter}" "CODE{Enter}C6{Enter}"
-             "PRICE{Enter}N8{Enter}2{Enter}" "{Esc}Y"
-             "Q" "1" "Y" "A1{Enter}" "3.5{Enter}" "A" "B2{Enter}" "7{Enter}"
-             "{Esc}{Esc}{Esc}" "{Esc}";
+  run.keys =
+      "N"
+      "shop{Enter}"
+      "Corner shop{Enter}"
+      "CODE{Enter}C6{Enter}"
+      "PRICE{Enter}N8{Enter}2{Enter}"
+      "{Esc}Y"
+      "Q"
+      "1"
+      "Y"
+      "A1{Enter}"
+      "3.5{Enter}"
+      "A"
+      "B2{Enter}"
+      "7{Enter}"
+      "{Esc}{Esc}{Esc}"
+      "{Esc}";
   const ProcessResult r = RunInstalled(run, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.lastScreen();
 

@@ -12,8 +12,8 @@
 #include "jobs/import/copy_spec.h"
 #include "jobs/mask/mask.h"
 #include "jobs/restructure/restructure.h"
-#include "tools/vkotool/database_name.h"
 #include "tests/support/database_builder.h"
+#include "tools/vkotool/database_name.h"
 #include "tools/vkotool/tool_test_support.h"
 
 namespace vko {
@@ -89,9 +89,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(RestructureSpecs, DeletingNameBringsEveryShippedSpecificationAlongOrRefusesIt) {
   Demo demo;
   const DatabaseDefinition before = demo.db.definition;
-  const SpecUpdate specs = demo.Change([&](WorkingDefinition& w) {
-    ASSERT_TRUE(RemoveField(w, demo.FieldNamed("NAME")));
-  });
+  const SpecUpdate specs = demo.Change(
+      [&](WorkingDefinition& w) { ASSERT_TRUE(RemoveField(w, demo.FieldNamed("NAME"))); });
   const DatabaseDefinition& def = demo.db.definition;
   ASSERT_EQ(demo.FieldNamed("NAME"), 0);
 
@@ -152,9 +151,9 @@ TEST(RestructureSpecs, DeletingNameBringsEveryShippedSpecificationAlongOrRefuses
   ASSERT_TRUE(copy) << copy.problem();
   std::vector<int> targets;
   for (const auto& c : copy.value().columns) targets.push_back(c.target);
-  EXPECT_EQ(Names(def, targets), (std::vector<std::string>{"CUSTNO", "-", "CITY", "BALANCE",
-                                                          "ORDERDATE", "ITEM", "QUANTITY",
-                                                          "AMOUNT"}));
+  EXPECT_EQ(Names(def, targets),
+            (std::vector<std::string>{"CUSTNO", "-", "CITY", "BALANCE", "ORDERDATE", "ITEM",
+                                      "QUANTITY", "AMOUNT"}));
   const testing::ToolRun imported =
       Tool({"import", demo.Base(), "NEWORDER", demo.dir / "NEWORDER.MRG"});
   EXPECT_EQ(imported.status, 0) << imported.err << imported.out;
@@ -226,8 +225,8 @@ TEST(RestructureSpecs, DeletingFactorAndAddingEmailKeepsTheMaskAndANotBroughtMas
 
 TEST(RestructureSpecs, AKeptSelectionFollowsItsFieldsAndMakesTheExtractAgain) {
   Demo demo;
-  const testing::ToolRun made = Tool(
-      {"extract", demo.Base(), "BYCITY", "--sort", "CITY", "--where", "BALANCE > 1000"});
+  const testing::ToolRun made =
+      Tool({"extract", demo.Base(), "BYCITY", "--sort", "CITY", "--where", "BALANCE > 1000"});
   ASSERT_EQ(made.status, 0) << made.err;
   const SpecUpdate specs = demo.Change(
       [&](WorkingDefinition& w) { ASSERT_TRUE(RemoveField(w, demo.FieldNamed("STREET"))); });
@@ -238,8 +237,8 @@ TEST(RestructureSpecs, AKeptSelectionFollowsItsFieldsAndMakesTheExtractAgain) {
   // selection typed afresh gives on the new layout.
   const testing::ToolRun again = Tool({"extract", demo.Base(), "BYCITY", "--again"});
   ASSERT_EQ(again.status, 0) << again.err;
-  const testing::ToolRun fresh = Tool(
-      {"extract", demo.Base(), "FRESH", "--sort", "CITY", "--where", "BALANCE > 1000"});
+  const testing::ToolRun fresh =
+      Tool({"extract", demo.Base(), "FRESH", "--sort", "CITY", "--where", "BALANCE > 1000"});
   ASSERT_EQ(fresh.status, 0) << fresh.err;
   EXPECT_EQ(ReadFile(demo.dir / "BYCITY.EXT"), ReadFile(demo.dir / "FRESH.EXT"));
   EXPECT_EQ(ReadFile(demo.dir / "BYCITY.BRW"), ReadFile(demo.dir / "FRESH.BRW"));

@@ -27,8 +27,10 @@ inline std::string Shell(const std::string& command) {
 inline std::string Quote(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }
@@ -72,7 +74,8 @@ class TmuxSession {
     return screen;
   }
   std::string WaitFor(const std::string& text) const {
-    return WaitUntil([&](const std::string& screen) { return screen.find(text) != std::string::npos; });
+    return WaitUntil(
+        [&](const std::string& screen) { return screen.find(text) != std::string::npos; });
   }
 
  private:

@@ -159,7 +159,8 @@ std::vector<std::string> ColumnTypes(const std::string& dir, const std::string& 
   const DatabaseRef ref(db);
   const DatabaseDefinition def = LoadDefinition(*dos, ref.File(kDefinitionExtension));
   std::vector<std::string> types(static_cast<size_t>(def.detailFileCount) + 1);
-  for (int f = 1; f <= def.fieldCount; ++f) types[static_cast<size_t>(def.fields[f].fileNumber)] += def.fields[f].type;
+  for (int f = 1; f <= def.fieldCount; ++f)
+    types[static_cast<size_t>(def.fields[f].fileNumber)] += def.fields[f].type;
   return types;
 }
 
@@ -214,7 +215,8 @@ struct Loaded {
 class PostgresServer {
  public:
   bool Start(std::string& why) {
-    std::string initdb = Shell("ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -1");
+    std::string initdb =
+        Shell("ls /usr/lib/postgresql/*/bin/initdb 2>/dev/null | sort -V | tail -1");
     while (!initdb.empty() && initdb.back() == '\n') initdb.pop_back();
     if (initdb.empty()) {
       why = "no PostgreSQL server installed (Debian package postgresql)";
@@ -254,7 +256,9 @@ class PostgresServer {
   }
 
   ~PostgresServer() {
-    if (started_) Shell(Run(bin_ + "/pg_ctl -D " + Q(dir_ + "/data") + " -m immediate -w stop >/dev/null 2>&1"));
+    if (started_)
+      Shell(
+          Run(bin_ + "/pg_ctl -D " + Q(dir_ + "/data") + " -m immediate -w stop >/dev/null 2>&1"));
     if (!dir_.empty()) {
       std::error_code ec;
       fs::remove_all(dir_, ec);
@@ -329,7 +333,10 @@ void MakeFixture(const std::string& dir) {
     const Master masters[] = {
         {"SAME", "M\xC3\xBCller & S\xC3\xB6hne", -1234.56, PackDate(124, 2, 29), 7},
         {"SAME", "O'Brien; \"quoted\"", 0.005, EmptyDate(), -largest},
-        {"ALPHA", "\xC3\x87" "a va, \xC3\xA9t\xC3\xA9", largest, PackDate(0, 1, 1), 0},
+        {"ALPHA",
+         "\xC3\x87"
+         "a va, \xC3\xA9t\xC3\xA9",
+         largest, PackDate(0, 1, 1), 0},
         {"ZULU", "", -0.001, PackDate(255, 12, 31), 123456789012345.0},
     };
     for (const Master& m : masters) {
@@ -348,7 +355,8 @@ void MakeFixture(const std::string& dir) {
       e.SelectDetailFile(k);
       e.PrepareDetail(fields[0]);
       const int first = e.definition().detail[k].firstField;
-      for (size_t i = 0; i < fields.size(); ++i) e.SetFieldBytes(first + static_cast<int>(i), fields[i]);
+      for (size_t i = 0; i < fields.size(); ++i)
+        e.SetFieldBytes(first + static_cast<int>(i), fields[i]);
       e.LinkDetail();
     };
     link(1, 1, {PadText("pens", 10), number(-2.5)});
@@ -399,27 +407,35 @@ class SqlLoad : public ::testing::Test {
     int status = 1;
     const std::string load = Shell("sqlite3 -bail " + Q(db) + " < " + Q(file) + " 2>&1", &status);
     ASSERT_EQ(status, 0) << load;
-    Compare(dir, base, [&](const std::string& sql) {
-      return Shell("sqlite3 -batch -noheader -separator " + Q(std::string(1, kUnit)) +
-                   " -newline " + Q(std::string(1, kRecord)) + " " + Q(db) + " " + Q(sql));
-    }, "quote(@)", false, "sqlite3");
+    Compare(
+        dir, base,
+        [&](const std::string& sql) {
+          return Shell("sqlite3 -batch -noheader -separator " + Q(std::string(1, kUnit)) +
+                       " -newline " + Q(std::string(1, kRecord)) + " " + Q(db) + " " + Q(sql));
+        },
+        "quote(@)", false, "sqlite3");
   }
 
   void ComparePostgres(const std::string& dir, const std::string& base) {
     const std::string file = Write(dir, base, "postgresql");
     const std::string db = "vko_" + std::string(base == "CUSTOMER" ? "demo" : "odds");
     int status = 1;
-    postgres_->Psql("postgres", "-c " + Q("DROP DATABASE IF EXISTS " + db) + " -c " +
-                                    Q("CREATE DATABASE " + db + " ENCODING 'UTF8' TEMPLATE template0"),
+    postgres_->Psql("postgres",
+                    "-c " + Q("DROP DATABASE IF EXISTS " + db) + " -c " +
+                        Q("CREATE DATABASE " + db + " ENCODING 'UTF8' TEMPLATE template0"),
                     &status);
     ASSERT_EQ(status, 0);
     const std::string load = postgres_->Psql(db, "", &status, file);
     ASSERT_EQ(status, 0) << load;
-    Compare(dir, base, [&](const std::string& sql) {
-      return postgres_->Psql(db, "-A -t -F " + Q(std::string(1, kUnit)) + " -R " +
+    Compare(
+        dir, base,
+        [&](const std::string& sql) {
+          return postgres_->Psql(db,
+                                 "-A -t -F " + Q(std::string(1, kUnit)) + " -R " +
                                      Q(std::string(1, kRecord)) + " -c " + Q(sql),
-                             &status);
-    }, "@::text", true, "PostgreSQL");
+                                 &status);
+        },
+        "@::text", true, "PostgreSQL");
   }
 
   template <typename Query>
@@ -429,9 +445,11 @@ class SqlLoad : public ::testing::Test {
     const std::vector<std::string> types = ColumnTypes(dir, base);
     std::vector<Rows> server;
     for (size_t t = 0; t < files.size(); ++t) {
-      const std::string table = (base == "CUSTOMER" ? std::string("customer") : std::string("odds")) +
-                                (t == 0 ? "" : "_" + std::to_string(t));
-      server.push_back(SplitRows(query(Select(table, t, columns_.at(base)[t], types[t], numberFormat))));
+      const std::string table =
+          (base == "CUSTOMER" ? std::string("customer") : std::string("odds")) +
+          (t == 0 ? "" : "_" + std::to_string(t));
+      server.push_back(
+          SplitRows(query(Select(table, t, columns_.at(base)[t], types[t], numberFormat))));
     }
     ExpectSame(files, server, types, exact, what + " " + base);
   }
@@ -443,7 +461,10 @@ class SqlLoad : public ::testing::Test {
          "discount", "balance", "rate", "factor"},
         {"orderdate", "item", "quantity", "amount"},
         {"notedate", "note"}}},
-      {"ODDS", {{"key", "name", "amount", "\"date\"", "\"order\""}, {"item", "qty"}, {"note", "\"when\"", "rec_2"}}},
+      {"ODDS",
+       {{"key", "name", "amount", "\"date\"", "\"order\""},
+        {"item", "qty"},
+        {"note", "\"when\"", "rec_2"}}},
   };
   static inline PostgresServer* postgres_ = nullptr;
   static inline std::string postgresWhy_;
@@ -482,9 +503,8 @@ TEST_F(SqlLoad, StandardOutputGetsTheFilesScript) {
     written << in.rdbuf();
     EXPECT_NE(written.str().find("\"amount\" NUMERIC(41, 2)"), std::string::npos) << written.str();
     int status = 1;
-    const std::string piped = Shell(Tool() + " sql " + Q(data + "/ODDS") + " --dialect " +
-                                        dialect + " 2>/dev/null",
-                                    &status);
+    const std::string piped = Shell(
+        Tool() + " sql " + Q(data + "/ODDS") + " --dialect " + dialect + " 2>/dev/null", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(piped, written.str()) << dialect;
   }
@@ -499,7 +519,8 @@ TEST_F(SqlLoad, AJoinGivesTheRowsOfTheQuickList) {
   ASSERT_EQ(std::system((Tool() + " demo " + Q(data) + " >/dev/null").c_str()), 0);
   testing::ProcessRun run;
   run.program = "vko";
-  run.keys = "D{Enter}CUSTOMER{Enter}Q21{Enter}11{Enter}{Esc}15{Enter}17{Enter}{Esc} {Esc}{Esc}{Esc}";
+  run.keys =
+      "D{Enter}CUSTOMER{Enter}Q21{Enter}11{Enter}{Esc}15{Enter}17{Enter}{Esc} {Esc}{Esc}{Esc}";
   run.environment["VKO_DATA"] = data;
   testing::RunInstalled(run, scratch_);
   std::ifstream printed(scratch_.path() + "/printer.txt");
@@ -520,16 +541,16 @@ TEST_F(SqlLoad, AJoinGivesTheRowsOfTheQuickList) {
   const std::string file = Write(data, "CUSTOMER", "sqlite");
   const std::string db = scratch_.path() + "/join.db";
   ASSERT_EQ(std::system(("sqlite3 " + Q(db) + " < " + Q(file)).c_str()), 0);
-  const std::string joined = Shell(
-      "sqlite3 -batch -noheader " + Q(db) + " " +
-      Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
-        "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
+  const std::string joined =
+      Shell("sqlite3 -batch -noheader " + Q(db) + " " +
+            Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
+              "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
   EXPECT_EQ(joined, listed);
   // The same join on the live files through the extension.
-  const std::string live = Shell(
-      WithExtension() + Tool() + " shell " + Q(data + "/CUSTOMER") + " -batch -noheader " +
-      Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
-        "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
+  const std::string live =
+      Shell(WithExtension() + Tool() + " shell " + Q(data + "/CUSTOMER") + " -batch -noheader " +
+            Q("SELECT c.custno, o.item, printf('%.2f', o.amount) FROM customer c "
+              "JOIN customer_1 o ON o.master = c.rec ORDER BY c.custno, o.seq;"));
   EXPECT_EQ(live, listed);
 }
 
@@ -552,8 +573,9 @@ class SqlExtension : public ::testing::Test {
   // (the statements, one a -cmd); standard error follows standard output.
   std::string Sqlite(const std::string& base, const std::vector<std::string>& sql,
                      int* status = nullptr, const std::string& options = "") {
-    std::string command = WithExtension() + "sqlite3 -bail " + options + " -cmd " + Q(".load " + Extension()) +
-                          " -cmd " + Q("SELECT vko_attach(" + Q2(data_ + "/" + base) + ")");
+    std::string command = WithExtension() + "sqlite3 -bail " + options + " -cmd " +
+                          Q(".load " + Extension()) + " -cmd " +
+                          Q("SELECT vko_attach(" + Q2(data_ + "/" + base) + ")");
     for (size_t i = 0; i + 1 < sql.size(); ++i) command += " -cmd " + Q(sql[i]);
     command += " :memory: " + Q(sql.empty() ? std::string(".quit") : sql.back()) + " 2>&1";
     return Shell(command, status);
@@ -572,10 +594,10 @@ class SqlExtension : public ::testing::Test {
     const std::string db = scratch_.path() + "/" + base + ".db";
     fs::remove(db);
     int status = 1;
-    const std::string out = Shell(Tool() + " sql " + Q(data_ + "/" + base) + " --output " + Q(file) +
-                                      " >/dev/null 2>&1 && sqlite3 -bail " + Q(db) + " < " + Q(file) +
-                                      " 2>&1",
-                                  &status);
+    const std::string out =
+        Shell(Tool() + " sql " + Q(data_ + "/" + base) + " --output " + Q(file) +
+                  " >/dev/null 2>&1 && sqlite3 -bail " + Q(db) + " < " + Q(file) + " 2>&1",
+              &status);
     EXPECT_EQ(status, 0) << out;
     return db;
   }
@@ -596,7 +618,8 @@ TEST_F(SqlExtension, TablesHoldTheLoadedScriptsValues) {
       int status = 1;
       const std::string live = Sqlite(base, {".mode quote", select}, &status);
       ASSERT_EQ(status, 0) << live;
-      const std::string loaded = Shell("sqlite3 -batch -cmd '.mode quote' " + Q(db) + " " + Q(select));
+      const std::string loaded =
+          Shell("sqlite3 -batch -cmd '.mode quote' " + Q(db) + " " + Q(select));
       EXPECT_GT(std::count(loaded.begin(), loaded.end(), '\n'), 1) << t;
       // vko_attach's own line (the names of the tables) comes first.
       EXPECT_EQ(live.substr(live.find('\n') + 1), loaded) << t;
@@ -624,21 +647,24 @@ TEST_F(SqlExtension, PythonReadsTheSameRows) {
   }
   const std::string db = Loaded("ODDS");
   const std::string script = scratch_.path() + "/compare.py";
-  std::ofstream(script) << "import sys, sqlite3\n"
-                           "ext, path, loaded = sys.argv[1:4]\n"
-                           "c = sqlite3.connect(':memory:')\n"
-                           "c.enable_load_extension(True)\n"
-                           "c.load_extension(ext)\n"
-                           "names = c.execute('SELECT vko_attach(?)', (path,)).fetchone()[0]\n"
-                           "c.execute('ATTACH ? AS s', (loaded,))\n"
-                           "for t in names.split():\n"
-                           "    q = ' FROM %s ORDER BY rec'\n"
-                           "    live = [tuple((type(v), v) for v in r) for r in c.execute('SELECT *' + q % t)]\n"
-                           "    want = [tuple((type(v), v) for v in r) for r in c.execute('SELECT *' + q % ('s.' + t))]\n"
-                           "    print(t, len(live), 'same' if live == want else 'differs: %r %r' % (live, want))\n";
+  std::ofstream(script)
+      << "import sys, sqlite3\n"
+         "ext, path, loaded = sys.argv[1:4]\n"
+         "c = sqlite3.connect(':memory:')\n"
+         "c.enable_load_extension(True)\n"
+         "c.load_extension(ext)\n"
+         "names = c.execute('SELECT vko_attach(?)', (path,)).fetchone()[0]\n"
+         "c.execute('ATTACH ? AS s', (loaded,))\n"
+         "for t in names.split():\n"
+         "    q = ' FROM %s ORDER BY rec'\n"
+         "    live = [tuple((type(v), v) for v in r) for r in c.execute('SELECT *' + q % t)]\n"
+         "    want = [tuple((type(v), v) for v in r) for r in c.execute('SELECT *' + q % ('s.' + "
+         "t))]\n"
+         "    print(t, len(live), 'same' if live == want else 'differs: %r %r' % (live, want))\n";
   int status = 1;
-  const std::string out =
-      Shell(WithExtension() + python + " " + Q(script) + " " + Q(Extension()) + " " + Q(data_ + "/ODDS") + " " + Q(db) + " 2>&1", &status);
+  const std::string out = Shell(WithExtension() + python + " " + Q(script) + " " + Q(Extension()) +
+                                    " " + Q(data_ + "/ODDS") + " " + Q(db) + " 2>&1",
+                                &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "odds 4 same\nodds_1 3 same\nodds_2 3 same\n");
 }
@@ -662,7 +688,8 @@ TEST_F(SqlExtension, ConditionsTakeTheFilesAccessPaths) {
            Case{"SELECT custno FROM customer WHERE custno LIKE '104%'", "key index custno LIKE ?"},
            Case{"SELECT custno FROM customer WHERE custno LIKE '1_4%'", "key index custno LIKE ?"},
            Case{"SELECT * FROM customer_1 WHERE master = 2 ORDER BY seq", "chain walk master = ?"},
-           Case{"SELECT city, count(*) FROM customer GROUP BY city ORDER BY city", "scan in key order"},
+           Case{"SELECT city, count(*) FROM customer GROUP BY city ORDER BY city",
+                "scan in key order"},
        }) {
     const std::string plan = Sqlite("CUSTOMER", {std::string("EXPLAIN QUERY PLAN ") + c.query});
     EXPECT_NE(plan.find(c.path), std::string::npos) << c.query << "\n" << plan;
@@ -688,11 +715,10 @@ TEST_F(SqlExtension, KeysOfMixedCaseKeepSqlsOrder) {
     }
   });
   const std::string db = Loaded("ODDS");
-  for (const char* query : {"SELECT key FROM odds ORDER BY key",
-                            "SELECT key FROM odds WHERE key > 'B' ORDER BY key",
-                            "SELECT key FROM odds WHERE key < 'a'",
-                            "SELECT key FROM odds WHERE key = 'b'",
-                            "SELECT key FROM odds WHERE key LIKE 'al%' ORDER BY key"}) {
+  for (const char* query :
+       {"SELECT key FROM odds ORDER BY key", "SELECT key FROM odds WHERE key > 'B' ORDER BY key",
+        "SELECT key FROM odds WHERE key < 'a'", "SELECT key FROM odds WHERE key = 'b'",
+        "SELECT key FROM odds WHERE key LIKE 'al%' ORDER BY key"}) {
     const std::string live = Sqlite("ODDS", {query});
     EXPECT_EQ(live.substr(live.find('\n') + 1), Shell("sqlite3 -batch " + Q(db) + " " + Q(query)))
         << query;
@@ -710,16 +736,17 @@ TEST_F(SqlExtension, CharsetArgumentConvertsTexts) {
   for (const Case& c : {Case{"UTF-8", "4DC3BC6C6C657220262053C3B6686E65"},
                         Case{"ISO-8859-1", "4DFC6C6C657220262053F6686E65"},
                         Case{"PC", "4D816C6C65722026205394686E65"}}) {
-    const std::string out = Sqlite("ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds +
-                                                ", charset='" + c.charset + "')",
-                                            "SELECT hex(name) FROM t WHERE rec = 1"});
+    const std::string out = Sqlite(
+        "ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds + ", charset='" + c.charset + "')",
+                 "SELECT hex(name) FROM t WHERE rec = 1"});
     EXPECT_EQ(out.substr(out.find('\n') + 1), std::string(c.hex) + "\n") << c.charset;
   }
   int status = 0;
-  const std::string out = Sqlite("ODDS", {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds +
-                                              ", charset=ASCII)",
-                                          "SELECT name FROM t WHERE rec = 3"},
-                                 &status);
+  const std::string out =
+      Sqlite("ODDS",
+             {"CREATE VIRTUAL TABLE temp.t USING vko(" + odds + ", charset=ASCII)",
+              "SELECT name FROM t WHERE rec = 3"},
+             &status);
   EXPECT_NE(status, 0);
   EXPECT_NE(out.find("ODDS: master record 3: field NAME holds a character that ASCII cannot hold"),
             std::string::npos)
@@ -739,7 +766,8 @@ TEST_F(SqlExtension, RefusesWhatVkotoolSqlRefuses) {
   out = Sqlite("CUSTOMER", {"UPDATE customer_1 SET item = 'x'"}, &status);
   EXPECT_NE(out.find("customer_1 is read-only"), std::string::npos) << out;
   out = Sqlite("CUSTOMER", {"CREATE VIRTUAL TABLE t USING vko('x', detail=9)"}, &status);
-  EXPECT_NE(out.find("detail=9: the detail file is a number from 1 to 8"), std::string::npos) << out;
+  EXPECT_NE(out.find("detail=9: the detail file is a number from 1 to 8"), std::string::npos)
+      << out;
 
   const std::string name = data_ + "/CUSTOMER";
   {
@@ -780,10 +808,9 @@ TEST_F(SqlExtension, SeesADatabaseChangedBetweenStatements) {
   const std::string out = scratch_.path() + "/out.txt";
   // sqlite3 reads its statements from the pipe; the first is answered
   // before the change is made.
-  const std::string command =
-      WithExtension() + "sqlite3 -bail -cmd " + Q(".load " + Extension()) + " -cmd " +
-      Q("SELECT vko_attach(" + Q2(data_ + "/ODDS") + ")") + " :memory: < " + Q(fifo) + " > " +
-      Q(out) + " 2>&1 &";
+  const std::string command = WithExtension() + "sqlite3 -bail -cmd " + Q(".load " + Extension()) +
+                              " -cmd " + Q("SELECT vko_attach(" + Q2(data_ + "/ODDS") + ")") +
+                              " :memory: < " + Q(fifo) + " > " + Q(out) + " 2>&1 &";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ofstream pipe(fifo);
   pipe << "SELECT name, amount FROM odds WHERE rec = 4;\n" << std::flush;
@@ -821,8 +848,8 @@ TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
       "JOIN customer_1 o ON o.master = c.rec GROUP BY c.city ORDER BY c.city";
   for (const std::string mode : {"-json", "-csv"}) {
     int status = 1;
-    const std::string shown = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/CUSTOMER") + " " + mode +
-                                        " " + Q(query) + " 2>&1",
+    const std::string shown = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/CUSTOMER") +
+                                        " " + mode + " " + Q(query) + " 2>&1",
                                     &status);
     EXPECT_EQ(status, 0) << shown;
     const std::string loaded = Shell("sqlite3 " + mode + " " + Q(db) + " " + Q(query));
@@ -830,7 +857,8 @@ TEST_F(SqlExtension, ShellGivesSqlite3sOutput) {
     EXPECT_EQ(shown, loaded) << mode;
   }
   int status = 0;
-  const std::string missing = Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
+  const std::string missing =
+      Shell(WithExtension() + Tool() + " shell " + Q(data_ + "/NONE") + " 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(missing.find("there is no such database"), std::string::npos) << missing;
 }
@@ -846,7 +874,7 @@ class SqlKeywords : public SqlLoad {
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     std::erase_if(words, [](const std::string& w) { return w.empty() || w.size() > 16; });
-    const std::vector<std::string> names = {"SELECT", "TABLE", "ORDER", "WHERE", "GROUP",
+    const std::vector<std::string> names = {"SELECT", "TABLE", "ORDER",  "WHERE",  "GROUP",
                                             "WINDOW", "INDEX", "VALUES", "COLUMN", "USER"};
     std::unique_ptr<Dos> dos = OpenDirectory(dir, true);
     std::vector<std::string> made;
@@ -890,8 +918,9 @@ TEST_F(SqlKeywords, EveryPostgresqlKeywordLoadsAsAName) {
     const std::string file = Write(dir, base, "postgresql");
     std::string lower = "vko_kw_" + base;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    postgres_->Psql("postgres", "-c " + Q("DROP DATABASE IF EXISTS " + lower) + " -c " +
-                                    Q("CREATE DATABASE " + lower + " ENCODING 'UTF8' TEMPLATE template0"),
+    postgres_->Psql("postgres",
+                    "-c " + Q("DROP DATABASE IF EXISTS " + lower) + " -c " +
+                        Q("CREATE DATABASE " + lower + " ENCODING 'UTF8' TEMPLATE template0"),
                     &status);
     ASSERT_EQ(status, 0);
     const std::string load = postgres_->Psql(lower, "", &status, file);

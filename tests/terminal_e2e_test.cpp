@@ -25,21 +25,25 @@ class TerminalEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (!TmuxSession::Available()) GTEST_SKIP() << "tmux not installed";
     // The scratch directory's name is this run's own, and so the session's.
-    tmux_ = std::make_unique<TmuxSession>("vko_e2e_" +
-                                          fs::path(scratch_.path()).filename().string());
+    tmux_ =
+        std::make_unique<TmuxSession>("vko_e2e_" + fs::path(scratch_.path()).filename().string());
     fs::create_directories(programs_);
     fs::create_directories(data_);
-    for (const char* file : {"vko", "VKOMESS.DAM"}) fs::copy_file(ProgramDir() + "/" + file, programs_ + "/" + file);
+    for (const char* file : {"vko", "VKOMESS.DAM"})
+      fs::copy_file(ProgramDir() + "/" + file, programs_ + "/" + file);
     fs::copy_file(ProgramDir() + "/vkotestmod", programs_ + "/vkodump");
-    ASSERT_EQ(std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data_ + "\" >/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("\"" + ProgramDir() + "/vkotool\" demo \"" + data_ + "\" >/dev/null").c_str()),
+        0);
   }
   // Starts the menu program in a fresh terminal; the shell around it reports
   // the exit status and whether the terminal settings came back.
   void Start(int rows, int columns) {
     const std::string script =
-        "s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN -u VKO_SESSION VKO_PROGRAM_DIR=" + Quote(programs_) +
-        " VKO_DATA=" + Quote(data_) + " XDG_RUNTIME_DIR=" + Quote(scratch_.path()) +
-        " VKO_CONFIG=/dev/null " + Quote(programs_ + "/vko") + " --database customer 2>&1; echo \"exit=$?\"; " +
+        "s0=$(stty -g); env -u VKO_KEYS -u VKO_SCREEN -u VKO_SESSION VKO_PROGRAM_DIR=" +
+        Quote(programs_) + " VKO_DATA=" + Quote(data_) +
+        " XDG_RUNTIME_DIR=" + Quote(scratch_.path()) + " VKO_CONFIG=/dev/null " +
+        Quote(programs_ + "/vko") + " --database customer 2>&1; echo \"exit=$?\"; " +
         "[ \"$(stty -g)\" = \"$s0\" ] && echo settings-restored; echo end-of-run; sleep 60";
     tmux_->Start(rows, columns, script);
   }
@@ -121,7 +125,8 @@ TEST_F(TerminalEndToEnd, AnAnswerTypedOnTheHiddenScreenIsThrownAway) {
   ASSERT_EQ(bell(), "0");
   Keys("Y");
   // The bell says the key was read and refused.
-  for (int i = 0; i < 600 && bell() != "1"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 600 && bell() != "1"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(bell(), "1");
   tmux_->Resize(24, 80);
   screen = WaitFor("Yes or no?");

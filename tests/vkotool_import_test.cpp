@@ -20,11 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::ReadFile;
 using testing::TempDir;
 using testing::Tool;
-using testing::ReadFile;
-using testing::WriteFile;
 using testing::ToolRun;
+using testing::WriteFile;
 
 class ImportCommand : public ::testing::Test {
  protected:
@@ -36,14 +36,16 @@ class ImportCommand : public ::testing::Test {
   static void TearDownTestSuite() { delete demo_; }
 
   ImportCommand() : dir_(scratch_.path()) {
-    fs::copy(demo_->path(), dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(demo_->path(), dir_,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   std::string At(std::string_view name) const { return (fs::path(dir_) / name).string(); }
   std::string Db() const { return At("CUSTOMER"); }
   // Every file of the database, for "nothing changed".
   std::string DatabaseBytes() const {
     std::string all;
-    for (const char* ext : {"DEF", "DA0", "DA1", "DA2", "INX"}) all += ReadFile(At(std::string("CUSTOMER.") + ext));
+    for (const char* ext : {"DEF", "DA0", "DA1", "DA2", "INX"})
+      all += ReadFile(At(std::string("CUSTOMER.") + ext));
     return all;
   }
   void ExpectClean() {
@@ -136,7 +138,8 @@ TEST_F(ImportCommand, RefusedImportsChangeNothing) {
     EXPECT_EQ(DatabaseBytes(), before) << says;
   };
   WriteFile(At("short.mrg"), "\"990001\",\"Too few\"\r\n");
-  expectRefused({"import", Db(), "NEWORDER", At("short.mrg")}, "holds 2 items, the specification 8");
+  expectRefused({"import", Db(), "NEWORDER", At("short.mrg")},
+                "holds 2 items, the specification 8");
   WriteFile(At("OTHER.CPY"), "\"PARTS\",1,0,1,2,1,2,5,1,1,\"=\"");
   expectRefused({"import", Db(), "OTHER", At("NEWORDER.MRG")}, "belongs to the database PARTS");
   WriteFile(At("BROKEN.CPY"), "\"CUSTOMER\",1,0,1,2,1,2,5,2,1,\"=\"");

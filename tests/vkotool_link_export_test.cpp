@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/create_database.h"
 #include "engine/definition.h"
 #include "frame/frame_fixture.h"
 #include "frame/recording_chainer.h"
@@ -18,16 +19,15 @@
 #include "platform/printer.h"
 #include "platform/virtual_kernel.h"
 #include "tests/support/module_run.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/tool_test_support.h"
 
 namespace vko {
 namespace {
 
+using testing::ReadFile;
 using testing::TempDir;
 using testing::Tool;
-using testing::ReadFile;
 
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -74,8 +74,7 @@ TEST_F(LinkTool, DemoLinksExportAtOnce) {
   EXPECT_TRUE(d.ends_with("-1,0\r\nEOD\r\n"));
 
   for (const char* name : {"CUSTSYLK", "CUSTLIST", "CUSTTBL"}) {
-    const testing::ToolRun r =
-        Tool({"export", Db(), name, "--output", dir / name, "--allow-cut"});
+    const testing::ToolRun r = Tool({"export", Db(), name, "--output", dir / name, "--allow-cut"});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
   }
   EXPECT_TRUE(ReadFile(dir / "CUSTSYLK").starts_with("ID;PCUSTOMER\r\n"));
@@ -83,14 +82,14 @@ TEST_F(LinkTool, DemoLinksExportAtOnce) {
 }
 
 TEST_F(LinkTool, LinkWritesTheItemsOfEachColumn) {
-  const testing::ToolRun r = Tool({"link", Db(), "mine", "--format", "7", "--detail", "1",
-                                   "--trim", "custno", "17", "today", "blank:3",
-                                   "lookup:CUSTNO(CUSTTBL:2)"});
+  const testing::ToolRun r = Tool({"link", Db(), "mine", "--format", "7", "--detail", "1", "--trim",
+                                   "custno", "17", "today", "blank:3", "lookup:CUSTNO(CUSTTBL:2)"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("CUSTTBL.TBL does not exist yet"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadFile(dir / "demo/MINE.LNK"),
-            "\"CUSTOMER\",7,1,1,5\r\n1,\"CUSTNO\",\"\"\r\n17,\"AMOUNT\",\"\"\r\n"
-            "-1,\"Today\",\"\"\r\n-4,\"\",\"\"\r\n0,\"CUSTNO(CUSTTBL:2)\",\"L:CUSTNO(CUSTTBL:2)\"\r\n");
+  EXPECT_EQ(
+      ReadFile(dir / "demo/MINE.LNK"),
+      "\"CUSTOMER\",7,1,1,5\r\n1,\"CUSTNO\",\"\"\r\n17,\"AMOUNT\",\"\"\r\n"
+      "-1,\"Today\",\"\"\r\n-4,\"\",\"\"\r\n0,\"CUSTNO(CUSTTBL:2)\",\"L:CUSTNO(CUSTTBL:2)\"\r\n");
   // With the table in place the lookup finds every customer's city.
   ASSERT_EQ(Tool({"export", Db(), "CUSTTBL", "--output", dir / "demo/CUSTTBL.TBL"}).status, 0);
   const testing::ToolRun e =
@@ -181,7 +180,8 @@ TEST_F(LinkTool, TheOutputIsWrittenWhereTheUserNamedIt) {
   fs::create_symlink("target.csv", dir / "link.csv");
   fs::create_symlink("new.csv", dir / "dangling.csv");
   for (const char* name : {"link.csv", "dangling.csv"}) {
-    const testing::ToolRun r = Tool({"export", Db(), "CUSTCSV", "--output", dir / name, "--replace"});
+    const testing::ToolRun r =
+        Tool({"export", Db(), "CUSTCSV", "--output", dir / name, "--replace"});
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
   }
@@ -243,8 +243,8 @@ TEST_F(LinkTool, CharsetAndSettingsApply) {
   std::ofstream(dir / "vko.conf") << "export_charset = UTF-8\ndate_format = 2\n";
   ASSERT_EQ(Tool({"link", Db(), "NAMES", "--format", "7", "--trim", "CITY", "SINCE"}).status, 0);
   ASSERT_EQ(Tool({"export", Db(), "NAMES", "--output", dir / "u.csv"}).status, 0);
-  ASSERT_EQ(
-      Tool({"export", Db(), "NAMES", "--output", dir / "p.csv", "--charset", "PC"}).status, 0);
+  ASSERT_EQ(Tool({"export", Db(), "NAMES", "--output", dir / "p.csv", "--charset", "PC"}).status,
+            0);
   const std::string utf8 = ReadFile(dir / "u.csv");
   const std::string pc = ReadFile(dir / "p.csv");
   EXPECT_NE(utf8.find("Gen\xC3\xA8ve"), std::string::npos);
@@ -281,7 +281,7 @@ void RunModule(const std::string& directory, const std::string& keys) {
 TEST_F(LinkTool, ExportWritesTheModulesBytesForTheSameChoices) {
   struct Case {
     const char* link;
-    const char* keys;   // after the link's name: extract?, order, consolidation
+    const char* keys;  // after the link's name: extract?, order, consolidation
     std::vector<std::string> options;
     const char* output;  // the module's output file
   };
@@ -295,7 +295,8 @@ TEST_F(LinkTool, ExportWritesTheModulesBytesForTheSameChoices) {
     const std::string name(c.output, std::string_view(c.output).find('.'));
     RunModule(dir / "demo",
               std::string(c.link) + "{Enter}" + c.keys + "{Enter}" + name + "{Enter} ");
-    std::vector<std::string> args = {"export", Db(), c.link, "--output", dir / "batch", "--replace"};
+    std::vector<std::string> args = {"export",   Db(),          c.link,
+                                     "--output", dir / "batch", "--replace"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const testing::ToolRun r = Tool(args);
     ASSERT_EQ(r.status, 0) << r.err;

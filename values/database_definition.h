@@ -25,10 +25,10 @@ inline constexpr std::string_view kNoPassword = "KOVRA   ";
 inline constexpr std::string_view kPasswordWithheld{"\0\0\0\0\0\0\0\0", 8};
 
 struct DetailFileDef {
-  int firstField = 0;          // byte count
-  int detailFieldCount = 0;    // byte count
+  int firstField = 0;        // byte count
+  int detailFieldCount = 0;  // byte count
   int16_t detailRecordLength = 0;
-  char chainOrder = 'E';       // 'A' ascending, 'D' descending, 'E' entry order
+  char chainOrder = 'E';  // 'A' ascending, 'D' descending, 'E' entry order
   int16_t reserved = 0;
   int16_t detailCount = 0;
   int16_t highestRecord = 0;
@@ -38,8 +38,8 @@ struct DetailFileDef {
 struct FieldDef {
   int fileNumber = 0;  // 0 = master record, k = detail file k
   int width = 0;
-  char type = 'C';     // 'C' character, 'D' date, '0'..'4' number with that many decimals
-  std::string name;    // 16 characters, padded with '.'
+  char type = 'C';   // 'C' character, 'D' date, '0'..'4' number with that many decimals
+  std::string name;  // 16 characters, padded with '.'
 };
 
 // A field's name as the user writes it: without the dots (and blanks) that
@@ -62,7 +62,7 @@ struct DatabaseDefinition {
   std::string modifiedFlag = "0";  // "1" while changes are not closed
   int16_t masterRecordLength = 0;
   int masterFieldCount = 0;
-  std::string password;       // 8 characters, kNoPassword, or kPasswordWithheld
+  std::string password;  // 8 characters, kNoPassword, or kPasswordWithheld
   std::array<DetailFileDef, kMaxDetailFiles + 1> detail{};
   std::array<FieldDef, kMaxFields + 1> fields{};
   std::array<std::string, 6> defReals{};  // six 8-byte numbers, carried unchanged

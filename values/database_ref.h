@@ -52,13 +52,12 @@ struct DatabaseRef {
 
   // Any holder with these four members (the common block, DatabaseValues).
   template <typename Holder>
-    requires(!std::is_same_v<std::remove_cv_t<Holder>, DatabaseRef>) &&
-            requires(Holder& h) {
-              h.dataDrive;
-              h.databaseName;
-              h.definition;
-              h.todayDate;
-            }
+  requires(!std::is_same_v<std::remove_cv_t<Holder>, DatabaseRef>) && requires(Holder& h) {
+    h.dataDrive;
+    h.databaseName;
+    h.definition;
+    h.todayDate;
+  }
   DatabaseRef(Holder& holder)  // NOLINT(google-explicit-constructor): a view of the holder
       : dataDrive(holder.dataDrive),
         databaseName(holder.databaseName),

@@ -32,7 +32,6 @@ size_t Place(std::string_view table, int format) {
 bool FourDigitYear(int format) { return format == 2 || format == 5; }
 bool NamedMonth(int format) { return format == 3 || format == 4; }
 
-
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -46,7 +45,8 @@ std::string_view Slice(std::string_view text, size_t place, size_t length) {
 }
 
 std::string MonthName(const DateStyle& style, int month) {
-  std::string name = month >= 1 && month <= 12 ? style.monthNames[static_cast<size_t>(month)] : std::string("???");
+  std::string name =
+      month >= 1 && month <= 12 ? style.monthNames[static_cast<size_t>(month)] : std::string("???");
   name.resize(3, ' ');
   return name;
 }
@@ -91,12 +91,12 @@ std::string PackDate(int year, int month, int day) {
 
 int DaysInMonth(int month, int year) {
   switch (month) {
-    case 4: case 6: case 9: case 11:
-      return 30;
-    case 2:
-      return year % 4 == 0 ? 29 : 28;
-    default:
-      return month >= 1 && month <= 12 ? 31 : 0;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
+    case 2: return year % 4 == 0 ? 29 : 28;
+    default: return month >= 1 && month <= 12 ? 31 : 0;
   }
 }
 
@@ -104,7 +104,8 @@ DateEntry ParseDate(std::string_view text, const DateStyle& style) {
   const int format = Format(style.format);
   // Empty, all blanks (at any length: an imported column may be wider than
   // the typed form), or anything sorting at or below ten blanks: no date.
-  if (std::string(text) <= std::string(10, ' ') || text.find_first_not_of(' ') == std::string_view::npos) {
+  if (std::string(text) <= std::string(10, ' ') ||
+      text.find_first_not_of(' ') == std::string_view::npos) {
     return DateEntry{EmptyDate(), kDateBlank};
   }
   if (!style.wildcard.empty() && text.substr(0, 1) == style.wildcard.substr(0, 1)) {
@@ -116,7 +117,8 @@ DateEntry ParseDate(std::string_view text, const DateStyle& style) {
   }
   const DateEntry invalid{EmptyDate(), kDateInvalid};
   int month = 0;
-  const std::string_view monthText = Slice(digits, Place(kTypedMonth, format), NamedMonth(format) ? 3 : 2);
+  const std::string_view monthText =
+      Slice(digits, Place(kTypedMonth, format), NamedMonth(format) ? 3 : 2);
   if (NamedMonth(format)) {
     for (int m = 12; m >= 1 && month == 0; --m) {
       if (SameName(monthText, MonthName(style, m))) month = m;
@@ -180,6 +182,5 @@ std::string DayNumberToDate(double dayNumber) {
   while (rest > DaysInMonth(month, year)) rest -= DaysInMonth(month++, year);
   return PackDate(year, month, rest);
 }
-
 
 }  // namespace vko

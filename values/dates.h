@@ -33,9 +33,9 @@ namespace vko {
 // Result codes of date entry.
 enum DateResult : int {
   kDateValid = 0,
-  kDateToday = 1,    // the entry began with the wildcard character
-  kDateBlank = 2,    // blank entry: the empty date
-  kDateEscape = 3,   // the user pressed Esc
+  kDateToday = 1,   // the entry began with the wildcard character
+  kDateBlank = 2,   // blank entry: the empty date
+  kDateEscape = 3,  // the user pressed Esc
   kDateInvalid = 8,
 };
 
@@ -54,7 +54,7 @@ struct DateStyle {
 };
 
 struct DateParts {
-  int year = 0;   // year - 1900
+  int year = 0;  // year - 1900
   int month = 0;
   int day = 0;
 };
@@ -92,6 +92,5 @@ double DateToDayNumber(std::string_view stored);
 // The stored date of a day number (its fraction dropped). The empty date for
 // a day number that falls in 1900 or before, or after 31 December 2099.
 std::string DayNumberToDate(double dayNumber);
-
 
 }  // namespace vko

@@ -12,7 +12,7 @@ std::string D(int y, int m, int d) { return PackDate(y, m, d); }
 DateStyle Common(int format) {
   DateStyle c;
   c.format = format;
-  const char* names[] = {"", "JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+  const char* names[] = {"",    "JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   for (int m = 0; m <= 12; ++m) c.monthNames[static_cast<size_t>(m)] = names[m];
   c.today = D(126, 12, 22);
@@ -28,16 +28,11 @@ TEST(Dates, ParseAndFormatInEveryFormat) {
     int year, month, day;
   };
   const Case cases[] = {
-      {0, "290288", "29-02-88", 88, 2, 29},
-      {1, "022988", "02-29-88", 88, 2, 29},
-      {2, "19880229", "1988-02-29", 88, 2, 29},
-      {3, "29FEB88", "29-FEB-88", 88, 2, 29},
-      {4, "FEB2988", "FEB-29-88", 88, 2, 29},
-      {5, "29021988", "29-02-1988", 88, 2, 29},
-      {2, "20000101", "2000-01-01", 100, 1, 1},
-      {5, "31122099", "31-12-2099", 199, 12, 31},
-      {2, "19010101", "1901-01-01", 1, 1, 1},
-      {0, "050701", "05-07-01", 1, 7, 5},
+      {0, "290288", "29-02-88", 88, 2, 29},     {1, "022988", "02-29-88", 88, 2, 29},
+      {2, "19880229", "1988-02-29", 88, 2, 29}, {3, "29FEB88", "29-FEB-88", 88, 2, 29},
+      {4, "FEB2988", "FEB-29-88", 88, 2, 29},   {5, "29021988", "29-02-1988", 88, 2, 29},
+      {2, "20000101", "2000-01-01", 100, 1, 1}, {5, "31122099", "31-12-2099", 199, 12, 31},
+      {2, "19010101", "1901-01-01", 1, 1, 1},   {0, "050701", "05-07-01", 1, 7, 5},
       {3, "01dec99", "01-DEC-99", 99, 12, 1},  // month names match in either case
   };
   for (const auto& c : cases) {
@@ -60,15 +55,13 @@ TEST(Dates, InvalidDatesGiveResult8) {
     const char* typed;
   };
   const Case cases[] = {
-      {0, "290287"},    // 1987 is no leap year
-      {0, "010100"},    // two-digit year 00 is 1900: outside the range
-      {0, "320188"}, {0, "001288"}, {0, "011388"}, {0, "010088"},
-      {0, "310488"},    // April has 30 days
-      {0, "AB0188"},    // a part without digits reads as 0
-      {2, "19000101"}, {2, "21000101"}, {5, "01011899"},
-      {3, "01XYZ88"},   // not a month name
-      {4, "   0188"},
-      {0, "1"},         // too short: missing parts read as 0
+      {0, "290287"},  // 1987 is no leap year
+      {0, "010100"},  // two-digit year 00 is 1900: outside the range
+      {0, "320188"},   {0, "001288"},   {0, "011388"},   {0, "010088"},
+      {0, "310488"},  // April has 30 days
+      {0, "AB0188"},  // a part without digits reads as 0
+      {2, "19000101"}, {2, "21000101"}, {5, "01011899"}, {3, "01XYZ88"},  // not a month name
+      {4, "   0188"},  {0, "1"},  // too short: missing parts read as 0
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -148,8 +141,8 @@ TEST(Dates, DayNumbers) {
     double number;
   };
   const Case cases[] = {
-      {1, 1, 1, 366},      {1, 12, 31, 730},    {4, 1, 1, 1461},     {4, 2, 29, 1520},
-      {4, 3, 1, 1521},     {4, 12, 31, 1826},   {5, 1, 1, 1827},     {100, 1, 1, 36525},
+      {1, 1, 1, 366},      {1, 12, 31, 730},     {4, 1, 1, 1461}, {4, 2, 29, 1520},
+      {4, 3, 1, 1521},     {4, 12, 31, 1826},    {5, 1, 1, 1827}, {100, 1, 1, 36525},
       {100, 2, 29, 36584}, {199, 12, 31, 73049},
   };
   for (const auto& c : cases) {

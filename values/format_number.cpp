@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -42,8 +42,8 @@ struct Powers {
 };
 constexpr Powers kPowers;
 
-constexpr uint64_t kLowest15 = 100'000'000'000'000;     // 10^14, the smallest 15-digit number
-constexpr uint64_t kPast15 = 1'000'000'000'000'000;     // 10^15
+constexpr uint64_t kLowest15 = 100'000'000'000'000;  // 10^14, the smallest 15-digit number
+constexpr uint64_t kPast15 = 1'000'000'000'000'000;  // 10^15
 
 // The text of a value computed this way is at most a sign, 14 integer
 // digits, a point and 4 decimals.
@@ -175,11 +175,10 @@ struct Digits {
 // shortest digits that read back as the same double.
 Digits DecimalDigits(double magnitude, int precision) {
   char buffer[64];
-  const auto [end, ec] =
-      precision < 0
-          ? std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific)
-          : std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
-                          precision);
+  const auto [end, ec] = precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                       std::chars_format::scientific)
+                                       : std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                       std::chars_format::scientific, precision);
   Digits d;
   if (ec != std::errc{}) return d;
   const std::string_view text(buffer, static_cast<size_t>(end - buffer));
@@ -190,7 +189,8 @@ Digits DecimalDigits(double magnitude, int precision) {
   }
   // "inf" and "nan" have no exponent: their letters stand as digits of 10^0.
   if (e == std::string_view::npos) return d;
-  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(), d.exponent);
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+'), text.data() + text.size(),
+                  d.exponent);
   return d;
 }
 
@@ -239,15 +239,17 @@ std::string NumberTextByConversion(double value, int decimals) {
   // shortest digits that give back the same double are taken instead, which
   // are the digits typed for it.
   Digits digits = TrustedDigits(std::fabs(value));
-  if (digits.exponent + 1 + decimals + 1 > kTrustedDigits) digits = DecimalDigits(std::fabs(value), -1);
+  if (digits.exponent + 1 + decimals + 1 > kTrustedDigits)
+    digits = DecimalDigits(std::fabs(value), -1);
   const std::string& significand = digits.significand;
   // significand d0 d1 d2 ... stands for d0.d1d2... x 10^exponent: digit j
   // is the one of 10^(exponent - j), and 0 outside the significand. The
   // integer digits are j < integerDigits, decimal f is j = integerDigits + f.
   const long integerDigits = static_cast<long>(digits.exponent) + 1;
   const auto digitAt = [&](long j) {
-    return j >= 0 && static_cast<size_t>(j) < significand.size() ? significand[static_cast<size_t>(j)]
-                                                                 : '0';
+    return j >= 0 && static_cast<size_t>(j) < significand.size()
+               ? significand[static_cast<size_t>(j)]
+               : '0';
   };
   // Built in place: the sign position, the integer digits ("0" for a number
   // below 1), the decimals; the point goes in last.

@@ -43,13 +43,13 @@ TEST(FormatNumber, FixedWidthDecimalsAndOverflow) {
       {1234.5678, 4, 12, "   1234.5678", false},
       {-1234.5678, 1, 8, " -1234.6", false},
       {0.05, 1, 4, " 0.1", false},
-      {99.995, 2, 7, " 100.00", false},   // carry into a new digit
+      {99.995, 2, 7, " 100.00", false},  // carry into a new digit
       {-99.5, 0, 5, " -100", false},
       {9.5, 0, 3, " 10", false},
       {0.5, 0, 2, " 1", false},
       {-0.5, 0, 2, "-1", false},
-      {2.5, 0, 2, " 3", false},           // halves away from zero, not to even
-      {2.675, 2, 5, " 2.68", false},      // as typed, though the double is just below
+      {2.5, 0, 2, " 3", false},       // halves away from zero, not to even
+      {2.675, 2, 5, " 2.68", false},  // as typed, though the double is just below
       {1.005, 2, 5, " 1.01", false},
       {std::nextafter(2.675, 0.0), 2, 5, " 2.68", false},  // one step below still reads 2.675
       {std::nextafter(2.675, 9.0), 2, 5, " 2.68", false},
@@ -57,7 +57,7 @@ TEST(FormatNumber, FixedWidthDecimalsAndOverflow) {
       {123456789012.345, 2, 16, " 123456789012.35", false},
       {-0.125, 2, 6, " -0.13", false},
       {0.004999, 2, 5, " 0.00", false},
-      {-0.001, 2, 6, "  0.00", false},    // rounds to zero: no minus sign
+      {-0.001, 2, 6, "  0.00", false},  // rounds to zero: no minus sign
       {-0.004, 2, 5, " 0.00", false},
       {-0.005, 2, 6, " -0.01", false},
       {1e15, 0, 17, " 1000000000000000", false},
@@ -72,7 +72,8 @@ TEST(FormatNumber, FixedWidthDecimalsAndOverflow) {
       {12.5, 2, 0, "", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " decimals " << c.decimals << " width " << c.width);
+    SCOPED_TRACE(testing::Message()
+                 << c.value << " decimals " << c.decimals << " width " << c.width);
     std::string out(static_cast<size_t>(c.width), '?');
     EXPECT_EQ(FormatNumber(c.value, c.decimals, out), c.overflow);
     EXPECT_EQ(out, c.out);
@@ -188,7 +189,9 @@ TEST(FormatNumber, EdgeCasesGiveTheTextOfTheDecimalConversion) {
 
 TEST(FormatNumber, SweepOfBoundaryValuesGivesTheTextOfTheDecimalConversion) {
   std::mt19937_64 random(20261225);
-  const auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
+  const auto below = [&](uint64_t n) {
+    return std::uniform_int_distribution<uint64_t>(0, n - 1)(random);
+  };
   std::vector<double> values;
   for (int i = 0; i < 4000; ++i) {
     // A tie at the last shown decimal or at the 15th digit: up to 15 digits
@@ -203,14 +206,16 @@ TEST(FormatNumber, SweepOfBoundaryValuesGivesTheTextOfTheDecimalConversion) {
     AddWithNeighbours(values, Parsed(number + "5" + exponent));
     while (number.size() < 15) number += digit();
     for (const char* tail : {"5", "49999", "50001"}) {
-      AddWithNeighbours(values, Parsed(number.substr(0, 1) + "." + number.substr(1) + tail + exponent));
+      AddWithNeighbours(values,
+                        Parsed(number.substr(0, 1) + "." + number.substr(1) + tail + exponent));
     }
   }
   for (int i = 0; i < 20000; ++i) {
     // Stored numbers: 8-byte forms of magnitudes 2^-30 to 2^50, decoded.
     std::string bytes(8, '\0');
     const uint64_t mantissa = random();
-    for (int b = 0; b < 7; ++b) bytes[static_cast<size_t>(b)] = static_cast<char>(mantissa >> (8 * b));
+    for (int b = 0; b < 7; ++b)
+      bytes[static_cast<size_t>(b)] = static_cast<char>(mantissa >> (8 * b));
     bytes[7] = static_cast<char>(128 - 30 + static_cast<int>(below(81)));
     values.push_back(DecodeMbf(bytes));
   }

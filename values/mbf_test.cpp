@@ -53,8 +53,8 @@ TEST(Mbf, ExponentZeroIsZeroWhateverTheMantissa) {
 }
 
 TEST(Mbf, ValuesTooLargeAreReportedNotWrapped) {
-  const double tooLarge[] = {std::ldexp(1.0, 127), 1e39, -1e39, 1e300,
-                             HUGE_VAL, -HUGE_VAL, std::nan("")};
+  const double tooLarge[] = {std::ldexp(1.0, 127), 1e39, -1e39, 1e300, HUGE_VAL, -HUGE_VAL,
+                             std::nan("")};
   for (double v : tooLarge) {
     SCOPED_TRACE(v);
     EXPECT_FALSE(EncodeMbf(v).has_value());
@@ -84,11 +84,11 @@ TEST(Mbf, DecodingRoundsToNearestEven) {
   };
   const double ulp = std::ldexp(1.0, -52);
   const Case cases[] = {
-      {0x03, 1.0},        // below half: down
-      {0x04, 1.0},        // exactly half, kept bit even: stays
-      {0x05, 1.0 + ulp},  // above half: up
+      {0x03, 1.0},            // below half: down
+      {0x04, 1.0},            // exactly half, kept bit even: stays
+      {0x05, 1.0 + ulp},      // above half: up
       {0x0C, 1.0 + 2 * ulp},  // exactly half, kept bit odd: up to even
-      {0x08, 1.0 + ulp},  // exact
+      {0x08, 1.0 + ulp},      // exact
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.low);
@@ -142,7 +142,8 @@ TEST(Mbf, RandomPatternsDecodeToTheNearestDouble) {
     int64_t mant = 0, back = 0;
     for (int k = 6; k >= 0; --k) {
       mant = (mant << 8) | static_cast<uint8_t>(b[static_cast<size_t>(k)] & (k == 6 ? 0x7F : 0xFF));
-      back = (back << 8) | static_cast<uint8_t>((*again)[static_cast<size_t>(k)] & (k == 6 ? 0x7F : 0xFF));
+      back = (back << 8) |
+             static_cast<uint8_t>((*again)[static_cast<size_t>(k)] & (k == 6 ? 0x7F : 0xFF));
     }
     mant |= int64_t{1} << 55;
     back |= int64_t{1} << 55;

@@ -20,12 +20,12 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct Scan {
-  size_t end = 0;           // first character not read
+  size_t end = 0;  // first character not read
   bool negative = false;
-  size_t mantissa = 0;      // where the digits (and the point) start
-  size_t mantissaEnd = 0;   // and end
-  long pointPlace = 0;      // digits before the point
-  long exponent = 0;        // saturated
+  size_t mantissa = 0;     // where the digits (and the point) start
+  size_t mantissaEnd = 0;  // and end
+  long pointPlace = 0;     // digits before the point
+  long exponent = 0;       // saturated
 };
 
 // Returns false when the text holds no number.
@@ -121,7 +121,8 @@ double Value(std::string_view t, const Scan& s) {
   }
   const long power = s.exponent - fractionDigits;
   if (w == 0) return 0.0;  // "-0" too: zero has no sign
-  if (w > kExactIntegers || power < -kMaxExactPower || power > kMaxExactPower) return GeneralValue(t, s);
+  if (w > kExactIntegers || power < -kMaxExactPower || power > kMaxExactPower)
+    return GeneralValue(t, s);
   const double magnitude = power < 0 ? static_cast<double>(w) / kExactPowers[-power]
                                      : static_cast<double>(w) * kExactPowers[power];
   return s.negative ? -magnitude : magnitude;
@@ -150,7 +151,8 @@ std::optional<double> NumberOfEntry(std::string_view entry) {
   if (IsBlank(entry)) return 0.0;
   std::string_view typed = Trim(entry);
   std::string withPoint;
-  if (std::count(typed.begin(), typed.end(), ',') == 1 && typed.find('.') == std::string_view::npos) {
+  if (std::count(typed.begin(), typed.end(), ',') == 1 &&
+      typed.find('.') == std::string_view::npos) {
     withPoint = typed;
     withPoint[withPoint.find(',')] = '.';
     typed = withPoint;

@@ -33,12 +33,12 @@ TEST(NumberText, ReadsTheLeadingNumber) {
       {"-.5", -0.5, 3},
       {"3.", 3, 2},
       {"1.2.3", 1.2, 3},
-      {"12 34", 12, 2},       // only leading blanks are skipped
+      {"12 34", 12, 2},  // only leading blanks are skipped
       {"\t5", 0, 0},
       {"1E3", 1000, 3},
       {"1e-2", 0.01, 4},
       {"2.5D+2", 250, 6},
-      {"1E", 1, 1},           // exponent letter without digits is not read
+      {"1E", 1, 1},  // exponent letter without digits is not read
       {"1E+", 1, 1},
       {"12DEC", 12, 2},
       {"007", 7, 3},
@@ -58,10 +58,21 @@ TEST(NumberText, AnEntryIsOneNumberOrNone) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"", 0.0},         {"   ", 0.0},      {" 12 ", 12.0},     {"-0.5", -0.5},
-      {"1,5", 1.5},      {"-,25", -0.25},   {"1,5E2", 150.0},   {"1.2.3", std::nullopt},
-      {"5-3", std::nullopt},   {"1,2,3", std::nullopt}, {"1.234,5", std::nullopt},
-      {"1,", 1.0},       {"-", std::nullopt}, {",", std::nullopt}, {"1 2", std::nullopt},
+      {"", 0.0},
+      {"   ", 0.0},
+      {" 12 ", 12.0},
+      {"-0.5", -0.5},
+      {"1,5", 1.5},
+      {"-,25", -0.25},
+      {"1,5E2", 150.0},
+      {"1.2.3", std::nullopt},
+      {"5-3", std::nullopt},
+      {"1,2,3", std::nullopt},
+      {"1.234,5", std::nullopt},
+      {"1,", 1.0},
+      {"-", std::nullopt},
+      {",", std::nullopt},
+      {"1 2", std::nullopt},
       {"1E", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -114,19 +125,53 @@ void ExpectSameAsConversion(const std::vector<std::string>& texts) {
 
 TEST(NumberText, EdgeCasesReadAsTheDecimalConversionReadsThem) {
   ExpectSameAsConversion({
-      "0", "-0", "-0.000", "-.0", "0e5", "-0E-3", "+0",
-      "9007199254740992", "9007199254740993", "-9007199254740993", "9007199254740991.5",
-      "9999999999999999999", "18446744073709551615", "1234567890123456789", "12345678901234567890",
-      "0.000000000000000000001234567890123456789", "1000000000000000000000", "1.5000000000000000000000",
-      "1e22", "1e23", "1e-22", "1e-23", "9.999e22", "123.456e20", "123.456E-19", "4.5d22",
-      "2.675", "1.005", "99.995", "0.1", "0.3", "-12345678.91", "  -42.5xyz", "7.E3",
-      "1.7976931348623157e308", "4.9e-324", "2.2250738585072014e-308", "1e999", "-1e-999",
+      "0",
+      "-0",
+      "-0.000",
+      "-.0",
+      "0e5",
+      "-0E-3",
+      "+0",
+      "9007199254740992",
+      "9007199254740993",
+      "-9007199254740993",
+      "9007199254740991.5",
+      "9999999999999999999",
+      "18446744073709551615",
+      "1234567890123456789",
+      "12345678901234567890",
+      "0.000000000000000000001234567890123456789",
+      "1000000000000000000000",
+      "1.5000000000000000000000",
+      "1e22",
+      "1e23",
+      "1e-22",
+      "1e-23",
+      "9.999e22",
+      "123.456e20",
+      "123.456E-19",
+      "4.5d22",
+      "2.675",
+      "1.005",
+      "99.995",
+      "0.1",
+      "0.3",
+      "-12345678.91",
+      "  -42.5xyz",
+      "7.E3",
+      "1.7976931348623157e308",
+      "4.9e-324",
+      "2.2250738585072014e-308",
+      "1e999",
+      "-1e-999",
   });
 }
 
 TEST(NumberText, SweepOfTextsReadsAsTheDecimalConversionReadsThem) {
   std::mt19937_64 random(20261225);
-  const auto below = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(random); };
+  const auto below = [&](uint64_t n) {
+    return std::uniform_int_distribution<uint64_t>(0, n - 1)(random);
+  };
   std::vector<std::string> texts;
   for (int i = 0; i < 60000; ++i) {
     // Up to 21 digits (leading and trailing zeros among them at times), a

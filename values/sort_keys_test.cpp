@@ -16,8 +16,8 @@ std::string KeyOf(double value) {
 }
 
 TEST(NumericSortKey, ByteOrderIsNumericOrderAcrossSignsAndExponents) {
-  const std::vector<double> values = {-1e30, -12345.5, -2.0, -1.0, -0.75, -0.5, -0.001, 0.0,
-                                      0.001, 0.5, 0.75, 1.0, 2.0, 99.99, 12345.5, 1e30};
+  const std::vector<double> values = {-1e30, -12345.5, -2.0, -1.0, -0.75, -0.5,  -0.001,  0.0,
+                                      0.001, 0.5,      0.75, 1.0,  2.0,   99.99, 12345.5, 1e30};
   for (size_t i = 0; i + 1 < values.size(); ++i) {
     EXPECT_LT(KeyOf(values[i]), KeyOf(values[i + 1])) << values[i] << " vs " << values[i + 1];
   }

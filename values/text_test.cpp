@@ -25,7 +25,10 @@ TEST(Text, BlankMeansSpacesOnly) {
 
 TEST(Text, UpperLeavesBytesAbove127) {
   EXPECT_EQ(Upper("abz AZ 09_{}"), "ABZ AZ 09_{}");
-  EXPECT_EQ(Upper("\x81\xa4" "a"), "\x81\xa4" "A");
+  EXPECT_EQ(Upper("\x81\xa4"
+                  "a"),
+            "\x81\xa4"
+            "A");
   EXPECT_EQ(Upper('q'), 'Q');
   EXPECT_EQ(Upper('`'), '`');
 }

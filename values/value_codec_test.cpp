@@ -11,9 +11,9 @@ TEST(ValueCodec, Int16IsLittleEndianTwosComplement) {
     std::string bytes;
   };
   const Case cases[] = {
-      {0, std::string("\x00\x00", 2)},   {1, std::string("\x01\x00", 2)},
-      {258, std::string("\x02\x01", 2)}, {-1, std::string("\xFF\xFF", 2)},
-      {-2, std::string("\xFE\xFF", 2)},  {32767, std::string("\xFF\x7F", 2)},
+      {0, std::string("\x00\x00", 2)},      {1, std::string("\x01\x00", 2)},
+      {258, std::string("\x02\x01", 2)},    {-1, std::string("\xFF\xFF", 2)},
+      {-2, std::string("\xFE\xFF", 2)},     {32767, std::string("\xFF\x7F", 2)},
       {-32768, std::string("\x00\x80", 2)},
   };
   for (const auto& c : cases) {

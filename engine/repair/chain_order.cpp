@@ -11,9 +11,12 @@ std::vector<int> ChainOrder(const std::vector<int>& members, const std::vector<D
   if (members.empty()) return {};
   const int chain = chainOf[static_cast<size_t>(members.front())];
   const auto inChain = [&](int r) {
-    return r >= 1 && static_cast<size_t>(r) < chainOf.size() && chainOf[static_cast<size_t>(r)] == chain;
+    return r >= 1 && static_cast<size_t>(r) < chainOf.size() &&
+           chainOf[static_cast<size_t>(r)] == chain;
   };
-  const auto prevOf = [&](int r) { return static_cast<int>(links[static_cast<size_t>(r)].previous); };
+  const auto prevOf = [&](int r) {
+    return static_cast<int>(links[static_cast<size_t>(r)].previous);
+  };
   const auto nextOf = [&](int r) { return static_cast<int>(links[static_cast<size_t>(r)].next); };
   const auto mutualNext = [&](int r) {
     const int n = nextOf(r);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +21,8 @@ namespace {
 
 // Records written by every definition writer (record 34 only by the close).
 constexpr int kDefRecords = kDefinitionRecords - 1;
-constexpr int kMaxProblems = 200;   // listed; the rest are counted
-constexpr int kMaxDepth = 20;       // ancestors the index cursor has room for
+constexpr int kMaxProblems = 200;  // listed; the rest are counted
+constexpr int kMaxDepth = 20;      // ancestors the index cursor has room for
 constexpr int kSlots = 16;
 
 int16_t I16(std::string_view b, size_t at) {
@@ -210,8 +210,8 @@ class Checker {
       Records r;
       r.file = dos_.OpenExistingRecords(name, recordLength);
       const int64_t size = r.file->Size();
-      r.count = static_cast<int32_t>(std::min<int64_t>((size + recordLength - 1) / recordLength,
-                                                       INT32_MAX));
+      r.count = static_cast<int32_t>(
+          std::min<int64_t>((size + recordLength - 1) / recordLength, INT32_MAX));
       r.partial = size % recordLength != 0;
       return r;
     } catch (const RunTimeError& e) {
@@ -253,8 +253,9 @@ class Checker {
     }
     if (flag == '1') {
       if (!options_.modifiedExpected) {
-        Problem("the database is marked in use: its modified flag is \"1\" (changed and not "
-                "closed)");
+        Problem(
+            "the database is marked in use: its modified flag is \"1\" (changed and not "
+            "closed)");
       }
     } else if (flag != '0') {
       Problem("the modified flag is " + Quote(flag) + ", neither \"0\" nor \"1\"");
@@ -369,9 +370,8 @@ class Checker {
                 ", highestRecord " + std::to_string(d.highestRecord));
         usable = false;
       } else if (d.detailCount > d.highestRecord) {
-        Problem(label + " counts " + std::to_string(d.detailCount) +
-                " live records but only " + std::to_string(d.highestRecord) +
-                " were ever allocated (highestRecord)");
+        Problem(label + " counts " + std::to_string(d.detailCount) + " live records but only " +
+                std::to_string(d.highestRecord) + " were ever allocated (highestRecord)");
       }
       d.usable = usable;
       details_.push_back(d);
@@ -419,8 +419,9 @@ class Checker {
       }
     }
     if (notLive > 0) {
-      Problem(Count(notLive, "of the master records 1 to " + std::to_string(masterCount_) +
-                                 " is not marked live: record ",
+      Problem(Count(notLive,
+                    "of the master records 1 to " + std::to_string(masterCount_) +
+                        " is not marked live: record ",
                     "of the master records 1 to " + std::to_string(masterCount_) +
                         " are not marked live, the first is record ") +
               firstNotLive);
@@ -429,7 +430,8 @@ class Checker {
       const std::string after = master->Read(masterCount_ + 1);
       if (after[kStatusAt] != kFreeRecord) {
         Problem("master record " + std::to_string(masterCount_ + 1) +
-                ", after the last one, is not marked \"D\" (status " + Quote(after[kStatusAt]) + ")");
+                ", after the last one, is not marked \"D\" (status " + Quote(after[kStatusAt]) +
+                ")");
       }
     }
     return true;
@@ -680,8 +682,7 @@ class Checker {
         break;
       }
       if (reachedBy[cur] != 0) {
-        Problem("the free list of " + label + " runs in a circle at record " +
-                std::to_string(cur));
+        Problem("the free list of " + label + " runs in a circle at record " + std::to_string(cur));
         break;
       }
       reachedBy[cur] = -1;
@@ -712,15 +713,16 @@ class Checker {
       while (cur >= 1) {
         const auto at = [&] { return chain() + ", record " + std::to_string(cur); };
         if (cur > d.highestRecord) {
-          Problem(chain() + " links to record " + std::to_string(cur) +
-                  ", beyond highestRecord " + std::to_string(d.highestRecord));
+          Problem(chain() + " links to record " + std::to_string(cur) + ", beyond highestRecord " +
+                  std::to_string(d.highestRecord));
           break;
         }
         if (reachedBy[cur] != 0) {
           if (reachedBy[cur] == m) {
             Problem(chain() + " runs in a circle at record " + std::to_string(cur));
           } else if (reachedBy[cur] < 0) {
-            Problem(chain() + " reaches record " + std::to_string(cur) + ", which is on the free list");
+            Problem(chain() + " reaches record " + std::to_string(cur) +
+                    ", which is on the free list");
           } else {
             Problem(chain() + " reaches record " + std::to_string(cur) +
                     ", which is in the chain of master record " + std::to_string(reachedBy[cur]));
@@ -768,7 +770,8 @@ class Checker {
       if (reachedBy[r] == 0 && lost++ == 0) firstLost = std::to_string(r);
     }
     if (lost > 0) {
-      Problem(Count(lost, "record of " + label + " is neither in a chain nor on the free list: record ",
+      Problem(Count(lost,
+                    "record of " + label + " is neither in a chain nor on the free list: record ",
                     "records of " + label +
                         " are neither in a chain nor on the free list, the first is record ") +
               firstLost);

@@ -57,12 +57,17 @@ TEST(CheckDatabase, CleanDatabasesCheckClean) {
     equal.keys = {"SMITH", "JONES", "SMITH", "SMITH"};
     c.emplace_back("equal keys", equal);
     TestDatabase folded;  // ordered only in the comparison form
-    folded.keys = {"baker", "ADAMS", "Clark", "\x8E" "bel"};
+    folded.keys = {"baker", "ADAMS", "Clark",
+                   "\x8E"
+                   "bel"};
     c.emplace_back("keys in the comparison form", folded);
     TestDatabase numbers = SmallDatabase();  // detail 1 ordered by a number
     numbers.detail1Type = '2';
-    numbers.rows[1] = {{1, Mbf(-3), "ab  "}, {1, Mbf(0.5), "cd  "}, {1, Mbf(2), "ef  "},
-                       {2, Mbf(-0.25), "gh  "}, {2, Mbf(-0.25), "ij  "}};
+    numbers.rows[1] = {{1, Mbf(-3), "ab  "},
+                       {1, Mbf(0.5), "cd  "},
+                       {1, Mbf(2), "ef  "},
+                       {2, Mbf(-0.25), "gh  "},
+                       {2, Mbf(-0.25), "ij  "}};
     c.emplace_back("number chain order by value", numbers);
     return c;
   }();
@@ -96,7 +101,8 @@ TEST(CheckDatabase, TheFilesOfAStoppedChangeOfStructureAreNamed) {
   CheckReport r = Check(dos);
   ASSERT_EQ(r.problems.size(), 1u) << Joined(r);
   EXPECT_NE(r.problems[0].find("TEST.RS$, TEST.$$$ are left by a change of structure"),
-            std::string::npos) << r.problems[0];
+            std::string::npos)
+      << r.problems[0];
   EXPECT_NE(r.problems[0].find("R (Recover) in the menu"), std::string::npos) << r.problems[0];
   dos.Delete("B:TEST.RS$");
   r = Check(dos);
@@ -122,41 +128,69 @@ size_t Slot(int node, int slot) { return kNodeLength * static_cast<size_t>(node 
 
 const Damage kDamages[] = {
     // definition
-    {"flag not 0 or 1", [](auto& f) { f["TEST.DEF"][kDefModifiedFlag] = 'X'; }, "neither \"0\" nor \"1\""},
+    {"flag not 0 or 1", [](auto& f) { f["TEST.DEF"][kDefModifiedFlag] = 'X'; },
+     "neither \"0\" nor \"1\""},
     {"no fields", [](auto& f) { f["TEST.DEF"][kDefFieldCount] = 0; }, "a database has 1 to 90"},
     {"91 fields", [](auto& f) { f["TEST.DEF"][kDefFieldCount] = 91; }, "a database has 1 to 90"},
     {"nine detail files", [](auto& f) { f["TEST.DEF"][kDefDetailFileCount] = 9; }, "at most 8"},
-    {"no master fields", [](auto& f) { f["TEST.DEF"][kDefMasterFieldCount] = 0; }, "master record is said to hold 0"},
-    {"key field a date", [](auto& f) { f["TEST.DEF"][FieldEntryAt(1) + kFieldType] = 'D'; }, "key field, is not a character"},
-    {"unknown type", [](auto& f) { f["TEST.DEF"][FieldEntryAt(2) + kFieldType] = 'N'; }, "field 2 has the type \"N\""},
-    {"zero width", [](auto& f) { f["TEST.DEF"][FieldEntryAt(4) + kFieldWidth] = 0; }, "field 4 has the width 0"},
-    {"master field in a detail file", [](auto& f) { f["TEST.DEF"][FieldEntryAt(2) + kFieldFileNumber] = 1; }, "is a master field but names"},
-    {"master record length", [](auto& f) { PutI16(f["TEST.DEF"], kDefMasterRecordLength, 28); }, "master record length is 28 but its fields need 27"},
-    {"detail record length", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailRecordLength, 15); }, "record length of detail file 1 is 15"},
-    {"chain order", [](auto& f) { f["TEST.DEF"][DetailEntryAt(1) + kDetailChainOrder] = 'Z'; }, "chain order of detail file 1 is \"Z\""},
-    {"field outside its file's run", [](auto& f) { f["TEST.DEF"][FieldEntryAt(4) + kFieldFileNumber] = 2; }, "field 4 lies in the fields of detail file 1"},
-    {"detail run beyond the fields", [](auto& f) { f["TEST.DEF"][DetailEntryAt(2) + kDetailFieldCount] = 3; }, "outside the detail fields 3 to 5"},
-    {"short definition", [](auto& f) { f["TEST.DEF"].resize(30 * kDefinitionRecordLength); }, "not at least 33 whole records"},
-    {"negative change counter", [](auto& f) { PutI16(f["TEST.DEF"], kDefChangeCounter, -4); }, "change counter is negative"},
+    {"no master fields", [](auto& f) { f["TEST.DEF"][kDefMasterFieldCount] = 0; },
+     "master record is said to hold 0"},
+    {"key field a date", [](auto& f) { f["TEST.DEF"][FieldEntryAt(1) + kFieldType] = 'D'; },
+     "key field, is not a character"},
+    {"unknown type", [](auto& f) { f["TEST.DEF"][FieldEntryAt(2) + kFieldType] = 'N'; },
+     "field 2 has the type \"N\""},
+    {"zero width", [](auto& f) { f["TEST.DEF"][FieldEntryAt(4) + kFieldWidth] = 0; },
+     "field 4 has the width 0"},
+    {"master field in a detail file",
+     [](auto& f) { f["TEST.DEF"][FieldEntryAt(2) + kFieldFileNumber] = 1; },
+     "is a master field but names"},
+    {"master record length", [](auto& f) { PutI16(f["TEST.DEF"], kDefMasterRecordLength, 28); },
+     "master record length is 28 but its fields need 27"},
+    {"detail record length",
+     [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailRecordLength, 15); },
+     "record length of detail file 1 is 15"},
+    {"chain order", [](auto& f) { f["TEST.DEF"][DetailEntryAt(1) + kDetailChainOrder] = 'Z'; },
+     "chain order of detail file 1 is \"Z\""},
+    {"field outside its file's run",
+     [](auto& f) { f["TEST.DEF"][FieldEntryAt(4) + kFieldFileNumber] = 2; },
+     "field 4 lies in the fields of detail file 1"},
+    {"detail run beyond the fields",
+     [](auto& f) { f["TEST.DEF"][DetailEntryAt(2) + kDetailFieldCount] = 3; },
+     "outside the detail fields 3 to 5"},
+    {"short definition", [](auto& f) { f["TEST.DEF"].resize(30 * kDefinitionRecordLength); },
+     "not at least 33 whole records"},
+    {"negative change counter", [](auto& f) { PutI16(f["TEST.DEF"], kDefChangeCounter, -4); },
+     "change counter is negative"},
     // files
     {"definition missing", [](auto& f) { f.erase("TEST.DEF"); }, "TEST.DEF is missing"},
     {"master file missing", [](auto& f) { f.erase("TEST.DA0"); }, "TEST.DA0 is missing"},
     {"index missing", [](auto& f) { f.erase("TEST.INX"); }, "TEST.INX is missing"},
-    {"detail file with chains missing", [](auto& f) { f.erase("TEST.DA2"); }, "TEST.DA2 is missing"},
+    {"detail file with chains missing", [](auto& f) { f.erase("TEST.DA2"); },
+     "TEST.DA2 is missing"},
     // master file
-    {"count beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], kDefMasterCount, 5); }, "holds 4 records but the definition counts 5"},
-    {"vacated slot not marked", [](auto& f) { f["TEST.DA0"][3 * kMasterLength] = ' '; }, "master record 4, after the last one, is not marked \"D\""},
-    {"hole among the live records", [](auto& f) { f["TEST.DA0"][kMasterLength] = 'D'; }, "is not marked live: record 2 (status \"D\")"},
-    {"partial master record", [](auto& f) { f["TEST.DA0"].pop_back(); }, "not hold a whole number of records"},
+    {"count beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], kDefMasterCount, 5); },
+     "holds 4 records but the definition counts 5"},
+    {"vacated slot not marked", [](auto& f) { f["TEST.DA0"][3 * kMasterLength] = ' '; },
+     "master record 4, after the last one, is not marked \"D\""},
+    {"hole among the live records", [](auto& f) { f["TEST.DA0"][kMasterLength] = 'D'; },
+     "is not marked live: record 2 (status \"D\")"},
+    {"partial master record", [](auto& f) { f["TEST.DA0"].pop_back(); },
+     "not hold a whole number of records"},
     // key index
-    {"key length", [](auto& f) { f["TEST.INX"][0] = 7; }, "made for keys of 7 characters but the key field is 6"},
-    {"root out of range", [](auto& f) { PutI16(f["TEST.INX"], 8, 9); }, "root node 9 is outside the nodes 2 to 2"},
+    {"key length", [](auto& f) { f["TEST.INX"][0] = 7; },
+     "made for keys of 7 characters but the key field is 6"},
+    {"root out of range", [](auto& f) { PutI16(f["TEST.INX"], 8, 9); },
+     "root node 9 is outside the nodes 2 to 2"},
     {"lastNode below 2", [](auto& f) { PutI16(f["TEST.INX"], 6, 1); }, "lastNode 1"},
     {"lastNode beyond the file", [](auto& f) { PutI16(f["TEST.INX"], 6, 5); }, "holds only 1 node"},
-    {"live master without key", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 1) + 6, 0); }, "1 master record has no key in the index: record 2"},
-    {"key at the wrong record", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 0) + 6, 2); }, "the key \"ADAMS\" points at master record 2, whose key is \"BAKER\""},
-    {"key counted twice", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 0) + 6, 2); }, "master record 2 has 2 keys"},
-    {"record number beyond masterCount", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 2) + 6, 9); }, "points at master record 9, outside 1 to 3"},
+    {"live master without key", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 1) + 6, 0); },
+     "1 master record has no key in the index: record 2"},
+    {"key at the wrong record", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 0) + 6, 2); },
+     "the key \"ADAMS\" points at master record 2, whose key is \"BAKER\""},
+    {"key counted twice", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 0) + 6, 2); },
+     "master record 2 has 2 keys"},
+    {"record number beyond masterCount", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 2) + 6, 9); },
+     "points at master record 9, outside 1 to 3"},
     {"keys out of order",
      [](auto& f) {
        std::string& x = f["TEST.INX"];
@@ -172,12 +206,18 @@ const Damage kDamages[] = {
        x.replace(Slot(2, 2), 10, x.substr(Slot(2, 3), 10));
      },
      "slot 4 holds a key after an empty slot"},
-    {"empty slot with a record", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 5) + 6, 1); }, "slot 5 is empty but points at master record 1"},
-    {"child out of range", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 0) + 8, 40); }, "has the child 40, outside the nodes 2 to 2"},
-    {"child back to the root", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 3) + 8, 2); }, "index node 2 is reached twice"},
-    {"inner node missing a child", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 3) + 8, 2); }, "index node 2 has children but lacks the child of slot 0, 1, 2"},
-    {"empty slot with a child in a leaf", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 7) + 8, 2); }, "slot 7 is empty but has a child"},
-    {"17th child of a node not full", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 16), 2); }, "not full but has a 17th child"},
+    {"empty slot with a record", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 5) + 6, 1); },
+     "slot 5 is empty but points at master record 1"},
+    {"child out of range", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 0) + 8, 40); },
+     "has the child 40, outside the nodes 2 to 2"},
+    {"child back to the root", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 3) + 8, 2); },
+     "index node 2 is reached twice"},
+    {"inner node missing a child", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 3) + 8, 2); },
+     "index node 2 has children but lacks the child of slot 0, 1, 2"},
+    {"empty slot with a child in a leaf", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 7) + 8, 2); },
+     "slot 7 is empty but has a child"},
+    {"17th child of a node not full", [](auto& f) { PutI16(f["TEST.INX"], Slot(2, 16), 2); },
+     "not full but has a 17th child"},
     {"node outside the tree",
      [](auto& f) {
        std::string& x = f["TEST.INX"];
@@ -185,30 +225,56 @@ const Damage kDamages[] = {
        PutI16(x, 6, 3);
      },
      "1 index node is not part of the tree: node 3"},
-    {"partial index node", [](auto& f) { f["TEST.INX"].resize(2 * kNodeLength - 3); }, "whole number of nodes"},
+    {"partial index node", [](auto& f) { f["TEST.INX"].resize(2 * kNodeLength - 3); },
+     "whole number of nodes"},
     // chains
-    {"wrong back link", [](auto& f) { PutI16(f["TEST.DA1"], D1(2) + 1, 3); }, "record 2 links back to 3 instead of 1"},
-    {"wrong owner", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 5, 2); }, "record 4 names master record 2 as its owner"},
-    {"freed record inside a chain", [](auto& f) { f["TEST.DA1"][D1(2)] = 'D'; }, "record 2 is not marked live (status \"D\")"},
-    {"chain count", [](auto& f) { PutI16(f["TEST.DA0"], M(1, 1, 2), 2); }, "holds 3 records but counts 2"},
-    {"chain tail", [](auto& f) { PutI16(f["TEST.DA0"], M(1, 1, 1), 2); }, "ends at record 4 but its tail is 2"},
-    {"tail without head", [](auto& f) { PutI16(f["TEST.DA0"], M(2, 1, 1), 3); }, "has no head but the tail 3"},
-    {"empty chain with a count", [](auto& f) { PutI16(f["TEST.DA0"], M(2, 1, 2), 1); }, "is empty but counts 1"},
-    {"chain in a circle", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 3, 1); }, "runs in a circle at record 1"},
-    {"chain out of order", [](auto& f) { f["TEST.DA1"].replace(D1(2) + 7, 3, Date(1989, 1, 1)); }, "record 2 is out of ascending order"},
-    {"record in two chains", [](auto& f) { PutI16(f["TEST.DA0"], M(3, 1, 0), 2); }, "reaches record 2, which is in the chain of master record 1"},
-    {"chain into the free list", [](auto& f) { PutI16(f["TEST.DA1"], D1(3) + 3, 5); }, "reaches record 5, which is on the free list"},
-    {"link beyond highestRecord", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 3, 6); }, "links to record 6, beyond highestRecord 5"},
+    {"wrong back link", [](auto& f) { PutI16(f["TEST.DA1"], D1(2) + 1, 3); },
+     "record 2 links back to 3 instead of 1"},
+    {"wrong owner", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 5, 2); },
+     "record 4 names master record 2 as its owner"},
+    {"freed record inside a chain", [](auto& f) { f["TEST.DA1"][D1(2)] = 'D'; },
+     "record 2 is not marked live (status \"D\")"},
+    {"chain count", [](auto& f) { PutI16(f["TEST.DA0"], M(1, 1, 2), 2); },
+     "holds 3 records but counts 2"},
+    {"chain tail", [](auto& f) { PutI16(f["TEST.DA0"], M(1, 1, 1), 2); },
+     "ends at record 4 but its tail is 2"},
+    {"tail without head", [](auto& f) { PutI16(f["TEST.DA0"], M(2, 1, 1), 3); },
+     "has no head but the tail 3"},
+    {"empty chain with a count", [](auto& f) { PutI16(f["TEST.DA0"], M(2, 1, 2), 1); },
+     "is empty but counts 1"},
+    {"chain in a circle", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 3, 1); },
+     "runs in a circle at record 1"},
+    {"chain out of order", [](auto& f) { f["TEST.DA1"].replace(D1(2) + 7, 3, Date(1989, 1, 1)); },
+     "record 2 is out of ascending order"},
+    {"record in two chains", [](auto& f) { PutI16(f["TEST.DA0"], M(3, 1, 0), 2); },
+     "reaches record 2, which is in the chain of master record 1"},
+    {"chain into the free list", [](auto& f) { PutI16(f["TEST.DA1"], D1(3) + 3, 5); },
+     "reaches record 5, which is on the free list"},
+    {"link beyond highestRecord", [](auto& f) { PutI16(f["TEST.DA1"], D1(4) + 3, 6); },
+     "links to record 6, beyond highestRecord 5"},
     // free lists and counters
-    {"free list into a chain", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailFreeHead, 4); }, "record 4 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
-    {"free record not marked", [](auto& f) { f["TEST.DA1"][D1(5)] = ' '; }, "record 5 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
-    {"free list in a circle", [](auto& f) { PutI16(f["TEST.DA2"], D2(4) + 3, 3); }, "free list of detail file 2 (TEST.DA2) runs in a circle at record 3"},
-    {"free list beyond highestRecord", [](auto& f) { PutI16(f["TEST.DA1"], D1(5) + 3, 9); }, "free list of detail file 1 (TEST.DA1) links to record 9"},
-    {"lost record", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailFreeHead, 4); }, "1 record of detail file 2 (TEST.DA2) is neither in a chain nor on the free list: record 3"},
-    {"detailCount", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailCount, 5); }, "holds 4 records in chains but the definition counts 5"},
-    {"highestRecord beyond the file", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 6); }, "holds 4 records but highestRecord is 6"},
-    {"records beyond highestRecord", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 3); }, "holds 4 records, more than highestRecord 3"},
-    {"more live records than allocated", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 3); }, "counts 4 live records but only 3 were ever allocated"},
+    {"free list into a chain",
+     [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailFreeHead, 4); },
+     "record 4 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
+    {"free record not marked", [](auto& f) { f["TEST.DA1"][D1(5)] = ' '; },
+     "record 5 on the free list of detail file 1 (TEST.DA1) is not marked \"D\""},
+    {"free list in a circle", [](auto& f) { PutI16(f["TEST.DA2"], D2(4) + 3, 3); },
+     "free list of detail file 2 (TEST.DA2) runs in a circle at record 3"},
+    {"free list beyond highestRecord", [](auto& f) { PutI16(f["TEST.DA1"], D1(5) + 3, 9); },
+     "free list of detail file 1 (TEST.DA1) links to record 9"},
+    {"lost record", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailFreeHead, 4); },
+     "1 record of detail file 2 (TEST.DA2) is neither in a chain nor on the free list: record 3"},
+    {"detailCount", [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailCount, 5); },
+     "holds 4 records in chains but the definition counts 5"},
+    {"highestRecord beyond the file",
+     [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 6); },
+     "holds 4 records but highestRecord is 6"},
+    {"records beyond highestRecord",
+     [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(2) + kDetailHighestRecord, 3); },
+     "holds 4 records, more than highestRecord 3"},
+    {"more live records than allocated",
+     [](auto& f) { PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 3); },
+     "counts 4 live records but only 3 were ever allocated"},
 };
 
 TEST(CheckDatabase, CountsWhatItFound) {
@@ -251,7 +317,8 @@ TEST(CheckDatabase, EachDamageIsNamed) {
     EditFiles(dos, d.apply);
     const CheckReport r = Check(dos);
     bool named = false;
-    for (const std::string& p : r.problems) named = named || p.find(d.expected) != std::string::npos;
+    for (const std::string& p : r.problems)
+      named = named || p.find(d.expected) != std::string::npos;
     EXPECT_TRUE(named) << d.what << ": expected \"" << d.expected << "\" among\n" << Joined(r);
   }
 }
@@ -287,8 +354,7 @@ TEST(CheckDatabase, TwoLevelIndexDamage) {
     std::function<void(std::string&)> apply;
     const char* expected;
   } cases[] = {
-      {"separator out of order",
-       [](std::string& x) { x.replace(Slot(2, 0), 3, "K99"); },
+      {"separator out of order", [](std::string& x) { x.replace(Slot(2, 0), 3, "K99"); },
        "out of order"},
       {"inner node lacks a child", [](std::string& x) { PutI16(x, Slot(2, 1) + 8, 0); },
        "index node 2 has children but lacks the child of slot 1"},
@@ -309,7 +375,8 @@ TEST(CheckDatabase, TwoLevelIndexDamage) {
     EditFile(dos, "TEST.INX", c.apply);
     const CheckReport r = Check(dos);
     bool named = false;
-    for (const std::string& p : r.problems) named = named || p.find(c.expected) != std::string::npos;
+    for (const std::string& p : r.problems)
+      named = named || p.find(c.expected) != std::string::npos;
     EXPECT_TRUE(named) << c.what << ":\n" << Joined(r);
   }
 }

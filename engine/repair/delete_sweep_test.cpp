@@ -52,8 +52,8 @@ TEST(DeleteSweep, AStopAtAnyWriteRecoversToBeforeOrAfter) {
   int points = 0;
   for (const char* key : {"ANNA", "BERT", "DORA"}) {
     SCOPED_TRACE(key);
-    points += SweepChange("SHOP", [](FaultDos& dos) { Build(dos); },
-                          [&](FaultDos& dos) { Delete(dos, key); });
+    points += SweepChange(
+        "SHOP", [](FaultDos& dos) { Build(dos); }, [&](FaultDos& dos) { Delete(dos, key); });
   }
   std::cout << "master delete: " << points << " interrupted writes swept\n";
   EXPECT_GT(points, 30);

@@ -107,14 +107,17 @@ Result<FinishedDelete> FinishDelete(Dos& dos, const std::string& base,
   master.reset();
   ClearDeleteInProgress(dos, definitionFile);
 
-  std::string text = "the interrupted delete of master record " + Num(del.deleted) +
-                     " was finished";
+  std::string text =
+      "the interrupted delete of master record " + Num(del.deleted) + " was finished";
   if (del.deleted != del.moving) {
     text += " (record " + Num(del.moving) + " moved into its place";
-    if (reowned > 0) text += " with " + Num(reowned) + (reowned == 1 ? " detail record" : " detail records");
+    if (reowned > 0)
+      text += " with " + Num(reowned) + (reowned == 1 ? " detail record" : " detail records");
     text += ")";
   }
-  if (freed > 0) text += "; " + Num(freed) + (freed == 1 ? " detail record was" : " detail records were") + " freed";
+  if (freed > 0)
+    text +=
+        "; " + Num(freed) + (freed == 1 ? " detail record was" : " detail records were") + " freed";
   done.repairs.push_back(text);
   return done;
 }

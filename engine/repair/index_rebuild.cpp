@@ -4,7 +4,6 @@
 #include <memory>
 #include <string_view>
 
-#include "values/value_codec.h"
 #include "engine/chains.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
@@ -12,9 +11,10 @@
 #include "engine/key_index.h"
 #include "engine/repair/index_rebuild_work_file.h"
 #include "engine/repair/node_cache.h"
+#include "platform/error_places.h"
 #include "platform/record_cache.h"
 #include "platform/run_time_error.h"
-#include "platform/error_places.h"
+#include "values/value_codec.h"
 
 namespace vko {
 namespace {
@@ -75,8 +75,7 @@ Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const Datab
   IndexCursor index;
   OpenIndex(index, work, workName, 0, WriteBack::Deferred);
   result.capacity = NodeCacheCapacity(freeMemory, index.keyLength);
-  index.file = std::make_unique<NodeCache>(std::move(index.file), index.keyLength,
-                                           result.capacity);
+  index.file = std::make_unique<NodeCache>(std::move(index.file), index.keyLength, result.capacity);
 
   // The key follows the status byte and the chain area.
   const size_t keyAt = static_cast<size_t>(MasterFieldsAt(def.detailFileCount));

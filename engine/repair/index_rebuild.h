@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <string>
 
-#include "values/database_definition.h"
 #include "platform/dos.h"
 #include "platform/result.h"
+#include "values/database_definition.h"
 
 namespace vko {
 
@@ -47,7 +47,7 @@ class RebuildObserver {
 // What a rebuild built.
 struct RebuiltIndex {
   int16_t masterCount = 0;
-  int capacity = 0;      // the node cache's capacity figure c
+  int capacity = 0;  // the node cache's capacity figure c
   int16_t rootNode = 0;
   int16_t lastNode = 0;
 };
@@ -56,7 +56,7 @@ struct RebuiltIndex {
 // definition that cannot be used is a problem (what is wrong with it, in plain
 // words), with nothing changed.
 Result<RebuiltIndex> RebuildIndex(Dos& dos, const std::string& base, const DatabaseDefinition& def,
-                           int64_t freeMemory = kNodeCacheMemory,
-                           RebuildObserver* observer = nullptr);
+                                  int64_t freeMemory = kNodeCacheMemory,
+                                  RebuildObserver* observer = nullptr);
 
 }  // namespace vko

@@ -95,9 +95,14 @@ TEST(NodeCacheCapacity, FollowsTheRule) {
     int keyLength;
     int capacity;
   } cases[] = {
-      {0, 6, 0},          {259, 6, 0},         {260, 6, 0},  // 1 x 0.8 -> 0
-      {260 * 5, 6, 4},    {260 * 62, 6, 49},   {260 * 63, 6, 50},
-      {int64_t{1} << 30, 6, 50}, {4244 * 20, 255, 16},
+      {0, 6, 0},
+      {259, 6, 0},
+      {260, 6, 0},  // 1 x 0.8 -> 0
+      {260 * 5, 6, 4},
+      {260 * 62, 6, 49},
+      {260 * 63, 6, 50},
+      {int64_t{1} << 30, 6, 50},
+      {4244 * 20, 255, 16},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(NodeCacheCapacity(c.memory, c.keyLength), c.capacity)
@@ -125,8 +130,8 @@ TEST(RebuildIndex, EmptyMasterFileGivesOneEmptyRoot) {
 TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
   const struct {
     const char* what;
-    int stored;    // masterCount as the definition says
-    int vacated;   // record marked "D" (0 = only the slot after the last)
+    int stored;   // masterCount as the definition says
+    int vacated;  // record marked "D" (0 = only the slot after the last)
     int expected;
   } cases[] = {
       {"a count that was too low is corrected", 2, 0, 5},
@@ -145,7 +150,8 @@ TEST(RebuildIndex, CountsTheRecordsUpToTheFirstVacatedSlot) {
     testing::SetFiles(dos, files);
     const std::string before = files["TEST.DEF"];
 
-    const Result<RebuiltIndex> rebuilt = RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
+    const Result<RebuiltIndex> rebuilt =
+        RebuildIndex(dos, "B:TEST", DefinitionOf(dos), kLargeMemory);
     ASSERT_TRUE(rebuilt.ok()) << rebuilt.problem();
     const RebuiltIndex& r = rebuilt.value();
     EXPECT_EQ(r.masterCount, c.expected);

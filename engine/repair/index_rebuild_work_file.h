@@ -19,11 +19,11 @@ namespace vko {
 class WorkFileDos final : public ForwardingDos {
  public:
   // `workFile` is the DOS name of the work file ("B:CUSTOMER.IN$").
-  WorkFileDos(Dos& dos, std::string workFile) : ForwardingDos(dos), workFile_(std::move(workFile)) {}
+  WorkFileDos(Dos& dos, std::string workFile)
+      : ForwardingDos(dos), workFile_(std::move(workFile)) {}
 
   std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override;
-  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
-                                                  int recordLength) override;
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int recordLength) override;
 
  private:
   std::unique_ptr<RecordFile> Unsynced(std::string_view name, std::unique_ptr<RecordFile> file);

@@ -39,10 +39,10 @@ struct DetailPlan {
   int live = 0;
   int freeCount = 0;
   int freeHead = -1;
-  std::vector<DetailLinks> links;      // as stored, per record
-  std::vector<DetailLinks> wanted;     // as they must be
-  std::vector<char> status;            // ' ', 'D' or another byte
-  std::vector<int> ownerOf;            // owner of a live record, else 0
+  std::vector<DetailLinks> links;   // as stored, per record
+  std::vector<DetailLinks> wanted;  // as they must be
+  std::vector<char> status;         // ' ', 'D' or another byte
+  std::vector<int> ownerOf;         // owner of a live record, else 0
 };
 
 class Recovery {
@@ -214,9 +214,9 @@ void Recovery::ScanDetail(int k) {
       }
     }
     if (changed) ++relinked;
-    chains_[static_cast<size_t>(k)][static_cast<size_t>(m)] = {
-        static_cast<int16_t>(order.front()), static_cast<int16_t>(order.back()),
-        static_cast<int16_t>(order.size())};
+    chains_[static_cast<size_t>(k)][static_cast<size_t>(m)] = {static_cast<int16_t>(order.front()),
+                                                               static_cast<int16_t>(order.back()),
+                                                               static_cast<int16_t>(order.size())};
   }
   if (relinked > 0) {
     Repair("detail file " + Num(k) + ": the links of " + Num(relinked) +
@@ -257,8 +257,10 @@ bool Recovery::CheckEnd(int k, int count) {
   }
   if (references == 0) return true;
   Problem("detail file " + Num(k) + " (" + DetailName(k) + ") holds only " + Num(count) +
-          " records, but " + first + (references > 1 ? " (and " + Num(references - 1) +
-          " more references lie past its end)" : "") + LostFromTheEnd());
+          " records, but " + first +
+          (references > 1 ? " (and " + Num(references - 1) + " more references lie past its end)"
+                          : "") +
+          LostFromTheEnd());
   return false;
 }
 
@@ -402,8 +404,8 @@ RecoveryReport RecoverDatabase(Dos& dos, std::string_view drive, std::string_vie
   if (const Status usable = CheckDefinition(structure); !usable) {
     report.outcome = RecoveryOutcome::Damaged;
     report.leftMarked = marked;
-    report.problems.push_back("the definition file " + definitionFile + " is damaged: " +
-                              usable.problem());
+    report.problems.push_back("the definition file " + definitionFile +
+                              " is damaged: " + usable.problem());
     return report;
   }
 

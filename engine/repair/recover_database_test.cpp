@@ -64,7 +64,9 @@ void LeaveStale(FileMap& files) {
   files["TEST.INX"] = two.Index();
 }
 
-void LeaveStale(MemoryDos& dos) { testing::EditFiles(dos, [](FileMap& f) { LeaveStale(f); }); }
+void LeaveStale(MemoryDos& dos) {
+  testing::EditFiles(dos, [](FileMap& f) { LeaveStale(f); });
+}
 
 TEST(RecoverDatabase, RebuildsWhatAStoppedProgramLeftStale) {
   const FileMap clean = SmallDatabase().Files();
@@ -158,7 +160,7 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
          f.erase("TEST.DA1");
          // the highest record at the last close
          PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 0);
-         PutI16(f["TEST.DA0"], 1, 1);       // ADAMS's chain starts at record 1
+         PutI16(f["TEST.DA0"], 1, 1);  // ADAMS's chain starts at record 1
        },
        "master record 1 has records in it"},
       {"live data after a vacated master slot",
@@ -176,8 +178,8 @@ TEST(RecoverDatabase, DamageThatCannotBeRebuiltChangesNothing) {
          PutI16(f["TEST.DEF"], DetailEntryAt(1) + kDetailHighestRecord, 5);
        },
        "the definition refers to record 5"},
-      {"a master file ending in a part of a record",
-       [](FileMap& f) { f["TEST.DA0"] += "  "; }, "ends in a part of a record"},
+      {"a master file ending in a part of a record", [](FileMap& f) { f["TEST.DA0"] += "  "; },
+       "ends in a part of a record"},
       {"a master file shorter than the count of the last close",
        [](FileMap& f) { PutI16(f["TEST.DEF"], kDefMasterCount, 5); }, "cut short"},
       {"a definition that contradicts itself",
@@ -318,15 +320,19 @@ TEST(ChainOrder, JoinsRunsOfMutualLinks) {
     std::vector<int> order;
   } cases[] = {
       {"an intact chain in file order 3, 1, 2",
-       {{}, {3, 2}, {1, -1}, {-1, 1}}, {0, 1, 1, 1}, {3, 1, 2}},
+       {{}, {3, 2}, {1, -1}, {-1, 1}},
+       {0, 1, 1, 1},
+       {3, 1, 2}},
       {"a new record whose neighbours were not written",
-       {{}, {-1, 3}, {1, 3}, {1, -1}}, {0, 1, 1, 1}, {1, 2, 3}},
+       {{}, {-1, 3}, {1, 3}, {1, -1}},
+       {0, 1, 1, 1},
+       {1, 2, 3}},
       {"a freed record still named by both neighbours",
-       {{}, {-1, 2}, {-1, -1}, {2, -1}}, {0, 1, 0, 1}, {1, 3}},
-      {"a cycle of mutual links is broken, nothing lost",
-       {{}, {2, 2}, {1, 1}}, {0, 1, 1}, {1, 2}},
-      {"links into another chain are ignored",
-       {{}, {-1, 2}, {1, -1}, {-1, 1}}, {0, 1, 2, 2}, {1}},
+       {{}, {-1, 2}, {-1, -1}, {2, -1}},
+       {0, 1, 0, 1},
+       {1, 3}},
+      {"a cycle of mutual links is broken, nothing lost", {{}, {2, 2}, {1, 1}}, {0, 1, 1}, {1, 2}},
+      {"links into another chain are ignored", {{}, {-1, 2}, {1, -1}, {-1, 1}}, {0, 1, 2, 2}, {1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -103,9 +103,7 @@ TEST(RecoverySweep, ARecoveryStoppedAtAnyWriteAndRunAgainEndsClean) {
   int points = 0;
   for (const StoppedChange& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto change = [&](FaultDos& dos) {
-      WithShop(dos, [&](Engine& e) { c.change(e); });
-    };
+    const auto change = [&](FaultDos& dos) { WithShop(dos, [&](Engine& e) { c.change(e); }); };
     const ChangeStates states = testing::StatesOf(c.build, change, "SHOP");
     ASSERT_NE(states.before, states.after);
 

@@ -20,8 +20,8 @@ struct SwapFiles {
     drive = base.size() > 2 && base[1] == ':' ? base.substr(0, 2) : std::string();
     farWork = DatabaseFile(std::string(1, swap.workDrive) + ":" + name, kSwapDataExtension);
     if (swap.file != kNoDataFile) {
-      data = DatabaseFile(base, swap.file == 0 ? std::string(kMasterExtension)
-                                               : DetailExtension(swap.file));
+      data = DatabaseFile(
+          base, swap.file == 0 ? std::string(kMasterExtension) : DetailExtension(swap.file));
     }
     if (swap.newDetailFile > 0) newDetail = DatabaseFile(base, DetailExtension(swap.newDetailFile));
   }
@@ -92,7 +92,8 @@ std::vector<std::string> Undo(Dos& dos, const SwapFiles& files) {
     try {
       DeleteIfThere(dos, files.farWork);
     } catch (const RunTimeError&) {
-      notes.push_back("the work file " + files.farWork + " could not be removed; it may be deleted");
+      notes.push_back("the work file " + files.farWork +
+                      " could not be removed; it may be deleted");
     }
   }
   DeleteIfThere(dos, files.marker);
@@ -121,7 +122,8 @@ void Forward(Dos& dos, const SwapFiles& files) {
 }
 
 int RecordLengthOf(const DatabaseDefinition& def, int file) {
-  return file == 0 ? def.masterRecordLength : def.detail[static_cast<size_t>(file)].detailRecordLength;
+  return file == 0 ? def.masterRecordLength
+                   : def.detail[static_cast<size_t>(file)].detailRecordLength;
 }
 
 void CopyRecords(Dos& dos, const std::string& from, const std::string& to, int length) {
@@ -184,8 +186,8 @@ SwapMarker DecodeSwapMarker(std::string_view image) {
   const int added = static_cast<uint8_t>(image[kSwapNewFileAt]);
   const char drive = image[kSwapDriveAt];
   if ((step != kStepBuilding && step != kStepReplacing) ||
-      (file > kMaxDetailFiles && file != kNoDataFile) || added > kMaxDetailFiles ||
-      drive < 'A' || drive > 'Z') {
+      (file > kMaxDetailFiles && file != kNoDataFile) || added > kMaxDetailFiles || drive < 'A' ||
+      drive > 'Z') {
     return marker;
   }
   marker.present = true;
@@ -255,9 +257,9 @@ Status SwapStructure(Dos& dos, const std::string& base, const StructureSwap& swa
       auto work = dos.OpenRecords(files.definitionWork, kDefinitionRecordLength);
       const std::string image = EncodeDefinition(next);
       for (int r = 1; r <= kDefinitionRecords; ++r) {
-        work->Write(r, std::string_view(image).substr(
-                           static_cast<size_t>(r - 1) * kDefinitionRecordLength,
-                           kDefinitionRecordLength));
+        work->Write(
+            r, std::string_view(image).substr(static_cast<size_t>(r - 1) * kDefinitionRecordLength,
+                                              kDefinitionRecordLength));
       }
       work->Flush();
     }

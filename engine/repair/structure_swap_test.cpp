@@ -28,9 +28,8 @@ TEST(StructureSwap, TheMarkerReadsBackAndStrayBytesReadAsNone) {
   badStep[kSwapStepAt] = 'X';
   std::string badFile = EncodeSwapMarker(kStepBuilding, swap);
   badFile[kSwapFileAt] = 9;
-  for (const std::string& image :
-       {std::string(), std::string(kSwapMarkerLength, '\0'), badStep, badFile,
-        EncodeSwapMarker(kStepBuilding, swap).substr(0, 8)}) {
+  for (const std::string& image : {std::string(), std::string(kSwapMarkerLength, '\0'), badStep,
+                                   badFile, EncodeSwapMarker(kStepBuilding, swap).substr(0, 8)}) {
     EXPECT_FALSE(DecodeSwapMarker(image).present);
   }
 }

@@ -132,7 +132,8 @@ Status Run::CheckExtract() {
   if (x.entries.size() > static_cast<size_t>(kMaxExtractEntries)) {
     return Problem{name + " holds more entries than an extract can"};
   }
-  const int highest = x.detailFile > 0 ? def_.detail[static_cast<size_t>(x.detailFile)].highestRecord : 0;
+  const int highest =
+      x.detailFile > 0 ? def_.detail[static_cast<size_t>(x.detailFile)].highestRecord : 0;
   for (size_t e = 0; e < x.entries.size(); ++e) {
     const ExtractEntries::Entry& entry = x.entries[e];
     const std::string which = name + "'s entry " + std::to_string(e + 1);
@@ -149,20 +150,22 @@ Status Run::CheckExtract() {
 }
 
 Status Run::Check() {
-  counts_.charset = choices_.charset.empty() ? std::string(DefaultCharset(link_.format))
-                                             : choices_.charset;
+  counts_.charset =
+      choices_.charset.empty() ? std::string(DefaultCharset(link_.format)) : choices_.charset;
   if (counts_.charset.empty() || link_.format == kFormatTable) counts_.charset = "PC";
   Result<ExportCharset> charset = ExportCharset::Open(counts_.charset);
   if (!charset) return Problem{charset.problem()};
   if (link_.format != kFormatTable) charset_ = charset.value();
   if (link_.format == kFormatTable) {
     if (choices_.source == RecordSource::kFileOrder) {
-      return Problem{"a lookup table is written in key order or from an extract, not in file order"};
+      return Problem{
+          "a lookup table is written in key order or from an extract, not in file order"};
     }
     const int key = link_.columns.front().code;
     if (choices_.source == RecordSource::kKeyOrder && key != 1) {
-      return Problem{"a lookup table keyed on another column than field 1 is written from an "
-                     "extract sorted on that field"};
+      return Problem{
+          "a lookup table keyed on another column than field 1 is written from an "
+          "extract sorted on that field"};
     }
     if (extractSource() && choices_.extract.sortField != key) {
       return Problem{"the extract is not sorted on the lookup table's key field"};
@@ -177,17 +180,16 @@ Status Run::Check() {
                    " was changed and not closed; recover it first"};
   }
   switch (engine_.Open()) {
-    case OpenStatus::Opened:
-      break;
-    default:
-      return Problem{"the database " + db_.databaseName + " is in use by another program"};
+    case OpenStatus::Opened: break;
+    default: return Problem{"the database " + db_.databaseName + " is in use by another program"};
   }
   return Status::Done();
 }
 
 int Run::RowEstimate() const {
   int estimate = def_.masterCount;
-  if (link_.detailFile > 0) estimate = def_.detail[static_cast<size_t>(link_.detailFile)].detailCount;
+  if (link_.detailFile > 0)
+    estimate = def_.detail[static_cast<size_t>(link_.detailFile)].detailCount;
   if (choices_.source == RecordSource::kExtractByEntry ||
       (choices_.source == RecordSource::kExtractByMaster && link_.detailFile == 0 &&
        choices_.extract.detailFile == 0)) {
@@ -309,8 +311,7 @@ void Run::PickWorkFile() {
 // of tuples written (the rows and the three heading tuples).
 void Run::FixDifCount() {
   std::string estimate;
-  DifCounts(estimate, static_cast<int>(link_.columns.size()),
-            DifTupleEstimate(RowEstimate()));
+  DifCounts(estimate, static_cast<int>(link_.columns.size()), DifTupleEstimate(RowEstimate()));
   std::string written;
   DifCounts(written, static_cast<int>(link_.columns.size()), counts_.rows + kDifHeadingTuples);
   if (!charset_.keepsPcBytes()) {

@@ -82,7 +82,7 @@ struct ExportChoices {
   RecordSource source = RecordSource::kFileOrder;
   ExtractEntries extract;  // for the two extract sources
   bool consolidate = false;
-  std::string output;         // the output file's DOS name
+  std::string output;  // the output file's DOS name
   // A work file the caller names and puts in place itself: the run writes
   // it and leaves it complete, or deletes it on an error; `output` is then
   // not used. Empty: the run makes its own beside `output`.
@@ -90,8 +90,8 @@ struct ExportChoices {
   // The export character set as iconv names it ("PC" for the PC set);
   // empty: the format's own (DefaultCharset).
   std::string charset;
-  DateStyle dates;            // the user's date form and today
-  std::string dateHeading;    // heading of date and blank columns
+  DateStyle dates;          // the user's date form and today
+  std::string dateHeading;  // heading of date and blank columns
 };
 
 // The source an extract gives for `link`: by master record when the link
@@ -106,15 +106,15 @@ int BreakField(RecordSource source, const ExtractEntries& extract);
 std::string_view OutputExtension(int format);
 
 struct ExportCounts {
-  int masters = 0;          // master records read
-  int details = 0;          // detail records read
-  int rows = 0;             // rows written
-  bool stopped = false;     // the progress asked to stop
+  int masters = 0;            // master records read
+  int details = 0;            // detail records read
+  int rows = 0;               // rows written
+  bool stopped = false;       // the progress asked to stop
   bool limitReached = false;  // the format's row limit left records out
   // Records that reached no row because of the row limit (each master or
   // detail record that would have given a row or joined a group's).
   int leftOut = 0;
-  std::string charset;      // the character set written ("PC" for the PC set)
+  std::string charset;  // the character set written ("PC" for the PC set)
   // Characters of the texts the character set has no place for, each
   // written as "?".
   int replaced = 0;

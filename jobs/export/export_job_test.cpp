@@ -34,7 +34,8 @@ TEST(ExportFormats, WriteTheRowsOfEachFormat) {
        "\"ANNA\",\"Anna Berg\",\"22-12-2026\"\r\n\"BERT\",\"Bert & Co\",\"22-12-2026\"\r\n"},
       // Blank columns keep their blanks with the trim flag; dates are
       // padded to 10 without it.
-      {"SALES,7,1,0,2\r\n-6,,\r\n4,,\r\n", "\"     \",\"01-03-2020\"\r\n\"     \",\"          \"\r\n"},
+      {"SALES,7,1,0,2\r\n-6,,\r\n4,,\r\n",
+       "\"     \",\"01-03-2020\"\r\n\"     \",\"          \"\r\n"},
   };
   for (const FormatCase& c : cases) {
     SalesExport e;
@@ -106,9 +107,10 @@ TEST(ExportFormats, TableRowsAreRecordLengthWithOrWithoutTrim) {
     c.output = "B:RATES.TBL";
     const std::string amount = trim[0] == '1' ? "12.50   " : "   12.50";
     const std::string amount2 = trim[0] == '1' ? "7.00    " : "    7.00";
-    EXPECT_EQ(e.Bytes(c), std::string("\x01" "2 27    2 415 8") + std::string(11, ' ') +
-                              "ANNA" + std::string(15, ' ') + amount + "BERT" +
-                              std::string(15, ' ') + amount2)
+    EXPECT_EQ(e.Bytes(c), std::string("\x01"
+                                      "2 27    2 415 8") +
+                              std::string(11, ' ') + "ANNA" + std::string(15, ' ') + amount +
+                              "BERT" + std::string(15, ' ') + amount2)
         << trim;
   }
 }
@@ -268,21 +270,32 @@ TEST(ExportRun, RefusesBeforeWritingAnything) {
     const char* says;
   };
   const Case cases[] = {
-      {"master past the file", [](ExportChoices& c) { c.extract.entries = {{3, -1}}; },
+      {"master past the file",
+       [](ExportChoices& c) {
+         c.extract.entries = {{3, -1}};
+       },
        "master record 3"},
-      {"master zero", [](ExportChoices& c) { c.extract.entries = {{0, -1}}; }, "master record 0"},
+      {"master zero",
+       [](ExportChoices& c) {
+         c.extract.entries = {{0, -1}};
+       },
+       "master record 0"},
       {"detail past the file",
        [](ExportChoices& c) {
          c.extract.detailFile = 1;
          c.extract.entries = {{2, 9}};
        },
        "detail record 9"},
-      {"detail in a master extract", [](ExportChoices& c) { c.extract.entries = {{2, 1}}; },
+      {"detail in a master extract",
+       [](ExportChoices& c) {
+         c.extract.entries = {{2, 1}};
+       },
        "detail record 1"},
-      {"no such detail file", [](ExportChoices& c) { c.extract.detailFile = 4; },
-       "detail file 4"},
+      {"no such detail file", [](ExportChoices& c) { c.extract.detailFile = 4; }, "detail file 4"},
       {"lookup table missing",
-       [&e](ExportChoices& c) { c.link = testing::Link(e.dos, e.common, "SALES,1,0,0,1\r\n0,,\"L:1(RATES)\"\r\n"); },
+       [&e](ExportChoices& c) {
+         c.link = testing::Link(e.dos, e.common, "SALES,1,0,0,1\r\n0,,\"L:1(RATES)\"\r\n");
+       },
        "B:RATES.TBL"},
   };
   for (const Case& k : cases) {

@@ -54,11 +54,10 @@ inline SalesDatabase MakeSales(Dos& dos, bool records = true) {
                                 {1, 4, '0', "QTY"}},
                                "A", '.');
   if (!records) return common;
-  vko::testing::AddRecords(
-      dos, common,
-      {{{"BERT", "Bert & Co ", Number(7), EmptyDate()}, {}},
-       {{"ANNA", "Anna Berg ", Number(12.5), PackDate(120, 3, 1)},
-        {{1, {{"AXE", Number(2)}, {"BOW", Number(1)}}}}}});
+  vko::testing::AddRecords(dos, common,
+                           {{{"BERT", "Bert & Co ", Number(7), EmptyDate()}, {}},
+                            {{"ANNA", "Anna Berg ", Number(12.5), PackDate(120, 3, 1)},
+                             {{1, {{"AXE", Number(2)}, {"BOW", Number(1)}}}}}});
   return common;
 }
 

@@ -71,8 +71,8 @@ void SylkHeader(std::string& out, const LinkSpec& link, const DatabaseDefinition
     }
   }
   out += "F;FD0C;R1\r\nF;FD0C;R2\r\n";
-  out += "B;Y" + std::to_string(std::min(facts.rowEstimate + kHeadingRows, kSylkMaxRows)) +
-         ";X" + std::to_string(count) + "\r\n";
+  out += "B;Y" + std::to_string(std::min(facts.rowEstimate + kHeadingRows, kSylkMaxRows)) + ";X" +
+         std::to_string(count) + "\r\n";
   for (int c = 1; c <= count; ++c) {
     const LinkColumn& column = link.columns[static_cast<size_t>(c - 1)];
     const Heading h = SplitHeading(HeadingText(column, def, facts.dateHeading),
@@ -131,21 +131,14 @@ std::string HeadingText(const LinkColumn& column, const DatabaseDefinition& def,
 void WriteHeader(std::string& out, const LinkSpec& link, const DatabaseDefinition& def,
                  const HeaderFacts& facts) {
   switch (link.format) {
-    case kFormatSylk:
-      SylkHeader(out, link, def, facts);
-      break;
-    case kFormatDif:
-      DifHeader(out, link, def, facts);
-      break;
-    case kFormatPrintHeadings:
-      PrintHeadings(out, link, def, facts);
-      break;
+    case kFormatSylk: SylkHeader(out, link, def, facts); break;
+    case kFormatDif: DifHeader(out, link, def, facts); break;
+    case kFormatPrintHeadings: PrintHeadings(out, link, def, facts); break;
     case kFormatWordProcessor:
       out += def.databaseTitle;
       out += kCrLf;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -44,8 +44,8 @@ class Items {
     long value = 0;
     const auto [end, ec] = std::from_chars(first, last, value);
     if (first == last || ec != std::errc() || end != last || value < -32768 || value > 32767) {
-      problem_ = file_ + ": item " + std::to_string(count_) + " (" + std::string(what) +
-                 ") is \"" + text + "\", not a whole number";
+      problem_ = file_ + ": item " + std::to_string(count_) + " (" + std::string(what) + ") is \"" +
+                 text + "\", not a whole number";
       return false;
     }
     out = static_cast<int>(value);
@@ -131,12 +131,12 @@ Result<LinkSpec> ParseLinkSpec(TextReader& reader, std::string_view name,
       }
     }
     if (column.code == kLookupColumn) {
-      const std::string_view text = std::string_view(column.expression).substr(
-          std::min<size_t>(2, column.expression.size()));
+      const std::string_view text =
+          std::string_view(column.expression).substr(std::min<size_t>(2, column.expression.size()));
       const LookupExpression e = ParseLookupExpression(text, def, link.detailFile);
       if (e.fault != 0) {
-        return items.Fault(where + " has the lookup \"" + std::string(text) + "\": " +
-                           std::string(LookupFaultText(e.fault)));
+        return items.Fault(where + " has the lookup \"" + std::string(text) +
+                           "\": " + std::string(LookupFaultText(e.fault)));
       }
       column.lookupField = e.field;
       column.lookupTable = e.table;
@@ -213,8 +213,8 @@ std::vector<std::string> LookupTableFiles(const LinkSpec& link, std::string_view
   std::vector<std::string> files;
   for (const LinkColumn& column : link.columns) {
     if (column.code != kLookupColumn) continue;
-    std::string file = std::string(dataDrive) + column.lookupTable + "." +
-                       std::string(kTableExtension);
+    std::string file =
+        std::string(dataDrive) + column.lookupTable + "." + std::string(kTableExtension);
     if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
   }
   return files;

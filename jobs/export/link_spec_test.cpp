@@ -22,8 +22,8 @@ struct Sales {
 
 TEST(LinkSpec, ReadsItemsInTheirOrder) {
   Sales s;
-  const Result<LinkSpec> r =
-      s.Read("\"SALES\",7,1,1,4\r\n1,\"Key\",\"\"\r\n-1,Today,\r\n-6,,\r\n0,Rate,\"L:QTY(RATES:2)\"\r\n");
+  const Result<LinkSpec> r = s.Read(
+      "\"SALES\",7,1,1,4\r\n1,\"Key\",\"\"\r\n-1,Today,\r\n-6,,\r\n0,Rate,\"L:QTY(RATES:2)\"\r\n");
   ASSERT_TRUE(r.ok()) << r.problem();
   const LinkSpec& l = r.value();
   EXPECT_EQ(l.databaseName, "SALES");

@@ -71,12 +71,9 @@ LookupExpression ParseLookupExpression(std::string_view text, const DatabaseDefi
 
 std::string_view LookupFaultText(int fault) {
   switch (fault) {
-    case kExpressionSource:
-      return "its source field is not a field of the database";
-    case kExpressionOtherFile:
-      return "its source field belongs to another detail file";
-    default:
-      return "it is not of the form FIELD(TABLE) or FIELD(TABLE:COLUMN)";
+    case kExpressionSource: return "its source field is not a field of the database";
+    case kExpressionOtherFile: return "its source field belongs to another detail file";
+    default: return "it is not of the form FIELD(TABLE) or FIELD(TABLE:COLUMN)";
   }
 }
 

@@ -47,8 +47,8 @@ double ReadNumber(std::string_view text) {
 }
 
 std::string CompareText(std::string_view text) {
-  std::string out = PadText(text.substr(0, std::min<size_t>(text.size(), kCompareWidth)),
-                            kCompareWidth);
+  std::string out =
+      PadText(text.substr(0, std::min<size_t>(text.size(), kCompareWidth)), kCompareWidth);
   ApplyCompareForm(out, 2);
   return out;
 }
@@ -90,8 +90,8 @@ Result<TableShape> ReadTableShape(RecordFile& table, std::string_view file) {
     int total = 0;
     for (int c = 0; c < columns; ++c) {
       const size_t at = 10 + 2 * static_cast<size_t>(c);
-      const int w = at + 2 <= kTableHeaderBytes ? ParseField(std::string_view(head).substr(at, 2), ok)
-                                                : 0;
+      const int w =
+          at + 2 <= kTableHeaderBytes ? ParseField(std::string_view(head).substr(at, 2), ok) : 0;
       if (at + 2 <= kTableHeaderBytes && (!ok || w < 0)) {
         return Damaged(file, "the header gives no width for column " + std::to_string(c + 1));
       }
@@ -154,9 +154,8 @@ void LookupTables::ReadRow(Slot& slot, int row) {
 int LookupTables::Compare(const Slot& slot, char type) {
   const std::vector<int>& w = slot.shape.widths;
   const std::string_view row(row_);
-  const std::string_view key = slot.shape.newLayout
-                                   ? row.substr(0, static_cast<size_t>(w[0]))
-                                   : row.substr(kOldKey, kOldKeyWidth);
+  const std::string_view key = slot.shape.newLayout ? row.substr(0, static_cast<size_t>(w[0]))
+                                                    : row.substr(kOldKey, kOldKeyWidth);
   const std::string_view bound =
       slot.shape.newLayout ? std::string_view() : row.substr(kOldBound, kOldKeyWidth);
   const bool range = !slot.shape.newLayout && !IsBlank(bound);
@@ -237,7 +236,8 @@ std::string_view LookupTables::ValueColumn(int column) const {
   if (!foundNew_) return column == 1 ? row.substr(kOldValue, kOldValueWidth) : std::string_view();
   if (column < 1 || column + 1 >= static_cast<int>(foundWidths_.size())) return {};
   size_t at = static_cast<size_t>(foundWidths_[0]) + kTableFillerWidth;
-  for (int j = 1; j < column; ++j) at += static_cast<size_t>(foundWidths_[static_cast<size_t>(j + 1)]);
+  for (int j = 1; j < column; ++j)
+    at += static_cast<size_t>(foundWidths_[static_cast<size_t>(j + 1)]);
   const size_t width = static_cast<size_t>(foundWidths_[static_cast<size_t>(column + 1)]);
   return row.substr(std::min(at, row.size()), width);
 }

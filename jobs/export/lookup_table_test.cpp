@@ -14,8 +14,8 @@ using testing::SalesExport;
 // characters, each row's value "V" + key.
 std::string NewTable(const std::vector<std::string>& keys, int width) {
   const int length = std::max(width + kTableFillerWidth + 6, kTableHeaderBytes);
-  std::string bytes = TableHeader({width, kTableFillerWidth, 6}, length,
-                                  static_cast<int>(keys.size()));
+  std::string bytes =
+      TableHeader({width, kTableFillerWidth, 6}, length, static_cast<int>(keys.size()));
   bytes.resize(static_cast<size_t>(length), ' ');
   for (const std::string& key : keys) {
     std::string row = key;
@@ -119,11 +119,10 @@ TEST(LookupTable, HeadersThatDoNotDescribeTheFileAreRefused) {
   MemoryDos dos{"AB", 'A'};
   std::string good = NewTable({"1", "2"}, 4);
   const std::string more = std::string("\x01") + "2 25    3" + good.substr(10);
-  for (const std::string& bytes :
-       {more, std::string("\x01") + "2  0    2" + good.substr(10),
-        std::string("\x01") + "9 25    2" + good.substr(10),
-        std::string("\x01") + "2 25    2 9915 6" + good.substr(16),
-        PadText("", 30) + PadText("2", 40) + OldRow("1", "", "x")}) {
+  for (const std::string& bytes : {more, std::string("\x01") + "2  0    2" + good.substr(10),
+                                   std::string("\x01") + "9 25    2" + good.substr(10),
+                                   std::string("\x01") + "2 25    2 9915 6" + good.substr(16),
+                                   PadText("", 30) + PadText("2", 40) + OldRow("1", "", "x")}) {
     dos.SetFile("B:BAD.TBL", bytes);
     const Result<TableShape> shape = ReadTableShape(dos, "B:BAD.TBL");
     ASSERT_FALSE(shape.ok()) << bytes;
@@ -139,7 +138,8 @@ TEST(LookupTable, AKeyAndTwoValueColumnsGiveFourColumnsInTheHeader) {
   ExportChoices c = e.Choices("SALES,8,0,0,3\r\n1,,\r\n2,,\r\n3,,\r\n");
   c.output = "B:T.TBL";
   const std::string bytes = e.Bytes(c);
-  EXPECT_EQ(bytes.substr(0, kTableHeaderBytes), std::string("\x01" "3 37    2 41510 8      "));
+  EXPECT_EQ(bytes.substr(0, kTableHeaderBytes), std::string("\x01"
+                                                            "3 37    2 41510 8      "));
 }
 
 // Every table a format-8 link writes is read back by a lookup column that
@@ -156,7 +156,9 @@ TEST(LookupTable, TablesWrittenByALinkFindEveryKey) {
       {"SALES,8,1,0,2\r\n1,,\r\n3,,\r\n", RecordSource::kKeyOrder, false, {}},
       {"SALES,8,1,1,3\r\n1,,\r\n5,,\r\n3,,\r\n", RecordSource::kKeyOrder, true, {}},
       {"SALES,8,0,1,2\r\n1,,\r\n5,,\r\n", RecordSource::kKeyOrder, false, {}},
-      {"SALES,8,1,0,2\r\n1,,\r\n2,,\r\n", RecordSource::kExtractByEntry, false,
+      {"SALES,8,1,0,2\r\n1,,\r\n2,,\r\n",
+       RecordSource::kExtractByEntry,
+       false,
        {{2, -1}, {2, -1}, {1, -1}, {1, -1}}},
   };
   for (const Case& k : cases) {

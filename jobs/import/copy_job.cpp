@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/key_index.h"
 #include "engine/engine.h"
+#include "engine/key_index.h"
 #include "jobs/import/value_conversion.h"
 #include "platform/run_time_error.h"
 #include "platform/space_budget.h"
@@ -73,8 +73,7 @@ class CopyRun {
         Log(line);
         return true;
       }
-      default:
-        return true;
+      default: return true;
     }
     return DetailStep(action == kActionUpdate);
   }
@@ -255,11 +254,8 @@ class CopyRun {
         ++counts.detailsAdded;
         LogDetail(CopyLogKind::DetailAdded);
         break;
-      case kActionReport:
-        LogDetail(CopyLogKind::DetailReport, found);
-        break;
-      default:
-        break;
+      case kActionReport: LogDetail(CopyLogKind::DetailReport, found); break;
+      default: break;
     }
     return true;
   }

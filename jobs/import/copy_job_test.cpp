@@ -30,8 +30,7 @@ using testing::SpecOf;
 // detail file 1, ascending on ITEM (C 4), with QTY (0, width 5).
 class CopyJob : public ::testing::Test {
  protected:
-  CopyJob()
-      : db(MakeShop()) {
+  CopyJob() : db(MakeShop()) {
     style.monthNames = MonthNamesFromText(kDefaultMonthNames);
     style.today = db.todayDate;
   }
@@ -107,10 +106,10 @@ class CopyJob : public ::testing::Test {
       e.ReadMaster(static_cast<int16_t>(r));
       const DateParts d = UnpackDate(e.FieldBytes(4));
       out.push_back(std::string(TrimRight(e.FieldBytes(1))) + "|" +
-                    std::string(TrimRight(e.FieldBytes(2))) + "|" +
-                    Shown(e.FieldNumber(3), 2) + "|" +
-                    (d.year ? std::to_string(d.year + 1900) + "-" + std::to_string(d.month) +
-                                  "-" + std::to_string(d.day)
+                    std::string(TrimRight(e.FieldBytes(2))) + "|" + Shown(e.FieldNumber(3), 2) +
+                    "|" +
+                    (d.year ? std::to_string(d.year + 1900) + "-" + std::to_string(d.month) + "-" +
+                                  std::to_string(d.day)
                             : ""));
       for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
         out.push_back(" " + std::string(TrimRight(e.FieldBytes(5))) + "|" +
@@ -135,14 +134,17 @@ TEST_F(CopyJob, TheMasterActionsForFoundAndNotFoundKeys) {
     Lines log;
     Lines dump;
   } cases[] = {
-      {1, 2,
+      {1,
+       2,
        {"Master record OLD updated.", "Master record NEW added."},
        {"OLD|Anna|5.00|", "NEW|Bert|7.00|"}},
-      {4, 2,
+      {4,
+       2,
        {"Master record OLD already exists. ****", "Master record NEW added."},
        {"OLD|Old|1.00|", "NEW|Bert|7.00|"}},
       {3, 4, {"Master record NEW was not found. ****"}, {"OLD|Old|1.00|"}},
-      {1, 1,
+      {1,
+       1,
        {"Master record OLD updated.", "Master record NEW was not found."},
        {"OLD|Anna|5.00|"}},
       {2, 3, {"Master record OLD added."}, {"OLD|Old|1.00|", "OLD|Anna|5.00|"}},
@@ -185,14 +187,13 @@ TEST_F(CopyJob, ValuesThatDoNotReadAreLoggedAndLeaveTheFieldAsItWas) {
                                  "A,\"2612,13\",24-12-2026\r\n"
                                  "B,1.234,\r\n");
   ASSERT_TRUE(r);
-  EXPECT_EQ(observer.lines,
-            (Lines{"Input record 1, column 2: This is not one number, the field keeps its value: abc",
-                   "Master record A updated.",
-                   "Input record 2, column 2: This is not one number, the field keeps its value: 12x",
-                   "Input record 2, column 3: This date cannot be read: 31-02-2026",
-                   "Master record A updated.",
-                   "Master record A updated.",
-                   "Master record B added."}));
+  EXPECT_EQ(
+      observer.lines,
+      (Lines{"Input record 1, column 2: This is not one number, the field keeps its value: abc",
+             "Master record A updated.",
+             "Input record 2, column 2: This is not one number, the field keeps its value: 12x",
+             "Input record 2, column 3: This date cannot be read: 31-02-2026",
+             "Master record A updated.", "Master record A updated.", "Master record B added."}));
   // A decimal comma reads as the point; the date of record 2 kept the one before.
   EXPECT_EQ(Dump(), (Lines{"A|Anna|2622.13|2026-12-24", "B||1.23|"}));
   EXPECT_EQ(r.value().counts.valuesNotTaken, 3);
@@ -203,10 +204,12 @@ TEST_F(CopyJob, AnIdentifyingColumnTellsMastersOfOneKeyApart) {
   Add("SAME", "Anna", 1);
   Add("SAME", "Bert", 2);
   Add("SAMER", "Bert", 3);
-  Result<CopyOutcome> r = Import(SpecOf(1, "1 2:? 3"), "SAME,Bert,20\r\nSAME,Carl,30\r\nSAME,Anna,10\r\n");
+  Result<CopyOutcome> r =
+      Import(SpecOf(1, "1 2:? 3"), "SAME,Bert,20\r\nSAME,Carl,30\r\nSAME,Anna,10\r\n");
   ASSERT_TRUE(r);
-  EXPECT_EQ(observer.lines, (Lines{"Master record SAME Bert updated.", "Master record SAME Carl added.",
-                                   "Master record SAME Anna updated."}));
+  EXPECT_EQ(observer.lines,
+            (Lines{"Master record SAME Bert updated.", "Master record SAME Carl added.",
+                   "Master record SAME Anna updated."}));
   EXPECT_EQ(Dump(), (Lines{"SAME|Anna|10.00|", "SAME|Bert|20.00|", "SAMER|Bert|3.00|",
                            "SAME|Carl|30.00|"}));
 }
@@ -214,19 +217,17 @@ TEST_F(CopyJob, AnIdentifyingColumnTellsMastersOfOneKeyApart) {
 TEST_F(CopyJob, DetailsAreAddedUpdatedAndReportedUnderTheirMaster) {
   Add("A", "Anna", 1, {"X   "});
   CopySpec spec = SpecOf(1, "1 3 5 6:+", 1);
-  Result<CopyOutcome> r =
-      Import(spec, "A,2,X,5\r\nA,3,Y,1\r\nB,4,Z,2\r\nA,5,,9\r\nA,6,X,1\r\n");
+  Result<CopyOutcome> r = Import(spec, "A,2,X,5\r\nA,3,Y,1\r\nB,4,Z,2\r\nA,5,,9\r\nA,6,X,1\r\n");
   ASSERT_TRUE(r);
-  EXPECT_EQ(observer.lines,
-            (Lines{"Master record A updated.", "Detail record X updated.",
-                   "Master record A updated.", "Detail record Y added.",
-                   "Master record B added.", "Detail record Z added.",
-                   "Master record A updated.",  // blank detail key: the master only
-                   "Master record A updated.", "Detail record X updated."}));
+  EXPECT_EQ(observer.lines, (Lines{"Master record A updated.", "Detail record X updated.",
+                                   "Master record A updated.", "Detail record Y added.",
+                                   "Master record B added.", "Detail record Z added.",
+                                   "Master record A updated.",  // blank detail key: the master only
+                                   "Master record A updated.", "Detail record X updated."}));
   EXPECT_EQ(Dump(), (Lines{"A|Anna|6.00|", " X|6", " Y|1", "B||4.00|", " Z|2"}));
   const CopyCounts& n = r.value().counts;
-  EXPECT_EQ(std::vector<int>({n.read, n.mastersAdded, n.mastersUpdated, n.detailsAdded,
-                              n.detailsUpdated}),
+  EXPECT_EQ(std::vector<int>(
+                {n.read, n.mastersAdded, n.mastersUpdated, n.detailsAdded, n.detailsUpdated}),
             std::vector<int>({5, 1, 4, 2, 2}));
 
   // With both detail actions 2 a detail is added even when one is there.
@@ -259,7 +260,8 @@ TEST_F(CopyJob, DetailActionOneForAMissingDetailChangesNothing) {
   CopySpec spec = SpecOf(1, "1 5 6", 1);
   spec.detailNotFound = kActionUpdate;
   ASSERT_TRUE(Import(spec, "A,X,5\r\n"));
-  EXPECT_EQ(observer.lines, (Lines{"Master record A left unchanged.", "Detail record X was not found."}));
+  EXPECT_EQ(observer.lines,
+            (Lines{"Master record A left unchanged.", "Detail record X was not found."}));
   EXPECT_EQ(Dump(), (Lines{"A|Anna|1.00|"}));
 }
 
@@ -356,22 +358,33 @@ TEST_F(CopyJob, BadInputNeverDamagesTheDatabase) {
   } cases[] = {
       {1, "\"A,unterminated\r\nB,2\r\n", {"A,unte||0.00|"}},
       {1, std::string(1 << 20, 'L') + ",1\r\n", {"LLLLLL||1.00|"}},
-      {1, "A,1E300\r\n", {"A||0.00|"},
+      {1,
+       "A,1E300\r\n",
+       {"A||0.00|"},
        "Input record 1, column 2: This number does not fit its field (0 stored): 1E300"},
-      {1, "A,5,notadate\r\n", {"A||5.00|"},
+      {1,
+       "A,5,notadate\r\n",
+       {"A||5.00|"},
        "Input record 1, column 3: This date cannot be read: notadate"},
       {1, ",5,\r\n   ,6,\r\n", {}, "An input record without a usable key was left out."},
       // Bytes 255 alone mark the key index's empty slots.
-      {1, "\xFF\xFF\xFF\xFF\xFF\xFF,5,\r\nB,6,\r\n", {"B||6.00|"},
+      {1,
+       "\xFF\xFF\xFF\xFF\xFF\xFF,5,\r\nB,6,\r\n",
+       {"B||6.00|"},
        "An input record without a usable key was left out."},
-      {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n-1,0\r\nBOT\r\n"
-          "1,0\r\n\"B\"\r\n0,2\r\nV\r\n-1,0\r\nEOD\r\n",
+      {5,
+       "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n-1,0\r\nBOT\r\n"
+       "1,0\r\n\"B\"\r\n0,2\r\nV\r\n-1,0\r\nEOD\r\n",
        {"A||0.00|", "B||2.00|"}},
       // A sheet saved with a decimal comma: every tuple is read, the number whole.
-      {5, "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n0,2612,13\r\nV\r\n-1,0\r\nBOT\r\n"
-          "1,0\r\n\"B\"\r\n0,-0,5\r\nV\r\n-1,0\r\nBOT\r\n1,0\r\n\"C\"\r\n0,1,5\r\nV\r\n-1,0\r\nEOD\r\n",
+      {5,
+       "TABLE\r\n0,1\r\n\"\"\r\n-1,0\r\nBOT\r\n1,0\r\n\"A\"\r\n0,2612,13\r\nV\r\n-1,0\r\nBOT\r\n"
+       "1,0\r\n\"B\"\r\n0,-0,5\r\nV\r\n-1,0\r\nBOT\r\n1,0\r\n\"C\"\r\n0,1,5\r\nV\r\n-1,"
+       "0\r\nEOD\r\n",
        {"A||2612.13|", "B||-0.50|", "C||1.50|"}},
-      {4, "C;Y9;X1;K\"Z\"\r\nC;X2;K3\r\nC;Y5;X1;K\"Y\"\r\nC;Y5;X7;K9\r\n", {"Z||3.00|", "Y||0.00|"}},
+      {4,
+       "C;Y9;X1;K\"Z\"\r\nC;X2;K3\r\nC;Y5;X1;K\"Y\"\r\nC;Y5;X7;K9\r\n",
+       {"Z||3.00|", "Y||0.00|"}},
       {1, garbage, {}},
       {4, garbage, {}},
       {5, garbage, {}},

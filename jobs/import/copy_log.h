@@ -19,20 +19,20 @@ namespace vko::importing {
 enum class CopyLogKind {
   MasterAdded,
   MasterUpdated,
-  MasterUnchanged,   // action 1 without master columns, or a detail report un-marked it
-  MasterNotFound,    // action 1 for a key not found
-  MasterReport,      // action 4; `found` says which
+  MasterUnchanged,  // action 1 without master columns, or a detail report un-marked it
+  MasterNotFound,   // action 1 for a key not found
+  MasterReport,     // action 4; `found` says which
   DetailAdded,
   DetailUpdated,
-  DetailNotFound,    // action 1 for a detail not found
-  DetailReport,      // action 4
-  DetailFileFull,    // the detail file holds its most records: the detail is left out
-  MasterFileFull,    // the master file holds its most records: the record is left out
-  NoKey,             // a blank key, or one no record can have: the record is left out
-  BadDate,           // `text` is no date; the field is left as it was
-  BadNumber,         // `text` is not one number; the field is left as it was
-  NumberTooLarge,    // `text` (field `field`) does not fit; the field gets 0
-  DiskFull,          // the run stops
+  DetailNotFound,  // action 1 for a detail not found
+  DetailReport,    // action 4
+  DetailFileFull,  // the detail file holds its most records: the detail is left out
+  MasterFileFull,  // the master file holds its most records: the record is left out
+  NoKey,           // a blank key, or one no record can have: the record is left out
+  BadDate,         // `text` is no date; the field is left as it was
+  BadNumber,       // `text` is not one number; the field is left as it was
+  NumberTooLarge,  // `text` (field `field`) does not fit; the field gets 0
+  DiskFull,        // the run stops
 };
 
 struct CopyLogLine {

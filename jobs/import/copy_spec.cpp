@@ -55,8 +55,8 @@ bool IsOperation(std::string_view op) {
 
 Status InRange(long value, long low, long high, const std::string& what) {
   if (value < low || value > high) {
-    return Problem{what + " is " + std::to_string(value) + ", not " + std::to_string(low) +
-                   " to " + std::to_string(high)};
+    return Problem{what + " is " + std::to_string(value) + ", not " + std::to_string(low) + " to " +
+                   std::to_string(high)};
   }
   return Status::Done();
 }

@@ -39,9 +39,9 @@ inline constexpr int kMaxCopyColumns = 90;
 enum CopyAction : int { kActionUpdate = 1, kActionAdd = 2, kActionNothing = 3, kActionReport = 4 };
 
 struct CopyColumn {
-  int target = 0;   // field number; 0 read and ignored
-  char op = '=';    // one of = ? + - * /
-  int width = 0;    // input format 0 only
+  int target = 0;  // field number; 0 read and ignored
+  char op = '=';   // one of = ? + - * /
+  int width = 0;   // input format 0 only
 };
 
 struct CopySpec {
@@ -56,9 +56,9 @@ struct CopySpec {
   std::vector<CopyColumn> columns;
 
   // Column roles, by index into `columns` (-1: none), set by CheckCopySpec.
-  int keyColumn = -1;          // the column whose target is field 1
-  int identifyingColumn = -1;  // the first with a target above 1 and "?"
-  int detailKeyColumn = -1;    // the column whose target is the detail file's first field
+  int keyColumn = -1;                 // the column whose target is field 1
+  int identifyingColumn = -1;         // the first with a target above 1 and "?"
+  int detailKeyColumn = -1;           // the column whose target is the detail file's first field
   bool masterColumnsPresent = false;  // a target in 2..masterFieldCount
 
   // Sum of the column widths (input format 0).

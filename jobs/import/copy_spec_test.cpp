@@ -14,7 +14,8 @@ using testing::ReaderOf;
 class CopySpecFile : public ::testing::Test {
  protected:
   MemoryDos dos{"AB", 'A'};
-  DatabaseValues shop = testing::MakeShop(dos);  // KEY AMOUNT | 1: NOTE | 2: TEXT | 3: QTY | 4: WHEN
+  DatabaseValues shop =
+      testing::MakeShop(dos);  // KEY AMOUNT | 1: NOTE | 2: TEXT | 3: QTY | 4: WHEN
 };
 
 TEST_F(CopySpecFile, WrittenItemsReadBackWithTheirRoles) {
@@ -69,7 +70,7 @@ TEST_F(CopySpecFile, BadItemsAreRefusedNamingTheItem) {
       {"SHOP,1,0,1,2,1,2,0,91", "item 9"},
       {"SHOP,1,0,1,2,1,2,0,2,1,=", "column 2"},
       {"SHOP,1,0,1,2,1,2,0,1,1,%", "column 1"},
-      {"SHOP,1,0,1,2,1,2,0,1,7,=", "column 1"},   // no such field
+      {"SHOP,1,0,1,2,1,2,0,1,7,=", "column 1"},      // no such field
       {"SHOP,1,0,1,2,1,2,0,2,1,=,3,=", "column 2"},  // a field of detail file 1, none named
       {"SHOP,1,1,1,2,1,2,0,2,1,=,4,=", "column 2"},  // a field of detail file 2
       {"SHOP,1,1,1,2,1,2,0,2,1,=,3,?", "column 2"},  // "?" on a detail field

@@ -25,8 +25,8 @@ using testing::FaultDos;
 // AAAA (amount 1, item X) and CCCC are there before the import.
 void Build(FaultDos& dos) {
   DatabaseValues db = testing::MakeDatabase(
-      dos, "SHOP", {{0, 4, 'C', "KEY"}, {0, 8, '2', "AMOUNT"}, {1, 3, 'C', "ITEM"}, {1, 4, '0', "QTY"}},
-      "A");
+      dos, "SHOP",
+      {{0, 4, 'C', "KEY"}, {0, 8, '2', "AMOUNT"}, {1, 3, 'C', "ITEM"}, {1, 4, '0', "QTY"}}, "A");
   Engine e(dos, db);
   e.OpenDatabase();
   testing::AddEntry(e, "AAAA");
@@ -104,10 +104,9 @@ TEST(CopySweep, AStoppedImportRecoversToARecordBoundaryAndGoesOnFromThere) {
            EXPECT_EQ(progress.committed, held) << point.Name();
            if (report.outcome == RecoveryOutcome::Recovered) {
              const std::string said = "input record";
-             EXPECT_TRUE(std::any_of(report.repairs.begin(), report.repairs.end(),
-                                     [&](const std::string& r) {
-                                       return r.find(said) != std::string::npos;
-                                     }))
+             EXPECT_TRUE(std::any_of(
+                 report.repairs.begin(), report.repairs.end(),
+                 [&](const std::string& r) { return r.find(said) != std::string::npos; }))
                  << point.Name() << ": " << testing::Describe(report);
            }
            undone += static_cast<int>(std::count_if(

@@ -12,7 +12,6 @@
 namespace vko::testing {
 using namespace importing;
 
-
 inline std::unique_ptr<TextReader> ReaderOf(std::string bytes) {
   auto data = std::make_shared<std::string>(std::move(bytes));
   auto at = std::make_shared<size_t>(0);

@@ -218,7 +218,8 @@ std::unique_ptr<CopyInput> MakeTextInput(std::unique_ptr<TextReader> in, const C
 }
 
 std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec) {
-  if (spec.format == 0) return MakeFixedInput(dos.OpenExistingRecords(name, spec.RecordLength()), spec);
+  if (spec.format == 0)
+    return MakeFixedInput(dos.OpenExistingRecords(name, spec.RecordLength()), spec);
   return MakeTextInput(dos.OpenInput(name), spec);
 }
 
@@ -232,7 +233,8 @@ ByteSource FileSource(Dos& dos, std::string_view name) {
   return [file, at, size](char* buffer, size_t want) -> size_t {
     const int64_t left = size - *at;
     if (left <= 0 || want == 0) return 0;
-    const int n = static_cast<int>(std::min<int64_t>(left, static_cast<int64_t>(std::min<size_t>(want, 1 << 16))));
+    const int n = static_cast<int>(
+        std::min<int64_t>(left, static_cast<int64_t>(std::min<size_t>(want, 1 << 16))));
     std::string run;
     file->ReadRun(static_cast<int32_t>(*at + 1), n, run);
     std::copy_n(run.data(), n, buffer);
@@ -261,10 +263,14 @@ std::string InputCharsetOf(Dos& dos, std::string_view name) {
         if ((b & 0xC0) != 0x80) utf8 = false;
         --pending;
       } else if (b >= 0x80) {
-        if (b >= 0xC2 && b <= 0xDF) pending = 1;
-        else if (b >= 0xE0 && b <= 0xEF) pending = 2;
-        else if (b >= 0xF0 && b <= 0xF4) pending = 3;
-        else utf8 = false;
+        if (b >= 0xC2 && b <= 0xDF)
+          pending = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+          pending = 2;
+        else if (b >= 0xF0 && b <= 0xF4)
+          pending = 3;
+        else
+          utf8 = false;
         multibyte = true;
       }
     }

@@ -87,10 +87,8 @@ TEST(SylkInput, SkipsHeadingRowsAndMakesARecordOfEachRow) {
       "C;Y3;X1;K\"late heading\"\r\n"
       "C;Y4;X9;K\"beyond the columns\"\r\nC;X1;K\"BACK\"\r\n"
       "C;Y6;K\"no column\"\r\nC;Y6;X1\r\nE\r\n";
-  EXPECT_EQ(ReadText(spec, file), (Records{{"AB;C", "12.5", ""},
-                                           {"DEF", "7", ""},
-                                           {"BACK", "", ""},
-                                           {"", "", ""}}));
+  EXPECT_EQ(ReadText(spec, file),
+            (Records{{"AB;C", "12.5", ""}, {"DEF", "7", ""}, {"BACK", "", ""}, {"", "", ""}}));
   EXPECT_TRUE(ReadText(spec, "ID;P\r\nC;Y1;X1;K\"A\"\r\nE\r\n").empty());
 }
 
@@ -102,11 +100,10 @@ TEST(DifInput, ReadsTuplesAndLeavesWhatAShortTupleMissesEmpty) {
   const std::string file = header +
                            "1,0\r\n\"A\"\r\n0,12.5\r\nV\r\n1,0\r\n\"x\"\"y\"\r\n-1,0\r\nBOT\r\n"
                            "1,0\r\n\"B\"\r\n-1,0\r\nBOT\r\n"  // ends after one value
-                           "-1,0\r\nBOT\r\n"                   // holds none
+                           "-1,0\r\nBOT\r\n"                  // holds none
                            "1,0\r\n\"C\"\r\n1,0\r\n\"c\"\r\n1,0\r\n\"c\"\r\n1,0\r\n\"extra\"\r\n"
                            "-1,0\r\nEOD\r\n";
-  EXPECT_EQ(ReadText(spec, file),
-            (Records{{"A", "12.5", "x\"y"}, {"B", "", ""}, {"C", "c", "c"}}));
+  EXPECT_EQ(ReadText(spec, file), (Records{{"A", "12.5", "x\"y"}, {"B", "", ""}, {"C", "c", "c"}}));
   EXPECT_TRUE(ReadText(spec, "TABLE\r\n0,1\r\n\"\"\r\nEOD\r\n").empty());
   // A file cut off in a tuple gives what it holds.
   EXPECT_EQ(ReadText(spec, header + "1,0\r\n\"D\"\r\n0,"), (Records{{"D", "", ""}}));

@@ -15,7 +15,7 @@ namespace {
 
 struct DateLayout {
   int compactLength;
-  int compact[3];    // year, month, day (1-based)
+  int compact[3];  // year, month, day (1-based)
   int separated[3];
   int yearDigits;
   bool monthName;
@@ -50,8 +50,8 @@ std::optional<std::string> ReadInputDate(std::string_view text, int code, const 
     return style.today;
   }
   const DateLayout& layout = kLayouts[std::clamp(code, 0, 5)];
-  const int* at = static_cast<int>(upper.size()) == layout.compactLength ? layout.compact
-                                                                         : layout.separated;
+  const int* at =
+      static_cast<int>(upper.size()) == layout.compactLength ? layout.compact : layout.separated;
   const std::optional<int> year = DigitsAt(upper, at[0], layout.yearDigits);
   const std::optional<int> day = DigitsAt(upper, at[2], 2);
   std::optional<int> month;

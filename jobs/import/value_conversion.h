@@ -55,15 +55,15 @@ std::optional<std::string> ReadInputDate(std::string_view text, int code, const 
 struct ConvertedValue {
   std::string bytes;    // text and date fields: the stored bytes
   double number = 0;    // number fields
-  bool unread = false;   // the text is no number or no date (bytes the empty value)
+  bool unread = false;  // the text is no number or no date (bytes the empty value)
 };
 
 ConvertedValue ConvertColumn(std::string_view text, const FieldDef& field, int dateCode,
                              const DateStyle& style);
 
 struct AppliedValue {
-  std::string bytes;     // the field's new stored bytes
-  bool overflow = false; // a number result that did not fit the field (stored as 0)
+  std::string bytes;      // the field's new stored bytes
+  bool overflow = false;  // a number result that did not fit the field (stored as 0)
 };
 
 // The new stored bytes of `field` (old stored bytes `old`) for `op` and `x`.

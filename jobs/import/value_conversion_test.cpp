@@ -20,17 +20,33 @@ TEST(InputDate, EachCodeReadsItsCompactAndSeparatedForms) {
     const char* text;
     int year, month, day;  // year - 1900; 0: invalid
   } cases[] = {
-      {0, "050399", 99, 3, 5},      {0, "05-03-99", 99, 3, 5},   {0, "05/03/99", 99, 3, 5},
-      {1, "030599", 99, 3, 5},      {1, "03.05.99", 99, 3, 5},   {2, "20261224", 126, 12, 24},
-      {2, "2026-12-24", 126, 12, 24}, {3, "05mar99", 99, 3, 5},  {3, "05-MAR-99", 99, 3, 5},
-      {4, "MAR0599", 99, 3, 5},     {4, "Mar 05 99", 99, 3, 5},  {5, "24122026", 126, 12, 24},
+      {0, "050399", 99, 3, 5},
+      {0, "05-03-99", 99, 3, 5},
+      {0, "05/03/99", 99, 3, 5},
+      {1, "030599", 99, 3, 5},
+      {1, "03.05.99", 99, 3, 5},
+      {2, "20261224", 126, 12, 24},
+      {2, "2026-12-24", 126, 12, 24},
+      {3, "05mar99", 99, 3, 5},
+      {3, "05-MAR-99", 99, 3, 5},
+      {4, "MAR0599", 99, 3, 5},
+      {4, "Mar 05 99", 99, 3, 5},
+      {5, "24122026", 126, 12, 24},
       {5, "24.12.2026  ", 126, 12, 24},
       // Leap days: a year divisible by 4 (counted from 1900) has one.
-      {5, "29022024", 124, 2, 29},  {5, "29022023", 0, 0, 0},    {0, "290200", 0, 0, 0},
+      {5, "29022024", 124, 2, 29},
+      {5, "29022023", 0, 0, 0},
+      {0, "290200", 0, 0, 0},
       // Out of range or not a date.
-      {5, "01011900", 0, 0, 0},     {5, "01012100", 0, 0, 0},    {5, "01132026", 0, 0, 0},
-      {5, "32012026", 0, 0, 0},     {3, "05XYZ99", 0, 0, 0},     {0, "5-3-99", 0, 0, 0},
-      {2, "2026-1x-24", 0, 0, 0},   {0, "ABCDEF", 0, 0, 0},      {5, "1", 0, 0, 0},
+      {5, "01011900", 0, 0, 0},
+      {5, "01012100", 0, 0, 0},
+      {5, "01132026", 0, 0, 0},
+      {5, "32012026", 0, 0, 0},
+      {3, "05XYZ99", 0, 0, 0},
+      {0, "5-3-99", 0, 0, 0},
+      {2, "2026-1x-24", 0, 0, 0},
+      {0, "ABCDEF", 0, 0, 0},
+      {5, "1", 0, 0, 0},
   };
   for (const auto& c : cases) {
     const std::optional<std::string> date = ReadInputDate(c.text, c.code, Style());
@@ -59,10 +75,10 @@ TEST(Conversion, TextsAreFittedAndNumbersReadAsTypedEntries) {
     bool read;
     double value;
   } cases[] = {
-      {"  12.5 ", true, 12.5}, {"", true, 0},          {"   ", true, 0},
+      {"  12.5 ", true, 12.5},    {"", true, 0},        {"   ", true, 0},
       {"2612,13", true, 2612.13}, {"-0,5", true, -0.5}, {"1E3", true, 1000},
-      {"abc", false, 0},       {"12x", false, 0},       {"12.5kg", false, 0},
-      {"1.234,5", false, 0},   {"1,2,3", false, 0},     {"-", false, 0},
+      {"abc", false, 0},          {"12x", false, 0},    {"12.5kg", false, 0},
+      {"1.234,5", false, 0},      {"1,2,3", false, 0},  {"-", false, 0},
   };
   for (const auto& c : cases) {
     const ConvertedValue x = ConvertColumn(c.text, number, 0, Style());
@@ -88,10 +104,9 @@ TEST(Operations, NumbersAreCombinedAndRoundedToTheField) {
     const char* input;
     double expected;
   } cases[] = {
-      {'=', 10, "2.5", 2.5},     {'?', 10, "2.5", 2.5},    {'+', 10, "2.5", 12.5},
-      {'-', 10, "2.5", 7.5},     {'*', 10, "2.5", 25},     {'/', 10, "4", 2.5},
-      {'/', 10, "0", 0},         {'=', 0, "2.675", 2.68},  {'/', 10, "3", 3.33},
-      {'+', 0, "-0.001", 0},
+      {'=', 10, "2.5", 2.5}, {'?', 10, "2.5", 2.5}, {'+', 10, "2.5", 12.5}, {'-', 10, "2.5", 7.5},
+      {'*', 10, "2.5", 25},  {'/', 10, "4", 2.5},   {'/', 10, "0", 0},      {'=', 0, "2.675", 2.68},
+      {'/', 10, "3", 3.33},  {'+', 0, "-0.001", 0},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(Applied(money, c.op, c.old, c.input), c.expected)
@@ -118,15 +133,15 @@ TEST(Operations, TextPlusAppendsAfterABlankKeepingTheEnd) {
     const char* input;
     const char* expected;
   } cases[] = {
-      {"ABC", "DEF", "ABC DEF   "},
-      {"ABC", "ABCDEFGHIJ", "ABCDEFGHIJ"},
+      {"ABC", "DEF", "ABC DEF   "},       {"ABC", "ABCDEFGHIJ", "ABCDEFGHIJ"},
       {"ABC", "ABCDEFGHI", "ABCDEFGHI "},  // length + 1 reaches the width
-      {"ABCDEFGH", "XY", "BCDEFGH XY"},
-      {"", "XY", "XY        "},
+      {"ABCDEFGH", "XY", "BCDEFGH XY"},   {"", "XY", "XY        "},
   };
   for (const auto& c : cases) {
     const ConvertedValue x = ConvertColumn(c.input, note, 0, DateStyle{});
-    EXPECT_EQ(ApplyColumn(note, '+', x, std::string(c.old) + std::string(10 - std::string(c.old).size(), ' ')).bytes,
+    EXPECT_EQ(ApplyColumn(note, '+', x,
+                          std::string(c.old) + std::string(10 - std::string(c.old).size(), ' '))
+                  .bytes,
               c.expected)
         << c.old << " + " << c.input;
   }

@@ -27,8 +27,10 @@ Status CheckMaskPassword(const std::string& password) {
   }
   for (const char c : password) {
     if (!PasswordKey(static_cast<unsigned char>(c))) {
-      return Problem{"a password may hold letters, digits, blanks and the signs from \" to z, "
-                     "but not \"" + std::string(1, c) + "\""};
+      return Problem{
+          "a password may hold letters, digits, blanks and the signs from \" to z, "
+          "but not \"" +
+          std::string(1, c) + "\""};
     }
   }
   return Status::Done();
@@ -84,7 +86,8 @@ Result<DefaultMask> MakeDefaultMask(const DatabaseDefinition& def, const std::st
     if (row > 2 * p) return Problem{"the master fields do not fit on two pages"};
     const int column = std::min(labelWidth, columns - fd.width);
     std::string label = ShownName(fd) + ":";
-    if (static_cast<int>(label.size()) > column) label.resize(static_cast<size_t>(std::max(column - 1, 0)));
+    if (static_cast<int>(label.size()) > column)
+      label.resize(static_cast<size_t>(std::max(column - 1, 0)));
     PutText(m.lines[static_cast<size_t>(row - 1)], 0, label);
     place(f, row, column, fd.type, protectedFlag(f));
     ++row;

@@ -117,10 +117,11 @@ void CheckPlacement(ItemSource& src, Mask& mask, const DatabaseDefinition& def, 
     const bool fieldNumeric = f.type >= '0' && f.type <= '4';
     if ((f.type == 'C') != (type == 'C') || (f.type == 'D') != (type == 'D') ||
         fieldNumeric != numeric) {
-      OtherLayout(src, mask, "field " + std::to_string(code) + " is now " +
-                                 (f.type == 'C'   ? "text"
-                                  : f.type == 'D' ? "a date"
-                                                  : "a number"));
+      OtherLayout(src, mask,
+                  "field " + std::to_string(code) + " is now " +
+                      (f.type == 'C'   ? "text"
+                       : f.type == 'D' ? "a date"
+                                       : "a number"));
       return;
     }
     file = f.fileNumber;
@@ -134,15 +135,15 @@ void CheckPlacement(ItemSource& src, Mask& mask, const DatabaseDefinition& def, 
     // of the field fail its check, so that merely showing it asks for typing.
     std::string zero(static_cast<size_t>(width), ' ');
     if (FormatNumber(0.0, type - '0', zero)) {
-      src.Fail(CodeName(code) + ", " + std::to_string(width) +
-               " wide, cannot show a number with " + std::string(1, type) + " decimals");
+      src.Fail(CodeName(code) + ", " + std::to_string(width) + " wide, cannot show a number with " +
+               std::string(1, type) + " decimals");
       return;
     }
   }
   if (code <= kLastDatabaseCode && p.column >= 0 && p.column + width > mask.columns) {
-    OtherLayout(src, mask, "field " + std::to_string(code) + " is now " + std::to_string(width) +
-                               " wide and runs past the right edge at column " +
-                               std::to_string(p.column));
+    OtherLayout(src, mask,
+                "field " + std::to_string(code) + " is now " + std::to_string(width) +
+                    " wide and runs past the right edge at column " + std::to_string(p.column));
     return;
   }
   if (p.column < 0 || p.column + width > mask.columns) {
@@ -156,8 +157,9 @@ void CheckPlacement(ItemSource& src, Mask& mask, const DatabaseDefinition& def, 
   // only a field within the first slot stays inside its window.
   const MaskWindow& w = mask.windows[file];
   if (mask.WindowAt(p.row) != file) {
-    OtherLayout(src, mask, "field " + std::to_string(code) + " now belongs to detail file " +
-                               std::to_string(file));
+    OtherLayout(
+        src, mask,
+        "field " + std::to_string(code) + " now belongs to detail file " + std::to_string(file));
     return;
   }
   if (!w.used() || p.row < w.firstRow || p.row >= w.firstRow + w.height) {
@@ -305,8 +307,8 @@ void WriteMask(TextWriter& out, const Mask& mask) {
   std::string windows;
   for (int w = 1; w <= kWindows; ++w) {
     if (w > 1) windows += ",";
-    windows += std::to_string(mask.windows[w].firstRow) + "," +
-               std::to_string(mask.windows[w].lastRow);
+    windows +=
+        std::to_string(mask.windows[w].firstRow) + "," + std::to_string(mask.windows[w].lastRow);
   }
   out.WriteLine(windows);
   std::string line;

@@ -82,7 +82,7 @@ inline constexpr int kFlagProtected = 2;
 inline constexpr int kFlagUpperCase = 4;
 
 struct Placement {
-  int row = 0;     // mask row 1..2P
+  int row = 0;  // mask row 1..2P
   int column = 0;
   int flags = 0;
   std::string text;  // the display type first
@@ -103,7 +103,7 @@ struct Mask {
   int rows = 25;
   std::string databaseName;
   std::string makerNote;
-  std::string password;  // scrambled; empty = none
+  std::string password;                            // scrambled; empty = none
   std::array<MaskWindow, kWindows + 1> windows{};  // 1..8
   std::array<int, kPermissionItems> permissions{};
   std::array<int, kKeptItems> kept{};

@@ -8,8 +8,7 @@ Result<std::vector<int>> WriteDefaultMask(Dos& dos, const std::string& file,
                                           const DatabaseDefinition& def,
                                           const std::string& databaseName, int columns, int rows,
                                           const std::string& password) {
-  const Result<DefaultMask> made =
-      MakeDefaultMask(def, databaseName, columns, rows, password);
+  const Result<DefaultMask> made = MakeDefaultMask(def, databaseName, columns, rows, password);
   if (!made) return Problem{made.problem()};
   std::unique_ptr<TextWriter> out = dos.OpenOutput(file, false);
   WriteMask(*out, made.value().mask);

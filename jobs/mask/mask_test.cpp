@@ -56,8 +56,7 @@ TEST(Mask, AnotherScreenSizeOrDatabaseIsToldApart) {
   const std::string text = MaskText(SampleMask());
   MaskHead head;
   EXPECT_EQ(ReadHead(*ReaderOf(text), 30, 80, "SHOP", head).kind, MaskOutcome::kScreenSize);
-  EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 100, "SHOP", head).kind,
-            MaskOutcome::kScreenSize);
+  EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 100, "SHOP", head).kind, MaskOutcome::kScreenSize);
   EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 80, "OTHER", head).kind, MaskOutcome::kDatabase);
   // Names compare as file names do: case and trailing blanks do not count.
   EXPECT_EQ(ReadHead(*ReaderOf(text), 25, 80, "shop    ", head).kind, MaskOutcome::kNone);
@@ -70,7 +69,8 @@ TEST(Mask, DamageIsRefusedNamingTheProblem) {
     const char* said;
   };
   const Case cases[] = {
-      {"a row beyond the two pages", [](Mask& m) { m.placements[2].row = 47; }, "beyond the two pages"},
+      {"a row beyond the two pages", [](Mask& m) { m.placements[2].row = 47; },
+       "beyond the two pages"},
       {"a row 0 with a column", [](Mask& m) { m.placements[2].row = 0; }, "beyond the two pages"},
       {"past the right edge", [](Mask& m) { m.placements[2].column = 69; }, "right edge"},
       {"a negative column", [](Mask& m) { m.placements[2].column = -1; }, "right edge"},
@@ -86,11 +86,18 @@ TEST(Mask, DamageIsRefusedNamingTheProblem) {
       {"a field the database does not have", [](Mask& m) { Place(m, 9, 3, 40, "C"); },
        "another layout of the database (the database has no field 9 now)"},
       {"a window beyond the pages", [](Mask& m) { m.windows[2].lastRow = 47; }, "beyond"},
-      {"a window upside down", [](Mask& m) { m.windows[2] = {28, 25}; }, "window 2"},
+      {"a window upside down",
+       [](Mask& m) {
+         m.windows[2] = {28, 25};
+       },
+       "window 2"},
       {"a window across both pages", [](Mask& m) { m.windows[1].lastRow = 24; }, "across"},
       {"a detail field below the first slot", [](Mask& m) { m.placements[6].row = 8; },
        "first slot"},
-      {"a detail field without its window", [](Mask& m) { m.windows[2] = {255, 255}; },
+      {"a detail field without its window",
+       [](Mask& m) {
+         m.windows[2] = {255, 255};
+       },
        "another layout of the database (field 7 now belongs to detail file 2)"},
       {"an input order code out of range", [](Mask& m) { m.inputOrder.push_back(168); },
        "input order"},

@@ -29,7 +29,7 @@ inline DatabaseDefinition SampleDefinition() {
     char type;
     const char* name;
   };
-  const F fields[] = {{0, 8, 'C', "KEY"},  {0, 12, 'C', "NAME"}, {0, 9, '2', "PRICE"},
+  const F fields[] = {{0, 8, 'C', "KEY"},   {0, 12, 'C', "NAME"}, {0, 9, '2', "PRICE"},
                       {0, 10, 'D', "BORN"}, {1, 10, 'C', "ITEM"}, {1, 4, '0', "QTY"},
                       {2, 20, 'C', "NOTE"}};
   int f = 0;

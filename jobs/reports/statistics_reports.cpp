@@ -167,7 +167,9 @@ ReportResult Dump(Dos& dos, DatabaseRef db, const ReportRequest& request, Report
     page.NewLine();
     const size_t textWidth = std::min<size_t>(
         FieldText(firstField, std::string(static_cast<size_t>(StorageWidth(firstField)), '\0'),
-                  dates).size(), 20);
+                  dates)
+            .size(),
+        20);
     page.Show(std::string(textWidth + 10, ' ') + request.texts.linksHeading);
     page.NewLine();
     aborted = page.aborted();

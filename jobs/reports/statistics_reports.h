@@ -32,13 +32,13 @@ namespace vko::reports {
 
 // The message texts the reports show.
 struct ReportTexts {
-  std::string page;           // before the page number of a printed heading
-  std::string masterRecord;   // the label of a master record
-  std::string noRecords;      // a detail file without records of the master
-  std::string detailFile;     // before a detail file's number
-  std::string chainHeading;   // over each file's chain columns (17 wide)
-  std::string linksHeading;   // over the link columns of a detail file
-  std::string chainOrder;     // the labels of the detail file table
+  std::string page;          // before the page number of a printed heading
+  std::string masterRecord;  // the label of a master record
+  std::string noRecords;     // a detail file without records of the master
+  std::string detailFile;    // before a detail file's number
+  std::string chainHeading;  // over each file's chain columns (17 wide)
+  std::string linksHeading;  // over the link columns of a detail file
+  std::string chainOrder;    // the labels of the detail file table
   std::string recordCount;
   std::string highestRecord;
   std::string freeHead;
@@ -67,8 +67,7 @@ struct ReportResult {
 
 ReportResult DetailFileTable(const DatabaseDefinition& def, const ReportTexts& texts,
                              ReportSink& sink);
-ReportResult EntryListing(Dos& dos, DatabaseRef db, const ReportRequest& request,
-                          ReportSink& sink);
+ReportResult EntryListing(Dos& dos, DatabaseRef db, const ReportRequest& request, ReportSink& sink);
 ReportResult Dump(Dos& dos, DatabaseRef db, const ReportRequest& request, ReportSink& sink);
 
 }  // namespace vko::reports

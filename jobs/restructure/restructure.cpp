@@ -93,8 +93,10 @@ Restructure PlanOf(const DatabaseDefinition& inForce, const WorkingDefinition& w
 Status CheckRestructure(const Restructure& plan) {
   const DatabaseDefinition& was = plan.oldDef;
   const DatabaseDefinition& now = plan.newDef;
-  if (const Status s = CheckDefinition(was); !s) return Problem{"the old definition: " + s.problem()};
-  if (const Status s = CheckDefinition(now); !s) return Problem{"the new definition: " + s.problem()};
+  if (const Status s = CheckDefinition(was); !s)
+    return Problem{"the old definition: " + s.problem()};
+  if (const Status s = CheckDefinition(now); !s)
+    return Problem{"the new definition: " + s.problem()};
   if (plan.file < 0 || plan.file > was.detailFileCount) {
     return Problem{"there is no detail file " + Num(plan.file)};
   }
@@ -109,7 +111,8 @@ Status CheckRestructure(const Restructure& plan) {
   for (int j = 0; j <= was.detailFileCount; ++j) {
     if (plan.convert && j == plan.file) continue;
     if (Shape(was, j) != Shape(now, j)) {
-      return Problem{"the layout of " + FileWords(j) + " changes, yet its records are not converted"};
+      return Problem{"the layout of " + FileWords(j) +
+                     " changes, yet its records are not converted"};
     }
   }
   if (!plan.convert) return Status::Done();
@@ -126,7 +129,8 @@ Status CheckRestructure(const Restructure& plan) {
       return Problem{"the value of field " + Num(from) + " would go to two fields"};
     }
     taken[static_cast<size_t>(from)] = true;
-    if (KindOf(was.fields[static_cast<size_t>(from)]) != KindOf(now.fields[static_cast<size_t>(f)])) {
+    if (KindOf(was.fields[static_cast<size_t>(from)]) !=
+        KindOf(now.fields[static_cast<size_t>(f)])) {
       return Problem{"field " + Num(f) + " is of another kind than field " + Num(from) +
                      " whose value it takes"};
     }
@@ -271,10 +275,11 @@ Status RunRestructure(Dos& dos, const std::string& dataDrive, const std::string&
       old->Read(r, record);
       if (observer && !before.fields.empty()) {
         const int first = before.fields.front();
-        observer->Converted(r, std::string_view(record).substr(
-                                   static_cast<size_t>(before.offsets.front()),
-                                   static_cast<size_t>(StorageWidth(
-                                       plan.oldDef.fields[static_cast<size_t>(first)]))));
+        observer->Converted(
+            r,
+            std::string_view(record).substr(
+                static_cast<size_t>(before.offsets.front()),
+                static_cast<size_t>(StorageWidth(plan.oldDef.fields[static_cast<size_t>(first)]))));
       }
       work->Write(r, converter.Convert(record));
     }

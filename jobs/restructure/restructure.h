@@ -35,8 +35,8 @@ struct Restructure {
   DatabaseDefinition newDef;  // the one to put in place
   int file = 0;               // the file whose records change: 0 master, k detail file k
   FieldMap fieldMap = IdentityFieldMap();  // new field number -> old (0: a new field)
-  bool newDetailFile = false; // newDef adds detail file oldDef.detailFileCount + 1
-  bool convert = true;        // false: only the definition changes (names, decimals)
+  bool newDetailFile = false;              // newDef adds detail file oldDef.detailFileCount + 1
+  bool convert = true;                     // false: only the definition changes (names, decimals)
 };
 
 // The restructure a save of the working copy `w` of `inForce` makes, the

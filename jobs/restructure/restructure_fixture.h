@@ -19,15 +19,14 @@
 #include "engine/engine.h"
 #include "engine/extract_builder.h"
 #include "jobs/mask/mask_file.h"
-#include "jobs/restructure/working_definition.h"
 #include "jobs/restructure/restructure.h"
+#include "jobs/restructure/working_definition.h"
 #include "tests/support/database_builder.h"
 #include "values/dates.h"
 #include "values/value_codec.h"
 
 namespace vko::testing {
 using namespace restructure;
-
 
 inline const std::string kToday = std::string("\x7E\x0C\x18", 3);  // 2026-12-24
 
@@ -105,9 +104,9 @@ inline void PutFile(Dos& dos, const std::string& name, std::string_view bytes) {
 //   SHOPC.CPY   KEY, AMOUNT added to, CITY set
 //   SHOP.MSK    the default mask, with LF line ends
 //   BYNOTE      a detail extract on NOTE; BYCITY a master extract on CITY
-inline const std::vector<std::string> kShopSpecs = {
-    "B:SHOPL.LNK", "B:SHOPC.CPY", "B:SHOP.MSK",  "B:BYNOTE.EXT",
-    "B:BYNOTE.BRW", "B:BYCITY.EXT", "B:BYCITY.BRW"};
+inline const std::vector<std::string> kShopSpecs = {"B:SHOPL.LNK",  "B:SHOPC.CPY",  "B:SHOP.MSK",
+                                                    "B:BYNOTE.EXT", "B:BYNOTE.BRW", "B:BYCITY.EXT",
+                                                    "B:BYCITY.BRW"};
 
 inline void WriteShopSpecs(Dos& dos) {
   PutFile(dos, "B:SHOPL.LNK", "SHOP,1,1,1,3\n1,Key,\"\"\n3,City,\n4,\"Note\",\"\"\n");

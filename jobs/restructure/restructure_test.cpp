@@ -89,8 +89,7 @@ TEST(Restructure, EachKindMovesTheValuesAsTheFieldMapSays) {
       {"a detail field widened: values padded with blanks", 1,
        [](WorkingDefinition& w) { ChangeField(w, 4, Padded("NOTE"), 'C', 5); },
        [](Dos& dos) {
-         EXPECT_EQ(ChainField(dos, 1, 1, 4),
-                   (std::vector<std::string>{"BBB  ", "DDD  ", "FFF  "}));
+         EXPECT_EQ(ChainField(dos, 1, 1, 4), (std::vector<std::string>{"BBB  ", "DDD  ", "FFF  "}));
          EXPECT_EQ(ChainField(dos, 2, 1, 5), (std::vector<std::string>{"x   "}));
        }},
       {"a master field narrowed: values cut", 0,
@@ -130,9 +129,8 @@ TEST(Restructure, EachKindMovesTheValuesAsTheFieldMapSays) {
 TEST(Restructure, ARecordIsConvertedAsCutOrFilledToItsLength) {
   FaultDos dos;
   BuildShop(dos);
-  const Restructure plan = PlanFor(dos, 0, [](WorkingDefinition& w) {
-    ASSERT_TRUE(InsertField(w, Padded("BONUS"), '1', 6));
-  });
+  const Restructure plan = PlanFor(
+      dos, 0, [](WorkingDefinition& w) { ASSERT_TRUE(InsertField(w, Padded("BONUS"), '1', 6)); });
   const size_t length = static_cast<size_t>(plan.oldDef.masterRecordLength);
   std::string record;
   for (size_t i = 0; i < length; ++i) record += static_cast<char>('A' + i % 26);
@@ -163,7 +161,8 @@ TEST(Restructure, ANewDetailFileGivesEveryMasterAnEmptyChainAndAnEmptyFile) {
   const int length = LoadDefinition(dos, "B:SHOP.DEF").masterRecordLength;
   ASSERT_EQ(length, 1 + 18 + 4 + 8 + 6);
   for (int r = 0; r < 3; ++r) {
-    const std::string record = master.substr(static_cast<size_t>(r * length), static_cast<size_t>(length));
+    const std::string record =
+        master.substr(static_cast<size_t>(r * length), static_cast<size_t>(length));
     const ChainEnds ends = GetChainEnds(record, 3);
     EXPECT_EQ(ends.head, -1);
     EXPECT_EQ(ends.tail, -1);
@@ -183,9 +182,8 @@ TEST(Restructure, FreeDetailRecordsAreConvertedWithTheirLinks) {
   const DatabaseDefinition before = LoadDefinition(dos, "B:SHOP.DEF");
   ASSERT_EQ(before.detail[1].highestRecord, 5);
   ASSERT_EQ(before.detail[1].freeHead, 4);
-  const Restructure plan = PlanFor(dos, 1, [](WorkingDefinition& w) {
-    ASSERT_TRUE(InsertField(w, Padded("PRICE"), '2', 8));
-  });
+  const Restructure plan = PlanFor(
+      dos, 1, [](WorkingDefinition& w) { ASSERT_TRUE(InsertField(w, Padded("PRICE"), '2', 8)); });
   ASSERT_TRUE(RunRestructure(dos, "B:", "SHOP", 'B', plan));
   ExpectSound(dos);
   const DatabaseDefinition after = LoadDefinition(dos, "B:SHOP.DEF");
@@ -216,9 +214,8 @@ TEST(Restructure, ANameChangeWritesOnlyTheDefinition) {
   FaultDos dos;
   BuildShop(dos);
   const std::string master = dos.Bytes("SHOP.DA0");
-  const Restructure plan = PlanFor(dos, 0, [](WorkingDefinition& w) {
-    ChangeField(w, 3, Padded("TOWN"), 'C', 6);
-  });
+  const Restructure plan =
+      PlanFor(dos, 0, [](WorkingDefinition& w) { ChangeField(w, 3, Padded("TOWN"), 'C', 6); });
   ASSERT_FALSE(plan.convert);
   ASSERT_TRUE(RunRestructure(dos, "B:", "SHOP", 'B', plan));
   ExpectSound(dos);
@@ -241,9 +238,8 @@ TEST(Restructure, AnotherWorkDriveIsCopiedToTheDataDrive) {
     void Converted(int, std::string_view first) override { firsts.emplace_back(first); }
     void Copied() override { ++copied; }
   } seen;
-  const Restructure plan = PlanFor(dos, 0, [](WorkingDefinition& w) {
-    ChangeField(w, 3, Padded("CITY"), 'C', 8);
-  });
+  const Restructure plan =
+      PlanFor(dos, 0, [](WorkingDefinition& w) { ChangeField(w, 3, Padded("CITY"), 'C', 8); });
   ASSERT_TRUE(RunRestructure(dos, "B:", "SHOP", 'C', plan, &seen));
   ExpectSound(dos);
   EXPECT_EQ(seen.firsts, (std::vector<std::string>{"ANNA", "BERT", "CARL"}));
@@ -259,8 +255,8 @@ TEST(Restructure, AFailingWorkDriveLeavesTheDatabaseUnchanged) {
     std::string drives;
     int error;
   };
-  for (const Failure& f : {Failure{"unmapped", "AB", kDeviceError},
-                           Failure{"full", "ABC", kDiskFull}}) {
+  for (const Failure& f :
+       {Failure{"unmapped", "AB", kDeviceError}, Failure{"full", "ABC", kDiskFull}}) {
     SCOPED_TRACE(f.name);
     FaultDos dos(f.drives);
     BuildShop(dos);
@@ -268,9 +264,8 @@ TEST(Restructure, AFailingWorkDriveLeavesTheDatabaseUnchanged) {
     const std::vector<std::string> files = dos.memory.AllFiles();
     const std::string definition = dos.Bytes("SHOP.DEF");
     const std::string master = dos.Bytes("SHOP.DA0");
-    const Restructure plan = PlanFor(dos, 0, [](WorkingDefinition& w) {
-      ASSERT_TRUE(InsertField(w, Padded("ZIP"), 'C', 5));
-    });
+    const Restructure plan = PlanFor(
+        dos, 0, [](WorkingDefinition& w) { ASSERT_TRUE(InsertField(w, Padded("ZIP"), 'C', 5)); });
     try {
       (void)RunRestructure(dos, "B:", "SHOP", 'C', plan);
       ADD_FAILURE() << "no run-time error";
@@ -290,19 +285,16 @@ TEST(Restructure, RefusedPlansWriteNothing) {
   const DatabaseDefinition def = LoadDefinition(dos, "B:SHOP.DEF");
   const int built = dos.writeCount();
   // A detail file's layout changed without its records being converted.
-  Restructure sideways = PlanFor(dos, 1, [](WorkingDefinition& w) {
-    ChangeField(w, 4, Padded("NOTE"), 'C', 9);
-  });
+  Restructure sideways =
+      PlanFor(dos, 1, [](WorkingDefinition& w) { ChangeField(w, 4, Padded("NOTE"), 'C', 9); });
   sideways.file = 0;
   // A value taken from a field of another file.
-  Restructure crossed = PlanFor(dos, 0, [](WorkingDefinition& w) {
-    ASSERT_TRUE(InsertField(w, Padded("MORE"), 'C', 3));
-  });
+  Restructure crossed = PlanFor(
+      dos, 0, [](WorkingDefinition& w) { ASSERT_TRUE(InsertField(w, Padded("MORE"), 'C', 3)); });
   crossed.fieldMap[4] = 4;
   // A date taking the value of a number.
-  Restructure kinds = PlanFor(dos, 0, [](WorkingDefinition& w) {
-    ASSERT_TRUE(InsertField(w, Padded("WHEN2"), 'D', 10));
-  });
+  Restructure kinds = PlanFor(
+      dos, 0, [](WorkingDefinition& w) { ASSERT_TRUE(InsertField(w, Padded("WHEN2"), 'D', 10)); });
   kinds.fieldMap[4] = 2;
   for (const Restructure* plan : {&sideways, &crossed, &kinds}) {
     EXPECT_FALSE(CheckRestructure(*plan));
@@ -310,9 +302,8 @@ TEST(Restructure, RefusedPlansWriteNothing) {
   }
   EXPECT_EQ(dos.writeCount(), built);
   // A database in use by another program, or marked, is refused too.
-  Restructure fine = PlanFor(dos, 0, [](WorkingDefinition& w) {
-    ASSERT_TRUE(InsertField(w, Padded("MORE"), 'C', 3));
-  });
+  Restructure fine = PlanFor(
+      dos, 0, [](WorkingDefinition& w) { ASSERT_TRUE(InsertField(w, Padded("MORE"), 'C', 3)); });
   {
     const auto held = dos.LockDatabase("B:SHOP");
     EXPECT_FALSE(RunRestructure(dos, "B:", "SHOP", 'B', fine));

@@ -55,7 +55,8 @@ std::string Listed(const std::vector<std::string>& names) {
 
 // The words for fields removed from a file and for numbers that moved.
 std::string ChangeWords(const std::vector<std::string>& removed, bool moved,
-                        const std::string& removedWords, const std::vector<std::string>& more = {}) {
+                        const std::string& removedWords,
+                        const std::vector<std::string>& more = {}) {
   std::vector<std::string> parts;
   if (!removed.empty()) parts.push_back(removedWords + " " + Listed(removed));
   if (moved) parts.push_back("field numbers moved");
@@ -70,7 +71,11 @@ class Updater {
   Updater(Dos& dos, const std::string& dataDrive, const std::string& databaseName,
           const DatabaseDefinition& oldDef, const DatabaseDefinition& newDef,
           const FieldMoves& moves)
-      : dos_(dos), drive_(dataDrive), db_(databaseName), old_(oldDef), new_(newDef),
+      : dos_(dos),
+        drive_(dataDrive),
+        db_(databaseName),
+        old_(oldDef),
+        new_(newDef),
         moves_(moves) {}
 
   // A file that cannot be read raises its run-time error, which stops the
@@ -144,14 +149,17 @@ class Updater {
       }
       if (column.code == kLookupColumn) {
         // The source of SOURCE(TABLE...): a number renumbered, a name renamed.
-        const std::string text = column.expression.substr(std::min<size_t>(2, column.expression.size()));
+        const std::string text =
+            column.expression.substr(std::min<size_t>(2, column.expression.size()));
         const size_t open = text.find('(');
         const std::string source = Trimmed(text.substr(0, open));
-        const bool number = !source.empty() && source.find_first_not_of("0123456789") == std::string::npos;
+        const bool number =
+            !source.empty() && source.find_first_not_of("0123456789") == std::string::npos;
         const std::string now = number ? std::to_string(to) : NameOf(new_, to);
         if (now != source) {
-          column.expression = column.expression.substr(0, std::min<size_t>(2, column.expression.size())) +
-                              now + text.substr(open);
+          column.expression =
+              column.expression.substr(0, std::min<size_t>(2, column.expression.size())) + now +
+              text.substr(open);
           moved = true;
         }
       } else if (to != column.code) {
@@ -207,7 +215,8 @@ class Updater {
     }
     if (ignored.empty() && !moved) return;
     CopySpec again = spec;
-    if (const Status s = CheckCopySpec(again, new_); !s) return LeaveCopyBehind(file, read.value(), s.problem());
+    if (const Status s = CheckCopySpec(again, new_); !s)
+      return LeaveCopyBehind(file, read.value(), s.problem());
     Replace(file, EncodeCopySpec(spec),
             ChangeWords(ignored, moved, "the columns read and ignored (their field was deleted):"));
   }
@@ -256,7 +265,8 @@ class Updater {
       const FieldDef& field = new_.fields[static_cast<size_t>(to)];
       if (field.type >= '0' && field.type <= '4' && q.displayType() != field.type) {
         q.text = std::string(1, field.type) + (q.text.empty() ? "" : q.text.substr(1));
-        more.push_back(NameOf(new_, to) + " shown with " + std::string(1, field.type) + " decimals");
+        more.push_back(NameOf(new_, to) + " shown with " + std::string(1, field.type) +
+                       " decimals");
       }
       if (q.column + field.width > now.columns && field.width <= now.columns) {
         q.column = now.columns - field.width;
@@ -285,8 +295,7 @@ class Updater {
       WriteMask(*out, now);
       out->Close();
     }
-    const std::string words =
-        ChangeWords(removed, moved, "the placements removed:", more);
+    const std::string words = ChangeWords(removed, moved, "the placements removed:", more);
     // A placement that still does not fit stays: reading the mask then
     // says which field no longer fits it.
     const auto again = ReaderOf(text);
@@ -340,7 +349,8 @@ class Updater {
     std::vector<std::string> more;
     if (keyLength != h.keyLength) {
       more.push_back("its key cut to " + std::to_string(keyLength) + " characters");
-      const std::string index = file.substr(0, file.find('.')) + "." + std::string(kBrowseIndexExtension);
+      const std::string index =
+          file.substr(0, file.find('.')) + "." + std::string(kBrowseIndexExtension);
       if (dos_.Exists(drive_ + index)) {
         const std::string keys = ReadBytes(dos_, drive_ + index);
         std::string cut;
@@ -423,9 +433,9 @@ class Updater {
 
 }  // namespace
 
-SpecUpdate BringSpecsAlong(Dos& dos, const std::string& dataDrive,
-                           const std::string& databaseName, const DatabaseDefinition& oldDef,
-                           const DatabaseDefinition& newDef, const FieldMoves& moves) {
+SpecUpdate BringSpecsAlong(Dos& dos, const std::string& dataDrive, const std::string& databaseName,
+                           const DatabaseDefinition& oldDef, const DatabaseDefinition& newDef,
+                           const FieldMoves& moves) {
   return Updater(dos, dataDrive, databaseName, oldDef, newDef, moves).Run();
 }
 

@@ -46,15 +46,15 @@ namespace vko::restructure {
 using FieldMoves = std::array<int, kMaxFields + 1>;
 
 struct SpecUpdate {
-  std::vector<SwapSideFile> files;       // the new contents, to replace with the database
-  std::vector<std::string> updated;      // "CUSTCSV.LNK: ..." a line a file brought along
-  std::vector<std::string> leftBehind;   // "BYNAME.EXT: ..." a line a file that is not
+  std::vector<SwapSideFile> files;      // the new contents, to replace with the database
+  std::vector<std::string> updated;     // "CUSTCSV.LNK: ..." a line a file brought along
+  std::vector<std::string> leftBehind;  // "BYNAME.EXT: ..." a line a file that is not
 };
 
 // What the change from `oldDef` to `newDef` (fields moved by `moves`) does
 // to the files of the database `databaseName` on `dataDrive` ("B:").
-SpecUpdate BringSpecsAlong(Dos& dos, const std::string& dataDrive,
-                           const std::string& databaseName, const DatabaseDefinition& oldDef,
-                           const DatabaseDefinition& newDef, const FieldMoves& moves);
+SpecUpdate BringSpecsAlong(Dos& dos, const std::string& dataDrive, const std::string& databaseName,
+                           const DatabaseDefinition& oldDef, const DatabaseDefinition& newDef,
+                           const FieldMoves& moves);
 
 }  // namespace vko::restructure

@@ -178,8 +178,9 @@ TEST(SpecUpdate, ExpressionsDecimalsAndKeysFollowTheirField) {
   FaultDos dos;
   Fixture(dos);
   PutFile(dos, "B:RATES.TBL", "");
-  PutFile(dos, "B:LOOKUP.LNK",
-          "\"SHOP\",1,1,0,3\r\n1,\"\",\"\"\r\n0,\"\",\"L:3(RATES)\"\r\n0,\"\",\"L:CITY(RATES:2)\"\r\n");
+  PutFile(
+      dos, "B:LOOKUP.LNK",
+      "\"SHOP\",1,1,0,3\r\n1,\"\",\"\"\r\n0,\"\",\"L:3(RATES)\"\r\n0,\"\",\"L:CITY(RATES:2)\"\r\n");
   Outcome out = Restructured(dos, 0, [](WorkingDefinition& w) {
     ChangeField(w, 3, Padded("TOWN"), 'C', 6);
     ChangeField(w, 2, Padded("AMOUNT"), '3', 8);
@@ -196,8 +197,8 @@ TEST(SpecUpdate, ExpressionsDecimalsAndKeysFollowTheirField) {
   // Narrowing NOTE (a detail field) to 2 characters: BYNOTE's key is cut.
   FaultDos narrow;
   Fixture(narrow);
-  Outcome cut =
-      Restructured(narrow, 1, [](WorkingDefinition& w) { ChangeField(w, 4, Padded("NOTE"), 'C', 2); });
+  Outcome cut = Restructured(
+      narrow, 1, [](WorkingDefinition& w) { ChangeField(w, 4, Padded("NOTE"), 'C', 2); });
   const Result<Extract> bynote = ReadExtract(narrow, "B:BYNOTE.EXT", cut.db);
   ASSERT_TRUE(bynote) << bynote.problem();
   EXPECT_EQ(bynote.value().header.keyLength, 2);
@@ -210,8 +211,8 @@ TEST(SpecUpdate, ExpressionsDecimalsAndKeysFollowTheirField) {
 TEST(SpecUpdate, AWidenedFieldStaysInsideTheScreen) {
   FaultDos dos;
   Fixture(dos);
-  Outcome out =
-      Restructured(dos, 0, [](WorkingDefinition& w) { ChangeField(w, 3, Padded("CITY"), 'C', 75); });
+  Outcome out = Restructured(
+      dos, 0, [](WorkingDefinition& w) { ChangeField(w, 3, Padded("CITY"), 'C', 75); });
   const Result<mask::Mask> m = ReadMaskFile(dos, "B:SHOP.MSK", out.db.definition);
   ASSERT_TRUE(m) << m.problem();
   EXPECT_EQ(m.value().placements[3].column, 5);

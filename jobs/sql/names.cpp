@@ -25,7 +25,8 @@ std::string SqlName(std::string_view name) {
     }
   }
   while (out.size() > 1 && out.back() == '_') out.pop_back();
-  if (out.empty() || out == "_" || (out[0] >= '0' && out[0] <= '9')) out = "f_" + (out == "_" ? "" : out);
+  if (out.empty() || out == "_" || (out[0] >= '0' && out[0] <= '9'))
+    out = "f_" + (out == "_" ? "" : out);
   return out;
 }
 

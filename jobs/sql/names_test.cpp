@@ -14,8 +14,7 @@ TEST(SqlNames, FieldNamesBecomeIdentifiers) {
   for (const Case& c : {
            Case{"CUSTNO..........", "custno"},
            Case{"ORDER.DATE......", "order_date"},  // an inner dot is no padding
-           Case{"Tel. (home).....", "tel_home"},
-           Case{"2ND ADDRESS.....", "f_2nd_address"},
+           Case{"Tel. (home).....", "tel_home"}, Case{"2ND ADDRESS.....", "f_2nd_address"},
            Case{"................", "f_"},
            Case{"K\x94LN...........", "k_ln"},  // a PC letter outside ASCII
        }) {

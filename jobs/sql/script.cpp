@@ -23,10 +23,10 @@ std::string PostgresEncoding(std::string_view charset) {
     if (c != '-' && c != '_') n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   static const std::pair<std::string_view, std::string_view> kNames[] = {
-      {"UTF8", "UTF8"},          {"ISO88591", "LATIN1"},    {"LATIN1", "LATIN1"},
-      {"ISO885915", "LATIN9"},   {"LATIN9", "LATIN9"},      {"ISO88592", "LATIN2"},
-      {"LATIN2", "LATIN2"},      {"WINDOWS1252", "WIN1252"}, {"CP1252", "WIN1252"},
-      {"WINDOWS1250", "WIN1250"}, {"CP1250", "WIN1250"},     {"CP866", "WIN866"},
+      {"UTF8", "UTF8"},           {"ISO88591", "LATIN1"},     {"LATIN1", "LATIN1"},
+      {"ISO885915", "LATIN9"},    {"LATIN9", "LATIN9"},       {"ISO88592", "LATIN2"},
+      {"LATIN2", "LATIN2"},       {"WINDOWS1252", "WIN1252"}, {"CP1252", "WIN1252"},
+      {"WINDOWS1250", "WIN1250"}, {"CP1250", "WIN1250"},      {"CP866", "WIN866"},
       {"KOI8R", "KOI8R"},
   };
   for (const auto& [iconvName, pgName] : kNames) {
@@ -108,16 +108,18 @@ std::string ScriptHead(const std::vector<Table>& tables, const std::string& pgEn
   for (size_t k = 0; k < tables.size(); ++k) {
     const Table& t = tables[k];
     // PostgreSQL gets its keys after the rows, checked once for all.
-    out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  " << SqlIdentifier("rec") << " INTEGER "
-        << (pgEncoding.empty() ? "PRIMARY KEY" : "NOT NULL");
+    out << "CREATE TABLE " << SqlIdentifier(t.name) << " (\n  " << SqlIdentifier("rec")
+        << " INTEGER " << (pgEncoding.empty() ? "PRIMARY KEY" : "NOT NULL");
     if (k > 0) {
       out << ",\n  " << SqlIdentifier("master") << " INTEGER NOT NULL";
       if (pgEncoding.empty()) {
-        out << " REFERENCES " << SqlIdentifier(tables[0].name) << " (" << SqlIdentifier("rec") << ")";
+        out << " REFERENCES " << SqlIdentifier(tables[0].name) << " (" << SqlIdentifier("rec")
+            << ")";
       }
       out << ",\n  " << SqlIdentifier("seq") << " INTEGER NOT NULL";
     }
-    for (const Column& c : t.columns) out << ",\n  " << SqlIdentifier(c.name) << " " << ColumnType(c);
+    for (const Column& c : t.columns)
+      out << ",\n  " << SqlIdentifier(c.name) << " " << ColumnType(c);
     out << "\n);\n";
   }
   return out.str();
@@ -282,7 +284,9 @@ Result<SqlCounts> WriteSqlScript(Dos& dos, DatabaseRef db, const SqlChoices& cho
     out << head;
     for (size_t t = 0; t < rows.size(); ++t) {
       if (!rows[t]) continue;
-      if (copy) out << "COPY " << SqlIdentifier(tables[t].name) << " (" << ColumnList(tables[t]) << ") FROM stdin;\n";
+      if (copy)
+        out << "COPY " << SqlIdentifier(tables[t].name) << " (" << ColumnList(tables[t])
+            << ") FROM stdin;\n";
       if (!rows[t]->CopyTo(out)) return Problem{"the temporary file of the rows could not be read"};
       if (copy) out << "\\.\n";
     }

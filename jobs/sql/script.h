@@ -39,7 +39,7 @@ struct SqlChoices {
 struct SqlCounts {
   int masterRows = 0;
   std::array<int, 9> detailRows{};  // per detail file 1..8
-  int datesNotWritten = 0;           // stored dates that were no dates, written as NULL
+  int datesNotWritten = 0;          // stored dates that were no dates, written as NULL
 };
 
 // Where a script goes. The table definitions come before the rows but

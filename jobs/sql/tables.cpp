@@ -28,8 +28,8 @@ std::vector<Table> MakeTables(const DatabaseRef& db) {
     const std::vector<std::string> columnNames = SqlColumnNames(names, taken);
     for (int f = first; f < first + count; ++f) {
       const FieldDef& fd = def.fields[f];
-      t.columns.push_back({f, columnNames[static_cast<size_t>(f - first)], fd.type, fd.width,
-                           kNumericDigits});
+      t.columns.push_back(
+          {f, columnNames[static_cast<size_t>(f - first)], fd.type, fd.width, kNumericDigits});
     }
   }
   return tables;
@@ -97,9 +97,9 @@ bool TextConverter::Convert(std::string_view stored, std::string& text) {
 
 std::string UnconvertibleText(const DatabaseDefinition& def, int table, int record, int field,
                               const std::string& charset) {
-  const std::string where = table == 0 ? "master record " + std::to_string(record)
-                                       : "record " + std::to_string(record) + " of detail file " +
-                                             std::to_string(table);
+  const std::string where =
+      table == 0 ? "master record " + std::to_string(record)
+                 : "record " + std::to_string(record) + " of detail file " + std::to_string(table);
   const std::string& name = def.fields[field].name;
   return where + ": field " + name.substr(0, name.find_last_not_of(". ") + 1) +
          " holds a character that " + charset + " cannot hold";

@@ -36,7 +36,7 @@ struct Column {
 
 struct Table {
   std::string name;
-  int file = 0;  // 0 the master file, k detail file k
+  int file = 0;                 // 0 the master file, k detail file k
   std::vector<Column> columns;  // the fields, after rec (and master, seq)
 };
 

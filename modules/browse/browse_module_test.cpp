@@ -41,7 +41,6 @@ std::string Pad(std::string s, size_t n) {
 
 class BrowseRun : public ModuleRunParts {
  public:
-
   explicit BrowseRun(const std::string& password = "", const std::string& dbPassword = "KOVRA   ") {
     dos.SetFile("A:VKOMESS.DAM", BuiltMessageFile());
     common.dataDrive = "B:";
@@ -54,11 +53,15 @@ class BrowseRun : public ModuleRunParts {
     def.databaseTitle = Pad("Browse test", 30);
     def.createdDate = def.changedDate = common.todayDate;
     def.password = dbPassword;
-    vko::testing::DefineDatabase(
-        dos, common,
-        {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}, {0, 9, '2', "PRICE"}, {0, 10, 'D', "BORN"},
-         {1, 10, 'C', "ITEM"}, {1, 4, '0', "QTY"}, {2, 20, 'C', "NOTE"}},
-        "AE", '.');
+    vko::testing::DefineDatabase(dos, common,
+                                 {{0, 8, 'C', "KEY"},
+                                  {0, 12, 'C', "NAME"},
+                                  {0, 9, '2', "PRICE"},
+                                  {0, 10, 'D', "BORN"},
+                                  {1, 10, 'C', "ITEM"},
+                                  {1, 4, '0', "QTY"},
+                                  {2, 20, 'C', "NOTE"}},
+                                 "AE", '.');
     const auto master = [&](const char* key, const char* name,
                             std::map<int, std::vector<std::vector<std::string>>> details) {
       return MasterSpec{{Pad(key, 8), Pad(name, 12), Num(1.5), EmptyDate()}, std::move(details)};
@@ -161,17 +164,31 @@ class BrowseRun : public ModuleRunParts {
 };
 
 // Keys up to the master level of the extract by name, change log off.
-const std::string kByName = "BYNAME{Enter}N" "BT{Enter}";
-const std::string kByItem = "BYITEM{Enter}N" "BT{Enter}";
+const std::string kByName =
+    "BYNAME{Enter}N"
+    "BT{Enter}";
+const std::string kByItem =
+    "BYITEM{Enter}N"
+    "BT{Enter}";
 
 TEST(BrowseModule, MovingThroughAMasterExtract) {
   BrowseRun run;
   // Before the first search only the search is offered; then Adam, the
   // next entries, the end, and back at the start.
-  run.Run(kByName + "P" "SA{Enter}" ">" ">" ">" ">" " " "<<<<" " " "{Esc}");
+  run.Run(kByName +
+          "P"
+          "SA{Enter}"
+          ">"
+          ">"
+          ">"
+          ">"
+          " "
+          "<<<<"
+          " "
+          "{Esc}");
   EXPECT_TRUE(run.log.Saw("Mask BT: S search (Esc to go back)"));
-  EXPECT_TRUE(run.log.SawInOrder({"Adam", "Cleo", "Eva", "Gus", "last entry of the extract",
-                                  "first entry of the extract"}));
+  EXPECT_TRUE(run.log.SawInOrder(
+      {"Adam", "Cleo", "Eva", "Gus", "last entry of the extract", "first entry of the extract"}));
   EXPECT_EQ(run.RowOf("last entry", 1), "Name:     Gus");
   EXPECT_EQ(run.RowOf("first entry", 1), "Name:     Adam");
   // Adam's window: the first two orders in its two slots, the count on page 1.
@@ -187,27 +204,41 @@ TEST(BrowseModule, SearchHitsAndNearMissesWithTiesToTheLaterEntry) {
     const char* typed;
     const char* found;
     bool exact;  // else the search says so and waits for the space bar
-  } cases[] = {{"Cleo", "Cleo", true}, {"cl", "Cleo", true}, {"B", "Cleo", false},  // A-B-C: a tie
-               {"Ab", "Adam", false},  {"Ca", "Cleo", false}, {"D", "Eva", false},  // a tie again
+  } cases[] = {{"Cleo", "Cleo", true}, {"cl", "Cleo", true},  {"B", "Cleo", false},  // A-B-C: a tie
+               {"Ab", "Adam", false},  {"Ca", "Cleo", false}, {"D", "Eva", false},   // a tie again
                {"F", "Gus", false},    {"Zed", "Gus", false}, {"a", "Adam", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     BrowseRun run;
     run.Run(kByName + "S" + c.typed + "{Enter}" + (c.exact ? "" : "{Space}") + "{Esc}");
     EXPECT_EQ(run.RowOf("Mask BT: S search E edit", 1), "Name:     " + std::string(c.found));
-    EXPECT_EQ(run.log.Saw("No entry holds that exactly; shown is the next one in order, entry"), !c.exact);
+    EXPECT_EQ(run.log.Saw("No entry holds that exactly; shown is the next one in order, entry"),
+              !c.exact);
   }
   // The command line tells the place of the entry shown.
   BrowseRun run;
-  run.Run(kByName + "SCleo{Enter}" ">" "{Esc}");
+  run.Run(kByName +
+          "SCleo{Enter}"
+          ">"
+          "{Esc}");
   EXPECT_TRUE(run.log.SawInOrder({" 2 of 4\n", " 3 of 4\n"}));
 }
 
 TEST(BrowseModule, F1ShowsTheKeysOfTheMasterAndDetailLevelsAndTheFieldEditor) {
   BrowseRun run;
-  run.Run(kByName + "SA{Enter}" "{F1}x" "1" "{F1}x" "M" "E" "{F1}x" "{Esc}" "D" "{Esc}");
-  for (const char* heading : {"Keys of the master level", "Keys of the detail level",
-                              "Keys of the field editor"}) {
+  run.Run(kByName +
+          "SA{Enter}"
+          "{F1}x"
+          "1"
+          "{F1}x"
+          "M"
+          "E"
+          "{F1}x"
+          "{Esc}"
+          "D"
+          "{Esc}");
+  for (const char* heading :
+       {"Keys of the master level", "Keys of the detail level", "Keys of the field editor"}) {
     SCOPED_TRACE(heading);
     const auto at = std::find_if(run.log.screens.begin(), run.log.screens.end(),
                                  [&](const std::string& s) { return s.find(heading) == 0; });
@@ -225,7 +256,11 @@ TEST(BrowseModule, TheOtherPageShowsItsWindowTheScratchNumberAndTheCounts) {
   BrowseRun run;
   // Page 1: the notes in their window (newest first), the scratch number
   // twice and the count of Adam's orders; G turns back to page 0.
-  run.Run(kByName + "SA{Enter}" "G" "G" "{Esc}");
+  run.Run(kByName +
+          "SA{Enter}"
+          "G"
+          "G"
+          "{Esc}");
   const std::string page1 = run.log.LastWith("Notes");
   EXPECT_NE(page1.find("\n  n2\n  n1\n"), std::string::npos) << page1;
   EXPECT_NE(page1.find("Items:        3"), std::string::npos) << page1;
@@ -237,7 +272,14 @@ TEST(BrowseModule, AWindowScrollsPastItsLastSlot) {
   BrowseRun run;
   // Window 1 of Adam: two slots, three orders. Down twice moves the top to
   // "screw"; a third Down finds no further record. Up goes back.
-  run.Run(kByName + "SA{Enter}" "1" "D" "D" "D" "U" "{Esc}");
+  run.Run(kByName +
+          "SA{Enter}"
+          "1"
+          "D"
+          "D"
+          "D"
+          "U"
+          "{Esc}");
   EXPECT_TRUE(run.log.Saw("window 1"));
   const std::string last = run.log.LastWith("Item:     screw");
   EXPECT_NE(last.find("Item:     screw"), std::string::npos);
@@ -250,7 +292,11 @@ TEST(BrowseModule, AWindowScrollsPastItsLastSlot) {
 TEST(BrowseModule, TheCursorChoiceScrollsTheWindowAndChoosesTheTop) {
   BrowseRun run;
   // Down, Down (the window scrolls), space: "screw" becomes the top.
-  run.Run(kByName + "SA{Enter}" "1" "C{Down}{Down}{Down} " "{Esc}");
+  run.Run(kByName +
+          "SA{Enter}"
+          "1"
+          "C{Down}{Down}{Down} "
+          "{Esc}");
   EXPECT_TRUE(run.log.Saw("the space bar makes the record the first one shown"));
   EXPECT_EQ(run.RowOf("window 1", 4).substr(0, 15), "Item:     screw");
 }
@@ -258,10 +304,16 @@ TEST(BrowseModule, TheCursorChoiceScrollsTheWindowAndChoosesTheTop) {
 TEST(BrowseModule, MovingThroughADetailExtract) {
   BrowseRun run;
   // Orders by item: axle (Gus), bolt, nut, screw (Adam), washer (Cleo).
-  run.Run(kByItem + "Sn{Enter}" ">" ">" ">" " " "{Esc}");
+  run.Run(kByItem +
+          "Sn{Enter}"
+          ">"
+          ">"
+          ">"
+          " "
+          "{Esc}");
   EXPECT_TRUE(run.log.Saw("Mask BT: window 1  S search (Esc to go back)"));
-  EXPECT_TRUE(run.log.SawInOrder({"Item:     nut", "Item:     screw", "Item:     washer",
-                                  "last entry of the extract"}));
+  EXPECT_TRUE(run.log.SawInOrder(
+      {"Item:     nut", "Item:     screw", "Item:     washer", "last entry of the extract"}));
   EXPECT_EQ(run.RowOf("Item:     washer", 1), "Name:     Cleo");
 }
 
@@ -269,7 +321,11 @@ TEST(BrowseModule, EditingAndSavingAMasterAndADetailRecord) {
   BrowseRun run;
   // KEY and NAME (the key and the sort field) are protected: the editor
   // starts in PRICE. Then QTY of Adam's first order (ITEM is protected).
-  run.Run(kByName + "SA{Enter}" "E12.25{Enter}01022003{Enter}S" "1E42{Enter}S" "{Esc}");
+  run.Run(kByName +
+          "SA{Enter}"
+          "E12.25{Enter}01022003{Enter}S"
+          "1E42{Enter}S"
+          "{Esc}");
   EXPECT_EQ(run.Field("K1", 3), Num(12.25));
   EXPECT_EQ(run.Field("K1", 4), PackDate(103, 2, 1));
   EXPECT_EQ(run.Field("K1", 1), Pad("K1", 8));
@@ -295,7 +351,11 @@ TEST(BrowseModule, DroppingAnEditReadsTheRecordAgainAndWritesNothing) {
   BrowseRun run;
   const std::string before = run.dos.FileBytes("B:BT.DA0");
   const std::string details = run.dos.FileBytes("B:BT.DA1");
-  run.Run(kByName + "SA{Enter}" "E99{Enter}{Enter}D" "1E77{Enter}D" "{Esc}");
+  run.Run(kByName +
+          "SA{Enter}"
+          "E99{Enter}{Enter}D"
+          "1E77{Enter}D"
+          "{Esc}");
   EXPECT_EQ(run.dos.FileBytes("B:BT.DA0"), before);
   EXPECT_EQ(run.dos.FileBytes("B:BT.DA1"), details);
   // The screen shows the stored values again.
@@ -307,7 +367,13 @@ TEST(BrowseModule, DroppingAnEditReadsTheRecordAgainAndWritesNothing) {
 
 TEST(BrowseModule, TheChangeLogGoesToThePrinter) {
   BrowseRun run;
-  run.Run("BYNAME{Enter}Y" "BT{Enter}" "SC{Enter}" "E3{Enter}{Enter}S" "1E8{Enter}S" "{Esc}");
+  run.Run(
+      "BYNAME{Enter}Y"
+      "BT{Enter}"
+      "SC{Enter}"
+      "E3{Enter}{Enter}S"
+      "1E8{Enter}S"
+      "{Esc}");
   EXPECT_EQ(run.printer.all(),
             "Master record changed\r\nKey\r\nK2\r\n\r\n"
             "Detail record changed\r\nKey of detail file  1:\r\nwasher\r\nKey\r\nK2\r\n\r\n");
@@ -328,7 +394,9 @@ TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
   {
     SCOPED_TRACE("the right one, keys the password cannot hold passed over");
     BrowseRun run("SECRET");
-    run.Run(kByName + "SE!{Tab}CRET  " "{Esc}");
+    run.Run(kByName +
+            "SE!{Tab}CRET  "
+            "{Esc}");
     EXPECT_TRUE(run.log.Saw("Mask BT: S search"));
     // A mask password over a database without one leaves the database chosen.
     EXPECT_EQ(run.common.databaseName, "BT");
@@ -344,7 +412,9 @@ TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
   {
     SCOPED_TRACE("the database's password, when the mask has none");
     BrowseRun run("", "OPEN    ");
-    run.Run(kByName + "OPEN    " "{Esc}");
+    run.Run(kByName +
+            "OPEN    "
+            "{Esc}");
     EXPECT_TRUE(run.log.Saw("Password of the database"));
     EXPECT_FALSE(run.log.Saw("Password of the mask"));
     EXPECT_TRUE(run.log.Saw("Mask BT: S search"));
@@ -353,7 +423,9 @@ TEST(BrowseModule, PasswordsOfTheMaskAndOfTheDatabase) {
   {
     SCOPED_TRACE("a mask password over a database password: no database afterwards");
     BrowseRun run("SECRET", "OPEN    ");
-    run.Run(kByName + "SECRET  " "{Esc}");
+    run.Run(kByName +
+            "SECRET  "
+            "{Esc}");
     EXPECT_TRUE(run.log.Saw("Mask BT: S search"));
     EXPECT_EQ(run.common.databaseName, "");
     EXPECT_TRUE(run.WentToMenu());
@@ -368,7 +440,10 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     std::string bytes = run.dos.FileBytes("B:BYNAME.EXT");
     bytes[24] = 99;
     run.dos.SetFile("B:BYNAME.EXT", bytes);
-    run.Run("BYNAME{Enter}" " " "{Esc}");
+    run.Run(
+        "BYNAME{Enter}"
+        " "
+        "{Esc}");
     EXPECT_TRUE(run.log.Saw("BYNAME.EXT is damaged:"));
     EXPECT_FALSE(run.log.Saw("change log"));
     EXPECT_TRUE(run.WentToMenu());
@@ -381,7 +456,10 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     bytes[kExtractSortField] = static_cast<char>(-2);
     bytes[kExtractSortField + 1] = static_cast<char>(0xFF);
     run.dos.SetFile("B:BYNAME.EXT", bytes);
-    run.Run("BYNAME{Enter}" " " "{Esc}");
+    run.Run(
+        "BYNAME{Enter}"
+        " "
+        "{Esc}");
     EXPECT_TRUE(run.log.Saw("made for another layout of the database"));
     EXPECT_FALSE(run.log.Saw("is damaged:"));
     EXPECT_TRUE(run.WentToMenu());
@@ -395,7 +473,8 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     WriteMask(*out, mask);
     out->Close();
     run.Run(kByName + " ");
-    EXPECT_TRUE(run.log.Saw("This mask was made for a screen of 80 x 30; this screen has 80 x 25."));
+    EXPECT_TRUE(
+        run.log.Saw("This mask was made for a screen of 80 x 30; this screen has 80 x 25."));
     EXPECT_TRUE(run.log.Saw("vkotool mask"));
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
   }
@@ -409,8 +488,9 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
     WriteMask(*out, mask);
     out->Close();
     run.Run(kByName + " ");
-    EXPECT_TRUE(run.log.Saw("BT.MSK was made for another layout of the database (field 3 is now "
-                            "a number)."));
+    EXPECT_TRUE(
+        run.log.Saw("BT.MSK was made for another layout of the database (field 3 is now "
+                    "a number)."));
     EXPECT_TRUE(run.log.Saw("Make it again with: vkotool mask BT BT --replace"));
     EXPECT_FALSE(run.log.Saw("BT.MSK is damaged:"));
   }
@@ -423,7 +503,9 @@ TEST(BrowseModule, MasksAndExtractsThatDoNotFitAreRefusedWithTheReason) {
   }
   {
     BrowseRun run;
-    run.Run("BYNAME{Enter}N" "NOSUCH{Enter}{Esc}");
+    run.Run(
+        "BYNAME{Enter}N"
+        "NOSUCH{Enter}{Esc}");
     EXPECT_FALSE(run.log.Saw("Mask BT:"));
     EXPECT_TRUE(run.WentToMenu());
   }
@@ -438,7 +520,18 @@ TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
     BrowseRun run;
     run.DeleteAdamAddBea();
     // No name is A: the search says so and waits for the space bar.
-    run.Run("BYNAME{Enter}" " " "N" "BT{Enter}" "SA{Enter} " ">" ">" ">" ">" " " "{Esc}");
+    run.Run(
+        "BYNAME{Enter}"
+        " "
+        "N"
+        "BT{Enter}"
+        "SA{Enter} "
+        ">"
+        ">"
+        ">"
+        ">"
+        " "
+        "{Esc}");
     EXPECT_TRUE(run.log.Saw(outOfDate));
     EXPECT_TRUE(run.log.Saw("The space bar makes it again now"));
     EXPECT_TRUE(run.log.SawInOrder({"Name:     Bea", "Name:     Cleo", "Name:     Eva",
@@ -451,7 +544,10 @@ TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
     BrowseRun run;
     run.DeleteAdamAddBea();
     const std::string before = run.dos.FileBytes("B:BYNAME.EXT");
-    run.Run("BYNAME{Enter}" "{Esc}" "{Esc}");
+    run.Run(
+        "BYNAME{Enter}"
+        "{Esc}"
+        "{Esc}");
     EXPECT_TRUE(run.log.Saw(outOfDate));
     EXPECT_FALSE(run.log.Saw("change log"));
     EXPECT_EQ(run.dos.FileBytes("B:BYNAME.EXT"), before);
@@ -466,10 +562,14 @@ TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
     run.dos.SetFile("B:BYNAME.EXT", bytes);
     run.dos.Delete("B:BYNAME.SEL");
     run.DeleteAdamAddBea();
-    run.Run("BYNAME{Enter}" " " "{Esc}");
+    run.Run(
+        "BYNAME{Enter}"
+        " "
+        "{Esc}");
     EXPECT_TRUE(run.log.Saw(outOfDate));
     EXPECT_TRUE(run.log.Saw("No selection was kept beside it"));
-    EXPECT_TRUE(run.log.Saw("vkotool extract BT BYNAME --sort NAME")) << run.log.LastWith("No selection");
+    EXPECT_TRUE(run.log.Saw("vkotool extract BT BYNAME --sort NAME"))
+        << run.log.LastWith("No selection");
     EXPECT_FALSE(run.log.Saw("change log"));
   }
   {
@@ -489,7 +589,9 @@ TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
       e.WriteMaster();
       e.CloseDatabase();
     }
-    run.Run(kByName + "SE{Enter}" "{Esc}");
+    run.Run(kByName +
+            "SE{Enter}"
+            "{Esc}");
     EXPECT_FALSE(run.log.Saw("out of date"));
     EXPECT_EQ(run.RowOf("Mask BT: S search E edit", 1), "Name:     Eva");
   }
@@ -497,7 +599,11 @@ TEST(BrowseModule, AnOutOfDateExtractIsMadeAgainOrLeft) {
 
 TEST(BrowseModule, ThePrintedScreenShowsTheMaskAndNoPassword) {
   BrowseRun run("SECRET");
-  run.Run(kByName + "SECRET  " "SA{Enter}" "P " "{Esc}");
+  run.Run(kByName +
+          "SECRET  "
+          "SA{Enter}"
+          "P "
+          "{Esc}");
   const std::string printed = run.printer.all();
   EXPECT_NE(printed.find("Name:     Adam"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("SECRET"), std::string::npos);

@@ -10,9 +10,9 @@
 #include "engine/extract_selection.h"
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
-#include "platform/message_numbers.h"
 #include "frame/transfer.h"
 #include "modules/browse/browse_messages.h"
+#include "platform/message_numbers.h"
 #include "platform/run_time_error.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
@@ -33,7 +33,15 @@ std::string DatabaseShown(Dos& dos, const CommonBlock& common) {
 // The master level's commands, in the order of their keys in the second
 // part of message kMasterKeys; the keys of windows 1, 2, ... follow from
 // kWindow1 on.
-enum class MasterCommand { kSearch = 1, kEdit, kPreviousEntry, kNextEntry, kPrint, kPage, kWindow1 };
+enum class MasterCommand {
+  kSearch = 1,
+  kEdit,
+  kPreviousEntry,
+  kNextEntry,
+  kPrint,
+  kPage,
+  kWindow1
+};
 // A detail window's commands, in the order of their keys in the second part
 // of message kDetailKeys.
 enum class DetailCommand {
@@ -145,8 +153,8 @@ bool Browser::ChooseExtract() {
       Refuse(shown, msg::kOtherDatabase);
       continue;
     }
-    Result<CheckedExtract> read = ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common),
-                                                     DateStyleOf(common));
+    Result<CheckedExtract> read =
+        ReadCheckedExtract(frame_.dos(), file, DatabaseRef(common), DateStyleOf(common));
     if (!read) {
       if (IsOtherLayout(read.problem())) {
         // Left for another layout by a change of the structure: not damaged,
@@ -190,9 +198,7 @@ bool Browser::OfferRemake(const std::string& name, const ExtractHeader& header) 
   if (!HasSelection(frame_.dos(), DatabaseRef(common), name)) {
     frame_.ShowMessage(kNoKeptSelection);
     kernel_.NewLine();
-    kernel_.ShowText(ExtractCommandFor(header, def_,
-                                       DatabaseShown(frame_.dos(), common),
-                                       name));
+    kernel_.ShowText(ExtractCommandFor(header, def_, DatabaseShown(frame_.dos(), common), name));
     kernel_.NewLine();
     frame_.WaitSpace();
     return false;
@@ -298,13 +304,13 @@ bool Browser::LoadMask() {
   const Status body = ReadMaskBody(*in, head, def_, mask_);
   if (!body && !mask_.otherLayout.empty()) {
     // Made before a change of the database's structure: the way out is named.
-    kernel_.ShowText(shown + " was made for another layout of the database (" +
-                     mask_.otherLayout + ").");
+    kernel_.ShowText(shown + " was made for another layout of the database (" + mask_.otherLayout +
+                     ").");
     kernel_.NewLine();
     const std::string directory = frame_.dos().DirectoryOf(common.dataDrive);
     kernel_.ShowText("Make it again with: vkotool mask " +
-                     (directory.empty() ? std::string() : directory + "/") +
-                     common.databaseName + " " + maskName_ + " --replace");
+                     (directory.empty() ? std::string() : directory + "/") + common.databaseName +
+                     " " + maskName_ + " --replace");
     kernel_.NewLine();
     frame_.WaitSpace();
     in.reset();
@@ -492,8 +498,8 @@ bool Browser::Search(bool masterLevel) {
       extract_.header, fd.type);
   const int found = SearchExtract(samples_, extract_.size(), key, probe);
   // Whether the entry gone to holds what was typed (its beginning, for a text).
-  const bool exact = key.numeric ? probe.NumberOf(found) == key.value
-                                 : probe.KeyOf(found, key.length) == key.key;
+  const bool exact =
+      key.numeric ? probe.NumberOf(found) == key.value : probe.KeyOf(found, key.length) == key.key;
   GoToEntry(found);
   recordShown_ = true;
   ShowEverything();
@@ -548,12 +554,8 @@ Browser::Level Browser::MasterLevel() {
     if (chosen == 0) return Level::kEnd;
     const auto command = CommandOf<MasterCommand>(keys408, keys[static_cast<size_t>(chosen - 1)]);
     switch (command) {
-      case MasterCommand::kSearch:
-        Search(true);
-        break;
-      case MasterCommand::kEdit:
-        EditRecord(0);
-        break;
+      case MasterCommand::kSearch: Search(true); break;
+      case MasterCommand::kEdit: EditRecord(0); break;
       case MasterCommand::kPreviousEntry:
       case MasterCommand::kNextEntry:
         if (StepEntry(command == MasterCommand::kPreviousEntry ? -1 : 1)) {
@@ -561,16 +563,15 @@ Browser::Level Browser::MasterLevel() {
           recordShown_ = true;
         }
         break;
-      case MasterCommand::kPrint:
-        PrintScreen();
-        break;
+      case MasterCommand::kPrint: PrintScreen(); break;
       case MasterCommand::kPage:
         page_ = 1 - page_;
         screen_->DrawPage(page_);
         ShowEverything();
         break;
       default:  // a window's key
-        EnterDetail(static_cast<int>(command) - static_cast<int>(MasterCommand::kWindow1) + 1, false);
+        EnterDetail(static_cast<int>(command) - static_cast<int>(MasterCommand::kWindow1) + 1,
+                    false);
         return Level::kDetail;
     }
   }
@@ -775,12 +776,13 @@ void Browser::EditRecord(int file) {
 void Browser::ChangeLog(int file) {
   if (!logChanges_) return;
   const CommonBlock& common = frame_.block();
-  const std::string heading = frame_.GetMessage(file == 0 ? msg::kMasterRecord : msg::kDetailRecord)
-                                  .first +
-                              frame_.GetMessage(kDetailKeys).first;
+  const std::string heading =
+      frame_.GetMessage(file == 0 ? msg::kMasterRecord : msg::kDetailRecord).first +
+      frame_.GetMessage(kDetailKeys).first;
   const auto value = [&](int f) {
     const FieldDef& fd = def_.fields[f];
-    return std::string(TrimRight(FormatForDisplay(engine_.FieldBytes(f), fd.type, fd.width, common)));
+    return std::string(
+        TrimRight(FormatForDisplay(engine_.FieldBytes(f), fd.type, fd.width, common)));
   };
   kernel_.PrinterOn();
   kernel_.ShowText(TrimRight(heading));

@@ -22,18 +22,17 @@
 #include <string>
 
 #include "engine/browse_index.h"
-#include "engine/extract.h"
 #include "engine/engine.h"
+#include "engine/extract.h"
 #include "frame/module_frame.h"
+#include "jobs/mask/mask.h"
 #include "modules/browse/engine_records.h"
 #include "modules/browse/extract_search.h"
 #include "modules/browse/field_editor.h"
-#include "jobs/mask/mask.h"
 #include "modules/browse/mask_screen.h"
 
 namespace vko::browse {
 using namespace mask;
-
 
 class Browser {
  public:

@@ -23,7 +23,8 @@ SearchKey MakeSearchKey(std::string_view typed, char type, const ExtractHeader& 
   k.length = header.keyLength;
   if (type == 'C') {
     const int used = static_cast<int>(TrimRight(typed).size());
-    k.length = std::clamp(used - header.firstKeyCharacter() + 1, 1, std::max(1, int{header.keyLength}));
+    k.length =
+        std::clamp(used - header.firstKeyCharacter() + 1, 1, std::max(1, int{header.keyLength}));
   }
   const std::string characters = KeyCharacters(typed, header);
   k.key = SortKeyForm(type, characters, header).substr(0, static_cast<size_t>(k.length));

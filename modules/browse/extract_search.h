@@ -32,7 +32,7 @@ namespace vko::browse {
 inline constexpr int kSampleBytes = 4048;
 
 struct SampleTable {
-  int step = 1;  // k
+  int step = 1;                      // k
   std::vector<std::string> samples;  // the keys of the sampled records, then the sentinel
 
   // The entry whose key sample j holds (entry 128 (1 + j k)).
@@ -52,10 +52,10 @@ class EntryKeys {
 };
 
 struct SearchKey {
-  std::string key;    // K, in sort key form, `length` bytes
-  int length = 0;     // L
+  std::string key;  // K, in sort key form, `length` bytes
+  int length = 0;   // L
   bool numeric = false;
-  double value = 0;   // the typed number of a number field
+  double value = 0;  // the typed number of a number field
 };
 
 // K and L for the stored form `typed` of a value of the sort field of `type`.

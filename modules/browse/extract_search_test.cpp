@@ -72,11 +72,11 @@ TEST(ExtractSearch, TheSampleTableStaysWithinItsBytes) {
     int entries, keyLength, step, samples;
   };
   const Case cases[] = {
-      {100, 20, 1, 0},       // no browse index record: the sentinel alone
+      {100, 20, 1, 0},  // no browse index record: the sentinel alone
       {128 * 201, 20, 1, 201},
       {128 * 202, 20, 2, 101},  // as many records as samples: k grows already
       {128 * 203, 20, 2, 102},
-      {32761, 20, 2, 128},   // the largest extract
+      {32761, 20, 2, 128},  // the largest extract
       {32761, 40, 3, 85},
   };
   for (const Case& c : cases) {
@@ -129,8 +129,7 @@ TEST(ExtractSearch, NearMissesGoToTheNearerNeighbourAndTiesToTheLater) {
   const struct {
     const char* key;
     int entry;
-  } cases[] = {{"BD", 2}, {"BB", 1}, {"BC", 2}, {"BE", 2}, {"BF", 3}, {"A", 1}, {"Z", 3},
-               {"B", 1}};
+  } cases[] = {{"BD", 2}, {"BB", 1}, {"BC", 2}, {"BE", 2}, {"BF", 3}, {"A", 1}, {"Z", 3}, {"B", 1}};
   for (const auto& c : cases) {
     SearchKey key{c.key, static_cast<int>(std::string(c.key).size()), false, 0};
     EXPECT_EQ(SearchExtract(table, 3, key, k), c.entry) << c.key;

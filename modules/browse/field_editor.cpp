@@ -139,8 +139,8 @@ void FieldEditor::ShowChecked(const EditItem& item) {
   } else {
     k.HighlightOff();
   }
-  k.ShowText(Fit(FormatForDisplay(item.value, item.type, item.width, prompter_.common()),
-                 item.width));
+  k.ShowText(
+      Fit(FormatForDisplay(item.value, item.type, item.width, prompter_.common()), item.width));
   k.HighlightOff();
 }
 
@@ -188,9 +188,7 @@ FieldEditor::Leave FieldEditor::EditOne(EditItem& item) {
         case kKeyRight:
           if (pos < width) ++pos;
           continue;
-        case kKeyHome:
-          pos = 1;
-          continue;
+        case kKeyHome: pos = 1; continue;
         case kKeyEnd: {
           const size_t last = buffer.find_last_not_of(' ');
           pos = last == std::string::npos ? 1 : static_cast<int>(last) + 2;
@@ -218,10 +216,9 @@ FieldEditor::Leave FieldEditor::EditOne(EditItem& item) {
             k.ShowText(std::string_view(buffer).substr(at));
           }
           continue;
-        default:
-          break;
+        default: break;
       }
-      if (action != 0) continue;  // a key with no action here
+      if (action != 0) continue;     // a key with no action here
       if (c == keys::kClearToEnd) {  // blanks from the cursor to the end of the field
         if (pos <= width) {
           std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(at), buffer.end(), ' ');
@@ -254,9 +251,7 @@ EditEnd FieldEditor::Edit(std::vector<EditItem>& items, EditMode mode) {
     k.ShowText(helpLine_);
     k.HighlightOff();
   }
-  const auto isProtected = [&](const EditItem& item) {
-    return !edit || (item.flags & 2) != 0;
-  };
+  const auto isProtected = [&](const EditItem& item) { return !edit || (item.flags & 2) != 0; };
   const int n = static_cast<int>(items.size());
   int i = 0;
   while (i < n) {
@@ -274,8 +269,8 @@ EditEnd FieldEditor::Edit(std::vector<EditItem>& items, EditMode mode) {
     }
     k.HighlightOff();
     Leave leave = Leave::kNext;
-    const std::string shownText = Fit(
-        FormatForDisplay(item.value, item.type, item.width, prompter_.common()), item.width);
+    const std::string shownText =
+        Fit(FormatForDisplay(item.value, item.type, item.width, prompter_.common()), item.width);
     if (isProtected(item) &&
         CheckEntry(shownText, item.type, item.width, prompter_.common()).has_value()) {
       item.value = *CheckEntry(shownText, item.type, item.width, prompter_.common());

@@ -33,9 +33,9 @@ TEST(CheckEntry, NumbersFollowTheScanRules) {
       {"-12.5", '1', 6, -12.5},
       {"  7", '0', 4, 7},
       {"", '2', 6, 0},
-      {"12 x.y", '0', 6, 12},    // what follows the blank is not looked at
-      {"3. 9", '1', 6, 3},       // a blank after the point ends the number too
-      {"2.675", '2', 8, 2.68},   // stored with the type's decimals
+      {"12 x.y", '0', 6, 12},   // what follows the blank is not looked at
+      {"3. 9", '1', 6, 3},      // a blank after the point ends the number too
+      {"2.675", '2', 8, 2.68},  // stored with the type's decimals
       {"-0.001", '2', 8, 0},
       {"1-2", '0', 6, std::nullopt},
       {"--1", '0', 6, std::nullopt},
@@ -197,10 +197,10 @@ TEST(FieldEditor, EditingKeysInsideTheBuffer) {
   };
   const Case cases[] = {
       {"{Right}{Right}{Backspace}", "abcd  ", "acd   "},
-      {"{Backspace}", "abcd  ", "abcd  "},          // at position 1 nothing
+      {"{Backspace}", "abcd  ", "abcd  "},  // at position 1 nothing
       {"{Right}{Del}", "abcd  ", "acd   "},
       {"{Right}{Ins}X", "abcd  ", "aXbcd "},
-      {"{Ins}X", "abcdef", "Xbcdef"},               // the last place is taken
+      {"{Ins}X", "abcdef", "Xbcdef"},  // the last place is taken
       {"{End}X", "ab    ", "abX   "},
       {"{End}{Home}X", "ab    ", "Xb    "},
       {"{Right}{Right}{Left}X", "abcd  ", "aXcd  "},

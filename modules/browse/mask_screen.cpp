@@ -49,7 +49,7 @@ std::vector<EditItem> MaskScreen::BuildFieldList(int page, int file) {
     const Placement& pl = mask_.placements[code];
     if (!pl.placed() || mask_.PageOf(pl.row) != page) continue;
     EditItem item{ScreenRow(pl.row, page), pl.column, pl.flags, pl.displayType(),
-                  CodeWidth(code, def_), {}};
+                  CodeWidth(code, def_),   {}};
     if (code <= kLastDatabaseCode) {
       if (def_.fields[code].fileNumber != file) continue;
       item.value = records_.FieldValue(code);

@@ -17,12 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/browse/field_editor.h"
 #include "jobs/mask/mask.h"
+#include "modules/browse/field_editor.h"
 
 namespace vko::browse {
 using namespace mask;
-
 
 // Where the screen finds the values it shows.
 class MaskRecords {

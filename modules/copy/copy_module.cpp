@@ -6,19 +6,18 @@
 #include "engine/definition.h"
 #include "frame/date_entry.h"
 #include "frame/file_picker.h"
-#include "platform/message_numbers.h"
-#include "platform/run_time_error.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "jobs/import/copy_job.h"
 #include "modules/copy/copy_messages.h"
+#include "platform/message_numbers.h"
+#include "platform/run_time_error.h"
 #include "values/format_number.h"
 #include "values/text.h"
 #include "values/value_codec.h"
 
 namespace vko::copy {
 using namespace importing;
-
 
 using namespace copy_messages;
 
@@ -66,7 +65,9 @@ bool SameName(std::string_view a, std::string_view b) {
 class ScreenLog : public CopyObserver {
  public:
   ScreenLog(ModuleFrame& frame, bool print)
-      : frame_(frame), print_(print), words_(WordsOf(frame)),
+      : frame_(frame),
+        print_(print),
+        words_(WordsOf(frame)),
         interruptKey_(frame.GetMessage(msg::kWorking).second) {
     UpperCaseInPlace(interruptKey_);
   }
@@ -162,7 +163,8 @@ class CopyDialogue {
         k_.DiscardPendingInput();
         continue;
       }
-      Status checked = read ? CheckCopySpec(read.value(), common_.definition) : Status(Problem{read.problem()});
+      Status checked =
+          read ? CheckCopySpec(read.value(), common_.definition) : Status(Problem{read.problem()});
       if (checked) return read.value();
       k_.NewLine();
       frame_.ShowMessage(kSpecRefused);
@@ -229,7 +231,8 @@ class CopyDialogue {
         const MessageParts& m = frame_.GetMessage(kWrongItemCount);
         const size_t split = std::min(m.second.find('\xC0'), m.second.size());
         k_.ShowText(m.first + std::to_string(found) + " " + m.second.substr(0, split) + " " +
-                    std::to_string(expected) + " " + m.second.substr(std::min(split + 1, m.second.size())));
+                    std::to_string(expected) + " " +
+                    m.second.substr(std::min(split + 1, m.second.size())));
         k_.NewLine();
         frame_.WaitSpace();
         return;
@@ -255,12 +258,13 @@ class CopyDialogue {
     if (!outcome) {
       frame_.ClearPromptArea();
       frame_.ShowMessage(DefinitionFileSaysModified(frame_.dos(), common_) ? msg::kMarkedInUse
-                                                                            : kInUseElsewhere);
+                                                                           : kInUseElsewhere);
       k_.NewLine();
       frame_.WaitSpace();
       return;
     }
-    for (const std::string& line : RenderCounts(outcome.value().counts, log.words())) log.Line(line);
+    for (const std::string& line : RenderCounts(outcome.value().counts, log.words()))
+      log.Line(line);
     if (*replaced > 0) {
       log.Line(std::string(TrimRight(readIn.second)) + " " + std::to_string(*replaced));
     }

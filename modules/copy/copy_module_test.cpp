@@ -23,7 +23,6 @@ std::string Shown(double value, int decimals) {
   return text[0] == ' ' ? text.substr(1) : text;
 }
 
-
 // SHOP: KEY (C 6), NAME (C 10), AMOUNT (2, width 8) in the master; detail
 // file 1, ascending on ITEM (C 4), with QTY (0, width 5). NEW.CPY imports
 // format 1 with all five columns; IN.MRG holds three records.
@@ -63,8 +62,7 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     std::vector<std::string> out;
     for (int r = 1; r <= common.definition.masterCount; ++r) {
       e.ReadMaster(static_cast<int16_t>(r));
-      std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " +
-                         Shown(e.FieldNumber(3), 2);
+      std::string line = std::string(TrimRight(e.FieldBytes(1))) + " " + Shown(e.FieldNumber(3), 2);
       for (e.FirstDetail(); e.detail().valid(); e.NextDetail()) {
         line += " " + std::string(TrimRight(e.FieldBytes(4))) + NumberText(e.FieldNumber(5), 0);
       }
@@ -84,7 +82,6 @@ class CopyModule : public ::testing::Test, protected testing::ModuleRunParts {
     for (const std::string& name : dos.AllFiles()) files[name] = dos.FileBytes(name);
     return files;
   }
-
 };
 
 const std::vector<std::string> kToMenu = {"VKO.EXE"};
@@ -120,7 +117,8 @@ TEST_F(CopyModule, AnInputInUtf8OrWindows1252IsReadInItsOwnSet) {
       {"A1,\"M\xC3\xBCller\",10,X,1\r\n", "read in the character set UTF-8", "M\x81ller", nullptr},
       {"A1,\"\xE2\x82\xAC \xC3\xA9\",10,X,1\r\n", "read in the character set UTF-8", "? \x82",
        "stored as ?: 1"},
-      {"A1,\"M\xFCller\",10,X,1\r\n", "read in the character set WINDOWS-1252", "M\x81ller", nullptr},
+      {"A1,\"M\xFCller\",10,X,1\r\n", "read in the character set WINDOWS-1252", "M\x81ller",
+       nullptr},
       {"A1,\"M\x81ller\",10,X,1\r\n", nullptr, "M\x81ller", nullptr},
   };
   for (const auto& c : cases) {
@@ -145,7 +143,8 @@ TEST_F(CopyModule, AnInputInUtf8OrWindows1252IsReadInItsOwnSet) {
 TEST_F(CopyModule, ThePrintedLogHoldsTheSameLines) {
   ASSERT_TRUE(Run("NEW{Enter}Y{Enter}IN{Enter}{Space}{Esc}"));
   const std::string printed = printer.all();
-  EXPECT_NE(printed.find("Master record A1 added.\r\nDetail record X added.\r\n"), std::string::npos)
+  EXPECT_NE(printed.find("Master record A1 added.\r\nDetail record X added.\r\n"),
+            std::string::npos)
       << printed;
   EXPECT_NE(printed.find("Updated - Detail record: 1\r\n"), std::string::npos) << printed;
 }
@@ -174,7 +173,9 @@ TEST_F(CopyModule, AFormatOneInputWithTheWrongItemCountIsNotRead) {
   dos.SetFile("B:IN.MRG", "A1,Anna,10\r\n");
   const auto before = Files();
   ASSERT_TRUE(Run("NEW{Enter}N{Enter}IN{Enter}{Space}{Esc}"));
-  EXPECT_TRUE(log.Saw("Nothing was copied: the first line of the input file holds 3 items, the copy\nspecification 5 columns."))
+  EXPECT_TRUE(
+      log.Saw("Nothing was copied: the first line of the input file holds 3 items, the "
+              "copy\nspecification 5 columns."))
       << log.screens[log.screens.size() - 2];
   EXPECT_EQ(Files(), before);
 }
@@ -236,9 +237,9 @@ TEST_F(CopyModule, AnInputOnAnotherDriveIsReadBetweenTwoPauses) {
   ASSERT_TRUE(Run("NEW{Enter}NA{Space}IN{Enter}{Space}{Space}{Esc}"));
   EXPECT_EQ(chainer.started, kToMenu);
   EXPECT_EQ(Masters(), (std::vector<std::string>{"A1 15.00 X 3", "B2 20.00 Y 2"}));
-  EXPECT_TRUE(log.SawInOrder({"Press a key when the program disk is in its drive.",
-                              "Input records read: 3",
-                              "Press a key when the program disk is in its drive."}));
+  EXPECT_TRUE(
+      log.SawInOrder({"Press a key when the program disk is in its drive.", "Input records read: 3",
+                      "Press a key when the program disk is in its drive."}));
   ExpectClean();
 }
 

@@ -7,16 +7,16 @@
 
 #include "engine/definition.h"
 #include "frame/date_entry.h"
-#include "frame/field_entry.h"
 #include "frame/definition_listing.h"
+#include "frame/field_entry.h"
 #include "frame/field_rules.h"
 #include "frame/field_select.h"
-#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
+#include "jobs/restructure/restructure.h"
 #include "jobs/restructure/working_definition.h"
 #include "modules/definition/definition_messages.h"
-#include "jobs/restructure/restructure.h"
+#include "platform/message_numbers.h"
 #include "values/format_number.h"
 #include "values/number_text.h"
 #include "values/text.h"
@@ -35,7 +35,7 @@ constexpr int kLogRuleRow = 11;
 constexpr int kLogFirstRow = 13;  // the column heads; entry i on row 13 + i
 constexpr int kOldColumn = 14;
 constexpr int kNewColumn = 48;
-constexpr int kTitleEnd = 78;     // activity titles end just before this column
+constexpr int kTitleEnd = 78;  // activity titles end just before this column
 
 // One change as the log below the menu shows it.
 struct LogEntry {
@@ -60,8 +60,8 @@ std::string RightAligned(int value, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-constexpr FieldEntryMessages kEntryMessages{kNewName,      kInvalidName, kDuplicateName, kTypeQuestion,
-                                            kWidth,        kDecimals,    kBadDecimals};
+constexpr FieldEntryMessages kEntryMessages{kNewName, kInvalidName, kDuplicateName, kTypeQuestion,
+                                            kWidth,   kDecimals,    kBadDecimals};
 
 class Dialogue {
  public:
@@ -77,7 +77,7 @@ class Dialogue {
   void MenuLine(int row, int message);
   void ShowLog();
   // The activities.
-  bool AddDetailFile();        // true once saved
+  bool AddDetailFile();  // true once saved
   void FieldsMenu();
   void AddField();
   void DeleteField();
@@ -351,9 +351,7 @@ std::string Dialogue::FirstFieldText(const FieldDef& field, std::string_view byt
 class SaveObserver : public RestructureObserver {
  public:
   SaveObserver(ModuleFrame& frame, std::function<std::string(std::string_view)> shown)
-      : frame_(frame),
-        shown_(std::move(shown)),
-        progress_(frame.GetMessage(kProgress).first) {}
+      : frame_(frame), shown_(std::move(shown)), progress_(frame.GetMessage(kProgress).first) {}
   void Converted(int r, std::string_view first) override {
     frame_.kernel().ShowText(progress_ + NumberText(r, 0) + "    " + shown_(first));
     frame_.kernel().NewLine();
@@ -402,9 +400,8 @@ bool Dialogue::Save() {
   const int file = plan.newDetailFile ? 0 : plan.file;
   const FieldDef& first = plan.oldDef.fields[static_cast<size_t>(
       file == 0 ? 1 : plan.oldDef.detail[static_cast<size_t>(file)].firstField)];
-  SaveObserver observer(frame_, [this, &first](std::string_view bytes) {
-    return FirstFieldText(first, bytes);
-  });
+  SaveObserver observer(
+      frame_, [this, &first](std::string_view bytes) { return FirstFieldText(first, bytes); });
   if (plan.convert) {
     frame_.ShowMessage(kWorkDrive);
     // Esc here saves nothing, as a No to the save question would.
@@ -522,9 +519,9 @@ const ModuleSpec kDefinitionSpec{
 
 int RunDefinition(ModuleFrame& frame) {
   return RunModule(frame, {.work = [&] {
-                             if (Refused(frame)) return EndToMenu(frame);
-                             return Dialogue(frame).Run();
-                           }});
+                     if (Refused(frame)) return EndToMenu(frame);
+                     return Dialogue(frame).Run();
+                   }});
 }
 
 }  // namespace vko::definition

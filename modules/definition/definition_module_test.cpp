@@ -55,14 +55,15 @@ class DefinitionRun {
     def.password = "        ";
     testing::DefineDatabase(dos, common, fields, orders, '.');
     for (int k = 1; k <= common.definition.detailFileCount; ++k) {
-      dos.OpenRecords("B:DT.DA" + std::to_string(k), common.definition.detail[k].detailRecordLength);
+      dos.OpenRecords("B:DT.DA" + std::to_string(k),
+                      common.definition.detail[k].detailRecordLength);
     }
     if (&fields != &kFields) return;  // records only in the usual fixture
-    testing::AddRecords(dos, common,
-                        {{{"K1", Text("Ann", 8), std::string(8, '\0')},
-                          {{1, {{Text("pears", 6), std::string(8, '\0')}}},
-                           {2, {{Text("calls", 10)}}}}},
-                         {{"K2", Text("Bob", 8), std::string(8, '\0')}, {}}});
+    testing::AddRecords(
+        dos, common,
+        {{{"K1", Text("Ann", 8), std::string(8, '\0')},
+          {{1, {{Text("pears", 6), std::string(8, '\0')}}}, {2, {{Text("calls", 10)}}}}},
+         {{"K2", Text("Bob", 8), std::string(8, '\0')}, {}}});
   }
 
   // Runs the module with `script`, the transfer step answered by Esc (the menu).
@@ -107,7 +108,11 @@ class DefinitionRun {
 TEST(DefinitionModule, AFieldAddedToTheMasterRecordIsSavedWithTheRecordsConverted) {
   DefinitionRun run;
   // Change fields, master record, add CITY C 12, back, save on drive B.
-  run.Run("Y10" "1CITY{Enter}C12{Enter}" "{Esc}Y" "{Enter}{Space}");
+  run.Run(
+      "Y10"
+      "1CITY{Enter}C12{Enter}"
+      "{Esc}Y"
+      "{Enter}{Space}");
   EXPECT_TRUE(run.WentToMenu());
   run.ExpectClean();
   const DatabaseDefinition def = run.OnDisk();
@@ -135,7 +140,11 @@ TEST(DefinitionModule, ANameChangeOnlyRewritesTheDefinition) {
   DefinitionRun run;
   const std::string master = run.dos.FileBytes("B:DT.DA0");
   // Change fields of detail file 2, change field NOTE: name REMARK, width kept.
-  run.Run("Y12" "3NOTE{Enter}REMARK{Enter}{Enter}" "{Esc}Y" "{Space}");
+  run.Run(
+      "Y12"
+      "3NOTE{Enter}REMARK{Enter}{Enter}"
+      "{Esc}Y"
+      "{Space}");
   run.ExpectClean();
   EXPECT_EQ(run.OnDisk().fields[6].name, "REMARK..........");
   EXPECT_EQ(run.dos.FileBytes("B:DT.DA0"), master);
@@ -147,7 +156,12 @@ TEST(DefinitionModule, ANameChangeOnlyRewritesTheDefinition) {
 TEST(DefinitionModule, ANewDetailFileGetsItsFieldsAndOrdering) {
   DefinitionRun run;
   // Add a detail file with WHEN (date) and AMOUNT (number 8, 2 decimals), descending.
-  run.Run("Y2" "1WHEN{Enter}D" "1AMOUNT{Enter}N8{Enter}2{Enter}" "{Esc}D" "Y{Enter}{Space}");
+  run.Run(
+      "Y2"
+      "1WHEN{Enter}D"
+      "1AMOUNT{Enter}N8{Enter}2{Enter}"
+      "{Esc}D"
+      "Y{Enter}{Space}");
   run.ExpectClean();
   const DatabaseDefinition def = run.OnDisk();
   EXPECT_EQ(def.detailFileCount, 3);
@@ -164,7 +178,11 @@ TEST(DefinitionModule, DeletingAFieldByNameOrNumberButNeverTheFirst) {
   DefinitionRun run;
   // In detail file 1: EXTRA added, then "4" names the first field (not
   // offered) and QTY is taken by name.
-  run.Run("Y11" "1EXTRA{Enter}C2{Enter}" "24{Enter}Q{Enter}" "{Esc}Y{Enter}{Space}");
+  run.Run(
+      "Y11"
+      "1EXTRA{Enter}C2{Enter}"
+      "24{Enter}Q{Enter}"
+      "{Esc}Y{Enter}{Space}");
   run.ExpectClean();
   const DatabaseDefinition def = run.OnDisk();
   EXPECT_EQ(def.fieldCount, 6);
@@ -183,12 +201,16 @@ TEST(DefinitionModule, TheLastScreenListsTheSpecificationsBroughtAlongAndThoseNo
   run.dos.SetFile("B:DTL.LNK", "\"DT\",1,1,0,3\r\n1,\"\",\"\"\r\n2,\"\",\"\"\r\n3,\"\",\"\"\r\n");
   run.dos.SetFile("B:DTC.CPY", "\"DT\",1,0\r\n1,2,1,2\r\n5,2\r\n1,\"=\"\r\n2,\"?\"\r\n");
   // Delete NAME (field 2) of the master record and save on drive B.
-  run.Run("Y10" "22{Enter}" "{Esc}Y{Enter}{Space}");
+  run.Run(
+      "Y10"
+      "22{Enter}"
+      "{Esc}Y{Enter}{Space}");
   run.ExpectClean();
   const std::string last = run.log.LastWith("Brought along with the new structure:");
   EXPECT_NE(last.find("DTL.LNK: the columns removed: NAME; field numbers moved"), std::string::npos)
       << last;
-  EXPECT_NE(last.find("Not brought along (refused when used, until made again):"), std::string::npos)
+  EXPECT_NE(last.find("Not brought along (refused when used, until made again):"),
+            std::string::npos)
       << last;
   EXPECT_NE(last.find("DTC.CPY: column 2 told master records apart by the field NAME"),
             std::string::npos)
@@ -197,22 +219,22 @@ TEST(DefinitionModule, TheLastScreenListsTheSpecificationsBroughtAlongAndThoseNo
 
 TEST(DefinitionModule, EscAndNoLeaveEveryFileAsItWas) {
   const char* scripts[] = {
-      "N",                                   // the start question
-      "Y{Esc}",                              // the main menu
-      "Y1{Esc}N",                            // the detail file choice, then No
-      "Y10{Esc}N",                           // the fields menu with nothing logged
-      "Y101{Esc}{Esc}N",                     // the name of a new field
-      "Y101CITY{Enter}{Esc}{Esc}N",          // its type
-      "Y101CITY{Enter}C{Esc}{Esc}N",         // its width
-      "Y101SUM{Enter}N6{Enter}{Esc}{Esc}N",  // its decimals
-      "Y102{Esc}{Esc}N",                     // the field to delete
-      "Y103{Esc}{Esc}N",                     // the field to change
-      "Y1032{Enter}{Esc}{Esc}N",             // its new name
-      "Y1032{Enter}{Enter}{Esc}{Esc}N",      // its new width
-      "Y101CITY{Enter}C9{Enter}{Esc}NN",     // No to the save question
+      "N",                                     // the start question
+      "Y{Esc}",                                // the main menu
+      "Y1{Esc}N",                              // the detail file choice, then No
+      "Y10{Esc}N",                             // the fields menu with nothing logged
+      "Y101{Esc}{Esc}N",                       // the name of a new field
+      "Y101CITY{Enter}{Esc}{Esc}N",            // its type
+      "Y101CITY{Enter}C{Esc}{Esc}N",           // its width
+      "Y101SUM{Enter}N6{Enter}{Esc}{Esc}N",    // its decimals
+      "Y102{Esc}{Esc}N",                       // the field to delete
+      "Y103{Esc}{Esc}N",                       // the field to change
+      "Y1032{Enter}{Esc}{Esc}N",               // its new name
+      "Y1032{Enter}{Enter}{Esc}{Esc}N",        // its new width
+      "Y101CITY{Enter}C9{Enter}{Esc}NN",       // No to the save question
       "Y101CITY{Enter}C9{Enter}{Esc}Y{Esc}N",  // Esc at the work drive
-      "Y2{Esc}N",                            // a new detail file without a field
-      "Y21X{Enter}C3{Enter}{Esc}{Esc}N",     // Esc at its ordering
+      "Y2{Esc}N",                              // a new detail file without a field
+      "Y21X{Enter}C3{Enter}{Esc}{Esc}N",       // Esc at its ordering
   };
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
@@ -229,11 +251,14 @@ TEST(DefinitionModule, WrongEntriesAreAskedAgain) {
   DefinitionRun run;
   // A name with "-", one of another field, then a good one; width 99 (too
   // wide for a number), then 4; decimals 2 (too many for 4), then 1.
-  run.Run("Y10" "1A-B{Enter}NAME..{Enter}SUM{Enter}N99{Enter}4{Enter}2{Enter}1{Enter}"
-          "{Esc}Y{Enter}{Space}");
+  run.Run(
+      "Y10"
+      "1A-B{Enter}NAME..{Enter}SUM{Enter}N99{Enter}4{Enter}2{Enter}1{Enter}"
+      "{Esc}Y{Enter}{Space}");
   run.ExpectClean();
-  EXPECT_TRUE(run.log.SawInOrder({"A name begins with a letter", "Another field already has this name",
-                                  "Too many decimals for this width"}));
+  EXPECT_TRUE(
+      run.log.SawInOrder({"A name begins with a letter", "Another field already has this name",
+                          "Too many decimals for this width"}));
   const DatabaseDefinition def = run.OnDisk();
   EXPECT_EQ(def.fields[4].name, "SUM.............");
   EXPECT_EQ(def.fields[4].type, '1');
@@ -278,11 +303,16 @@ TEST(DefinitionModule, AFailingWorkDriveGoesToTheErrorHandlerWithNothingChanged)
     DefinitionRun run(drives);
     if (drives == "ABC") run.faults.FailFile("C:DT.$$$", 61);
     const DatabaseDefinition before = run.common.definition;
-    run.Run("Y10" "1CITY{Enter}C12{Enter}" "{Esc}Y" "C{Space}" "{Space}{Space}{Space}");
+    run.Run(
+        "Y10"
+        "1CITY{Enter}C12{Enter}"
+        "{Esc}Y"
+        "C{Space}"
+        "{Space}{Space}{Space}");
     run.faults.ClearFaults();
     // The report names the work drive, not the data drive.
-    EXPECT_TRUE(run.log.Saw(drives == "AB" ? "Device error on drive C:"
-                                           : "The disk is full on drive C:"));
+    EXPECT_TRUE(
+        run.log.Saw(drives == "AB" ? "Device error on drive C:" : "The disk is full on drive C:"));
     EXPECT_TRUE(run.Unchanged());
     EXPECT_EQ(EncodeDefinition(run.common.definition), EncodeDefinition(before));
   }
@@ -290,14 +320,17 @@ TEST(DefinitionModule, AFailingWorkDriveGoesToTheErrorHandlerWithNothingChanged)
 
 TEST(DefinitionModule, AnotherWorkDriveIsAskedForBeforeAndAfter) {
   DefinitionRun run("ABC");
-  run.Run("Y11" "3ITEM{Enter}{Enter}9{Enter}" "{Esc}Y" "C{Space}{Space}{Space}");
+  run.Run(
+      "Y11"
+      "3ITEM{Enter}{Enter}9{Enter}"
+      "{Esc}Y"
+      "C{Space}{Space}{Space}");
   run.ExpectClean();
   EXPECT_EQ(run.OnDisk().fields[4].width, 9);
   EXPECT_TRUE(run.log.SawInOrder({"program disk", "Converting record  1    pears", "program disk",
                                   "Field numbers or widths have changed."}));
   EXPECT_FALSE(run.dos.Exists("C:DT.$$$"));
 }
-
 
 TEST(DefinitionModule, ANinthDetailFileIsRefusedByReturningToTheStartQuestion) {
   std::vector<Field> fields = {{0, 4, 'C', "KEY"}};
@@ -312,14 +345,18 @@ TEST(DefinitionModule, ANinthDetailFileIsRefusedByReturningToTheStartQuestion) {
   EXPECT_TRUE(run.WentToMenu());
 }
 
-
 TEST(DefinitionModule, ADatabaseOpenInAnotherProgramIsNotChanged) {
   DefinitionRun run;
   const auto held = run.dos.LockDatabase("B:DT");
   ASSERT_TRUE(held);
   const DatabaseDefinition before = run.common.definition;
-  run.Run("Y10" "1CITY{Enter}C12{Enter}" "{Esc}Y" "{Enter}{Space}");
-  EXPECT_TRUE(run.log.SawInOrder({"The new structure was not saved:", "in use by another program"}));
+  run.Run(
+      "Y10"
+      "1CITY{Enter}C12{Enter}"
+      "{Esc}Y"
+      "{Enter}{Space}");
+  EXPECT_TRUE(
+      run.log.SawInOrder({"The new structure was not saved:", "in use by another program"}));
   EXPECT_TRUE(run.Unchanged());
   EXPECT_EQ(EncodeDefinition(run.common.definition), EncodeDefinition(before));
   EXPECT_TRUE(run.WentToMenu());

@@ -2,4 +2,6 @@
 #include "frame/program.h"
 #include "modules/definition/definition_module.h"
 
-int main() { return vko::RunProgram(vko::definition::kDefinitionSpec, vko::definition::RunDefinition); }
+int main() {
+  return vko::RunProgram(vko::definition::kDefinitionSpec, vko::definition::RunDefinition);
+}

@@ -2,4 +2,6 @@
 #include "frame/program.h"
 #include "modules/indexrebuild/index_rebuild_module.h"
 
-int main() { return vko::RunProgram(vko::indexrebuild::kIndexRebuildSpec, vko::indexrebuild::RunIndexRebuild); }
+int main() {
+  return vko::RunProgram(vko::indexrebuild::kIndexRebuildSpec, vko::indexrebuild::RunIndexRebuild);
+}

@@ -13,10 +13,10 @@ inline constexpr int kProgressTitle = 641;
 inline constexpr int kExtractOutOfDate = 642;  // before and after the extract's name
 inline constexpr int kMakeAgain = 643;
 inline constexpr int kNoKeptSelection = 644;  // before the command that makes the extract
-inline constexpr int kCutByUser = 645;   // then the rows written
-inline constexpr int kCutAtLimit = 646;  // then the rows written
-inline constexpr int kLeftOut = 647;     // then the records left out
-inline constexpr int kReplaced = 648;    // then the characters written as "?"
+inline constexpr int kCutByUser = 645;        // then the rows written
+inline constexpr int kCutAtLimit = 646;       // then the rows written
+inline constexpr int kLeftOut = 647;          // then the records left out
+inline constexpr int kReplaced = 648;         // then the characters written as "?"
 using exporting::kDateHeadingMessage;
 inline constexpr int kConvertDrive = 692;  // second part: the field an extract must be sorted on
 inline constexpr int kOutputDrivePrompt = 695;

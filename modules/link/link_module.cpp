@@ -11,14 +11,14 @@
 #include "frame/date_entry.h"
 #include "frame/error_handler.h"
 #include "frame/file_picker.h"
-#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "jobs/export/export_format.h"
 #include "jobs/export/export_job.h"
 #include "jobs/export/export_plan.h"
-#include "modules/link/link_messages.h"
 #include "jobs/export/link_spec.h"
+#include "modules/link/link_messages.h"
+#include "platform/message_numbers.h"
 #include "platform/run_time_error.h"
 #include "values/text.h"
 
@@ -75,7 +75,8 @@ struct RunTexts {
 // The progress screen and the keyboard while the export runs.
 class Progress : public ExportProgress {
  public:
-  Progress(ModuleFrame& frame, const RunTexts& texts) : frame_(frame), k_(frame.kernel()), t_(texts) {}
+  Progress(ModuleFrame& frame, const RunTexts& texts)
+      : frame_(frame), k_(frame.kernel()), t_(texts) {}
 
   void Show() {
     k_.ClearScreen();
@@ -305,9 +306,8 @@ class LinkDialogue {
     if (!HasSelection(frame_.dos(), db, name)) {
       frame_.ShowMessage(kNoKeptSelection);
       k_.NewLine();
-      k_.ShowText(ExtractCommandFor(header, common.definition,
-                                    DatabaseShown(frame_.dos(), common),
-                                    name));
+      k_.ShowText(
+          ExtractCommandFor(header, common.definition, DatabaseShown(frame_.dos(), common), name));
       k_.NewLine();
       frame_.WaitSpace();
       return false;
@@ -360,8 +360,8 @@ class LinkDialogue {
       std::string trimmed(TrimRight(name));
       if (trimmed.empty()) continue;
       UpperCaseInPlace(trimmed);
-      choice.outputFile = choice.outputDrive + trimmed + "." +
-                          std::string(OutputExtension(choice.link.format));
+      choice.outputFile =
+          choice.outputDrive + trimmed + "." + std::string(OutputExtension(choice.link.format));
       return true;
     }
   }
@@ -529,10 +529,11 @@ const ModuleSpec kLinkModuleSpec{
 int RunLink(ModuleFrame& frame) {
   LinkDialogue dialogue(frame);
   return RunModule(frame, {.work = [&] { return dialogue.Work(); },
-                           .beforeExit = [&] {
-                             frame.kernel().PrinterOff();
-                             if (!frame.messagesLoaded()) frame.LoadMessages();
-                           }});
+                           .beforeExit =
+                               [&] {
+                                 frame.kernel().PrinterOff();
+                                 if (!frame.messagesLoaded()) frame.LoadMessages();
+                               }});
 }
 
 }  // namespace vko::link

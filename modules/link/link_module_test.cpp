@@ -126,8 +126,8 @@ TEST(LinkModule, TheInterruptKeyAndCancelLeaveACompleteFileThatSaysItIsCut) {
   EXPECT_NE(bytes.find("\"BERT\""), std::string::npos);
   EXPECT_EQ(bytes.find("\"ANNA\""), std::string::npos);
   EXPECT_TRUE(bytes.ends_with("-1,0\r\nEOD\r\n"));
-  EXPECT_TRUE(run.log.LastWith("Done.").find("Interrupted: the file is cut short. Rows written: 1") !=
-              std::string::npos)
+  EXPECT_TRUE(run.log.LastWith("Done.").find(
+                  "Interrupted: the file is cut short. Rows written: 1") != std::string::npos)
       << run.log.LastWith("Done.");
   EXPECT_EQ(run.dos.List("B:*.$$$"), std::vector<std::string>{});
   EXPECT_TRUE(run.WentToMenu());
@@ -187,18 +187,30 @@ TEST(LinkModule, AnExtractOutOfDateIsMadeAgainBeforeTheExport) {
     e.CloseDatabase();
   }
   // Esc at the offer goes back to the links, and nothing is written.
-  run.Run("CSV{Enter}YRICH{Enter}" "{Esc}" "{Esc}");
+  run.Run(
+      "CSV{Enter}YRICH{Enter}"
+      "{Esc}"
+      "{Esc}");
   EXPECT_TRUE(run.log.Saw("The extract RICH is out of date"));
   EXPECT_FALSE(run.dos.Exists("B:OUT.MRG"));
   // The space bar makes it again, and the export follows its new order.
-  run.Run("CSV{Enter}YRICH{Enter}" " " "N{Enter}OUT{Enter} ");
+  run.Run(
+      "CSV{Enter}YRICH{Enter}"
+      " "
+      "N{Enter}OUT{Enter} ");
   EXPECT_EQ(run.dos.FileBytes("B:OUT.MRG"),
             "\"BERT\",\"20.00\",\"          \"\r\n\"ANNA\",\"12.50\",\"01-03-2020\"\r\n");
 }
 
 TEST(LinkModule, AnotherOutputDriveAsksForTheProgramDiskBeforeAndAfter) {
   LinkRun run;
-  run.Run("CSV{Enter}NN" "A" "OUT{Enter}" " " " " " ");
+  run.Run(
+      "CSV{Enter}NN"
+      "A"
+      "OUT{Enter}"
+      " "
+      " "
+      " ");
   EXPECT_TRUE(run.dos.Exists("A:OUT.MRG"));
   int asked = 0;
   for (const std::string& screen : run.log.screens) {
@@ -213,7 +225,10 @@ TEST(LinkModule, AnAutomaticRunAsksWhetherToWaitAtTheEnd) {
   run.runMode = 1;
   run.dos.SetFile("B:OUT.MRG", "old");
   // An existing file is still asked about; then: no pause at the end.
-  run.Run("CSV{Enter}NN{Enter}OUT{Enter}Y" "N" " ");
+  run.Run(
+      "CSV{Enter}NN{Enter}OUT{Enter}Y"
+      "N"
+      " ");
   EXPECT_TRUE(run.log.Saw("Wait for a key at the end of the run?"));
   EXPECT_NE(run.dos.FileBytes("B:OUT.MRG"), "old");
   EXPECT_TRUE(run.WentToMenu());
@@ -261,9 +276,9 @@ TEST(LinkModule, TheFormatsRowLimitIsShownWithTheRecordsLeftOut) {
 
 TEST(LinkModule, CharactersTheSetCannotHoldAreCountedOnTheFinalScreen) {
   LinkRun run;
-  vko::testing::AddRecords(run.dos, run.common,
-                           {{{"CARL", "Zo\x89 Caf\x82 ", exporting::testing::Number(1), EmptyDate()},
-                             {}}});
+  vko::testing::AddRecords(
+      run.dos, run.common,
+      {{{"CARL", "Zo\x89 Caf\x82 ", exporting::testing::Number(1), EmptyDate()}, {}}});
   run.common.definition = LoadDefinition(run.dos, "B:SALES.DEF");
   run.dos.SetFile("B:N.LNK", "SALES,7,1,0,1\r\n2,,\r\n");
   run.exportCharset = "ASCII";

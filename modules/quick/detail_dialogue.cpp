@@ -3,10 +3,10 @@
 #include <string>
 
 #include "frame/field_select.h"
-#include "platform/message_numbers.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
+#include "platform/message_numbers.h"
 
 namespace vko::quick {
 
@@ -66,9 +66,9 @@ class DetailDialogue {
       keys += more.second;
     }
     kernel_.ShowText(frame_.GetMessage(msg::kSpaceBar).second);
-    static constexpr Step kAnswers[] = {Step::Leave, Step::Find, Step::Add,    Step::First,
-                                        Step::Last,  Step::Next, Step::Previous, Step::Change,
-                                        Step::Delete};
+    static constexpr Step kAnswers[] = {Step::Leave,    Step::Find,   Step::Add,
+                                        Step::First,    Step::Last,   Step::Next,
+                                        Step::Previous, Step::Change, Step::Delete};
     frame_.SetHelp(kHelpDetail);
     const int answer = frame_.WaitEscOrLetters(keys);
     frame_.SetHelp(0);

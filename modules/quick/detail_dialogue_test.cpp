@@ -3,8 +3,8 @@
 // the empty chain, and the refusal of an add into a full detail file.
 #include <gtest/gtest.h>
 
-#include "values/value_codec.h"
 #include "modules/quick/quick_test_support.h"
+#include "values/value_codec.h"
 
 namespace vko::quick::testing {
 namespace {
@@ -22,7 +22,18 @@ TEST(QuickHelp, F1ShowsTheKeysOfEachScreenAndGivesTheScreenBack) {
   MasterSpec a = Master("A1");
   a.details[1] = {{Date(1, 1, 2026), "Apple", Number(3)}};
   AddRecords(run.dos, run.common, {a});
-  run.Run("{F1}x" "1" "{F1}{Esc}" "1" "{F1}x" "{Esc}" "{Esc}" "2" "{F1}x" "{Esc}" "{Esc}");
+  run.Run(
+      "{F1}x"
+      "1"
+      "{F1}{Esc}"
+      "1"
+      "{F1}x"
+      "{Esc}"
+      "{Esc}"
+      "2"
+      "{F1}x"
+      "{Esc}"
+      "{Esc}");
   const struct {
     const char* heading;
     const char* line;
@@ -48,24 +59,37 @@ TEST(QuickHelp, F1ShowsTheKeysOfEachScreenAndGivesTheScreenBack) {
 TEST(DetailDialogue, AddsInChainOrderMovesAlongAndDeletesDownToTheEmptyChain) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("A1"), Master("B2")});
-  run.Run("1" "1"                          // A1 shown; detail file 1
-          "Y" "010126{Enter}Apple{Enter}3{Enter}"  // empty chain: add
-          "A" "010125{Enter}Pear{Enter}{Esc}2"     // stored with QTY empty
-          "A" "150126{Enter}Plum{Enter}7{Enter}"
-          "T" "N" "N" "N{Space}"           // first, next, next, past the tail
-          "P" "L" "P" "P" "P{Space}"       // previous, last, back to the head and beyond
-          "DY" "DY" "DN" "DY"              // delete; always back at the first record
-          "N"                              // empty chain: no new record
-          "{Esc}{Esc}");
-  EXPECT_TRUE(run.log.SawInOrder({
-      "no detail records", "ITEM............:Apple", "ITEM............:Pear",
-      "ITEM............:Plum",
-      "ITEM............:Pear", "ITEM............:Apple", "ITEM............:Plum",
-      "This is the last detail record.",
-      "ITEM............:Apple", "ITEM............:Plum", "ITEM............:Apple",
-      "ITEM............:Pear", "This is the first detail record.",
-      "ITEM............:Apple", "ITEM............:Plum", "ITEM............:Plum",
-      "no detail records", "KEY.............:A1"}));
+  run.Run(
+      "1"
+      "1"  // A1 shown; detail file 1
+      "Y"
+      "010126{Enter}Apple{Enter}3{Enter}"  // empty chain: add
+      "A"
+      "010125{Enter}Pear{Enter}{Esc}2"  // stored with QTY empty
+      "A"
+      "150126{Enter}Plum{Enter}7{Enter}"
+      "T"
+      "N"
+      "N"
+      "N{Space}"  // first, next, next, past the tail
+      "P"
+      "L"
+      "P"
+      "P"
+      "P{Space}"  // previous, last, back to the head and beyond
+      "DY"
+      "DY"
+      "DN"
+      "DY"  // delete; always back at the first record
+      "N"   // empty chain: no new record
+      "{Esc}{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder(
+      {"no detail records", "ITEM............:Apple", "ITEM............:Pear",
+       "ITEM............:Plum", "ITEM............:Pear", "ITEM............:Apple",
+       "ITEM............:Plum", "This is the last detail record.", "ITEM............:Apple",
+       "ITEM............:Plum", "ITEM............:Apple", "ITEM............:Pear",
+       "This is the first detail record.", "ITEM............:Apple", "ITEM............:Plum",
+       "ITEM............:Plum", "no detail records", "KEY.............:A1"}));
   EXPECT_TRUE(run.Details("A1", 1).empty());
   EXPECT_EQ(run.common.definition.detail[1].detailCount, 0);
   run.ExpectClean();
@@ -74,18 +98,30 @@ TEST(DetailDialogue, AddsInChainOrderMovesAlongAndDeletesDownToTheEmptyChain) {
 TEST(DetailDialogue, KeepsChainOrderFindsAndChangesOnlyTheFieldsAfterTheFirst) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("A1")});
-  run.Run("1" "1Y" "010126{Enter}Apple{Enter}3{Enter}"
-          "A" "010125{Enter}Pear{Enter}1{Enter}"
-          "A" "010126{Enter}Peach{Enter}2{Enter}"   // equal dates: before the old one
-          "F" "050126{Enter}"                       // stops at the first later record
-          "F" "010126{Enter}"
-          "C6{Enter}{Space}" "2{Enter}{Space}" "7{Enter}Banana{Enter}"  // date and master field refused
-          "{Esc}"                                   // back to the master record
-          "2Y" "first{Enter}" "A" "second{Enter}" "{Esc}"  // entry order: new at the head
-          "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "1Y"
+      "010126{Enter}Apple{Enter}3{Enter}"
+      "A"
+      "010125{Enter}Pear{Enter}1{Enter}"
+      "A"
+      "010126{Enter}Peach{Enter}2{Enter}"  // equal dates: before the old one
+      "F"
+      "050126{Enter}"  // stops at the first later record
+      "F"
+      "010126{Enter}"
+      "C6{Enter}{Space}"
+      "2{Enter}{Space}"
+      "7{Enter}Banana{Enter}"  // date and master field refused
+      "{Esc}"                  // back to the master record
+      "2Y"
+      "first{Enter}"
+      "A"
+      "second{Enter}"
+      "{Esc}"  // entry order: new at the head
+      "{Esc}{Esc}");
   EXPECT_EQ(run.Details("A1", 1),
-            (std::vector<std::string>{"1.1.1925|Pear|1", "1.1.1926|Banana|2",
-                                      "1.1.1926|Apple|3"}));
+            (std::vector<std::string>{"1.1.1925|Pear|1", "1.1.1926|Banana|2", "1.1.1926|Apple|3"}));
   EXPECT_EQ(run.Details("A1", 2), (std::vector<std::string>{"second", "first"}));
   EXPECT_TRUE(run.log.SawInOrder({"ITEM............:Apple", "ITEM............:Peach"}));
   EXPECT_TRUE(run.log.Saw("That field cannot be changed here."));
@@ -100,7 +136,9 @@ TEST(DetailDialogue, AnAbandonedOrRefusedAddLeavesTheChainAsItWas) {
     const char* seen;
   };
   const Case cases[] = {
-      {"abandoned at the interruption menu", 100, "A" "020126{Enter}Pear{Enter}{Esc}{Esc}",
+      {"abandoned at the interruption menu", 100,
+       "A"
+       "020126{Enter}Pear{Enter}{Esc}{Esc}",
        "1 go on entering"},
       {"too little room on the data drive", 2, "A{Space}", "The disk is full on drive B:"},
   };
@@ -112,7 +150,9 @@ TEST(DetailDialogue, AnAbandonedOrRefusedAddLeavesTheChainAsItWas) {
     AddRecords(run.dos, run.common, {a});
     run.dos.SetFreeSpace('B', c.freeSpace);
     // Back at the first record after the add: Esc to the master record.
-    run.Run(std::string("1" "1") + c.keys + "{Esc}{Esc}{Esc}");
+    run.Run(std::string("1"
+                        "1") +
+            c.keys + "{Esc}{Esc}{Esc}");
     EXPECT_TRUE(run.log.Saw(c.seen));
     EXPECT_EQ(run.Details("A1", 1), std::vector<std::string>{"1.1.2026|Apple|1"});
     EXPECT_EQ(run.common.definition.detail[1].detailCount, 1);
@@ -150,7 +190,12 @@ TEST(DetailDialogue, AFullDetailFileRefusesTheAddBeforeAnyEntry) {
   run.ExpectClean();
 
   // Detail file 1, add (A) from the first record: refused, back to the first.
-  run.Run("1" "1" "A{Space}" "{Esc}" "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "1"
+      "A{Space}"
+      "{Esc}"
+      "{Esc}{Esc}");
   EXPECT_TRUE(run.log.Saw("The detail file is full"));
   EXPECT_FALSE(run.log.Saw("Enter ODATE"));
   EXPECT_FALSE(run.SawError());

@@ -6,10 +6,10 @@
 
 #include "frame/date_entry.h"
 #include "frame/field_select.h"
-#include "platform/message_numbers.h"
 #include "frame/paged_printer.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_view.h"
+#include "platform/message_numbers.h"
 #include "values/mbf.h"
 
 namespace vko::quick {
@@ -25,7 +25,10 @@ constexpr int kEntryWidth = 20;
 class QuickList {
  public:
   QuickList(ModuleFrame& frame, Engine& engine)
-      : frame_(frame), engine_(engine), kernel_(frame.kernel()), common_(frame.common()),
+      : frame_(frame),
+        engine_(engine),
+        kernel_(frame.kernel()),
+        common_(frame.common()),
         def_(engine.definition()),
         printer_(frame, common_.pageLength, [this](int page) { return Heading(page); }) {}
 
@@ -85,8 +88,8 @@ class QuickList {
     std::string title = frame_.InputLine(kTitleLength, 'C');
     if (frame_.IsEscape(title)) return false;
     if (title.empty()) title = def_.databaseTitle;
-    title.resize(static_cast<size_t>(std::min<int>(kernel_.TrimmedLength(title),
-                                                   static_cast<int>(title.size()))));
+    title.resize(static_cast<size_t>(
+        std::min<int>(kernel_.TrimmedLength(title), static_cast<int>(title.size()))));
     title_ = title;
     titleColumn_ = std::max(0, (common_.printWidth - static_cast<int>(title_.size())) / 2);
     return true;
@@ -157,8 +160,9 @@ class QuickList {
   // Columns of the master record (file 0) or of the list file.
   void ChooseColumns(int file) {
     const int first = file == 0 ? 1 : def_.detail[static_cast<size_t>(file)].firstField;
-    const int last = file == 0 ? def_.masterFieldCount
-                               : first + def_.detail[static_cast<size_t>(file)].detailFieldCount - 1;
+    const int last = file == 0
+                         ? def_.masterFieldCount
+                         : first + def_.detail[static_cast<size_t>(file)].detailFieldCount - 1;
     frame_.NewScreen();
     for (int f = first; f <= last && f - first < kListedFields; ++f) {
       const int index = f - first;
@@ -459,7 +463,7 @@ class QuickList {
   std::string fromValue_, toValue_;  // stored form; texts in comparison form
   std::string fromValueTyped_;       // the from value of a text field as typed
   double fromNumber_ = 0, toNumber_ = 0;
-  std::vector<int> columns_;  // master columns first
+  std::vector<int> columns_;         // master columns first
   std::vector<std::string> labels_;  // of each column: its shown name and ":"
   std::string line_;                 // the line being laid out
   std::string headingLead_;          // a page's first line up to its number

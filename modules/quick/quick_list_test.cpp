@@ -41,8 +41,16 @@ std::string Lines(const std::string& printed) {
 // Quick list of detail file 1, title "Orders", range B..C on the key field,
 // columns KEY, NAME and ODATE, ITEM, QTY; then the printer prompt.
 const char* const kOrdersList =
-    "2" "1" "Orders{Enter}" "2" "1{Enter}" "B{Enter}" "C{Enter}"
-    "1{Enter}2{Enter}{Esc}" "6{Enter}7{Enter}8{Enter}{Esc}" "{Space}";
+    "2"
+    "1"
+    "Orders{Enter}"
+    "2"
+    "1{Enter}"
+    "B{Enter}"
+    "C{Enter}"
+    "1{Enter}2{Enter}{Esc}"
+    "6{Enter}7{Enter}8{Enter}{Esc}"
+    "{Space}";
 
 TEST(QuickList, PrintsPagesThatNeverSplitABlockAndStartsAgainOnRequest) {
   QuickRun run;
@@ -82,7 +90,10 @@ TEST(QuickList, APageWhoseLastLineIsStillEmptyIsFilledBeforeTheNextPage) {
   run.common.printWidth = 40;
   run.common.pageLength = 9;
   AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
-  run.Run("2{Enter}{Enter}1" "1{Enter}2{Enter}3{Enter}4{Enter}5{Enter}{Esc}" "{Space}{Esc}");
+  run.Run(
+      "2{Enter}{Enter}1"
+      "1{Enter}2{Enter}3{Enter}4{Enter}5{Enter}{Esc}"
+      "{Space}{Esc}");
   ASSERT_EQ(run.printer.jobs().size(), 1u);
   std::istringstream printed(Lines(run.printer.jobs()[0]));
   std::vector<std::string> lines;
@@ -115,12 +126,14 @@ struct RangeCase {
 TEST(QuickList, RangesSelectTheMastersPrinted) {
   const RangeCase cases[] = {
       // Master records only, every record.
-      {"no range", "{Enter}{Enter}1" "1{Enter}{Esc}", "A1 B1 B2 C1 D1 "},
+      {"no range",
+       "{Enter}{Enter}1"
+       "1{Enter}{Esc}",
+       "A1 B1 B2 C1 D1 "},
       // A number range skips the records outside it and reads on to the end.
       {"number", "0{Enter}24{Enter}5{Enter}8{Enter}1{Enter}{Esc}", "B1 C1 D1 "},
       // A detail field range: masters without a detail record in range are left out.
-      {"detail field", "1{Enter}26{Enter}030396{Enter}050396{Enter}1{Enter}{Esc}{Esc}",
-       "B2 C1 "},
+      {"detail field", "1{Enter}26{Enter}030396{Enter}050396{Enter}1{Enter}{Esc}{Esc}", "B2 C1 "},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,8 +157,14 @@ TEST(QuickList, ColumnChoiceSaysWhyAFieldIsRefusedAndTakesNamesInSmallLetters) {
   AddRecords(run.dos, run.common, {Master("A1", 1)});
   // Master columns: KEY, KEY again (refused), "name" (NAME); detail columns:
   // the master field BORN (refused), ITEM.
-  run.Run("2" "1" "{Enter}" "1" "1{Enter}1{Enter}{Space}name{Enter}Y{Esc}"
-          "3{Enter}{Space}7{Enter}{Esc}" "{Space}{Esc}");
+  run.Run(
+      "2"
+      "1"
+      "{Enter}"
+      "1"
+      "1{Enter}1{Enter}{Space}name{Enter}Y{Esc}"
+      "3{Enter}{Space}7{Enter}{Esc}"
+      "{Space}{Esc}");
   EXPECT_TRUE(run.log.Saw("That field is on the list already."));
   EXPECT_TRUE(run.log.Saw("That field is not in this file."));
   EXPECT_FALSE(run.log.Saw("There is no such field."));
@@ -159,7 +178,12 @@ TEST(QuickList, ColumnChoiceSaysWhyAFieldIsRefusedAndTakesNamesInSmallLetters) {
 TEST(QuickList, ARangeNoRecordLiesInIsSaidInsteadOfPrintingNothingSilently) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
-  run.Run("2{Enter}{Enter}2" "1{Enter}X{Enter}Z{Enter}" "1{Enter}{Esc}" "{Space}" "{Space}{Esc}");
+  run.Run(
+      "2{Enter}{Enter}2"
+      "1{Enter}X{Enter}Z{Enter}"
+      "1{Enter}{Esc}"
+      "{Space}"
+      "{Space}{Esc}");
   EXPECT_EQ(Lines(run.printer.jobs().empty() ? "" : run.printer.jobs()[0]), "");
   EXPECT_TRUE(run.log.Saw("No record was selected, so nothing was printed."));
   EXPECT_TRUE(run.WentToMenu());
@@ -170,7 +194,10 @@ TEST(QuickList, EscAtTheTitleOrTheSelectionGoesBackToTheMenuWithoutDetailFiles) 
   run.common = MakeFixture(run.dos, {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}}, "");
   AddRecords(run.dos, run.common, {MasterSpec{{"ABLE", "Able"}, {}}});
   // Esc at the title, then Esc at the selection, then Esc leaves the module.
-  run.Run("2{Esc}" "2{Enter}{Esc}" "{Esc}");
+  run.Run(
+      "2{Esc}"
+      "2{Enter}{Esc}"
+      "{Esc}");
   EXPECT_TRUE(run.log.SawInOrder({"Title of the list", "2  Print a quick list", "Title of the list",
                                   "1  List every record", "2  Print a quick list"}));
   EXPECT_TRUE(run.WentToMenu());
@@ -181,7 +208,13 @@ TEST(QuickList, AListStoppedAtOnceIsNotSaidToHaveSelectedNothing) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
   // The first look at the keyboard finds the interruption key: stop.
-  run.Run("2{Enter}{Enter}1" "1{Enter}{Esc}" "{Space}" "2" "{Esc}", 1, 'S');
+  run.Run(
+      "2{Enter}{Enter}1"
+      "1{Enter}{Esc}"
+      "{Space}"
+      "2"
+      "{Esc}",
+      1, 'S');
   EXPECT_TRUE(run.log.Saw("start again from the beginning (3)?"));
   EXPECT_FALSE(run.log.Saw("No record was selected"));
   EXPECT_TRUE(run.WentToMenu());
@@ -213,7 +246,9 @@ TEST(QuickList, AnAutomaticRunAsksWhetherToWaitBeforePrinting) {
     QuickRun run;
     run.runMode = c.runMode;
     AddRecords(run.dos, run.common, {Master("A1", 0), Master("B1", 0)});
-    run.Run(std::string("2{Enter}{Enter}1" "1{Enter}{Esc}") + c.answers + "{Esc}");
+    run.Run(std::string("2{Enter}{Enter}1"
+                        "1{Enter}{Esc}") +
+            c.answers + "{Esc}");
     ASSERT_EQ(run.printer.jobs().size(), 1u);
     EXPECT_EQ(PrintedKeys(run.printer.jobs()[0]), "A1 B1 ");
     EXPECT_TRUE(run.WentToMenu());

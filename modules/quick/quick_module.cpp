@@ -1,12 +1,12 @@
 #include "modules/quick/quick_module.h"
 
 #include "engine/engine.h"
-#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
 #include "modules/quick/quick_list.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_dialogue.h"
+#include "platform/message_numbers.h"
 #include "platform/run_time_error.h"
 
 namespace vko::quick {
@@ -59,12 +59,9 @@ int Refused(ModuleFrame& frame, int message) {
 // The message that refuses `status`, or 0 when the database is open.
 int RefusalOf(OpenStatus status) {
   switch (status) {
-    case OpenStatus::Opened:
-      return 0;
-    case OpenStatus::InUse:
-      return kInUseElsewhere;
-    case OpenStatus::Modified:
-      return msg::kMarkedInUse;
+    case OpenStatus::Opened: return 0;
+    case OpenStatus::InUse: return kInUseElsewhere;
+    case OpenStatus::Modified: return msg::kMarkedInUse;
   }
   return msg::kMarkedInUse;
 }
@@ -82,9 +79,7 @@ int Work(ModuleFrame& frame, Engine& engine) {
       if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(frame, refusal);
     }
     switch (MainMenu(frame)) {
-      case 0:
-        engine.CloseDatabase();
-        return TransferStep(frame, TransferVariant::kFull);
+      case 0: engine.CloseDatabase(); return TransferStep(frame, TransferVariant::kFull);
       case 1:
         k.PrinterOff();
         k.ToggleInputMode();
@@ -93,9 +88,7 @@ int Work(ModuleFrame& frame, Engine& engine) {
         engine.CloseDatabase();
         if (const int refusal = RefusalOf(engine.OpenDatabase())) return Refused(frame, refusal);
         break;
-      default:
-        quick::RunQuickList(frame, engine);
-        break;
+      default: quick::RunQuickList(frame, engine); break;
     }
   }
 }

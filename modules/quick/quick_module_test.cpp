@@ -27,9 +27,13 @@ TEST(QuickModule, KeysRunningOutOverADatabaseLeftMarkedAreToldWithTheirOwnStatus
     if (c.failAtChange) run.faults.FailWritesAfter(1, kDiskFull);
     ::testing::internal::CaptureStderr();
     // A record is added and the keys run out at the record shown.
-    const int status = run.RunOutOfKeys("1Y" "K1{Enter}" "Name{Enter}{Esc}2", [&] {
-      if (c.failAtClose) run.faults.FailFile("B:QT.DEF", kDiskFull);
-    });
+    const int status = run.RunOutOfKeys(
+        "1Y"
+        "K1{Enter}"
+        "Name{Enter}{Esc}2",
+        [&] {
+          if (c.failAtClose) run.faults.FailFile("B:QT.DEF", kDiskFull);
+        });
     const std::string said = ::testing::internal::GetCapturedStderr();
     run.faults.ClearFaults();
     EXPECT_EQ(status, kStatusNotClosedCleanly);
@@ -44,7 +48,11 @@ TEST(QuickModule, KeysRunningOutOverADatabaseLeftMarkedAreToldWithTheirOwnStatus
 TEST(QuickModule, AfterAChangeTheKeysRunningOutCloseTheDatabaseCleanly) {
   QuickRun run;
   ::testing::internal::CaptureStderr();
-  const int status = run.RunOutOfKeys("1Y" "K1{Enter}" "Name{Enter}{Esc}2", nullptr);
+  const int status = run.RunOutOfKeys(
+      "1Y"
+      "K1{Enter}"
+      "Name{Enter}{Esc}2",
+      nullptr);
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, kStatusKeysExhausted);
   EXPECT_EQ(said.find("not closed cleanly"), std::string::npos) << said;

@@ -12,8 +12,8 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,18 +23,18 @@
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/engine.h"
+#include "engine/repair/check_database.h"
 #include "frame/date_entry.h"
-#include "values/mbf.h"
 #include "frame/frame_fixture.h"
 #include "modules/quick/quick_module.h"
 #include "platform/hand_down.h"
-#include "platform/memory_dos.h"
 #include "platform/key_script.h"
+#include "platform/memory_dos.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/virtual_kernel.h"
-#include "engine/repair/check_database.h"
 #include "tests/support/module_run.h"
+#include "values/mbf.h"
 
 namespace vko::quick::testing {
 
@@ -163,8 +163,9 @@ class QuickRun : public ModuleRunParts {
         out += std::string(bytes.substr(0, bytes.find_last_not_of(' ') + 1));
       } else if (fd.type == 'D') {
         const DateParts d = UnpackDate(bytes);
-        out += d.year == 0 ? "-" : std::to_string(d.day) + "." + std::to_string(d.month) + "." +
-                                       std::to_string(1900 + d.year);
+        out += d.year == 0 ? "-"
+                           : std::to_string(d.day) + "." + std::to_string(d.month) + "." +
+                                 std::to_string(1900 + d.year);
       } else {
         std::ostringstream os;
         os << DecodeMbf(bytes);

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "frame/field_select.h"
-#include "platform/message_numbers.h"
 #include "modules/quick/detail_dialogue.h"
 #include "modules/quick/quick_messages.h"
 #include "modules/quick/record_entry.h"
 #include "modules/quick/record_view.h"
+#include "platform/message_numbers.h"
 #include "values/text.h"
 #include "values/value_codec.h"
 
@@ -90,9 +90,7 @@ class RecordDialogue {
       case 4: return Step::Change;
       case 5: return Step::Next;
       case 6: return Step::Delete;
-      default:
-        detailChoice_ = answer - 6;
-        return Step::Detail;
+      default: detailChoice_ = answer - 6; return Step::Detail;
     }
   }
 
@@ -137,9 +135,7 @@ class RecordDialogue {
     return true;
   }
 
-  void Search(const std::string& key, bool wildcard) {
-    engine_.FindByKey(key, wildcard);
-  }
+  void Search(const std::string& key, bool wildcard) { engine_.FindByKey(key, wildcard); }
 
   Step Find() {
     kernel_.ClearScreen();
@@ -199,10 +195,9 @@ class RecordDialogue {
     }
     ClearFields(engine_, 1, def_.masterFieldCount);
     engine_.SetFieldBytes(1, key);
-    const std::string title =
-        frame_.GetMessage(kNewRecord).first +
-        std::string(TrimRight(frame_.GetMessage(msg::kMasterRecord).first)) + "." +
-        frame_.GetMessage(kEscInterrupts).first;
+    const std::string title = frame_.GetMessage(kNewRecord).first +
+                              std::string(TrimRight(frame_.GetMessage(msg::kMasterRecord).first)) +
+                              "." + frame_.GetMessage(kEscInterrupts).first;
     const EntryEnd end = EnterFields(frame_, engine_, 2, def_.masterFieldCount, title, [&](int f) {
       ShowRecord(frame_, engine_, MasterTitle(frame_, engine_), 1, f - 1);
     });

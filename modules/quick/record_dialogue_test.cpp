@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/definition.h"
-#include "values/value_codec.h"
-#include "platform/run_time_error.h"
 #include "modules/quick/quick_test_support.h"
+#include "platform/run_time_error.h"
+#include "values/value_codec.h"
 
 namespace vko::quick::testing {
 namespace {
@@ -19,15 +19,20 @@ MasterSpec Master(const std::string& key, const std::string& name = "") {
 TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
   QuickRun run;
   // Record dialogue, no records yet: add; key, name, date, count, price.
-  EXPECT_EQ(run.Run("1Y" "K1{Enter}" "Smith{Enter}" "150388{Enter}" "12{Enter}" "3.5{Enter}"
+  EXPECT_EQ(run.Run("1Y"
+                    "K1{Enter}"
+                    "Smith{Enter}"
+                    "150388{Enter}"
+                    "12{Enter}"
+                    "3.5{Enter}"
                     "{Esc}{Esc}"),
             0);
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1|Smith|15.3.1988|12|3.5"});
   EXPECT_TRUE(run.WentToMenu());
   // The new record is shown, but the menu offers only find, first and add.
-  EXPECT_TRUE(run.log.SawInOrder({"The database has no records yet",
-                                  "New record: Master record. Esc interrupts the entry",
-                                  "Quick entry: Master records: 1\n", "PRICE...........:     3.50"}));
+  EXPECT_TRUE(run.log.SawInOrder(
+      {"The database has no records yet", "New record: Master record. Esc interrupts the entry",
+       "Quick entry: Master records: 1\n", "PRICE...........:     3.50"}));
   const std::string shown = run.log.LastWith("PRICE...........:     3.50");
   EXPECT_NE(shown.find("F find  T first  A add:"), std::string::npos);
   EXPECT_EQ(run.common.definition.modifiedFlag, "0");
@@ -35,7 +40,11 @@ TEST(RecordDialogue, AddsTheFirstRecordWithEveryFieldType) {
 }
 
 TEST(RecordDialogue, ADateIsAskedForInTheFormItIsTypedIn) {
-  struct Case { int format; const char* typed; const char* hint; };
+  struct Case {
+    int format;
+    const char* typed;
+    const char* hint;
+  };
   const Case cases[] = {
       {0, "150388", "Enter BORN............ (DDMMYY, * = today)"},
       {2, "19880315", "Enter BORN............ (YYYYMMDD, * = today)"},
@@ -46,7 +55,12 @@ TEST(RecordDialogue, ADateIsAskedForInTheFormItIsTypedIn) {
     QuickRun run;
     run.common.dateFormat = c.format;
     run.common.monthNames[3] = "Mar";
-    run.Run(std::string("1Y" "K1{Enter}" "Smith{Enter}") + c.typed + "{Enter}{Esc}2" "{Esc}{Esc}");
+    run.Run(std::string("1Y"
+                        "K1{Enter}"
+                        "Smith{Enter}") +
+            c.typed +
+            "{Enter}{Esc}2"
+            "{Esc}{Esc}");
     EXPECT_TRUE(run.log.Saw(c.hint));
     EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1|Smith|15.3.1988|0|0"});
   }
@@ -55,7 +69,15 @@ TEST(RecordDialogue, ADateIsAskedForInTheFormItIsTypedIn) {
 TEST(RecordDialogue, FindsByKeyAndByPrefixAndStepsToTheEnd) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("ABLE"), Master("BALL"), Master("BAKER")});
-  run.Run("1" "F{Enter}" "FBALL{Enter}" "FBA*{Enter}" "N" "N" "N" "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "F{Enter}"
+      "FBALL{Enter}"
+      "FBA*{Enter}"
+      "N"
+      "N"
+      "N"
+      "{Esc}{Esc}");
   // Nothing typed at the find is no search.
   EXPECT_FALSE(run.log.Saw("was not found"));
   EXPECT_TRUE(run.log.SawInOrder({"KEY.............:ABLE", "KEY.............:BALL",
@@ -70,8 +92,17 @@ TEST(RecordDialogue, NotFoundLeadsToAddAndADuplicateKeyIsWarnedButAllowed) {
   AddRecords(run.dos, run.common, {Master("ABLE", "First")});
   // Find ZED: not found, add it? yes. Typing ABLE again: warned, yes. The
   // name is entered, Esc at the date, answer 2 stores the record at once.
-  run.Run("1" "FZED{Enter}" "Y" "ABLE{Enter}" "Y" "Second{Enter}" "{Esc}2" "{Esc}{Esc}");
-  EXPECT_TRUE(run.log.SawInOrder({"ZED was not found. Add it now?", "ABLE already exists. Add another"}));
+  run.Run(
+      "1"
+      "FZED{Enter}"
+      "Y"
+      "ABLE{Enter}"
+      "Y"
+      "Second{Enter}"
+      "{Esc}2"
+      "{Esc}{Esc}");
+  EXPECT_TRUE(
+      run.log.SawInOrder({"ZED was not found. Add it now?", "ABLE already exists. Add another"}));
   std::vector<std::string> masters = run.Masters();
   std::sort(masters.begin(), masters.end());
   EXPECT_EQ(masters, (std::vector<std::string>{"ABLE|First|1.2.1990|7|1.25", "ABLE|Second|-|0|0"}));
@@ -82,9 +113,16 @@ TEST(RecordDialogue, InterruptedAddGoesOnOrIsAbandoned) {
   QuickRun run;
   // Esc at the date, answer 1: the fields so far are shown, the date asked
   // again; Esc at the count and Esc in the menu abandon the record.
-  run.Run("1Y" "K9{Enter}" "Nine{Enter}" "{Esc}1{Space}" "010101{Enter}" "{Esc}{Esc}" "N{Esc}");
-  EXPECT_TRUE(run.log.SawInOrder({"NAME............:Nine", "Press the space bar",
-                                  "Enter BORN", "1 go on entering"}));
+  run.Run(
+      "1Y"
+      "K9{Enter}"
+      "Nine{Enter}"
+      "{Esc}1{Space}"
+      "010101{Enter}"
+      "{Esc}{Esc}"
+      "N{Esc}");
+  EXPECT_TRUE(run.log.SawInOrder(
+      {"NAME............:Nine", "Press the space bar", "Enter BORN", "1 go on entering"}));
   EXPECT_TRUE(run.Masters().empty());
   EXPECT_TRUE(run.WentToMenu());
   run.ExpectClean();
@@ -93,15 +131,16 @@ TEST(RecordDialogue, InterruptedAddGoesOnOrIsAbandoned) {
 TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("ABLE", "Old")});
-  run.Run("1"
-          "C1{Enter}{Space}"         // the key field: refused, asked again
-          "2{Enter}New{Enter}"       // by number
-          "CNAM{Enter}YNewer{Enter}" // by name prefix, confirmed
-          // Refused entries are asked again at once, without a key wait.
-          "C3{Enter}310287{Enter}290288{Enter}"  // an invalid date
-          "C5{Enter}1234567{Enter}-0.5{Enter}"   // too wide for the field
-          "C4{Enter}12-3{Enter}1.2.5{Enter}12{Enter}"  // not one number
-          "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "C1{Enter}{Space}"          // the key field: refused, asked again
+      "2{Enter}New{Enter}"        // by number
+      "CNAM{Enter}YNewer{Enter}"  // by name prefix, confirmed
+      // Refused entries are asked again at once, without a key wait.
+      "C3{Enter}310287{Enter}290288{Enter}"        // an invalid date
+      "C5{Enter}1234567{Enter}-0.5{Enter}"         // too wide for the field
+      "C4{Enter}12-3{Enter}1.2.5{Enter}12{Enter}"  // not one number
+      "{Esc}{Esc}");
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Newer|29.2.1988|12|-0.5"});
   // A refused value is said on the row of the question asked again; the
   // key field's refusal waits for the space bar before the field choice.
@@ -123,10 +162,12 @@ TEST(RecordDialogue, ChangesFieldsButNeverTheKey) {
 TEST(RecordDialogue, ADecimalCommaIsThePointAndAnEntryThatIsNoNumberIsSaidToBeNone) {
   QuickRun run;
   AddRecords(run.dos, run.common, {Master("ABLE", "Old")});
-  run.Run("1" "FABLE{Enter}"
-          "C5{Enter}1,5{Enter}"                                  // a decimal comma
-          "C4{Enter}5-3{Enter}1.2.3{Enter}8{Enter}"  // not one number
-          "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "FABLE{Enter}"
+      "C5{Enter}1,5{Enter}"                      // a decimal comma
+      "C4{Enter}5-3{Enter}1.2.3{Enter}8{Enter}"  // not one number
+      "{Esc}{Esc}");
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"ABLE|Old|1.2.1990|8|1.5"});
   EXPECT_TRUE(run.log.Saw("That is not a number. Enter COUNT"));
   EXPECT_FALSE(run.log.Saw("cannot hold"));
@@ -137,7 +178,13 @@ TEST(RecordDialogue, AnAllBlankKeyIsRefusedAtAddAndTheKeyAskedAgain) {
   QuickRun run;
   // Nothing typed, then blanks: refused both times; then a key, and Esc at
   // the name stores the record at once.
-  run.Run("1Y" "{Enter}" "   {Enter}" "K1{Enter}" "{Esc}2" "{Esc}{Esc}");
+  run.Run(
+      "1Y"
+      "{Enter}"
+      "   {Enter}"
+      "K1{Enter}"
+      "{Esc}2"
+      "{Esc}{Esc}");
   EXPECT_EQ(run.Masters(), std::vector<std::string>{"K1||-|0|0"});
   EXPECT_TRUE(run.log.Saw("A record needs a key. Enter KEY"));
   run.ExpectClean();
@@ -154,7 +201,10 @@ TEST(RecordDialogue, DeletingAMasterFreesItsDetailsAndMovesTheLastRecordIntoTheH
   c.details[1] = {{Date(4, 1, 2026), "Fig", Number(4)}};
   c.details[2] = {{"note c1"}, {"note c2"}};
   AddRecords(run.dos, run.common, {a, b, c});
-  run.Run("1" "DY" "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "DY"
+      "{Esc}{Esc}");
   EXPECT_TRUE(run.log.SawInOrder({"Delete the record A1", "The record has been deleted."}));
   const std::vector<std::string> masters = run.Masters();
   ASSERT_EQ(masters.size(), 2u);
@@ -180,8 +230,14 @@ TEST(RecordDialogue, EscAtAQuestionTakesTheAnswerThatChangesNothing) {
   AddRecords(run.dos, run.common, {Master("A1"), Master("B2")});
   // Esc at "Delete?", then at "not found, add it now?", then at the
   // question whether to add a second record under a key in use.
-  run.Run("1" "D{Esc}" "FZED{Enter}{Esc}" "AA1{Enter}{Esc}" "{Esc}{Esc}");
-  EXPECT_TRUE(run.log.SawInOrder({"Delete the record A1", "ZED", "Add another record with the same key?"}));
+  run.Run(
+      "1"
+      "D{Esc}"
+      "FZED{Enter}{Esc}"
+      "AA1{Enter}{Esc}"
+      "{Esc}{Esc}");
+  EXPECT_TRUE(
+      run.log.SawInOrder({"Delete the record A1", "ZED", "Add another record with the same key?"}));
   EXPECT_TRUE(run.WentToMenu());
   EXPECT_EQ(run.Masters().size(), 2u);
   EXPECT_EQ(run.common.definition.masterCount, 2);
@@ -202,7 +258,10 @@ TEST(RecordDialogue, WithoutDetailFilesTheMasterMenuOffersNoDigits) {
   run.common = MakeFixture(run.dos, {{0, 8, 'C', "KEY"}, {0, 12, 'C', "NAME"}}, "");
   AddRecords(run.dos, run.common, {MasterSpec{{"ABLE", "Able"}, {}}});
   // "1" at the master menu of a shown record is refused with the bell.
-  run.Run("1" "1" "{Esc}{Esc}");
+  run.Run(
+      "1"
+      "1"
+      "{Esc}{Esc}");
   EXPECT_GE(run.kernel->bellCount(), 1);
   EXPECT_TRUE(run.log.Saw("N next D delete: (Esc to go back)"));
   EXPECT_FALSE(run.log.Saw("detail file"));
@@ -215,7 +274,11 @@ TEST(RecordDialogue, AFailedWriteIsReportedAndLeavesTheDatabaseMarkedInUse) {
   QuickRun run;
   // The modified mark reaches the definition file; the next write fails.
   run.faults.FailWritesAfter(1, vko::kDiskFull);
-  run.Run("1Y" "K1{Enter}" "Name{Enter}{Esc}2" "{Space}");
+  run.Run(
+      "1Y"
+      "K1{Enter}"
+      "Name{Enter}{Esc}2"
+      "{Space}");
   run.faults.ClearFaults();
   EXPECT_TRUE(run.log.Saw("The disk is full on drive B:"));
   EXPECT_TRUE(run.WentToMenu());
@@ -232,7 +295,9 @@ TEST(RecordDialogue, AMasterFileThatMayOnlyBeReadIsRefusedAtOnceNamingItAndChang
   run.dos.SetReadOnly("B:QT.DA0");
   const std::string def = run.dos.FileBytes("B:QT.DEF");
   const std::string index = run.dos.FileBytes("B:QT.INX");
-  run.Run("1" "{Space}");
+  run.Run(
+      "1"
+      "{Space}");
   EXPECT_TRUE(run.SawError());
   EXPECT_TRUE(run.log.Saw("The file concerned: B:QT.DA0"));
   EXPECT_TRUE(run.log.Saw("It may only be read: allow writing it (chmod u+w) and start again."));

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "frame/date_entry.h"
-#include "platform/message_numbers.h"
 #include "modules/quick/quick_messages.h"
+#include "platform/message_numbers.h"
 #include "values/format_number.h"
 #include "values/mbf.h"
 #include "values/number_text.h"
@@ -85,8 +85,7 @@ std::string DetailTitle(ModuleFrame& frame, Engine& engine) {
          std::string(engine.FieldBytes(1).substr(0, kTitleKeyLength));
 }
 
-void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first,
-                int last) {
+void ShowRecord(ModuleFrame& frame, Engine& engine, const std::string& title, int first, int last) {
   Kernel& k = frame.kernel();
   const DatabaseDefinition& def = engine.definition();
   const int width = frame.common().screenColumns;

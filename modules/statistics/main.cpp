@@ -2,4 +2,6 @@
 #include "frame/program.h"
 #include "modules/statistics/statistics_module.h"
 
-int main() { return vko::RunProgram(vko::statistics::kStatisticsSpec, vko::statistics::RunStatistics); }
+int main() {
+  return vko::RunProgram(vko::statistics::kStatisticsSpec, vko::statistics::RunStatistics);
+}

@@ -109,9 +109,10 @@ ReportEnd EntryListing(ModuleFrame& frame, const ReportChoice& choice) {
   if (choice.printer && !ReadyPrinter(frame)) return ReportEnd::kBack;
   reports::ReportRequest request = Request(frame, choice.printer);
   request.include = choice.include;
-  const reports::ReportResult result = OnSink(frame, choice.printer, [&](reports::ReportSink& sink) {
-    return reports::EntryListing(frame.dos(), DatabaseRef(frame.block()), request, sink);
-  });
+  const reports::ReportResult result =
+      OnSink(frame, choice.printer, [&](reports::ReportSink& sink) {
+        return reports::EntryListing(frame.dos(), DatabaseRef(frame.block()), request, sink);
+      });
   frame.kernel().PrinterOff();
   if (result.end == reports::ReportEnd::kDone && !choice.printer) {
     frame.NewLines(2);

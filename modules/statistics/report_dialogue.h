@@ -34,10 +34,10 @@ struct ReportChoice {
 };
 
 enum class ReportEnd {
-  kDone,        // the report is complete
-  kBack,        // Esc before the printing began: nothing printed
-  kAborted,     // Esc at a page break or after an interruption
-  kRefused,     // the database is open in another program
+  kDone,     // the report is complete
+  kBack,     // Esc before the printing began: nothing printed
+  kAborted,  // Esc at a page break or after an interruption
+  kRefused,  // the database is open in another program
 };
 
 ReportEnd RunReport(ModuleFrame& frame, const ReportChoice& choice);

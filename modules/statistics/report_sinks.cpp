@@ -22,7 +22,9 @@ bool ScreenReportSink::PageBreak() {
 }
 
 PrinterReportSink::PrinterReportSink(ModuleFrame& frame)
-    : frame_(frame), kernel_(frame.kernel()), interruptKey_(frame.GetMessage(msg::kWorking).second) {
+    : frame_(frame),
+      kernel_(frame.kernel()),
+      interruptKey_(frame.GetMessage(msg::kWorking).second) {
   UpperCaseInPlace(interruptKey_);
 }
 

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "engine/definition.h"
-#include "platform/message_numbers.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "modules/statistics/statistics_messages.h"
 #include "modules/statistics/report_dialogue.h"
+#include "modules/statistics/statistics_messages.h"
+#include "platform/message_numbers.h"
 
 namespace vko::statistics {
 namespace {
@@ -84,19 +84,13 @@ int Work(ModuleFrame& frame) {
   for (;;) {
     ReportChoice choice;
     switch (MainMenu(frame)) {
-      case 0:
-        frame.kernel().PrinterOff();
-        return TransferStep(frame, TransferVariant::kShort);
-      case 1:
-        choice.report = Report::kDefinition;
-        break;
+      case 0: frame.kernel().PrinterOff(); return TransferStep(frame, TransferVariant::kShort);
+      case 1: choice.report = Report::kDefinition; break;
       case 2:
         choice.report = Report::kEntries;
         AskIncludes(frame, choice);
         break;
-      default:
-        choice.report = Report::kDump;
-        break;
+      default: choice.report = Report::kDump; break;
     }
     if (choice.report != Report::kDump) {
       TitleScreen(frame);

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "values/text.h"
 #include "engine/create_index.h"
 #include "engine/definition.h"
 #include "engine/engine.h"
@@ -24,9 +23,10 @@
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/virtual_kernel.h"
-#include "values/dates.h"
 #include "tests/support/module_run.h"
+#include "values/dates.h"
 #include "values/mbf.h"
+#include "values/text.h"
 
 namespace vko::statistics {
 namespace {
@@ -38,9 +38,9 @@ using testing::ModuleRunParts;
 
 // ST ("Statistics test"): master 1 KEY C 6, 2 NAME C 20, 3 BORN D, 4 PRICE 2 8;
 // detail 1 (ascending) 5 ITEM C 10, 6 QTY 0 4; detail 2 (entry order) 7 NOTE C 30.
-const std::vector<Field> kFields = {{0, 6, 'C', "KEY"},  {0, 20, 'C', "NAME"}, {0, 10, 'D', "BORN"},
-                                    {0, 8, '2', "PRICE"}, {1, 10, 'C', "ITEM"}, {1, 4, '0', "QTY"},
-                                    {2, 30, 'C', "NOTE"}};
+const std::vector<Field> kFields = {
+    {0, 6, 'C', "KEY"},   {0, 20, 'C', "NAME"}, {0, 10, 'D', "BORN"}, {0, 8, '2', "PRICE"},
+    {1, 10, 'C', "ITEM"}, {1, 4, '0', "QTY"},   {2, 30, 'C', "NOTE"}};
 const std::vector<Field> kMasterOnly = {{0, 6, 'C', "KEY"}, {0, 20, 'C', "NAME"}};
 
 std::string Text(std::string s, size_t width) {
@@ -69,7 +69,6 @@ CommonBlock MakeDatabase(Dos& dos, const std::vector<Field>& fields, const std::
 
 class StatisticsRun : public ModuleRunParts {
  public:
-
   // With detail files and records in both, without detail files, or with
   // detail files and one master record that has no detail records.
   enum Kind { kWithDetails, kWithoutDetails, kEmptyDetails };
@@ -195,14 +194,16 @@ const char* const kDump =
 // Each printed report against its expected output, on the fixture with
 // detail files and on one without; every report ends back at the menu.
 TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
-  const std::string header = "          ST                    22-12-2026                    Page  1\n\n";
+  const std::string header =
+      "          ST                    22-12-2026                    Page  1\n\n";
   struct Case {
     StatisticsRun::Kind kind;
     std::string keys;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {StatisticsRun::kWithDetails, "AB{Space}", std::string(kDefinitionListing) + "\n\n" + kDetailTable + "\n\n"},
+      {StatisticsRun::kWithDetails, "AB{Space}",
+       std::string(kDefinitionListing) + "\n\n" + kDetailTable + "\n\n"},
       {StatisticsRun::kWithoutDetails, "AB{Space}",
        "Database: ST   Title:Statistics test\n"
        "Created: 05-01-2026   Changed:22-12-2026   Master records:  1\n"
@@ -216,38 +217,36 @@ TEST(StatisticsModuleTest, PrintedReportsGiveTheExpectedOutput) {
       {StatisticsRun::kWithDetails, "BYB{Space}", kEntries},
       // Detail file 1 left out.
       {StatisticsRun::kWithDetails, "BNNYB{Space}",
-       header +
-           "Master record  (1)K1     (2)Ann Adams            (3)\n"
-           "        (4)   -7.00\n"
-           "2:     (none)\n"
-           "\n"
-           "Master record  (1)K2     (2)Bob Brown            (3)04-03-1980\n"
-           "        (4)   12.50\n"
-           "2:      (7)calls on Mondays\n"
-           "\n"},
+       header + "Master record  (1)K1     (2)Ann Adams            (3)\n"
+                "        (4)   -7.00\n"
+                "2:     (none)\n"
+                "\n"
+                "Master record  (1)K2     (2)Bob Brown            (3)04-03-1980\n"
+                "        (4)   12.50\n"
+                "2:      (7)calls on Mondays\n"
+                "\n"},
       // No include question without detail files.
-      {StatisticsRun::kWithoutDetails, "BB{Space}", header + "Master record  (1)K1     (2)Ann Adams\n\n"},
+      {StatisticsRun::kWithoutDetails, "BB{Space}",
+       header + "Master record  (1)K1     (2)Ann Adams\n\n"},
       {StatisticsRun::kWithDetails, "C{Space}", kDump},
       {StatisticsRun::kWithoutDetails, "C{Space}", header + "\n\n     1  K1\n\n"},
       // Detail files without records: only their headings in the dump.
       {StatisticsRun::kEmptyDetails, "C{Space}",
-       header +
-           "                  Detail file 1    Detail file 2\n"
-           "                 Head Tail  No.   Head Tail  No.\n"
-           "     1  K9         -1   -1    0     -1   -1    0\n"
-           "\n\n\nDetail file  1\n"
-           "                     Prev Next Owner\n"
-           "\n\n\nDetail file  2<FF>\n"
-           "          ST                    22-12-2026                    Page  2\n\n"
-           "                               Prev Next Owner\n"
-           "\n"},
+       header + "                  Detail file 1    Detail file 2\n"
+                "                 Head Tail  No.   Head Tail  No.\n"
+                "     1  K9         -1   -1    0     -1   -1    0\n"
+                "\n\n\nDetail file  1\n"
+                "                     Prev Next Owner\n"
+                "\n\n\nDetail file  2<FF>\n"
+                "          ST                    22-12-2026                    Page  2\n\n"
+                "                               Prev Next Owner\n"
+                "\n"},
       {StatisticsRun::kEmptyDetails, "BYB{Space}",
-       header +
-           "Master record  (1)K9     (2)Ian Ives             (3)\n"
-           "        (4)    0.00\n"
-           "1:     (none)\n"
-           "2:     (none)\n"
-           "\n"},
+       header + "Master record  (1)K9     (2)Ian Ives             (3)\n"
+                "        (4)    0.00\n"
+                "1:     (none)\n"
+                "2:     (none)\n"
+                "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -267,9 +266,11 @@ TEST(StatisticsModuleTest, DefinitionReportOnTheScreen) {
   StatisticsRun run;
   run.Run("AA{Space}{Space}{Esc}");
   ASSERT_EQ(run.log.screens.size(), 5u);
-  EXPECT_EQ(run.log.screens[2].substr(0, std::string(kDefinitionListing).size()), kDefinitionListing);
+  EXPECT_EQ(run.log.screens[2].substr(0, std::string(kDefinitionListing).size()),
+            kDefinitionListing);
   EXPECT_NE(run.log.screens[3].find(std::string("Database statistics\n\n\n") + kDetailTable),
-            std::string::npos) << run.log.screens[3];
+            std::string::npos)
+      << run.log.screens[3];
   EXPECT_TRUE(run.printer.all().empty());
 
   StatisticsRun without(StatisticsRun::kWithoutDetails);
@@ -283,8 +284,9 @@ StatisticsRun& Grow(StatisticsRun& run, int masters) {
   std::vector<MasterSpec> specs;
   for (int i = 3; i <= masters; ++i) {
     std::string key = std::string("K") + (i < 10 ? "0" : "") + std::to_string(i);
-    specs.push_back({{Text(key, 6), Text("Name " + std::to_string(i), 20), PackDate(0, 0, 0), Number(i)},
-                     {{1, {{Text("item", 10), Number(i)}}}}});
+    specs.push_back(
+        {{Text(key, 6), Text("Name " + std::to_string(i), 20), PackDate(0, 0, 0), Number(i)},
+         {{1, {{Text("item", 10), Number(i)}}}}});
   }
   AddRecords(run.dos, run.common, specs);
   return run;
@@ -304,9 +306,11 @@ TEST(StatisticsModuleTest, EntryListingPagesOnTheScreen) {
   EXPECT_EQ(first.find("Master record  (1)K03"), 0u) << first;
   // 22 lines of the report, the wait on line 23.
   EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 24);
-  EXPECT_NE(first.find("(6)   8\nPress the space bar to continue. (Esc to go back)"), std::string::npos)
+  EXPECT_NE(first.find("(6)   8\nPress the space bar to continue. (Esc to go back)"),
+            std::string::npos)
       << first;
-  EXPECT_TRUE(run.log.SawInOrder({"(1)K03", "(1)K08", "(1)K1 ", "(1)K2 ", "Press the space bar to continue.\n"}));
+  EXPECT_TRUE(run.log.SawInOrder(
+      {"(1)K03", "(1)K08", "(1)K1 ", "(1)K2 ", "Press the space bar to continue.\n"}));
   EXPECT_TRUE(run.WentToMenu());
 
   StatisticsRun aborted;
@@ -335,7 +339,8 @@ TEST(StatisticsModuleTest, EntryListingPagesOnThePrinter) {
   for (size_t p = 0; p < pages.size(); ++p) {
     EXPECT_EQ(pages[p].find("          ST                    22-12-2026                    Page  " +
                             std::to_string(p + 1) + "\n\n"),
-              0u) << pages[p];
+              0u)
+        << pages[p];
     if (p + 1 < pages.size()) {
       EXPECT_EQ(std::count(pages[p].begin(), pages[p].end(), '\n'), 13);
     }
@@ -382,8 +387,10 @@ TEST(StatisticsModuleTest, InterruptionLetterPausesThePrint) {
   StatisticsRun dump;
   dump.Run("C{Space}{Esc}{Esc}", 2, 'S');
   // The second poll comes after the second master line.
-  EXPECT_EQ(dump.Printed(), std::string(kDump).substr(0, std::string(kDump).find("\n\n\n\nDetail file  1") + 1));
-  EXPECT_TRUE(dump.log.screens.back().find("C  Print a dump") != std::string::npos);  // the dump returns to the menu
+  EXPECT_EQ(dump.Printed(),
+            std::string(kDump).substr(0, std::string(kDump).find("\n\n\n\nDetail file  1") + 1));
+  EXPECT_TRUE(dump.log.screens.back().find("C  Print a dump") !=
+              std::string::npos);  // the dump returns to the menu
 }
 
 TEST(StatisticsModuleTest, F1AtTheMenuShowsItsKeys) {
@@ -423,25 +430,33 @@ TEST(StatisticsModuleTest, DamagedChainsEndTheReport) {
     std::string keys;
   };
   const std::vector<Case> cases = {
-      {"loop", [&](MemoryDos& dos) {
+      {"loop",
+       [&](MemoryDos& dos) {
          std::string bytes = dos.FileBytes("B:ST.DA1");
          PutInt16(bytes, detailLength * 1 + 3, 3);  // plums (2) back to apples (3)
          dos.SetFile("B:ST.DA1", bytes);
-       }, "BYB{Space}"},
-      {"loop on screen", [&](MemoryDos& dos) {
+       },
+       "BYB{Space}"},
+      {"loop on screen",
+       [&](MemoryDos& dos) {
          std::string bytes = dos.FileBytes("B:ST.DA1");
          PutInt16(bytes, detailLength * 1 + 3, 3);
          dos.SetFile("B:ST.DA1", bytes);
-       }, "BYA"},
-      {"head past the end", [&](MemoryDos& dos) {
+       },
+       "BYA"},
+      {"head past the end",
+       [&](MemoryDos& dos) {
          std::string bytes = dos.FileBytes("B:ST.DA0");
          PutInt16(bytes, masterLength * 1 + 1, 99);
          dos.SetFile("B:ST.DA0", bytes);
-       }, "BYB{Space}"},
-      {"short detail file", [&](MemoryDos& dos) {
+       },
+       "BYB{Space}"},
+      {"short detail file",
+       [&](MemoryDos& dos) {
          std::string bytes = dos.FileBytes("B:ST.DA1");
          dos.SetFile("B:ST.DA1", bytes.substr(0, detailLength * 2));
-       }, "C{Space}"},
+       },
+       "C{Space}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

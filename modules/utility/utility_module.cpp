@@ -8,12 +8,12 @@
 #include "engine/definition.h"
 #include "engine/repair/import_journal.h"
 #include "frame/file_picker.h"
-#include "platform/message_numbers.h"
+#include "frame/password.h"
 #include "frame/program.h"
 #include "frame/transfer.h"
-#include "frame/password.h"
 #include "modules/utility/test_page.h"
 #include "modules/utility/utility_messages.h"
+#include "platform/message_numbers.h"
 #include "values/number_text.h"
 
 namespace vko::utility {
@@ -69,15 +69,17 @@ class Utility {
   enum class Checked { Passed, GaveUp, Refused };
   Checked CheckPassword(bool offerChange);
   void ClearDatabase();
-  std::string Pattern(std::string_view tail) const { return ctx_.common.dataDrive + std::string(tail); }
+  std::string Pattern(std::string_view tail) const {
+    return ctx_.common.dataDrive + std::string(tail);
+  }
 
   ModuleContext& ctx_;
   ModuleFrame& frame_;
   std::string title_, heading_, question_;
   std::string arrivedName_, arrivedDrive_;
   DatabaseDefinition arrivedDefinition_;
-  bool deletedArrived_ = false;      // E deleted the database current on arrival
-  std::unique_ptr<FileLock> lock_;   // held from reading a definition until done with it
+  bool deletedArrived_ = false;     // E deleted the database current on arrival
+  std::unique_ptr<FileLock> lock_;  // held from reading a definition until done with it
 };
 
 int Utility::Work() {

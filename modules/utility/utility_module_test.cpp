@@ -173,11 +173,11 @@ TEST_F(UtilityTest, APasswordGivenUpOrMistypedChangesNothing) {
   SetPassword("SECRET  ");
   const std::string before = dos.FileBytes("B:TEST.DEF");
   for (const char* keys : {
-           "F{Enter}TEST{Enter}SEC{Esc}{Esc}",                     // the check, F
-           "F{Enter}TEST{Enter}WRONGONESEC{Esc}{Esc}",             // after a failure
-           "E{Enter}TEST{Enter}SEC{Esc}{Esc}{Esc}",                // the check, E: pick again
+           "F{Enter}TEST{Enter}SEC{Esc}{Esc}",                       // the check, F
+           "F{Enter}TEST{Enter}WRONGONESEC{Esc}{Esc}",               // after a failure
+           "E{Enter}TEST{Enter}SEC{Esc}{Esc}{Esc}",                  // the check, E: pick again
            "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEW{Esc}{Esc}",  // the new one
-           "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEWPASSANEW{Esc}{Esc}",        // its repeat
+           "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEWPASSANEW{Esc}{Esc}",         // its repeat
            "F{Enter}TEST{Enter}SECRET{Space}{Space}YNEWPASSANEWPASSB{Space}{Esc}",  // differs
        }) {
     SCOPED_TRACE(keys);
@@ -290,7 +290,8 @@ TEST_F(UtilityTest, ListingProgramsUsesTheProgramDriveAndGivesTheDriveBack) {
 
 TEST_F(UtilityTest, ListingTheDatabasesShowsEachListOnItsOwnScreen) {
   EXPECT_FALSE(Run("C{Enter}"));
-  for (const std::string& text : {Msg(798), std::string("TEST.DEF"), Msg(52), std::string("TEST.DA0")}) {
+  for (const std::string& text :
+       {Msg(798), std::string("TEST.DEF"), Msg(52), std::string("TEST.DA0")}) {
     EXPECT_TRUE(OnScreen(text)) << text;
   }
   EXPECT_FALSE(Run("C{Enter}{Space}"));

@@ -33,9 +33,7 @@ class NoFilesDos : public vko::Dos {
     return nullptr;
   }
   std::unique_ptr<vko::TextReader> OpenInput(std::string_view) override { return nullptr; }
-  std::unique_ptr<vko::TextWriter> OpenOutput(std::string_view, bool) override {
-    return nullptr;
-  }
+  std::unique_ptr<vko::TextWriter> OpenOutput(std::string_view, bool) override { return nullptr; }
   bool Exists(std::string_view) override { return false; }
   void Delete(std::string_view) override {}
   void Rename(std::string_view, std::string_view) override {}
@@ -74,7 +72,9 @@ void Run(vko::Kernel& k) {
   }
   k.SetCursor(10, 0);
   k.ShowText("Choose A or B (Esc): ");
-  int pos = k.ChooseKey("\x1b" "AB");
+  int pos = k.ChooseKey(
+      "\x1b"
+      "AB");
   k.ShowText("chose " + std::to_string(pos));
   k.SetCursor(11, 0);
   k.ShowText("Keys (Esc ends):");

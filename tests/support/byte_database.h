@@ -240,18 +240,20 @@ class TestDatabase {
   // Leaves of up to 8 keys under one root when more than 16 keys are given.
   std::string Index() const {
     std::vector<std::pair<std::string, int>> sorted;
-    for (size_t i = 0; i < keys.size(); ++i) sorted.emplace_back(Pad(keys[i], 6), static_cast<int>(i + 1));
+    for (size_t i = 0; i < keys.size(); ++i)
+      sorted.emplace_back(Pad(keys[i], 6), static_cast<int>(i + 1));
     const auto form = [](std::string k) {
       ApplyCompareForm(k, 2);
       return k;
     };
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
-      return form(a.first) < form(b.first);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const auto& a, const auto& b) { return form(a.first) < form(b.first); });
     std::vector<std::string> nodes;
     const auto emptyNode = [] {
       std::string n(kNodeLength, '\0');
-      for (int i = 0; i < 16; ++i) n.replace(static_cast<size_t>(i) * (kKeyLength + 4), kKeyLength, std::string(kKeyLength, '\xFF'));
+      for (int i = 0; i < 16; ++i)
+        n.replace(static_cast<size_t>(i) * (kKeyLength + 4), kKeyLength,
+                  std::string(kKeyLength, '\xFF'));
       return n;
     };
     const auto put = [](std::string& n, int slot, const std::pair<std::string, int>& e, int child) {
@@ -296,7 +298,8 @@ class TestDatabase {
 };
 
 inline std::string Date(int year, int month, int day) {
-  return std::string{static_cast<char>(year - 1900), static_cast<char>(month), static_cast<char>(day)};
+  return std::string{static_cast<char>(year - 1900), static_cast<char>(month),
+                     static_cast<char>(day)};
 }
 
 // Three masters, chains in both files and a free record in each:

@@ -63,8 +63,8 @@ inline void LayOutFields(DatabaseDefinition& def, const std::vector<FieldSpec>& 
 // fields first, then each detail file's run) and one chain order letter per
 // detail file. The write log starts empty.
 inline DatabaseValues MakeDatabase(Dos& dos, const std::string& name,
-                                const std::vector<FieldSpec>& fields,
-                                const std::string& chainOrders = "") {
+                                   const std::vector<FieldSpec>& fields,
+                                   const std::string& chainOrders = "") {
   DatabaseValues common;
   common.dataDrive = "B:";
   common.databaseName = name;

@@ -57,8 +57,8 @@ TEST(DatabaseSnapshot, SeesWhatTheRecordsHoldAndNothingElse) {
        "2 vs 3 master records"},
       {"the database marked in use", [](FileMap& f) { f["TEST.DEF"][kDefModifiedFlag] = '1'; },
        "marked in use"},
-      {"a counter no reader sees",
-       [](FileMap& f) { PutI16(f["TEST.DEF"], kDefChangeCounter, 99); }, ""},
+      {"a counter no reader sees", [](FileMap& f) { PutI16(f["TEST.DEF"], kDefChangeCounter, 99); },
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

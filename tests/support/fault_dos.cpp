@@ -185,8 +185,7 @@ std::unique_ptr<RecordFile> FaultDos::OpenRecords(std::string_view name, int rec
                                         memory.OpenRecords(name, recordLength));
 }
 
-std::unique_ptr<RecordFile> FaultDos::OpenExistingRecords(std::string_view name,
-                                                          int recordLength) {
+std::unique_ptr<RecordFile> FaultDos::OpenExistingRecords(std::string_view name, int recordLength) {
   const std::string key = recordLength < 1 ? std::string() : KeyOf(name);
   if (!key.empty()) BeforeAccess(key);
   return std::make_unique<FaultRecords>(*this, alive_, key, WithoutDrive(name),

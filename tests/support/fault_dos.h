@@ -93,8 +93,7 @@ class FaultDos : private detail::OwnMemory, public ForwardingDos {
   void SetBytes(std::string_view name, std::string bytes);
 
   std::unique_ptr<RecordFile> OpenRecords(std::string_view name, int recordLength) override;
-  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name,
-                                                  int recordLength) override;
+  std::unique_ptr<RecordFile> OpenExistingRecords(std::string_view name, int recordLength) override;
   std::unique_ptr<TextReader> OpenInput(std::string_view name) override;
   std::unique_ptr<TextWriter> OpenOutput(std::string_view name, bool append) override;
   bool Exists(std::string_view name) override;

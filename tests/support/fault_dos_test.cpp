@@ -133,7 +133,7 @@ TEST(FaultDos, EveryChangeOfAFileCountsAsAWrite) {
   dos.SetBytes("WORK.TXT", "new");
   dos.Replace("B:WORK.TXT", "B:TEXT.TXT");
   EXPECT_EQ(dos.writeCount(), 6);
-  EXPECT_TRUE(dos.writes.empty());  // only record writes are logged
+  EXPECT_TRUE(dos.writes.empty());                      // only record writes are logged
   EXPECT_THROW(dos.Delete("B:NEW.DA0"), RunTimeError);  // a missing file is no write
   dos.StopAfter(0);
   EXPECT_THROW(dos.Rename("B:TEXT.TXT", "B:OTHER.TXT"), Stopped);

@@ -30,7 +30,7 @@ enum class Fault { Stop, DiskFull, DeviceError };
 
 struct SweepPoint {
   Fault fault = Fault::Stop;
-  int write = 0;  // writes of the operation that succeeded before the fault
+  int write = 0;             // writes of the operation that succeeded before the fault
   std::string Name() const;  // "disk full at write 3"
 };
 

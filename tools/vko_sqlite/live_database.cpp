@@ -1,8 +1,8 @@
 #include "tools/vko_sqlite/live_database.h"
 
 #include <algorithm>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 #include "engine/definition.h"
 #include "engine/read_only.h"

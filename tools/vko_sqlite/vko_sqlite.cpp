@@ -130,7 +130,8 @@ int Guarded(sqlite3_vtab* vtab, const std::string& shown, Body&& body) {
 std::string Declaration(const sql::Table& t) {
   std::string sql = "CREATE TABLE x(rec INTEGER";
   if (t.file > 0) sql += ", master INTEGER, seq INTEGER";
-  for (const sql::Column& c : t.columns) sql += ", " + sql::SqlIdentifier(c.name) + " " + sql::ColumnType(c);
+  for (const sql::Column& c : t.columns)
+    sql += ", " + sql::SqlIdentifier(c.name) + " " + sql::ColumnType(c);
   return sql + ")";
 }
 
@@ -233,8 +234,9 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   std::string name;
   double cost = 0;
   const std::string key = masterTable ? t.table.columns[0].name : std::string();
-  const double rows = masterTable ? std::max<int>(1, t.db->ref().definition.masterCount)
-                                  : std::max<int>(1, t.db->ref().definition.detail[t.table.file].highestRecord);
+  const double rows =
+      masterTable ? std::max<int>(1, t.db->ref().definition.masterCount)
+                  : std::max<int>(1, t.db->ref().definition.detail[t.table.file].highestRecord);
   if (use[0] >= 0) {
     mode = kRec;
     name = "record rec = ?";
@@ -245,7 +247,8 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     cost = 10;
   } else if (use[2] >= 0 || use[3] >= 0) {
     mode = (use[2] >= 0 ? kKeyLow : 0) | (use[3] >= 0 ? kKeyHigh : 0);
-    name = "key index" + (use[2] >= 0 ? " " + key + " > ?" : "") + (use[3] >= 0 ? " " + key + " < ?" : "");
+    name = "key index" + (use[2] >= 0 ? " " + key + " > ?" : "") +
+           (use[3] >= 0 ? " " + key + " < ?" : "");
     cost = 20 + rows / (use[2] >= 0 && use[3] >= 0 ? 20 : 3);
   } else if (use[4] >= 0) {
     mode = kKeyLike;
@@ -276,7 +279,9 @@ int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
   info->idxStr = sqlite3_mprintf("%s", name.c_str());
   info->needToFreeIdxStr = 1;
   info->estimatedCost = cost;
-  info->estimatedRows = static_cast<sqlite3_int64>(mode & kRec ? 1 : mode & (kKeyEq | kMaster) ? 4 : rows);
+  info->estimatedRows = static_cast<sqlite3_int64>(mode & kRec                 ? 1
+                                                   : mode & (kKeyEq | kMaster) ? 4
+                                                                               : rows);
   return SQLITE_OK;
 }
 
@@ -493,7 +498,8 @@ int Filter(sqlite3_vtab_cursor* cur, int mode, const char*, int argc, sqlite3_va
     }
     if (mode & kKeyLow) {
       sqlite3_value* v = next();
-      if (byIndex && ranges && sqlite3_value_type(v) == SQLITE_TEXT) low = PcKey(v, t.charset, width);
+      if (byIndex && ranges && sqlite3_value_type(v) == SQLITE_TEXT)
+        low = PcKey(v, t.charset, width);
     }
     if (mode & kKeyHigh) {
       sqlite3_value* v = next();
@@ -574,8 +580,8 @@ int Eof(sqlite3_vtab_cursor* cur) { return reinterpret_cast<VkoCursor*>(cur)->eo
 NumberCell NumberValue(const std::string& literal) {
   NumberCell cell;
   const size_t point = literal.find('.');
-  const bool whole = point == std::string::npos ||
-                     literal.find_first_not_of('0', point + 1) == std::string::npos;
+  const bool whole =
+      point == std::string::npos || literal.find_first_not_of('0', point + 1) == std::string::npos;
   if (whole) {
     const std::string digits = literal.substr(0, point);
     errno = 0;
@@ -668,16 +674,16 @@ int RowId(sqlite3_vtab_cursor* cur, sqlite3_int64* id) {
 
 int Update(sqlite3_vtab* vtab, int, sqlite3_value**, sqlite3_int64*) {
   const VkoTable& t = *reinterpret_cast<VkoTable*>(vtab);
-  Fail(vtab, t.table.name + " is read-only: the records are changed through the modules or "
-                            "vkotool import");
+  Fail(vtab, t.table.name +
+                 " is read-only: the records are changed through the modules or "
+                 "vkotool import");
   return SQLITE_READONLY;
 }
 
 sqlite3_module kModule = {
-    0,           Connect, Connect, BestIndex, Disconnect, Disconnect, OpenCursor,
-    CloseCursor, Filter,  Next,    Eof,       ColumnValue, RowId,     Update,
-    nullptr,     nullptr, nullptr, nullptr,   nullptr,    nullptr,   nullptr,
-    nullptr,     nullptr, nullptr,
+    0,       Connect, Connect, BestIndex,   Disconnect, Disconnect, OpenCursor, CloseCursor,
+    Filter,  Next,    Eof,     ColumnValue, RowId,      Update,     nullptr,    nullptr,
+    nullptr, nullptr, nullptr, nullptr,     nullptr,    nullptr,    nullptr,    nullptr,
 };
 
 // vko_attach('DIR/BASE' [, 'CHARSET']): one table a file in temp; returns

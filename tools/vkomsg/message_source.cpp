@@ -60,7 +60,8 @@ struct LineParser {
       } else if (e == '|') {
         if (!flush()) return false;
         pc.push_back(kSeparator);
-      } else if (e == 'x' && pos + 2 <= line.size() && std::isxdigit(static_cast<unsigned char>(line[pos])) &&
+      } else if (e == 'x' && pos + 2 <= line.size() &&
+                 std::isxdigit(static_cast<unsigned char>(line[pos])) &&
                  std::isxdigit(static_cast<unsigned char>(line[pos + 1]))) {
         if (!flush()) return false;
         pc.push_back(static_cast<char>(std::stoi(std::string(line.substr(pos, 2)), nullptr, 16)));
@@ -107,7 +108,8 @@ Status ParseMessageSource(std::string_view source, std::string_view fileName,
     }
     if (digits == 0) return fail("a line must start with the message number");
     if (number < 1 || number > kCount) return fail("message numbers run from 1 to 1128");
-    if (texts.count(number) != 0) return fail("message " + std::to_string(number) + " is defined twice");
+    if (texts.count(number) != 0)
+      return fail("message " + std::to_string(number) + " is defined twice");
     p.SkipBlanks();
     std::string first;
     if (!p.Quoted(first)) return fail(p.error);
@@ -136,8 +138,9 @@ Result<std::string> BuildMessageFile(const std::map<int, std::string>& texts) {
     const size_t offset = file.size();
     const size_t entry = offset + 2;
     if (entry > 32767) {
-      return Problem{"message " + std::to_string(number) +
-                     " starts beyond byte 32767 of the message file; the texts are too long to fit"};
+      return Problem{
+          "message " + std::to_string(number) +
+          " starts beyond byte 32767 of the message file; the texts are too long to fit"};
     }
     file[2 * (number - 1)] = static_cast<char>(entry & 0xFF);
     file[2 * (number - 1) + 1] = static_cast<char>((entry >> 8) & 0xFF);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/message_file.h"
 #include "platform/memory_dos.h"
+#include "platform/message_file.h"
 
 namespace vko {
 namespace {
@@ -24,7 +24,8 @@ TEST(MessageSource, CompiledTextsReadBack) {
       "1 \"Yes or no?\" \"YN\"\n"
       "\n"
       "  2   \"Quote \\\" and backslash \\\\\"   \"\"\r\n"
-      "3 \"Gr\xC3\xB6\xC3\x9F" "e\" \"a\\|b\\x0Bc\"\n"
+      "3 \"Gr\xC3\xB6\xC3\x9F"
+      "e\" \"a\\|b\\x0Bc\"\n"
       "1128 \"last\"",
       "test.txt", texts);
   ASSERT_TRUE(parsed) << parsed.problem();
@@ -37,8 +38,12 @@ TEST(MessageSource, CompiledTextsReadBack) {
   EXPECT_EQ(f.messages.Get(1).second, "YN");
   EXPECT_EQ(f.messages.Get(2).first, "Quote \" and backslash \\ ");
   EXPECT_EQ(f.messages.Get(2).second, "");
-  EXPECT_EQ(f.messages.Get(3).first, "Gr\x94\xE1" "e ");
-  EXPECT_EQ(f.messages.Get(3).second, std::string("a") + S + "b\x0B" "c");
+  EXPECT_EQ(f.messages.Get(3).first,
+            "Gr\x94\xE1"
+            "e ");
+  EXPECT_EQ(f.messages.Get(3).second, std::string("a") + S +
+                                          "b\x0B"
+                                          "c");
   EXPECT_EQ(f.messages.Get(1128).first, "last ");
   EXPECT_EQ(file.substr(2 * 1128, 1), "Y");  // texts follow the index at once
 }

@@ -1,9 +1,9 @@
 // vkotool check: the integrity check of a database.
+#include "engine/create_database.h"
 #include "engine/repair/check_database.h"
+#include "jobs/export/export_job.h"
 #include "jobs/sql/cached_dos.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
-#include "jobs/export/export_job.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -81,7 +81,8 @@ int RunCheck(const CommandLine& line, std::ostream& out, std::ostream& err) {
     summary << ", " << report.detailRecords[k] << " in detail file " << k + 1;
   }
   summary << "; key index of " << report.indexNodes << (report.indexNodes == 1 ? " node" : " nodes")
-      << " on " << report.indexLevels << (report.indexLevels == 1 ? " level" : " levels") << "\n";
+          << " on " << report.indexLevels << (report.indexLevels == 1 ? " level" : " levels")
+          << "\n";
   return kExitOk;
 }
 

@@ -26,8 +26,8 @@ inline constexpr int kExitUsage = 2;
 
 struct Command {
   std::string_view name;
-  std::string_view summary;  // one line for the overview
-  std::string_view usage;    // the --help text, ending in a line end
+  std::string_view summary;             // one line for the overview
+  std::string_view usage;               // the --help text, ending in a line end
   std::span<const OptionSpec> options;  // besides --help and --quiet
   int (*run)(const CommandLine& line, std::ostream& out, std::ostream& err);
   // The options end at the first operand: every later word is an operand,
@@ -51,7 +51,7 @@ int UsageError(const Command& command, std::string_view what, std::ostream& err)
 // The rule for every file a command writes: one that exists already is
 // written over only with --replace. False, after saying so on `err`, when
 // the file `shown` exists and --replace was not given.
-bool MayWrite(const Command& command, const CommandLine& line, bool exists,
-              std::string_view shown, std::ostream& err);
+bool MayWrite(const Command& command, const CommandLine& line, bool exists, std::string_view shown,
+              std::ostream& err);
 
 }  // namespace vko

@@ -44,7 +44,8 @@ const OptionSpec* CommandLine::FindLetter(char letter) const {
 // A name the command never declared is a slip of its code, not of the user.
 const OptionSpec& CommandLine::Declared(std::string_view name) const {
   const OptionSpec* o = Find(name);
-  if (o == nullptr) throw std::logic_error("the option --" + std::string(name) + " is not declared");
+  if (o == nullptr)
+    throw std::logic_error("the option --" + std::string(name) + " is not declared");
   return *o;
 }
 
@@ -81,8 +82,8 @@ std::ostream& CommandLine::Summary(std::ostream& out) const {
 }
 
 Result<CommandLine> CommandLine::Parse(std::span<const OptionSpec> options,
-                                       const std::vector<std::string>& args,
-                                       std::istream& input, bool optionsBeforeOperands) {
+                                       const std::vector<std::string>& args, std::istream& input,
+                                       bool optionsBeforeOperands) {
   CommandLine line;
   line.options_ = options;
   line.input_ = &input;
@@ -92,13 +93,15 @@ Result<CommandLine> CommandLine::Parse(std::span<const OptionSpec> options,
   const auto take = [&](const OptionSpec& o, std::string_view said,
                         std::optional<std::string> inlineValue) -> Status {
     if (o.value.empty()) {
-      if (inlineValue) return Problem{std::string(said.substr(0, said.find('='))) + " takes no value"};
+      if (inlineValue)
+        return Problem{std::string(said.substr(0, said.find('='))) + " takes no value"};
       line.given_.emplace_back(o.name, std::string());
       return Status::Done();
     }
     if (!inlineValue) {
       if (i + 1 >= args.size()) {
-        return Problem{std::string(said) + " needs a value (" + Shown(o) + " " + std::string(o.value) + ")"};
+        return Problem{std::string(said) + " needs a value (" + Shown(o) + " " +
+                       std::string(o.value) + ")"};
       }
       inlineValue = args[++i];
     }

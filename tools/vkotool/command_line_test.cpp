@@ -234,8 +234,7 @@ TEST_F(ToolFiles, AFileThatExistsIsWrittenOverOnlyWithReplace) {
       {{"extract", Db(), "E", "--sort", "NAME"}, At("E.EXT")},
       {{"export", Db(), "CUSTCSV", "-o", dir / "out.csv"}, dir / "out.csv"},
       {{"sql", Db(), "--output", dir / "out.sql"}, dir / "out.sql"},
-      {{"import", Db(), "NEWORDER", At("NEWORDER.MRG"), "--log", dir / "log.txt"},
-       dir / "log.txt"},
+      {{"import", Db(), "NEWORDER", At("NEWORDER.MRG"), "--log", dir / "log.txt"}, dir / "log.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -354,13 +353,13 @@ TEST_F(ToolFiles, ADashIsTheStandardInputOrOutput) {
   const ToolRun fromFile =
       Tool({"import", dir / "fromfile/CUSTOMER", "NEWORDER", At("NEWORDER.MRG")});
   ASSERT_EQ(fromFile.status, kExitOk) << fromFile.err;
-  const ToolRun fromStdin =
-      Tool({"import", Db(), "NEWORDER", "-"}, ReadFile(At("NEWORDER.MRG")));
+  const ToolRun fromStdin = Tool({"import", Db(), "NEWORDER", "-"}, ReadFile(At("NEWORDER.MRG")));
   ASSERT_EQ(fromStdin.status, kExitOk) << fromStdin.err;
   EXPECT_EQ(fromStdin.out, fromFile.out);
   EXPECT_EQ(TreeBytes(dir / "demo"), [&] {
     std::string tree = TreeBytes(dir / "fromfile");
-    for (size_t at; (at = tree.find("/fromfile/")) != std::string::npos;) tree.replace(at, 10, "/demo/");
+    for (size_t at; (at = tree.find("/fromfile/")) != std::string::npos;)
+      tree.replace(at, 10, "/demo/");
     return tree;
   }());
   const ToolRun specStdin = Tool({"import", dir / "spec/CUSTOMER", "-", At("NEWORDER.MRG")},

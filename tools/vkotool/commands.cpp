@@ -27,19 +27,9 @@ extern const Command kExtractCommand;
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
-      &kCreateCommand,
-      &kCheckCommand,
-      &kCopyspecCommand,
-      &kDemoCommand,
-      &kLinkCommand,
-      &kExportCommand,
-      &kMaskCommand,
-      &kImportCommand,
-      &kRecoverCommand,
-      &kReindexCommand,
-      &kSqlCommand,
-      &kShellCommand,
-      &kExtractCommand,
+      &kCreateCommand, &kCheckCommand, &kCopyspecCommand, &kDemoCommand,    &kLinkCommand,
+      &kExportCommand, &kMaskCommand,  &kImportCommand,   &kRecoverCommand, &kReindexCommand,
+      &kSqlCommand,    &kShellCommand, &kExtractCommand,
   };
   return commands;
 }
@@ -132,8 +122,8 @@ int UsageError(const Command& command, std::string_view what, std::ostream& err)
   return kExitUsage;
 }
 
-bool MayWrite(const Command& command, const CommandLine& line, bool exists,
-              std::string_view shown, std::ostream& err) {
+bool MayWrite(const Command& command, const CommandLine& line, bool exists, std::string_view shown,
+              std::ostream& err) {
   if (!exists || line.replace()) return true;
   err << "vkotool " << command.name << ": " << shown
       << " exists already; nothing was written (--replace writes over it)\n";

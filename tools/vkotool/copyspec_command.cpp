@@ -15,7 +15,7 @@ using namespace importing;
 namespace {
 
 constexpr OptionSpec kCopyspecOptions[] = {
-    {"format", 0, "N"}, {"detail", 0, "K"}, {"actions", 0, "F,N,DF,DN"},
+    {"format", 0, "N"},      {"detail", 0, "K"}, {"actions", 0, "F,N,DF,DN"},
     {"date-format", 0, "D"}, kReplaceOption,
 };
 
@@ -73,9 +73,7 @@ std::optional<int> Number(std::string_view text) {
 }
 
 // A field's name without the padding of the definition.
-std::string FieldName(const FieldDef& field) {
-  return Upper(BareFieldName(field));
-}
+std::string FieldName(const FieldDef& field) { return Upper(BareFieldName(field)); }
 
 // FIELD[:OP][:WIDTH] or skip[:WIDTH]; false with `error` set when it is none.
 bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, int format,
@@ -167,23 +165,28 @@ int RunCopyspec(const CommandLine& line, std::ostream& out, std::ostream& err) {
     size_t at = 0;
     for (;;) {
       const size_t comma = v->find(',', at);
-      const std::optional<int> n = Number(v->substr(at, comma == std::string::npos ? comma : comma - at));
+      const std::optional<int> n =
+          Number(v->substr(at, comma == std::string::npos ? comma : comma - at));
       if (!n || *n < 1 || *n > 4) break;
       actions.push_back(*n);
       if (comma == std::string::npos) break;
       at = comma + 1;
     }
     if (actions.size() != 4) {
-      return UsageError(kCopyspecCommand, "--actions takes four numbers from 1 to 4, as 1,2,1,2", err);
+      return UsageError(kCopyspecCommand, "--actions takes four numbers from 1 to 4, as 1,2,1,2",
+                        err);
     }
   }
   if (positional.size() < 2) {
     return UsageError(kCopyspecCommand, "give the database and the name of the specification", err);
   }
-  if (!format.value()) return UsageError(kCopyspecCommand, "give the input format with --format", err);
-  if (positional.size() < 3) return UsageError(kCopyspecCommand, "give the columns of the input", err);
+  if (!format.value())
+    return UsageError(kCopyspecCommand, "give the input format with --format", err);
+  if (positional.size() < 3)
+    return UsageError(kCopyspecCommand, "give the columns of the input", err);
   if (!IsDosBaseName(positional[1])) {
-    return UsageError(kCopyspecCommand, "the name " + positional[1] + " is no DOS name of 1 to 8 characters", err);
+    return UsageError(kCopyspecCommand,
+                      "the name " + positional[1] + " is no DOS name of 1 to 8 characters", err);
   }
   Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
   if (!parsed) return UsageError(kCopyspecCommand, parsed.problem(), err);

@@ -2,9 +2,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/create_database.h"
 #include "engine/repair/check_database.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "tools/vkotool/description.h"
 #include "tools/vkotool/replace_database.h"
@@ -68,7 +68,8 @@ constexpr std::streamsize kLargestDescription = 1 << 20;
 
 int RunCreate(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::vector<std::string>& args = line.operands();
-  if (args.size() != 2) return UsageError(kCreateCommand, "give a description file and a directory", err);
+  if (args.size() != 2)
+    return UsageError(kCreateCommand, "give a description file and a directory", err);
   const std::string& path = args[0];
   const std::string& dir = args[1];
 
@@ -116,8 +117,8 @@ int RunCreate(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const int fields = d.definition.fieldCount;
   const int details = d.definition.detailFileCount;
   line.Summary(out) << "created " << dir << "/" << d.databaseName << ": " << fields
-      << (fields == 1 ? " field, " : " fields, ") << details
-      << (details == 1 ? " detail file\n" : " detail files\n");
+                    << (fields == 1 ? " field, " : " fields, ") << details
+                    << (details == 1 ? " detail file\n" : " detail files\n");
   return kExitOk;
 }
 

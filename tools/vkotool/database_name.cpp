@@ -28,7 +28,8 @@ Result<DatabaseArg> ParseDatabaseArg(std::string_view arg) {
   std::string_view file = slash == std::string_view::npos ? arg : arg.substr(slash + 1);
   if (dir.empty()) dir = "/";
   if (file.empty() || IsHostDirectory(std::string(arg))) {
-    return Problem{"\"" + std::string(arg) + "\" names a directory, not a database (write DIR/NAME)"};
+    return Problem{"\"" + std::string(arg) +
+                   "\" names a directory, not a database (write DIR/NAME)"};
   }
   std::string base(file);
   const size_t dot = base.rfind('.');
@@ -45,7 +46,9 @@ Result<DatabaseArg> ParseDatabaseArg(std::string_view arg) {
   }
   for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(base)) {
-    return Problem{"\"" + base + "\" is no database name: 1 to 8 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~"};
+    return Problem{
+        "\"" + base +
+        "\" is no database name: 1 to 8 letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~"};
   }
   return DatabaseArg{std::string(dir), base};
 }
@@ -53,7 +56,9 @@ Result<DatabaseArg> ParseDatabaseArg(std::string_view arg) {
 std::unique_ptr<Dos> OpenDirectory(const std::string& directory, bool create) {
   if (create && !IsHostDirectory(directory)) {
     const Status made = MakeHostDirectories(directory);
-    if (!made) Raise(kPathFileAccess, place::kToolMakeDirectory, "cannot make the directory " + directory + ": " + made.problem());
+    if (!made)
+      Raise(kPathFileAccess, place::kToolMakeDirectory,
+            "cannot make the directory " + directory + ": " + made.problem());
   }
   const std::string absolute = AbsoluteHostPath(directory);
   if (!IsHostDirectory(absolute)) {

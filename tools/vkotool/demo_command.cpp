@@ -1,14 +1,14 @@
 // vkotool demo: the demo database for trying the system out.
-#include "engine/repair/check_database.h"
-#include "tools/vkotool/command.h"
 #include "engine/create_database.h"
-#include "tools/vkotool/database_name.h"
-#include "tools/vkotool/demo_links.h"
-#include "tools/vkotool/demo_database.h"
-#include "jobs/mask/mask_file.h"
 #include "engine/definition.h"
+#include "engine/repair/check_database.h"
+#include "jobs/mask/mask_file.h"
 #include "platform/config.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/demo_database.h"
 #include "tools/vkotool/demo_import.h"
+#include "tools/vkotool/demo_links.h"
 #include "tools/vkotool/replace_database.h"
 
 namespace vko {
@@ -62,12 +62,10 @@ namespace {
 std::string ExistingDemoFile(Dos& dos) {
   const std::string database = ExistingDatabaseFile(dos, kToolDrive, kDemoName);
   if (!database.empty()) return database;
-  std::vector<std::string> files = {std::string(kDemoExtractName) + ".EXT",
-                                    std::string(kDemoExtractName) + ".BRW",
-                                    std::string(kDemoExtractName) + ".SEL",
-                                    std::string(kDemoName) + ".MSK",
-                                    std::string(kDemoImportName) + ".CPY",
-                                    std::string(kDemoImportName) + ".MRG"};
+  std::vector<std::string> files = {
+      std::string(kDemoExtractName) + ".EXT", std::string(kDemoExtractName) + ".BRW",
+      std::string(kDemoExtractName) + ".SEL", std::string(kDemoName) + ".MSK",
+      std::string(kDemoImportName) + ".CPY",  std::string(kDemoImportName) + ".MRG"};
   for (const DemoLink& l : DemoLinks()) files.push_back(std::string(l.name) + ".LNK");
   for (const std::string& f : files) {
     if (dos.Exists(std::string(kToolDrive) + f)) return f;
@@ -122,7 +120,7 @@ int RunDemo(const CommandLine& line, std::ostream& out, std::ostream& err) {
           << "\n";
   WriteDemoImport(*dos, kToolDrive);
   summary << "wrote the import " << dir << "/" << kDemoImportName << ".CPY with its input "
-      << kDemoImportName << ".MRG\n";
+          << kDemoImportName << ".MRG\n";
   return kExitOk;
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <optional>
+#include <random>
 #include <stdexcept>
 
 #include "platform/pc_charset.h"
@@ -45,27 +45,27 @@ std::string Pc(std::string_view utf8) {
 }
 
 constexpr const char* kFirstNames[] = {
-    "Anna",   "Lukas",  "Jürgen",   "Sophie",  "Élodie", "François", "Björn", "Zoë",
-    "José",   "Inés",   "Günther",  "Käthe",   "Åsa",    "Märta",    "Pekka", "Jörg",
-    "Hélène", "Giulia", "Marco",    "Chloé",   "Renée",  "Ingrid",   "Ulrich", "Paul",
-    "Emma",   "Liam",   "Margarete", "Noah",   "Núria",  "Tobias",   "Lena",  "Sven"};
+    "Anna",   "Lukas",  "Jürgen",    "Sophie", "Élodie", "François", "Björn",  "Zoë",
+    "José",   "Inés",   "Günther",   "Käthe",  "Åsa",    "Märta",    "Pekka",  "Jörg",
+    "Hélène", "Giulia", "Marco",     "Chloé",  "Renée",  "Ingrid",   "Ulrich", "Paul",
+    "Emma",   "Liam",   "Margarete", "Noah",   "Núria",  "Tobias",   "Lena",   "Sven"};
 
 constexpr const char* kLastNames[] = {
-    "Müller",  "Schmidt",   "Schneider", "Fischer", "Weber",    "Meyer",   "Wagner",
-    "Becker",  "Schäfer",   "Koch",      "Bauer",   "Richter",  "Klein",   "Wolf",
-    "Schröder", "Neumann",  "Zimmermann", "Braun",  "Krüger",   "Hofmann", "Lange",
-    "Dubois",  "Lefèvre",   "Moreau",    "Girard",  "García",   "Martínez", "López",
-    "Rossi",   "Bianchi",   "Andersson", "Lindqvist", "Öberg",  "Nyström", "Jensen",
-    "Virtanen", "Smith",    "O'Neill",   "Peña",    "Ibáñez"};
+    "Müller",     "Schmidt", "Schneider", "Fischer",  "Weber", "Meyer",   "Wagner",    "Becker",
+    "Schäfer",    "Koch",    "Bauer",     "Richter",  "Klein", "Wolf",    "Schröder",  "Neumann",
+    "Zimmermann", "Braun",   "Krüger",    "Hofmann",  "Lange", "Dubois",  "Lefèvre",   "Moreau",
+    "Girard",     "García",  "Martínez",  "López",    "Rossi", "Bianchi", "Andersson", "Lindqvist",
+    "Öberg",      "Nyström", "Jensen",    "Virtanen", "Smith", "O'Neill", "Peña",      "Ibáñez"};
 
-constexpr const char* kFirms[] = {
-    "Bäckerei Huber GmbH", "Müller & Söhne KG", "Café Central", "Buchhandlung Jäger",
-    "Électricité Martin", "Nordlicht AB",      "Ferretería Peña", "Studio Grün"};
+constexpr const char* kFirms[] = {"Bäckerei Huber GmbH", "Müller & Söhne KG",  "Café Central",
+                                  "Buchhandlung Jäger",  "Électricité Martin", "Nordlicht AB",
+                                  "Ferretería Peña",     "Studio Grün"};
 
 constexpr const char* kStreets[] = {
-    "Hauptstraße", "Bahnhofstraße", "Gartenweg", "Rue de la Paix", "Kungsgatan", "Via Roma",
-    "Calle Mayor", "High Street",   "Lindenallee", "Mühlweg",      "Schillerplatz",
-    "Marktgasse",  "Rosenstraße",   "Quai Voltaire", "Drottninggatan", "Kärntner Ring"};
+    "Hauptstraße", "Bahnhofstraße", "Gartenweg",      "Rue de la Paix",
+    "Kungsgatan",  "Via Roma",      "Calle Mayor",    "High Street",
+    "Lindenallee", "Mühlweg",       "Schillerplatz",  "Marktgasse",
+    "Rosenstraße", "Quai Voltaire", "Drottninggatan", "Kärntner Ring"};
 
 struct Place {
   const char* zip;
@@ -75,43 +75,43 @@ struct Place {
 };
 
 constexpr Place kPlaces[] = {
-    {"80331", "München", "Germany", "+49 89"},       {"10115", "Berlin", "Germany", "+49 30"},
-    {"50667", "Köln", "Germany", "+49 221"},         {"20095", "Hamburg", "Germany", "+49 40"},
-    {"90402", "Nürnberg", "Germany", "+49 911"},     {"04109", "Leipzig", "Germany", "+49 341"},
-    {"1010", "Wien", "Austria", "+43 1"},            {"5020", "Salzburg", "Austria", "+43 662"},
-    {"8001", "Zürich", "Switzerland", "+41 44"},     {"1204", "Genève", "Switzerland", "+41 22"},
-    {"75001", "Paris", "France", "+33 1"},           {"69001", "Lyon", "France", "+33 4"},
-    {"111 20", "Stockholm", "Sweden", "+46 8"},      {"411 01", "Göteborg", "Sweden", "+46 31"},
-    {"211 20", "Malmö", "Sweden", "+46 40"},         {"28001", "Madrid", "Spain", "+34 91"},
-    {"08001", "Barcelona", "Spain", "+34 93"},       {"00184", "Roma", "Italy", "+39 06"},
-    {"00100", "Helsinki", "Finland", "+358 9"},      {"3011", "Bern", "Switzerland", "+41 31"}};
+    {"80331", "München", "Germany", "+49 89"},   {"10115", "Berlin", "Germany", "+49 30"},
+    {"50667", "Köln", "Germany", "+49 221"},     {"20095", "Hamburg", "Germany", "+49 40"},
+    {"90402", "Nürnberg", "Germany", "+49 911"}, {"04109", "Leipzig", "Germany", "+49 341"},
+    {"1010", "Wien", "Austria", "+43 1"},        {"5020", "Salzburg", "Austria", "+43 662"},
+    {"8001", "Zürich", "Switzerland", "+41 44"}, {"1204", "Genève", "Switzerland", "+41 22"},
+    {"75001", "Paris", "France", "+33 1"},       {"69001", "Lyon", "France", "+33 4"},
+    {"111 20", "Stockholm", "Sweden", "+46 8"},  {"411 01", "Göteborg", "Sweden", "+46 31"},
+    {"211 20", "Malmö", "Sweden", "+46 40"},     {"28001", "Madrid", "Spain", "+34 91"},
+    {"08001", "Barcelona", "Spain", "+34 93"},   {"00184", "Roma", "Italy", "+39 06"},
+    {"00100", "Helsinki", "Finland", "+358 9"},  {"3011", "Bern", "Switzerland", "+41 31"}};
 
 struct Item {
   const char* name;
   int cents;  // unit price
 };
 
-constexpr Item kItems[] = {
-    {"Office chair", 18950},       {"Desk lamp", 3490},          {"Filing cabinet", 24900},
-    {"Printer paper, box", 2399},  {"Toner cartridge", 7450},    {"Ergonomic keyboard", 8990},
-    {"Monitor 24 inch", 16900},    {"Stapler", 1275},            {"Whiteboard", 9900},
-    {"Ring binders, 10", 1890},    {"Conference table", 129000}, {"Coffee machine", 34900},
-    {"Desk organiser", 2250},      {"Ball pens, 50", 1450},      {"Shredder", 15900},
-    {"Footrest", 3995}};
+constexpr Item kItems[] = {{"Office chair", 18950},      {"Desk lamp", 3490},
+                           {"Filing cabinet", 24900},    {"Printer paper, box", 2399},
+                           {"Toner cartridge", 7450},    {"Ergonomic keyboard", 8990},
+                           {"Monitor 24 inch", 16900},   {"Stapler", 1275},
+                           {"Whiteboard", 9900},         {"Ring binders, 10", 1890},
+                           {"Conference table", 129000}, {"Coffee machine", 34900},
+                           {"Desk organiser", 2250},     {"Ball pens, 50", 1450},
+                           {"Shredder", 15900},          {"Footrest", 3995}};
 
-constexpr const char* kNotes[] = {
-    "Called about the last invoice",
-    "Asked for the new catalogue",
-    "Prefers delivery on Fridays",
-    "Complained about a late delivery; apologised",
-    "New contact person in purchasing",
-    "Met at the trade fair, interested in furniture",
-    "Discount agreed until the end of the year",
-    "Moved to a new address; records updated",
-    "Paid by bank transfer, thanks sent",
-    "Reminder sent for an overdue payment",
-    "Wants a quote for a complete office fit-out",
-    "Returned one item, credit note issued"};
+constexpr const char* kNotes[] = {"Called about the last invoice",
+                                  "Asked for the new catalogue",
+                                  "Prefers delivery on Fridays",
+                                  "Complained about a late delivery; apologised",
+                                  "New contact person in purchasing",
+                                  "Met at the trade fair, interested in furniture",
+                                  "Discount agreed until the end of the year",
+                                  "Moved to a new address; records updated",
+                                  "Paid by bank transfer, thanks sent",
+                                  "Reminder sent for an overdue payment",
+                                  "Wants a quote for a complete office fit-out",
+                                  "Returned one item, credit note issued"};
 
 // A deterministic generator: the standard distributions differ between
 // libraries, so only the raw engine output is used.
@@ -135,7 +135,9 @@ std::string StoredDate(int year, int month, int day) {
 }
 
 // Day number since 1900 (with 28-day months kept simple) and back.
-int DayNumber(int year, int month, int day) { return ((year - 1900) * 12 + (month - 1)) * 28 + day - 1; }
+int DayNumber(int year, int month, int day) {
+  return ((year - 1900) * 12 + (month - 1)) * 28 + day - 1;
+}
 
 std::string DateOfDay(int n) {
   return StoredDate(1900 + n / (12 * 28), n / 28 % 12 + 1, n % 28 + 1);

@@ -38,7 +38,7 @@ TEST(DemoData, EveryValueFitsItsField) {
     EXPECT_TRUE(keys.insert(c.custno).second) << "key used twice: " << c.custno;
     if (i > 0 && c.custno < customers[i - 1].custno) keysOutOfOrder = true;
     const std::pair<const std::string*, int> texts[] = {
-        {&c.custno, 1}, {&c.name, 2}, {&c.street, 3}, {&c.zip, 4},
+        {&c.custno, 1}, {&c.name, 2},    {&c.street, 3}, {&c.zip, 4},
         {&c.city, 5},   {&c.country, 6}, {&c.phone, 7}};
     for (const auto& [text, field] : texts) {
       EXPECT_LE(static_cast<int>(text->size()), f[field].width) << *text;

@@ -3,25 +3,40 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/create_database.h"
 #include "engine/definition.h"
-#include "engine/extract_builder.h"
 #include "engine/engine.h"
-#include "values/database_ref.h"
-#include "values/mbf.h"
+#include "engine/extract_builder.h"
 #include "platform/error_places.h"
 #include "platform/run_time_error.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/description.h"
+#include "values/database_ref.h"
+#include "values/mbf.h"
 
 namespace vko {
 namespace {
 
 // Field numbers of the demo description.
 enum DemoField {
-  kCustNo = 1, kName, kStreet, kZip, kCity, kCountry, kPhone, kSince, kCredit, kDiscount,
-  kBalance, kRate, kFactor,
-  kOrderDate, kItem, kQuantity, kAmount,
-  kNoteDate, kNote,
+  kCustNo = 1,
+  kName,
+  kStreet,
+  kZip,
+  kCity,
+  kCountry,
+  kPhone,
+  kSince,
+  kCredit,
+  kDiscount,
+  kBalance,
+  kRate,
+  kFactor,
+  kOrderDate,
+  kItem,
+  kQuantity,
+  kAmount,
+  kNoteDate,
+  kNote,
 };
 
 std::string Number(double v) {

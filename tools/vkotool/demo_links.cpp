@@ -9,8 +9,17 @@ namespace {
 
 // Fields of the demo description (tools/vkotool/samples/customer.txt).
 enum DemoField {
-  kCustNo = 1, kName = 2, kCity = 5, kCountry = 6, kSince = 8, kCredit = 9, kBalance = 11,
-  kOrderDate = 14, kItem = 15, kQuantity = 16, kAmount = 17,
+  kCustNo = 1,
+  kName = 2,
+  kCity = 5,
+  kCountry = 6,
+  kSince = 8,
+  kCredit = 9,
+  kBalance = 11,
+  kOrderDate = 14,
+  kItem = 15,
+  kQuantity = 16,
+  kAmount = 17,
 };
 
 struct LinkText {
@@ -24,15 +33,35 @@ struct LinkText {
 
 const std::vector<LinkText>& Texts() {
   static const std::vector<LinkText> links = {
-      {"CUSTCSV", "customers as comma-separated values (.MRG)", 1, true, 0,
+      {"CUSTCSV",
+       "customers as comma-separated values (.MRG)",
+       1,
+       true,
+       0,
        {kCustNo, kName, kCity, kCountry, kSince, kBalance}},
-      {"ORDERS", "every order with its customer, as DIF (.DIF)", 5, true, 1,
+      {"ORDERS",
+       "every order with its customer, as DIF (.DIF)",
+       5,
+       true,
+       1,
        {kCustNo, kName, kOrderDate, kItem, kQuantity, kAmount}},
-      {"CUSTSYLK", "customers as a SYLK spreadsheet (.MRG, the first 252)", 4, true, 0,
+      {"CUSTSYLK",
+       "customers as a SYLK spreadsheet (.MRG, the first 252)",
+       4,
+       true,
+       0,
        {kCustNo, kName, kCity, kCredit, kBalance}},
-      {"CUSTLIST", "a printable list with headings (.PRN)", 6, true, 0,
+      {"CUSTLIST",
+       "a printable list with headings (.PRN)",
+       6,
+       true,
+       0,
        {kCustNo, kName, kCity, kBalance}},
-      {"CUSTTBL", "a lookup table of customer names and cities (.TBL)", 8, false, 0,
+      {"CUSTTBL",
+       "a lookup table of customer names and cities (.TBL)",
+       8,
+       false,
+       0,
        {kCustNo, kName, kCity}},
   };
   return links;

@@ -30,7 +30,8 @@ std::vector<std::string_view> Words(std::string_view line) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -102,10 +103,12 @@ class Parser {
       if (words.size() != 2) return Fail("write \"database NAME\" with one name");
       if (!name_.empty()) return Fail("the database is named twice");
       const std::string name = Upper(words[1]);
-      if (name.size() > 8) return Fail("the database name \"" + name + "\" is longer than 8 characters");
+      if (name.size() > 8)
+        return Fail("the database name \"" + name + "\" is longer than 8 characters");
       DosName parsed;
       if (name.find_first_of(". ") != std::string::npos || CheckDosName(name, 'B', parsed) != 0) {
-        return Fail("the database name \"" + name + "\" holds a character not allowed in file names");
+        return Fail("the database name \"" + name +
+                    "\" holds a character not allowed in file names");
       }
       name_ = name;
     } else if (keyword == "TITLE") {
@@ -139,13 +142,15 @@ class Parser {
       if (!orders_.empty() && fileHasField_.back() == false) {
         return Fail("detail file " + std::to_string(orders_.size()) + " has no field");
       }
-      if (fields_.empty()) return Fail("the master record needs its fields before the first detail file");
+      if (fields_.empty())
+        return Fail("the master record needs its fields before the first detail file");
       orders_.push_back(letter);
       fileHasField_.push_back(false);
     } else if (keyword == "FIELD") {
       Field(words);
     } else {
-      Fail("\"" + std::string(words[0]) + "\" is no statement; use database, title, field or detail");
+      Fail("\"" + std::string(words[0]) +
+           "\" is no statement; use database, title, field or detail");
     }
   }
 
@@ -154,17 +159,20 @@ class Parser {
     const std::optional<std::string> pcName = Utf8ToPc(words[1]);
     if (!pcName) return Fail("the field name holds a character the PC character set lacks");
     const std::string& name = *pcName;
-    if (name.size() > 16) return Fail("the field name \"" + std::string(words[1]) + "\" is longer than 16 characters");
+    if (name.size() > 16)
+      return Fail("the field name \"" + std::string(words[1]) + "\" is longer than 16 characters");
     if (static_cast<unsigned char>(name[0]) < 'A') {
       return Fail("the field name \"" + std::string(words[1]) + "\" must begin with a letter");
     }
     for (char c : name) {
       if (kForbiddenInNames.find(c) != std::string_view::npos) {
-        return Fail("the field name \"" + std::string(words[1]) + "\" holds one of + - * / = @ ( )");
+        return Fail("the field name \"" + std::string(words[1]) +
+                    "\" holds one of + - * / = @ ( )");
       }
     }
     if (name.back() == '.') {
-      return Fail("the field name \"" + std::string(words[1]) + "\" ends in \".\", the padding of names");
+      return Fail("the field name \"" + std::string(words[1]) +
+                  "\" ends in \".\", the padding of names");
     }
     std::string padded = name;
     padded.resize(16, '.');
@@ -260,7 +268,8 @@ class Parser {
     d.masterRecordLength = static_cast<int16_t>(masterLength);
     for (int k = 1; k <= d.detailFileCount; ++k) {
       if (detailLength[k] > 32767) {
-        return Fail("the records of detail file " + std::to_string(k) + " would be longer than 32767 bytes");
+        return Fail("the records of detail file " + std::to_string(k) +
+                    " would be longer than 32767 bytes");
       }
       DetailFileDef& df = d.detail[k];
       df.detailRecordLength = static_cast<int16_t>(detailLength[k]);

@@ -11,7 +11,9 @@ namespace {
 
 const std::string kToday("\x7E\x0C\x16", 3);
 
-DescriptionResult Parse(std::string_view text) { return ParseDescription(text, "test.txt", kToday); }
+DescriptionResult Parse(std::string_view text) {
+  return ParseDescription(text, "test.txt", kToday);
+}
 
 TEST(Description, BuildsTheDefinitionOfANewDatabase) {
   const DescriptionResult r = Parse(
@@ -127,7 +129,9 @@ TEST(Description, QuotedTitleKeepsItsHashAndBlanks) {
 }
 
 TEST(Description, WindowsLineEndsAndAByteOrderMarkAreRead) {
-  const DescriptionResult r = Parse("\xEF\xBB\xBF" "database X\r\ntitle T\r\nfield KEY C 6\r\n");
+  const DescriptionResult r = Parse(
+      "\xEF\xBB\xBF"
+      "database X\r\ntitle T\r\nfield KEY C 6\r\n");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.description.databaseName, "X");
   EXPECT_EQ(r.description.definition.databaseTitle, std::string("T").append(29, ' '));

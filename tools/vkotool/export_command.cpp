@@ -12,12 +12,12 @@
 #include "platform/config.h"
 #include "platform/host_path.h"
 #include "platform/message_file.h"
+#include "platform/output_target.h"
 #include "platform/posix_dos.h"
 #include "platform/run_time_error.h"
 #include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "platform/output_target.h"
 #include "tools/vkotool/tool_errors.h"
 #include "values/dates.h"
 #include "values/text.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr OptionSpec kExportOptions[] = {
     {"output", 'o', "FILE"}, {"key-order"}, {"extract", 0, "NAME"}, {"consolidate"},
-    {"charset", 0, "NAME"}, {"allow-cut"}, {"allow-replaced"}, kReplaceOption,
+    {"charset", 0, "NAME"},  {"allow-cut"}, {"allow-replaced"},     kReplaceOption,
 };
 
 int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -103,7 +103,8 @@ std::string Absolute(const std::string& dir) { return AbsoluteHostPath(dir); }
 ExportTexts LoadTexts(const DriveConfig& config) {
   ExportTexts texts;
   const std::string dir = config.ProgramDirectory();
-  if (dir.empty() || !HostPathExists(JoinHostPath(dir, std::string(kMessageFileName)))) return texts;
+  if (dir.empty() || !HostPathExists(JoinHostPath(dir, std::string(kMessageFileName))))
+    return texts;
   DriveConfig programs;
   programs.drives['A'] = dir;
   programs.programDrive = 'A';
@@ -165,8 +166,8 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return kExitFailure;
   }
   std::string linkPath(words[1]);
-  const bool linkIsPath = words[1].find('/') != std::string::npos ||
-                          Upper(HostExtension(linkPath)) == ".LNK";
+  const bool linkIsPath =
+      words[1].find('/') != std::string::npos || Upper(HostExtension(linkPath)) == ".LNK";
   if (!linkIsPath) linkPath = JoinHostPath(arg.directory, Upper(words[1]) + ".LNK");
   const std::string linkBase = Upper(HostStem(linkPath));
   if (!IsDosBaseName(linkBase)) {
@@ -205,8 +206,7 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   Result<LinkSpec> spec = ReadLinkSpec(*dos, linkFile, db.definition);
   if (!spec) {
-    err << "vkotool export: " << linkPath << spec.problem().substr(linkFile.size())
-        << "\n";
+    err << "vkotool export: " << linkPath << spec.problem().substr(linkFile.size()) << "\n";
     return kExitFailure;
   }
   if (!LinkBelongsTo(spec.value(), db.databaseName)) {
@@ -254,8 +254,7 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   ExportPlan plan = PlanExport(std::move(spec).value(), request, db.definition);
   switch (plan.refusal) {
-    case PlanRefusal::kNone:
-      break;
+    case PlanRefusal::kNone: break;
     case PlanRefusal::kExtractUnfit:
       err << "vkotool export: " << extractFile.substr(kToolDrive.size())
           << " cannot give the rows of the lookup table: it must be sorted ascending on the "
@@ -267,7 +266,8 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return kExitFailure;
     case PlanRefusal::kNoConsolidation:
       return UsageError(kExportCommand,
-                        "--consolidate needs key order or an extract sorted on a master field", err);
+                        "--consolidate needs key order or an extract sorted on a master field",
+                        err);
   }
   ExportChoices& choices = plan.choices;
   choices.charset = charset;
@@ -313,10 +313,9 @@ int RunExport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   summary << "\n";
   if (c.replaced > 0) {
-    summary << words[0] << ": " << c.replaced
-            << (c.replaced == 1 ? " character" : " characters") << " of the texts "
-            << (c.replaced == 1 ? "has" : "have") << " no place in " << c.charset
-            << " and " << (c.replaced == 1 ? "was" : "were") << " written as ?\n";
+    summary << words[0] << ": " << c.replaced << (c.replaced == 1 ? " character" : " characters")
+            << " of the texts " << (c.replaced == 1 ? "has" : "have") << " no place in "
+            << c.charset << " and " << (c.replaced == 1 ? "was" : "were") << " written as ?\n";
   }
   if (c.limitReached && !allowCut) return kExitCut;
   if (c.replaced > 0 && !allowReplaced) return kExitReplaced;

@@ -3,8 +3,9 @@
 #include <cctype>
 #include <optional>
 
-#include "engine/definition.h"
 #include "engine/browse_index.h"
+#include "engine/create_database.h"
+#include "engine/definition.h"
 #include "engine/extract.h"
 #include "engine/extract_builder.h"
 #include "engine/extract_selection.h"
@@ -12,7 +13,6 @@
 #include "platform/local_date.h"
 #include "platform/pc_charset.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "values/dates.h"
 
@@ -20,8 +20,8 @@ namespace vko {
 namespace {
 
 constexpr OptionSpec kExtractCommandOptions[] = {
-    {"sort", 0, "FIELD"}, {"descending"}, {"fold-accents"}, {"where", 0, "COND", true},
-    {"again"}, kReplaceOption,
+    {"sort", 0, "FIELD"},       {"descending"}, {"fold-accents"},
+    {"where", 0, "COND", true}, {"again"},      kReplaceOption,
 };
 
 int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -87,7 +87,8 @@ Result<DateStyle> ConfiguredDateStyle() {
 
 // What was written, in one line.
 void ReportMade(std::ostream& out, const std::string& directory, const std::string& name,
-                const ExtractMade& m, const DatabaseDefinition& def, const ExtractRequest& request) {
+                const ExtractMade& m, const DatabaseDefinition& def,
+                const ExtractRequest& request) {
   const FieldDef& sorted = def.fields[static_cast<size_t>(request.sortField)];
   const std::string sortName = BareFieldName(sorted);
   out << "wrote " << directory << "/" << name << ".EXT and " << name << ".BRW: " << m.entries
@@ -102,7 +103,8 @@ void ReportMade(std::ostream& out, const std::string& directory, const std::stri
 int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (const std::string_view option : {"sort", "where", "descending", "fold-accents"}) {
     if (line.Has(option)) {
-      return UsageError(kExtractCommand, "--" + std::string(option) + " does not go with --again", err);
+      return UsageError(kExtractCommand, "--" + std::string(option) + " does not go with --again",
+                        err);
     }
   }
   const std::vector<std::string>& positional = line.operands();
@@ -116,7 +118,8 @@ int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(name)) {
     return UsageError(kExtractCommand,
-                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits", err);
+                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits",
+                      err);
   }
   const Result<DateStyle> style = ConfiguredDateStyle();
   if (!style) {
@@ -141,7 +144,8 @@ int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (!HasSelection(*dos, ref, name)) {
     err << "vkotool extract: " << name << " has no kept selection (" << name << "."
         << kSelectionExtension << " beside the database); make it with\n"
-        << "  vkotool extract " << shown << " " << name << " --sort FIELD [--where \"FIELD OP VALUE\"]...\n";
+        << "  vkotool extract " << shown << " " << name
+        << " --sort FIELD [--where \"FIELD OP VALUE\"]...\n";
     return kExitFailure;
   }
   const Result<ExtractRequest> kept = ReadSelection(*dos, ref, name, style.value());
@@ -151,7 +155,8 @@ int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   const Result<ExtractMade> made = MakeExtract(*dos, ref, kept.value());
   if (!made) {
-    err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem()) << "; nothing was written\n";
+    err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem())
+        << "; nothing was written\n";
     return kExitFailure;
   }
   ReportMade(line.Summary(out), dbArg.directory, name, made.value(), db.definition, kept.value());
@@ -168,7 +173,8 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (positional.size() != 2) {
     return UsageError(kExtractCommand, "give a database and the name of the extract", err);
   }
-  if (sort.empty()) return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
+  if (sort.empty())
+    return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
   Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
   if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
   DatabaseArg dbArg = std::move(parsed).value();
@@ -176,7 +182,8 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!IsDosBaseName(name)) {
     return UsageError(kExtractCommand,
-                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits", err);
+                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits",
+                      err);
   }
   const Result<DateStyle> style = ConfiguredDateStyle();
   if (!style) {
@@ -199,7 +206,8 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return kExitFailure;
   }
 
-  for (const std::string_view ext : {kExtractExtension, kBrowseIndexExtension, kSelectionExtension}) {
+  for (const std::string_view ext :
+       {kExtractExtension, kBrowseIndexExtension, kSelectionExtension}) {
     const std::string file = name + "." + std::string(ext);
     if (!MayWrite(kExtractCommand, line, dos->Exists(std::string(kToolDrive) + file),
                   dbArg.directory + "/" + file, err)) {
@@ -218,7 +226,8 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (const std::string& w : where) {
     const std::optional<std::string> pc = Utf8ToPc(w);
     if (!pc) {
-      return UsageError(kExtractCommand, "\"" + w + "\" holds characters outside the PC character set", err);
+      return UsageError(kExtractCommand,
+                        "\"" + w + "\" holds characters outside the PC character set", err);
     }
     const Result<Condition> c = ParseCondition(db.definition, *pc, request.dateStyle);
     if (!c) return UsageError(kExtractCommand, PcToUtf8(c.problem()), err);
@@ -230,7 +239,8 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   const Result<ExtractMade> made = MakeExtract(*dos, db, request);
   if (!made) {
-    err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem()) << "; nothing was written\n";
+    err << "vkotool extract: " << shown << ": " << PcToUtf8(made.problem())
+        << "; nothing was written\n";
     return kExitFailure;
   }
   ReportMade(line.Summary(out), dbArg.directory, name, made.value(), db.definition, request);

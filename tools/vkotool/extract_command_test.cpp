@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
-#include <fstream>
 
 #include "engine/browse_index.h"
 #include "engine/definition.h"
@@ -75,15 +75,16 @@ class ExtractCommandTest : public ::testing::Test {
     });
   }
   ToolRun ExportByName() {
-    return Tool({"export", db, "CUSTCSV", "--output", dir + "/x.csv", "--extract", "BYNAME",
-                 "--replace"});
+    return Tool(
+        {"export", db, "CUSTCSV", "--output", dir + "/x.csv", "--extract", "BYNAME", "--replace"});
   }
 };
 
 // Each entry's master record (and detail record) as read by the read-only
 // engine, handed to `visit` in extract order.
-void ForEachEntry(Dos& dos, const std::string& file,
-                  const std::function<void(ReadOnlyEngine&, const Extract&, const ExtractEntry&)>& visit) {
+void ForEachEntry(
+    Dos& dos, const std::string& file,
+    const std::function<void(ReadOnlyEngine&, const Extract&, const ExtractEntry&)>& visit) {
   DatabaseValues values;
   values.databaseName = "CUSTOMER";
   ASSERT_EQ(ReadDefinition(dos, values), DefinitionStatus::Ok);
@@ -99,23 +100,24 @@ void ForEachEntry(Dos& dos, const std::string& file,
 }
 
 TEST_F(ExtractCommandTest, AMasterExtractHoldsWhatTheConditionSelectsInSortOrder) {
-  const ToolRun r = Tool({"extract", db, "bycity", "--sort", "city", "--descending", "--where",
-                          "BALANCE > 1000"});
+  const ToolRun r = Tool(
+      {"extract", db, "bycity", "--sort", "city", "--descending", "--where", "BALANCE > 1000"});
   ASSERT_EQ(r.status, kExitOk) << r.err;
   EXPECT_NE(r.out.find("BYCITY.EXT and BYCITY.BRW"), std::string::npos) << r.out;
 
   const std::unique_ptr<Dos> d = dos();
   int selected = 0;
   std::string previous = "\xff";
-  ForEachEntry(*d, "B:BYCITY.EXT", [&](ReadOnlyEngine& e, const Extract&, const ExtractEntry& entry) {
-    EXPECT_EQ(entry.detail, -1);
-    EXPECT_GT(GetNumber(e.FieldBytes(11), 0), 1000);
-    std::string city(e.FieldBytes(5));
-    ApplyCompareForm(city, 3);
-    EXPECT_LE(city, previous);
-    previous = city;
-    ++selected;
-  });
+  ForEachEntry(*d, "B:BYCITY.EXT",
+               [&](ReadOnlyEngine& e, const Extract&, const ExtractEntry& entry) {
+                 EXPECT_EQ(entry.detail, -1);
+                 EXPECT_GT(GetNumber(e.FieldBytes(11), 0), 1000);
+                 std::string city(e.FieldBytes(5));
+                 ApplyCompareForm(city, 3);
+                 EXPECT_LE(city, previous);
+                 previous = city;
+                 ++selected;
+               });
   // Every master record with such a balance is there.
   DatabaseValues values;
   values.databaseName = "CUSTOMER";
@@ -139,15 +141,16 @@ TEST_F(ExtractCommandTest, ADetailExtractReadsDatesInTheConfiguredFormat) {
   const std::unique_ptr<Dos> d = dos();
   int count = 0;
   std::string previous;
-  ForEachEntry(*d, "B:ORDERS.EXT", [&](ReadOnlyEngine& e, const Extract& x, const ExtractEntry& entry) {
-    EXPECT_EQ(x.header.detailFile, 1);
-    ASSERT_GT(entry.detail, 0);
-    const std::string date(e.FieldBytes(14));  // ORDERDATE
-    EXPECT_GE(date, std::string("\x7c\x01\x01", 3));
-    EXPECT_GE(date, previous);
-    previous = date;
-    ++count;
-  });
+  ForEachEntry(*d, "B:ORDERS.EXT",
+               [&](ReadOnlyEngine& e, const Extract& x, const ExtractEntry& entry) {
+                 EXPECT_EQ(x.header.detailFile, 1);
+                 ASSERT_GT(entry.detail, 0);
+                 const std::string date(e.FieldBytes(14));  // ORDERDATE
+                 EXPECT_GE(date, std::string("\x7c\x01\x01", 3));
+                 EXPECT_GE(date, previous);
+                 previous = date;
+                 ++count;
+               });
   EXPECT_GT(count, 0);
 }
 
@@ -183,16 +186,23 @@ TEST_F(ExtractCommandTest, BadArgumentsExitTwoAndAnUnusableDatabaseOne) {
       {{"extract", db, "--sort", "NAME"}, kExitUsage, "give a database and the name"},
       {{"extract", db, "X", "--sort", "NAME", "--up"}, kExitUsage, "unknown option --up"},
       {{"extract", db, "NINECHARS", "--sort", "NAME"}, kExitUsage, "is no extract name"},
-      {{"extract", db, "X", "--sort", "NOPE"}, kExitUsage, "--sort: there is no field named \"NOPE\""},
+      {{"extract", db, "X", "--sort", "NOPE"},
+       kExitUsage,
+       "--sort: there is no field named \"NOPE\""},
       {{"extract", db, "X", "--sort", "99"}, kExitUsage, "there is no field 99"},
-      {{"extract", db, "X", "--sort", "NAME", "--where", "NOTE = a"}, kExitUsage,
+      {{"extract", db, "X", "--sort", "NAME", "--where", "NOTE = a"},
+       kExitUsage,
        "a condition on NOTE (detail file 2)"},
-      {{"extract", db, "X", "--sort", "NAME", "--where", "BALANCE starts 1"}, kExitUsage,
+      {{"extract", db, "X", "--sort", "NAME", "--where", "BALANCE starts 1"},
+       kExitUsage,
        "\"starts\" applies to text fields only"},
-      {{"extract", db, "X", "--sort", "NAME", "--where", "SINCE = 24-12-2026"}, kExitUsage,
+      {{"extract", db, "X", "--sort", "NAME", "--where", "SINCE = 24-12-2026"},
+       kExitUsage,
        "write it as YYYY-MM-DD"},
       {{"extract", db, "X", "--sort", "NAME", "--where", "NAME"}, kExitUsage, "no operator"},
-      {{"extract", dir + "/demo/NONE", "X", "--sort", "1"}, kExitFailure, "there is no such database"},
+      {{"extract", dir + "/demo/NONE", "X", "--sort", "1"},
+       kExitFailure,
+       "there is no such database"},
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
@@ -323,9 +333,9 @@ TEST_F(ExtractCommandTest, WhatMattersToAnExtractDecidesWhetherItIsOutOfDate) {
 }
 
 TEST_F(ExtractCommandTest, AgainMakesTheSameBytesFromTheKeptSelection) {
-  const ToolRun first = Tool({"extract", db, "RICH", "--sort", "CITY", "--descending",
-                              "--fold-accents", "--where", "BALANCE > 1000", "--where",
-                              "NAME starts M"});
+  const ToolRun first =
+      Tool({"extract", db, "RICH", "--sort", "CITY", "--descending", "--fold-accents", "--where",
+            "BALANCE > 1000", "--where", "NAME starts M"});
   ASSERT_EQ(first.status, kExitOk) << first.err;
   const std::string ext = testing::ReadFile(dir + "/demo/RICH.EXT");
   const std::string brw = testing::ReadFile(dir + "/demo/RICH.BRW");
@@ -343,7 +353,8 @@ TEST_F(ExtractCommandTest, AgainMakesTheSameBytesFromTheKeptSelection) {
   const ToolRun none = Tool({"extract", db, "NONE", "--again"});
   EXPECT_EQ(none.status, kExitFailure);
   EXPECT_NE(none.err.find("NONE has no kept selection"), std::string::npos) << none.err;
-  EXPECT_NE(none.err.find("vkotool extract " + db + " NONE --sort FIELD"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("vkotool extract " + db + " NONE --sort FIELD"), std::string::npos)
+      << none.err;
   const ToolRun mixed = Tool({"extract", db, "RICH", "--again", "--sort", "NAME"});
   EXPECT_EQ(mixed.status, kExitUsage);
   EXPECT_NE(mixed.err.find("--sort does not go with --again"), std::string::npos) << mixed.err;

@@ -158,12 +158,15 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const bool resume = line.Has("resume");
   const bool restart = line.Has("restart");
   const std::string charset = line.Value("charset").value_or("");
-  if (resume && restart) return UsageError(kImportCommand, "give --resume or --restart, not both", err);
+  if (resume && restart)
+    return UsageError(kImportCommand, "give --resume or --restart, not both", err);
   if (positional.size() != 3) {
-    return UsageError(kImportCommand, "give the database, the copy specification and the input", err);
+    return UsageError(kImportCommand, "give the database, the copy specification and the input",
+                      err);
   }
   if (IsStandardStream(positional[1]) && IsStandardStream(positional[2])) {
-    return UsageError(kImportCommand, "the specification and the input cannot both be the standard input", err);
+    return UsageError(kImportCommand,
+                      "the specification and the input cannot both be the standard input", err);
   }
   Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
   if (!parsed) return UsageError(kImportCommand, parsed.problem(), err);
@@ -196,8 +199,8 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return kExitFailure;
   }
   if (Upper(TrimRight(spec.value().databaseName)) != db.base) {
-    err << "vkotool import: " << specArg << " belongs to the database "
-        << spec.value().databaseName << ", not to " << db.base << "\n";
+    err << "vkotool import: " << specArg << " belongs to the database " << spec.value().databaseName
+        << ", not to " << db.base << "\n";
     return kExitFailure;
   }
 
@@ -270,8 +273,7 @@ int RunImport(const CommandLine& line, std::ostream& out, std::ostream& err) {
       std::string firstLine;
       source = WithFirstLineAhead(std::move(source), firstLine);
       const int expected = static_cast<int>(checked.columns.size());
-      const int found =
-          CountFirstLineItems(*MakeItemReader(BytesSource(firstLine)), expected);
+      const int found = CountFirstLineItems(*MakeItemReader(BytesSource(firstLine)), expected);
       if (found != expected) {
         err << "vkotool import: the first line of " << inputPath << " holds " << found
             << (found == 1 ? " item" : " items") << ", the specification " << expected

@@ -2,10 +2,10 @@
 // the description of an export that the link module and `vkotool export` run.
 #include <cctype>
 
+#include "engine/create_database.h"
 #include "engine/definition.h"
 #include "jobs/export/link_spec.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 #include "values/text.h"
 
@@ -15,7 +15,10 @@ using namespace exporting;
 namespace {
 
 constexpr OptionSpec kLinkOptions[] = {
-    {"format", 0, "N"}, {"detail", 0, "K"}, {"trim"}, kReplaceOption,
+    {"format", 0, "N"},
+    {"detail", 0, "K"},
+    {"trim"},
+    kReplaceOption,
 };
 
 int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -64,8 +67,8 @@ bool AllDigits(std::string_view s) {
 }
 
 // The column `arg` stands for; false with `error` set when none.
-bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, exporting::LinkColumn& column,
-                 std::string& error) {
+bool ParseColumn(const std::string& arg, const DatabaseDefinition& def,
+                 exporting::LinkColumn& column, std::string& error) {
   const std::string upper = Upper(arg);
   if (upper == "TODAY") {
     column.code = exporting::kDateColumn;
@@ -91,8 +94,8 @@ bool ParseColumn(const std::string& arg, const DatabaseDefinition& def, exportin
   if (AllDigits(arg)) {
     field = arg.size() <= 2 ? std::stoi(arg) : 0;
     if (field < 1 || field > def.fieldCount) {
-      error = "the database has no field " + arg + " (it has " + std::to_string(def.fieldCount) +
-              ")";
+      error =
+          "the database has no field " + arg + " (it has " + std::to_string(def.fieldCount) + ")";
       return false;
     }
   } else {
@@ -165,7 +168,8 @@ int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const std::string text = exporting::LinkSpecText(spec);
   // The file is read back as the export reads it, so that every check of
   // the reader holds before it is written.
-  const Result<exporting::LinkSpec> checked = exporting::ParseLinkSpecText(text, linkName + ".LNK", def);
+  const Result<exporting::LinkSpec> checked =
+      exporting::ParseLinkSpecText(text, linkName + ".LNK", def);
   if (!checked) {
     err << "vkotool link: " << checked.problem() << "\n";
     return kExitFailure;
@@ -182,7 +186,8 @@ int RunLink(const CommandLine& line, std::ostream& out, std::ostream& err) {
   writer->Write(text);
   writer->Close();
   line.Summary(out) << "wrote " << shown << ": format " << spec.format << ", "
-      << spec.columns.size() << (spec.columns.size() == 1 ? " column" : " columns") << "\n";
+                    << spec.columns.size() << (spec.columns.size() == 1 ? " column" : " columns")
+                    << "\n";
   return kExitOk;
 }
 

@@ -2,12 +2,12 @@
 #include <charconv>
 
 #include "engine/definition.h"
-#include "values/screen_limits.h"
+#include "jobs/mask/default_mask.h"
+#include "jobs/mask/mask_file.h"
 #include "platform/config.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "jobs/mask/default_mask.h"
-#include "jobs/mask/mask_file.h"
+#include "values/screen_limits.h"
 
 namespace vko {
 using namespace mask;
@@ -15,7 +15,10 @@ using namespace mask;
 namespace {
 
 constexpr OptionSpec kMaskOptions[] = {
-    {"columns", 0, "C"}, {"rows", 0, "R"}, {"password", 0, "P"}, kReplaceOption,
+    {"columns", 0, "C"},
+    {"rows", 0, "R"},
+    {"password", 0, "P"},
+    kReplaceOption,
 };
 
 int RunMask(const CommandLine& line, std::ostream& out, std::ostream& err);

@@ -78,12 +78,11 @@ int RunRecover(const CommandLine& line, std::ostream& out, std::ostream& err) {
     case RecoveryOutcome::Missing:
       err << "vkotool recover: " << args[0] << ": there is no such database\n";
       return kExitFailure;
-    case RecoveryOutcome::Damaged:
-      break;
+    case RecoveryOutcome::Damaged: break;
   }
   for (const std::string& p : report.problems) out << WithoutToolDrive(p) << "\n";
-  err << "vkotool recover: " << args[0] << ": damage remains ("
-      << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems")
+  err << "vkotool recover: " << args[0] << ": damage remains (" << report.problems.size()
+      << (report.problems.size() == 1 ? " problem" : " problems")
       << (report.leftMarked ? "); the database stays marked in use\n" : ")\n");
   return kExitFailure;
 }

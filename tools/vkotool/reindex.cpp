@@ -1,8 +1,8 @@
 // vkotool reindex: rebuilds a database's key index from its master file.
+#include "engine/create_database.h"
 #include "engine/definition.h"
 #include "engine/repair/index_rebuild.h"
 #include "tools/vkotool/command.h"
-#include "engine/create_database.h"
 #include "tools/vkotool/database_name.h"
 
 namespace vko {
@@ -58,17 +58,17 @@ int RunReindex(const CommandLine& line, std::ostream& out, std::ostream& err) {
   const DatabaseDefinition def = LoadDefinition(*dos, definitionFile);
   const Result<RebuiltIndex> rebuilt = RebuildIndex(*dos, base, def);
   if (!rebuilt) {
-    err << "vkotool reindex: " << args[0] << ": the definition file is damaged: "
-        << rebuilt.problem() << "; nothing was changed\n";
+    err << "vkotool reindex: " << args[0]
+        << ": the definition file is damaged: " << rebuilt.problem() << "; nothing was changed\n";
     return kExitFailure;
   }
   const RebuiltIndex& result = rebuilt.value();
   summary << args[0] << ": key index rebuilt with " << result.masterCount
-      << (result.masterCount == 1 ? " key" : " keys") << " in " << result.lastNode - 1
-      << (result.lastNode == 2 ? " node" : " nodes") << "\n";
+          << (result.masterCount == 1 ? " key" : " keys") << " in " << result.lastNode - 1
+          << (result.lastNode == 2 ? " node" : " nodes") << "\n";
   if (def.masterCount != result.masterCount) {
     summary << args[0] << ": the number of master records was corrected from " << def.masterCount
-        << " to " << result.masterCount << "\n";
+            << " to " << result.masterCount << "\n";
   }
   if (def.modifiedFlag == "1") {
     out << args[0] << ": still marked in use; the chains and counters may be stale too, so run\n"

@@ -5,13 +5,13 @@
 #include <streambuf>
 
 #include "engine/definition.h"
+#include "jobs/sql/script.h"
 #include "platform/host_path.h"
 #include "platform/output_target.h"
 #include "platform/run_time_error.h"
 #include "platform/work_file.h"
 #include "tools/vkotool/command.h"
 #include "tools/vkotool/database_name.h"
-#include "jobs/sql/script.h"
 
 namespace vko {
 using sql::SqlChoices;
@@ -22,7 +22,10 @@ using sql::WriteSqlScript;
 namespace {
 
 constexpr OptionSpec kSqlOptions[] = {
-    {"output", 'o', "FILE"}, {"dialect", 0, "NAME"}, {"charset", 0, "NAME"}, kReplaceOption,
+    {"output", 'o', "FILE"},
+    {"dialect", 0, "NAME"},
+    {"charset", 0, "NAME"},
+    kReplaceOption,
 };
 
 int RunSql(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -135,14 +138,13 @@ int RunSql(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
   // A file the user named gets the script under FILE.part, created new, and
   // takes it only when complete, so that a FILE is never a script cut short.
-  const Result<OutputTarget> target =
-      ResolveOutput(output.empty() ? std::string("-") : output);
+  const Result<OutputTarget> target = ResolveOutput(output.empty() ? std::string("-") : output);
   if (!target) {
     err << "vkotool sql: " << target.problem() << "\n";
     return kExitFailure;
   }
-  if (!MayWrite(kSqlCommand, line,
-                !target.value().stream() && HostPathExists(target.value().path), output, err)) {
+  if (!MayWrite(kSqlCommand, line, !target.value().stream() && HostPathExists(target.value().path),
+                output, err)) {
     return kExitFailure;
   }
   const bool toFile = target.value().kind == OutputTarget::Kind::kFile;
@@ -210,8 +212,8 @@ int RunSql(const CommandLine& line, std::ostream& out, std::ostream& err) {
   // Dates lost are no summary: --quiet keeps them.
   if (c.datesNotWritten > 0) {
     said << name << ": " << c.datesNotWritten
-            << (c.datesNotWritten == 1 ? " date was" : " dates were")
-            << " no calendar date and became NULL\n";
+         << (c.datesNotWritten == 1 ? " date was" : " dates were")
+         << " no calendar date and became NULL\n";
   }
   return kExitOk;
 }

@@ -12,8 +12,8 @@
 #include "engine/engine.h"
 #include "platform/dos.h"
 #include "tools/vkotool/command.h"
-#include "tools/vkotool/tool_test_support.h"
 #include "tools/vkotool/database_name.h"
+#include "tools/vkotool/tool_test_support.h"
 #include "values/value_codec.h"
 
 namespace vko {
@@ -49,7 +49,11 @@ TEST(VkotoolSql, TextsAreQuotedAndConverted) {
            Case{"O'Neil", "UTF-8", "'O''Neil'"},
            Case{"A\0B"s, "UTF-8", "'A B'"},
            // A zero byte before the trailing blanks is kept, as a blank.
-           Case{"\x81" "ber\0"s, "UTF-8", "'\xC3\xBC" "ber '"},
+           Case{"\x81"
+                "ber\0"s,
+                "UTF-8",
+                "'\xC3\xBC"
+                "ber '"},
            Case{"\x81\0"s, "PC", "'\x81 '"},
            // A set in which plain ASCII is not itself: every text goes through it.
            Case{"AB", "UTF-16LE", "'A\0B\0'"s},
@@ -130,7 +134,8 @@ TEST(VkotoolSql, RefusesBeforeWritingAnything) {
   ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
 
   ExpectRefused(dir, {"--dialect", "oracle"}, "sqlite or postgresql", kExitUsage);
-  ExpectRefused(dir, {"--charset", "NO-SUCH-SET"}, "the character set \"NO-SUCH-SET\" is not known");
+  ExpectRefused(dir, {"--charset", "NO-SUCH-SET"},
+                "the character set \"NO-SUCH-SET\" is not known");
   ExpectRefused(dir, {"--dialect", "postgresql", "--charset", "CP437"},
                 "PostgreSQL reads no character set named CP437");
   // The demo's texts hold letters Latin-1 has, but not the sigma of the PC set.

@@ -56,8 +56,8 @@ std::string DescribeRunTimeError(const RunTimeError& e) {
     default: break;
   }
   // Only an error without words of its own is given its number.
-  const std::string kind = what != nullptr ? std::string(what)
-                                           : "run-time error " + std::to_string(e.number);
+  const std::string kind =
+      what != nullptr ? std::string(what) : "run-time error " + std::to_string(e.number);
   if (e.detail.empty()) return kind;
   const std::string detail = WithToolPaths(e.detail);
   // A detail of several words says what happened; a bare name needs the kind.

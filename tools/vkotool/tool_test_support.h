@@ -20,8 +20,7 @@ namespace vko::testing {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vkotool-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "vkotool-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
   ~TempDir() {

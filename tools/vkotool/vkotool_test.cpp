@@ -8,29 +8,29 @@
 #include <sstream>
 
 #include "engine/definition.h"
-#include "values/value_codec.h"
-#include "platform/memory_dos.h"
-#include "platform/run_time_error.h"
 #include "engine/repair/check_database.h"
-#include "tools/vkotool/command.h"
-#include "tools/vkotool/tool_test_support.h"
-#include "tools/vkotool/database_name.h"
-#include "tools/vkotool/demo_database.h"
 #include "jobs/mask/mask.h"
 #include "jobs/mask/mask_test_support.h"
+#include "platform/memory_dos.h"
+#include "platform/run_time_error.h"
 #include "platform/text_file.h"
 #include "tests/support/fault_dos.h"
+#include "tools/vkotool/command.h"
+#include "tools/vkotool/database_name.h"
+#include "tools/vkotool/demo_database.h"
+#include "tools/vkotool/tool_test_support.h"
+#include "values/value_codec.h"
 
 namespace vko {
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadFile;
 using testing::TempDir;
 using testing::Tool;
-using testing::ReadFile;
-using testing::WriteFile;
 using testing::ToolRun;
+using testing::WriteFile;
 
 std::string SamplePath() {
   return (fs::path(__FILE__).parent_path() / "samples" / "customer.txt").string();
@@ -202,10 +202,11 @@ TEST(Vkotool, ErrorsNameThePathsAndSayWhatHappenedInWords) {
   ASSERT_EQ(Tool({"demo", dir.path()}).status, kExitOk);
   const std::string extract = ReadFile(dir / "BYNAME.EXT");
   WriteFile(dir / "BYNAME.EXT", extract.substr(0, 100));
-  const ToolRun damaged =
-      Tool({"export", dir / "CUSTOMER", "CUSTLIST", "--output", dir / "out.txt", "--extract", "BYNAME"});
+  const ToolRun damaged = Tool(
+      {"export", dir / "CUSTOMER", "CUSTLIST", "--output", dir / "out.txt", "--extract", "BYNAME"});
   EXPECT_EQ(damaged.status, kExitFailure);
-  EXPECT_NE(damaged.err.find((dir / "BYNAME.EXT") + ": extract damaged"), std::string::npos) << damaged.err;
+  EXPECT_NE(damaged.err.find((dir / "BYNAME.EXT") + ": extract damaged"), std::string::npos)
+      << damaged.err;
   EXPECT_EQ(damaged.err.find("B:"), std::string::npos) << damaged.err;
 }
 
@@ -249,7 +250,8 @@ TEST(Vkotool, DemoInMemoryIsTheSameEveryRunApartFromDates) {
   WriteDemoDatabase(a, "B:", 60);
   WriteDemoDatabase(b, "B:", 60);
   for (const char* ext : {"DA0", "DA1", "DA2", "INX"}) {
-    EXPECT_EQ(a.FileBytes(std::string("B:CUSTOMER.") + ext), b.FileBytes(std::string("B:CUSTOMER.") + ext))
+    EXPECT_EQ(a.FileBytes(std::string("B:CUSTOMER.") + ext),
+              b.FileBytes(std::string("B:CUSTOMER.") + ext))
         << ext;
   }
   EXPECT_TRUE(CheckDatabase(a, "B:", "CUSTOMER").clean());
@@ -297,8 +299,8 @@ TEST(Vkotool, MaskWritesADefaultMaskTheBrowseModuleReads) {
   mask::testing::MaskOutcome r = ReadMaskFile(dir / "demo/CUSTOMER.MSK", def, 80, 25, mask);
   EXPECT_EQ(r.kind, mask::testing::MaskOutcome::kNone) << r.text;
 
-  const ToolRun made = Tool({"mask", dir / "demo/CUSTOMER", "wide", "--columns", "132",
-                             "--rows", "43", "--password", "Top 1"});
+  const ToolRun made = Tool({"mask", dir / "demo/CUSTOMER", "wide", "--columns", "132", "--rows",
+                             "43", "--password", "Top 1"});
   ASSERT_EQ(made.status, kExitOk) << made.err;
   EXPECT_NE(made.out.find("WIDE.MSK for a screen of 132 x 43"), std::string::npos) << made.out;
   r = ReadMaskFile(dir / "demo/WIDE.MSK", def, 132, 43, mask);

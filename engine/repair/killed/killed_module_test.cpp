@@ -25,9 +25,9 @@
 
 #include "engine/definition.h"
 #include "engine/engine.h"
+#include "engine/repair/check_database.h"
 #include "platform/posix_dos.h"
 #include "tests/process_runner.h"
-#include "engine/repair/check_database.h"
 
 namespace vko {
 namespace {
@@ -66,12 +66,16 @@ class TerminalRun {
     size.ws_col = 80;
     ioctl(master_, TIOCSWINSZ, &size);
     std::vector<std::string> env = {
-        "PATH=/usr/bin:/bin",        "HOME=" + scratch,
-        "TERM=xterm",                "VKO_PROGRAM_DIR=" + programs,
-        "VKO_DATA=" + data,          "VKO_SCREEN=" + screenPath_,
+        "PATH=/usr/bin:/bin",
+        "HOME=" + scratch,
+        "TERM=xterm",
+        "VKO_PROGRAM_DIR=" + programs,
+        "VKO_DATA=" + data,
+        "VKO_SCREEN=" + screenPath_,
         "VKO_PRINTER=" + scratch + "/terminal-printer.txt",
         "VKO_CONFIG=" + scratch + "/terminal.conf",
-        "XDG_RUNTIME_DIR=" + scratch, "TMPDIR=" + scratch,
+        "XDG_RUNTIME_DIR=" + scratch,
+        "TMPDIR=" + scratch,
     };
     const std::string exe = programs + "/vko";
     pid_ = fork();
@@ -100,7 +104,9 @@ class TerminalRun {
   size_t Waits() const { return Count(ReadWholeFile(screenPath_), "--- key wait "); }
   std::string Screens() const { return ReadWholeFile(screenPath_); }
   // The end of what the programs wrote to the terminal.
-  std::string Output() const { return output_.substr(output_.size() > 2000 ? output_.size() - 2000 : 0); }
+  std::string Output() const {
+    return output_.substr(output_.size() > 2000 ? output_.size() - 2000 : 0);
+  }
 
   // Waits until the program has reached more than `waits` key waits.
   bool AwaitWaitsAbove(size_t waits) {
@@ -165,9 +171,10 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
   for (const char* file : {"vko", "vkoquick", "VKOMESS.DAM"}) {
     fs::copy_file(testing::ProgramDir() + "/" + file, programs + "/" + file);
   }
-  ASSERT_EQ(std::system(("\"" + testing::ProgramDir() + "/vkotool\" demo \"" + data +
-                         "\" >/dev/null").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("\"" + testing::ProgramDir() + "/vkotool\" demo \"" + data + "\" >/dev/null").c_str()),
+      0);
 
   {
     TerminalRun run(programs, data, scratch.path());
@@ -178,12 +185,23 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
     // detail file 1 (the first asked for because the chain is empty, the
     // second added from the detail menu); then back to ZZ0001 and one order
     // under it. The module is left waiting in its detail menu.
-    const bool typed =
-        run.Type("Q1") && run.Type("AZZ0001\rFirst new\r\x1b" "2") &&
-        run.Type("AZZ0002\rSecond new\r\x1b" "2") &&
-        run.Type("FZZ0002\r1Y01022003\rWidget\r\x1b" "2") &&
-        run.Type("A02032004\rGadget\r\x1b" "2") &&
-        run.Type("\x1b" "FZZ0001\r1Y03042005\rSprocket\r\x1b" "2");
+    const bool typed = run.Type("Q1") &&
+                       run.Type(
+                           "AZZ0001\rFirst new\r\x1b"
+                           "2") &&
+                       run.Type(
+                           "AZZ0002\rSecond new\r\x1b"
+                           "2") &&
+                       run.Type(
+                           "FZZ0002\r1Y01022003\rWidget\r\x1b"
+                           "2") &&
+                       run.Type(
+                           "A02032004\rGadget\r\x1b"
+                           "2") &&
+                       run.Type(
+                           "\x1b"
+                           "FZZ0001\r1Y03042005\rSprocket\r\x1b"
+                           "2");
     ASSERT_TRUE(typed) << run.Screens() << "\nterminal output: " << run.Output();
     ASSERT_TRUE(run.Kill());
   }
@@ -207,7 +225,12 @@ TEST(KilledModule, TheQuickModuleKilledAtAKeyWaitLosesNothingCommitted) {
   menu.program = programs + "/vko";
   menu.arguments = {"--database", "CUSTOMER"};
   menu.environment = {{"VKO_PROGRAM_DIR", programs}, {"VKO_DATA", data}};
-  menu.keys = "{Space}" "R{Space}" "Q" "{Esc}{Esc}" "{Esc}";
+  menu.keys =
+      "{Space}"
+      "R{Space}"
+      "Q"
+      "{Esc}{Esc}"
+      "{Esc}";
   const ProcessResult r = RunInstalled(menu, scratch);
   EXPECT_EQ(r.exitStatus, 0) << r.errorText << r.screens;
   EXPECT_NE(r.screens.find("Marked in use: not closed properly"), std::string::npos) << r.screens;

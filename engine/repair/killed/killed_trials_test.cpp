@@ -98,18 +98,22 @@ class KilledTrials : public ::testing::Test {
   // Runs a program of the system on `data` with the key script `keys` and
   // kills it after `killAfter`, unless it has ended by then; without a delay
   // it runs to its end.
-  Ran Run(const std::vector<std::string>& command, const std::string& data,
-          const std::string& keys, std::optional<Clock::duration> killAfter) {
+  Ran Run(const std::vector<std::string>& command, const std::string& data, const std::string& keys,
+          std::optional<Clock::duration> killAfter) {
     const std::string run = scratch_.path() + "/run";
     fs::remove_all(run);
     fs::create_directories(run);
     std::ofstream(run + "/keys.txt") << keys;
     std::vector<std::string> env = {
-        "PATH=/usr/bin:/bin",          "HOME=" + run,
-        "VKO_PROGRAM_DIR=" + programs_, "VKO_DATA=" + data,
-        "VKO_KEYS=" + run + "/keys.txt", "VKO_PRINTER=" + run + "/printer.txt",
+        "PATH=/usr/bin:/bin",
+        "HOME=" + run,
+        "VKO_PROGRAM_DIR=" + programs_,
+        "VKO_DATA=" + data,
+        "VKO_KEYS=" + run + "/keys.txt",
+        "VKO_PRINTER=" + run + "/printer.txt",
         "VKO_CONFIG=" + scratch_.path() + "/vko.conf",
-        "XDG_RUNTIME_DIR=" + run,      "TMPDIR=" + run,
+        "XDG_RUNTIME_DIR=" + run,
+        "TMPDIR=" + run,
     };
     std::vector<std::string> args = command;
     args[0] = programs_ + "/" + args[0];
@@ -184,8 +188,8 @@ class KilledTrials : public ::testing::Test {
       const CheckReport check = CheckDatabase(*dos, "B:", "CUSTOMER");
       ASSERT_TRUE(check.clean()) << where << ": " << check.problems[0];
       const DatabaseSnapshot now = testing::TakeSnapshot(*dos, "B:", "CUSTOMER");
-      const auto state = static_cast<size_t>(std::find(states.begin(), states.end(), now) -
-                                             states.begin());
+      const auto state =
+          static_cast<size_t>(std::find(states.begin(), states.end(), now) - states.begin());
       if (state == states.size()) {
         std::string differences;
         for (size_t i = 0; i < states.size(); ++i) {
@@ -245,12 +249,15 @@ TEST_F(KilledTrials, TheIndexRebuildKilledAnywhereLosesNoKey) {
   KillTrials("index rebuild", reindex, "", Clock::duration::zero(), whole, states, 9);
 }
 
-
 TEST_F(KilledTrials, TheDefinitionModuleKilledAnywhereLeavesTheOldOrTheNewDatabase) {
   const std::vector<std::string> vko = {"vko", "--database", "CUSTOMER"};
   // F, yes, the fields of the master record: add MOBILE (C 16) and save on
   // drive B, which converts all 320 master records. Esc leaves the menu.
-  const std::string keys = "FY10" "1MOBILE{Enter}C16{Enter}" "{Esc}Y{Enter}{Space}" "{Esc}";
+  const std::string keys =
+      "FY10"
+      "1MOBILE{Enter}C16{Enter}"
+      "{Esc}Y{Enter}{Space}"
+      "{Esc}";
   std::vector<DatabaseSnapshot> states;
   Clock::duration menuAlone{};
   Clock::duration whole{};

@@ -44,7 +44,8 @@ void Apply(Engine& e, const std::string& change) {
   Find(e, key);
   e.SelectDetailFile(k);
   const int first = e.definition().detail[static_cast<size_t>(k)].firstField;
-  std::string stored(static_cast<size_t>(StorageWidth(e.definition().fields[static_cast<size_t>(first)])), ' ');
+  std::string stored(
+      static_cast<size_t>(StorageWidth(e.definition().fields[static_cast<size_t>(first)])), ' ');
   stored.replace(0, value.size(), value);
   if (op == '=') {
     e.PrepareDetail(stored);
