@@ -29,13 +29,7 @@ class FixedStreamInput final : public CopyInput {
       std::fill(record_.begin() + static_cast<std::ptrdiff_t>(got), record_.end(), '\0');
       ended_ = true;  // the bytes ended inside this record
     }
-    texts.assign(columns_.size(), std::string());
-    size_t at = 0;
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      const auto width = static_cast<size_t>(columns_[i].width);
-      if (read_[i]) texts[i] = record_.substr(at, width);
-      at += width;
-    }
+    SliceRecord(record_, columns_, read_, texts);
     return true;
   }
 

@@ -28,13 +28,7 @@ class FixedInput final : public CopyInput {
       return false;
     }
     ++next_;
-    texts.assign(columns_.size(), std::string());
-    size_t at = 0;
-    for (size_t i = 0; i < columns_.size(); ++i) {
-      const auto width = static_cast<size_t>(columns_[i].width);
-      if (read_[i]) texts[i] = record_.substr(at, width);
-      at += width;
-    }
+    SliceRecord(record_, columns_, read_, texts);
     return true;
   }
 
@@ -215,6 +209,17 @@ std::unique_ptr<CopyInput> MakeTextInput(std::unique_ptr<TextReader> in, const C
   if (spec.format == 4) return MakeSylkInput(std::move(in), spec);
   if (spec.format == 5) return MakeDifInput(std::move(in), spec);
   return std::make_unique<DelimitedInput>(std::move(in), spec);
+}
+
+void SliceRecord(const std::string& record, const std::vector<CopyColumn>& columns,
+                 const std::vector<bool>& read, std::vector<std::string>& texts) {
+  texts.assign(columns.size(), std::string());
+  size_t at = 0;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    const auto width = static_cast<size_t>(columns[i].width);
+    if (read[i]) texts[i] = record.substr(std::min(at, record.size()), width);
+    at += width;
+  }
 }
 
 std::unique_ptr<CopyInput> OpenCopyInput(Dos& dos, std::string_view name, const CopySpec& spec) {

@@ -65,6 +65,11 @@ std::unique_ptr<CopyInput> MakeTextInput(std::unique_ptr<TextReader> in, const C
 // holds `expected` items.
 int CountFirstLineItems(TextReader& in, int expected);
 
+// The texts of a fixed-width record, one a column of `columns` at its width
+// (empty for a column `read` leaves out); `texts` is resized to the columns.
+void SliceRecord(const std::string& record, const std::vector<CopyColumn>& columns,
+                 const std::vector<bool>& read, std::vector<std::string>& texts);
+
 // Which columns keep their text: those with a target field.
 std::vector<bool> ColumnsRead(const CopySpec& spec);
 

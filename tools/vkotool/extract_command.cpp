@@ -100,6 +100,60 @@ void ReportMade(std::ostream& out, const std::string& directory, const std::stri
 
 // vkotool extract DATABASE NAME --again: the extract made again from the
 // selection kept beside it.
+// What both ways of making an extract begin with: the database and the
+// extract's name from the command line, the date style of the settings and
+// the database's definition, read while no other program has it open.
+struct ExtractTarget {
+  DatabaseArg dbArg;
+  std::string name;
+  DateStyle style;
+  std::unique_ptr<Dos> dos;
+  DatabaseValues db;
+};
+
+// The target of the command line's two operands; nothing, with the exit
+// status in `status`, when the command ends here.
+std::optional<ExtractTarget> OpenTarget(const std::vector<std::string>& positional,
+                                        std::ostream& err, int& status) {
+  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
+  if (!parsed) {
+    status = UsageError(kExtractCommand, parsed.problem(), err);
+    return std::nullopt;
+  }
+  ExtractTarget t;
+  t.dbArg = std::move(parsed).value();
+  t.name = positional[1];
+  for (char& c : t.name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!IsDosBaseName(t.name)) {
+    status =
+        UsageError(kExtractCommand,
+                   "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits", err);
+    return std::nullopt;
+  }
+  status = kExitFailure;
+  const Result<DateStyle> style = ConfiguredDateStyle();
+  if (!style) {
+    err << "vkotool extract: " << style.problem() << "\n";
+    return std::nullopt;
+  }
+  t.style = style.value();
+  t.dos = OpenDirectory(t.dbArg.directory, false);
+  t.db = ToolDatabase(t.dbArg);
+  const std::string& shown = positional[0];
+  if (!HasDefinitionFile(*t.dos, t.dbArg, "extract", shown, err)) return std::nullopt;
+  switch (ReadDefinition(*t.dos, t.db)) {
+    case DefinitionStatus::Ok: break;
+    case DefinitionStatus::InUse:
+      err << "vkotool extract: " << shown << " is in use by another program\n";
+      return std::nullopt;
+    case DefinitionStatus::Modified:
+      err << "vkotool extract: " << shown << " is marked in use (changed and not closed); run\n"
+          << "  vkotool recover " << shown << "\n";
+      return std::nullopt;
+  }
+  return t;
+}
+
 int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
   for (const std::string_view option : {"sort", "where", "descending", "fold-accents"}) {
     if (line.Has(option)) {
@@ -111,35 +165,15 @@ int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (positional.size() != 2) {
     return UsageError(kExtractCommand, "give a database and the name of the extract", err);
   }
-  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
-  if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
-  const DatabaseArg dbArg = std::move(parsed).value();
-  std::string name = positional[1];
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (!IsDosBaseName(name)) {
-    return UsageError(kExtractCommand,
-                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits",
-                      err);
-  }
-  const Result<DateStyle> style = ConfiguredDateStyle();
-  if (!style) {
-    err << "vkotool extract: " << style.problem() << "\n";
-    return kExitFailure;
-  }
-  std::unique_ptr<Dos> dos = OpenDirectory(dbArg.directory, false);
-  DatabaseValues db = ToolDatabase(dbArg);
+  int status = kExitOk;
+  std::optional<ExtractTarget> target = OpenTarget(positional, err, status);
+  if (!target) return status;
+  const DatabaseArg& dbArg = target->dbArg;
+  const std::string& name = target->name;
+  const DateStyle& style = target->style;
+  Dos* dos = target->dos.get();
+  DatabaseValues& db = target->db;
   const std::string& shown = positional[0];
-  if (!HasDefinitionFile(*dos, dbArg, "extract", shown, err)) return kExitFailure;
-  switch (ReadDefinition(*dos, db)) {
-    case DefinitionStatus::Ok: break;
-    case DefinitionStatus::InUse:
-      err << "vkotool extract: " << shown << " is in use by another program\n";
-      return kExitFailure;
-    case DefinitionStatus::Modified:
-      err << "vkotool extract: " << shown << " is marked in use (changed and not closed); run\n"
-          << "  vkotool recover " << shown << "\n";
-      return kExitFailure;
-  }
   const DatabaseRef ref(db);
   if (!HasSelection(*dos, ref, name)) {
     err << "vkotool extract: " << name << " has no kept selection (" << name << "."
@@ -148,7 +182,7 @@ int RunAgain(const CommandLine& line, std::ostream& out, std::ostream& err) {
         << " --sort FIELD [--where \"FIELD OP VALUE\"]...\n";
     return kExitFailure;
   }
-  const Result<ExtractRequest> kept = ReadSelection(*dos, ref, name, style.value());
+  const Result<ExtractRequest> kept = ReadSelection(*dos, ref, name, style);
   if (!kept) {
     err << "vkotool extract: " << PcToUtf8(kept.problem()) << "; nothing was written\n";
     return kExitFailure;
@@ -175,37 +209,15 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   if (sort.empty())
     return UsageError(kExtractCommand, "give the field to sort on with --sort", err);
-  Result<DatabaseArg> parsed = ParseDatabaseArg(positional[0]);
-  if (!parsed) return UsageError(kExtractCommand, parsed.problem(), err);
-  DatabaseArg dbArg = std::move(parsed).value();
-  std::string name = positional[1];
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (!IsDosBaseName(name)) {
-    return UsageError(kExtractCommand,
-                      "\"" + positional[1] + "\" is no extract name: 1 to 8 letters or digits",
-                      err);
-  }
-  const Result<DateStyle> style = ConfiguredDateStyle();
-  if (!style) {
-    err << "vkotool extract: " << style.problem() << "\n";
-    return kExitFailure;
-  }
-
-  std::unique_ptr<Dos> dos = OpenDirectory(dbArg.directory, false);
-  DatabaseValues db = ToolDatabase(dbArg);
+  int status = kExitOk;
+  std::optional<ExtractTarget> target = OpenTarget(positional, err, status);
+  if (!target) return status;
+  const DatabaseArg& dbArg = target->dbArg;
+  const std::string& name = target->name;
+  const DateStyle& style = target->style;
+  Dos* dos = target->dos.get();
+  DatabaseValues& db = target->db;
   const std::string& shown = positional[0];
-  if (!HasDefinitionFile(*dos, dbArg, "extract", shown, err)) return kExitFailure;
-  switch (ReadDefinition(*dos, db)) {
-    case DefinitionStatus::Ok: break;
-    case DefinitionStatus::InUse:
-      err << "vkotool extract: " << shown << " is in use by another program\n";
-      return kExitFailure;
-    case DefinitionStatus::Modified:
-      err << "vkotool extract: " << shown << " is marked in use (changed and not closed); run\n"
-          << "  vkotool recover " << shown << "\n";
-      return kExitFailure;
-  }
-
   for (const std::string_view ext :
        {kExtractExtension, kBrowseIndexExtension, kSelectionExtension}) {
     const std::string file = name + "." + std::string(ext);
@@ -219,7 +231,7 @@ int RunExtract(const CommandLine& line, std::ostream& out, std::ostream& err) {
   request.name = name;
   request.descending = descending;
   request.compareMode = foldAccents ? 2 : 3;
-  request.dateStyle = style.value();
+  request.dateStyle = style;
   const Result<int> field = FindField(db.definition, sort);
   if (!field) return UsageError(kExtractCommand, "--sort: " + field.problem(), err);
   request.sortField = field.value();
