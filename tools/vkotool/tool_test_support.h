@@ -1,8 +1,6 @@
-// What the tests of vkotool's commands share: a scratch directory and a run
-// of the tool that collects its output.
+// What the tests of vkotool's commands share: a scratch directory
+// (tests/support/temp_dir.h) and a run of the tool that collects its output.
 #pragma once
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,32 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tools/vkotool/command.h"
 
 namespace vko::testing {
-
-// A directory of its own under the system's temporary directory, removed
-// with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vkotool-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(std::string_view name) const {
-    return (std::filesystem::path(path_) / name).string();
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct ToolRun {
   int status;
@@ -50,18 +26,6 @@ inline ToolRun Tool(const std::vector<std::string>& args, const std::string& inp
   std::ostringstream out, err;
   const int status = RunTool(args, in, out, err);
   return {status, out.str(), err.str()};
-}
-
-// The whole file at `path` ("" when there is none), and a file written whole.
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 }  // namespace vko::testing
